@@ -1,0 +1,20 @@
+#include <cstdlib>
+#include <new>
+
+#include "game/application.h"
+#include "support/system_info.h"
+
+namespace {
+// Made once and kept for the whole run.
+SystemInfo* system_info = nullptr;
+}  // namespace
+
+int main(int argc, char** argv) {
+    system_info = new (std::nothrow) SystemInfo;
+    if (!system_info) return 0;
+    char* commandLine = JoinCommandLine(argc, argv);
+    system_info->argv = BuildArgv(system_info, commandLine);
+    std::free(commandLine);
+    StoreModuleHandle(system_info);
+    return RunApplication(system_info);
+}

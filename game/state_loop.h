@@ -1,0 +1,54 @@
+// The front-end state loop: turns the code each screen returns into the next screen,
+// launches a match for GAMESTATE_GAME and ends on WM_QUIT, the Space key or a code without
+// a screen.
+#pragma once
+#include <cstdint>
+
+class RenderDevice;
+class Font;
+class Keyboard;
+class MenuScreen;
+class MousePointer;
+
+// The seventeen screens; a screen that is not there counts as a code without a screen.
+struct FrontEndScreens {
+    MenuScreen* intro = nullptr;
+    MenuScreen* ormwoodLogo = nullptr;
+    MenuScreen* brenwickLogo = nullptr;
+    MenuScreen* mainMenu = nullptr;
+    MenuScreen* playNow = nullptr;
+    MenuScreen* playerSelect = nullptr;
+    MenuScreen* createPlayer = nullptr;
+    MenuScreen* statistics = nullptr;
+    MenuScreen* reviewPlayers = nullptr;
+    MenuScreen* topCompetitors = nullptr;
+    MenuScreen* topWeapons = nullptr;
+    MenuScreen* tacticalResearch = nullptr;
+    MenuScreen* characterBrowser = nullptr;
+    MenuScreen* weaponInfo = nullptr;
+    MenuScreen* arenaInfo = nullptr;
+    MenuScreen* config = nullptr;
+    MenuScreen* keyboardConfig = nullptr;
+};
+
+struct FrontEnd {
+    RenderDevice* device = nullptr;
+    Font* font1 = nullptr;  // "menu.dat/menu/font1.tga"
+    Font* font2 = nullptr;  // "menu.dat/menu/font2.tga"
+    MousePointer* pointer = nullptr;
+    Keyboard* keyboard = nullptr;
+    // The key-down table by scan code that the keyboard hook fills (null: none).
+    const uint8_t* keys = nullptr;
+    FrontEndScreens screens;
+    // Runs one match for GAMESTATE_GAME (null: none is played).
+    void (*launchMatch)(FrontEnd& frontEnd) = nullptr;
+};
+
+enum LoopEnd { LOOP_END_QUIT_MESSAGE, LOOP_END_SPACE, LOOP_END_LATCH };
+
+constexpr uint8_t SCAN_SPACE = 0x39;
+
+// Which screen runs a code, and whether it takes the fonts in the order 1, 2 (else 2, 1).
+MenuScreen* ScreenForState(const FrontEndScreens& screens, int32_t state, bool* fontsInOrder);
+
+LoopEnd RunStateLoop(FrontEnd& frontEnd);

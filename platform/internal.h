@@ -1,0 +1,18 @@
+// Shared between the platform's own files; not for callers outside platform/.
+#pragma once
+#include <SDL.h>
+#include <cstdint>
+
+namespace platform::detail {
+
+// Initialises the SDL subsystems asked for (once each); false when they cannot start.
+bool EnsureSdl(uint32_t subsystems);
+
+// Called for every keyboard, mouse and text event fetched from SDL; the input hooks
+// consume them.
+void DispatchInputEvent(const SDL_Event& event);
+// Called once before each batch of fetched events (for cursor moves requested since the
+// last fetch).
+void BeforeFetch();
+
+}  // namespace platform::detail

@@ -1,0 +1,94 @@
+#include "platform/messages.h"
+
+#include <deque>
+
+#include "platform/clock.h"
+#include "platform/internal.h"
+#include "platform/system.h"
+#include "platform/window.h"
+
+namespace platform {
+
+namespace {
+
+std::deque<Message>& Queue() {
+    static std::deque<Message> queue;
+    return queue;
+}
+
+bool IsInputEvent(uint32_t type) {
+    switch (type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+        case SDL_TEXTEDITING:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Moves what the operating system has for us into the queue; input goes to the hooks.
+void Fetch() {
+    detail::BeforeFetch();
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (IsInputEvent(event.type)) {
+            detail::DispatchInputEvent(event);
+        } else if (event.type == SDL_QUIT) {
+            Queue().push_back(Message{nullptr, WM_QUIT, 0, 0, GetTickCount()});
+        }
+    }
+}
+
+}  // namespace
+
+bool WaitingMessage() {
+    Fetch();
+    return !Queue().empty();
+}
+
+bool PeekMessage(Message* message) {
+    Fetch();
+    if (Queue().empty()) return false;
+    Message m = Queue().front();
+    Queue().pop_front();
+    if (message) *message = m;
+    return true;
+}
+
+int GetMessage(Message* message) {
+    Message m;
+    while (!PeekMessage(&m)) {
+        if (SDL_WasInit(SDL_INIT_EVENTS))
+            SDL_WaitEventTimeout(nullptr, 10);
+        else
+            Sleep(1);
+    }
+    if (message) *message = m;
+    return m.id == WM_QUIT ? 0 : 1;
+}
+
+void TranslateMessage(const Message&) {}
+
+intptr_t DispatchMessage(const Message& message) {
+    if (!message.window) return 0;
+    return SendMessage(message.window, message.id, message.wParam, message.lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+    Queue().push_back(Message{nullptr, WM_QUIT, uintptr_t(exitCode), 0, GetTickCount()});
+}
+
+void PostMessage(Window window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
+    Queue().push_back(Message{window, id, wParam, lParam, GetTickCount()});
+}
+
+void DiscardMessages() { Queue().clear(); }
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+// The one read stream of the system: a path whose first component names a ".dat" archive
+// is served as a decoded member of it from memory, any other path (and any path whose
+// archive access fails) is opened as a plain file.
+#pragma once
+#include <cstdint>
+#include <fstream>
+
+// Mode bits of the runtime's file streams as the callers pass them.
+enum LStreamMode : int32_t {
+    LSTREAM_IN = 1,
+    LSTREAM_NOCREATE = 32,
+    LSTREAM_BINARY = 128,
+    LSTREAM_READ = LSTREAM_IN | LSTREAM_NOCREATE | LSTREAM_BINARY,  // 161
+};
+constexpr int32_t LSTREAM_DEFAULT_PROTECTION = 0644;
+
+enum LStreamSeek : int32_t { LSTREAM_SEEK_SET = 0, LSTREAM_SEEK_CUR = 1, LSTREAM_SEEK_END = 2 };
+
+class lstream {
+public:
+    lstream();
+    lstream(const char* fileName, int32_t openMode = LSTREAM_READ, int32_t protection = LSTREAM_DEFAULT_PROTECTION);
+    virtual ~lstream();
+    lstream(const lstream&) = delete;
+    lstream& operator=(const lstream&) = delete;
+
+    int Open(const char* fileName, int32_t openMode = LSTREAM_READ, int32_t protection = LSTREAM_DEFAULT_PROTECTION);
+    lstream& Seek(uint32_t offset, int32_t direction);
+    lstream& Read(void* buffer, uint32_t count);
+    lstream& Read(unsigned char* buffer, uint32_t count) { return Read(static_cast<void*>(buffer), count); }
+    lstream& Read(signed char* buffer, uint32_t count) { return Read(static_cast<void*>(buffer), count); }
+    lstream& Read(char* buffer, uint32_t count) { return Read(static_cast<void*>(buffer), count); }
+    uint32_t Tell();
+    bool IsGood() const;
+    bool IsBad() const;
+    int Close();
+    int CloseArchive();
+    bool OpenArchiveMember(const char* path);
+
+    static void SetArchiveKey(const uint8_t* table, int length);
+    static void ListArchive();
+
+    int32_t fromArchive = 0;
+    uint8_t* data = nullptr;
+    uint32_t position = 0;
+    uint32_t size = 0;
+    int32_t emptyName = 0;
+    std::ifstream* plainStream = nullptr;
+};

@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+// Drives the platform counter by hand while it lives. It starts at the real counter's
+// value, so timers built before it keep counting from where they were.
+class FakeClock {
+public:
+    FakeClock();
+    ~FakeClock();
+    FakeClock(const FakeClock&) = delete;
+    FakeClock& operator=(const FakeClock&) = delete;
+
+    void AdvanceMs(uint64_t ms);
+    void AdvanceNs(uint64_t ns);
+    // Each read of the counter advances it by this many nanoseconds (0: frozen).
+    void SetAutoStepNs(uint64_t ns);
+};

@@ -1,0 +1,57 @@
+// A render device that draws nothing and writes down every operation it receives, for
+// tests that run without a display.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/render_device.h"
+
+class RecordingTextureManager : public TextureManager {
+public:
+    explicit RecordingTextureManager(std::vector<std::string>* log) : log(log) {}
+    void ReleaseAll() override;
+    int32_t PreferredFormat(Texture* texture) override;
+    int32_t Create(Texture* texture) override;
+    void Release(Texture* texture) override;
+    int32_t Load(Texture* texture) override;
+
+    int32_t preferredFormat = 32;
+    std::vector<std::string>* log;
+};
+
+class RecordingDevice : public RenderDevice {
+public:
+    RecordingDevice();
+    int32_t Open(int32_t width, int32_t height) override;
+    void Close() override;
+    Image* GrabScreen(int32_t bytesPerPixel) override;
+    void ReleaseScreen(Image* image) override;
+    void SetClearColour(const Vector3* colour) override;
+    void Clear(int32_t mask) override;
+    void Frame(int32_t phase) override;
+    void SetState(uint32_t state, int32_t on) override;
+    void SetFog(const FogSettings* fog) override;
+    void SetMaterial(Material* material) override;
+    void SetViewport(const DeviceRect* rect) override;
+    void DrawMesh(Mesh* mesh) override;
+    void SetWorldMatrix(const Matrix4* matrix) override;
+    void SetViewMatrix(const Matrix4* matrix) override;
+    void SetPerspective(float fieldOfView, float aspect, float nearPlane, float farPlane) override;
+    void SetOrtho(float left, float bound3, float right, float bound4, float nearPlane, float farPlane) override;
+    void Project(Vector3* out, const Vector3* in) override;
+    void ClearLights() override;
+    void AddLight(LightNode* light) override;
+    void DrawLines(::Vertex* vertices, int32_t count) override;
+    void DrawPolygon(::Vertex* vertices, int32_t count) override;
+    void Begin(int32_t primitive) override;
+    void Vertex(const ::Vertex* vertex) override;
+    void DrawRect(ScreenRect* rect) override;
+
+    // Entries of the log that begin with `prefix`.
+    std::vector<std::string> Calls(const std::string& prefix) const;
+
+    std::vector<std::string> log;
+    RecordingTextureManager textures{&log};
+    int32_t width = 0, height = 0;
+    bool open = false;
+};

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+
+#include "common/temp_dir.h"
+#include "frontend/match_settings.h"
+#include "game/log.h"
+
+namespace {
+
+TEST(Log, LineFormatAndSwitch) {
+    TempDir dir;
+    std::string path = dir.File("dabber.log");
+    WriteWholeFile(path, "old text from an earlier run\n");
+    {
+        Log log(path.c_str());
+        EXPECT_EQ(ReadWholeFile(path), "") << "the file is emptied when the log is made";
+        log.enabled = 0;
+        log.Printf("Initialized %s", "game_local");
+        log.PrintfRaw("%s - %s", "Tavrinel", "Version 1.0");
+        EXPECT_EQ(ReadWholeFile(path), "");
+        log.enabled = 1;
+        log.Printf("Initialized %s", "game_local");
+        log.PrintfRaw("%s - %s", "Tavrinel", "Version 1.0");
+        log.Close();
+        log.Printf("after close");
+    }
+    std::string text = ReadWholeFile(path);
+    std::regex expected(
+        "\\[[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\] - Initialized game_local\n"
+        "Tavrinel - Version 1.0\n"
+        "\\[[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\] - Log Closed\n");
+    EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+TEST(Log, LongLinesAreCutNotOverrun) {
+    TempDir dir;
+    std::string path = dir.File("long.log");
+    Log log(path.c_str());
+    std::string big(1000, 'q');
+    log.Printf("%s", big.c_str());
+    log.PrintfRaw("%s", big.c_str());
+    std::string text = ReadWholeFile(path);
+    size_t first = text.find('\n');
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(first, 255u);
+    EXPECT_EQ(text.size() - first - 1, 256u);
+}
+
+TEST(Log, UnopenableFileIgnoresWrites) {
+    Log log("/nonexistent-folder/dabber.log");
+    log.enabled = 1;
+    log.Printf("nothing happens");
+    log.Close();
+}
+
+TEST(MatchSettings, LevelsAreClampedSelectionsAreNot) {
+    struct Case {
+        void (*set)(float);
+        float (*get)();
+        float in, out;
+    } cases[] = {
+        {SetSoundVolume, GetSoundVolume, 1.5f, 1.0f},
+        {SetMusicVolume, GetMusicVolume, -0.2f, 0.0f},
+        {SetGraphicsDetail, GetGraphicsDetail, 0.25f, 0.25f},
+        {SetMouseSensitivity, GetMouseSensitivity, std::nanf(""), 0.0f},
+        {SetMouseSensitivity, GetMouseSensitivity, 1.0f, 1.0f},
+        {SetGraphicsDetail, GetGraphicsDetail, -INFINITY, 0.0f},
+    };
+    for (const Case& c : cases) {
+        c.set(c.in);
+        EXPECT_EQ(c.get(), c.out) << c.in;
+    }
+    SetSelectedArena(7);
+    EXPECT_EQ(GetSelectedArena(), 7);
+    SetSelectedPlayer(-3);
+    EXPECT_EQ(GetSelectedPlayer(), -3);
+    SetPlayMode(5);
+    EXPECT_EQ(GetPlayMode(), 5);
+    SetSelectedWeapon(2);
+    EXPECT_EQ(GetSelectedWeapon(), 2);
+}
+
+}  // namespace

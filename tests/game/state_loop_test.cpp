@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "common/fake_clock.h"
+#include "common/recording_device.h"
+#include "frontend/game_state.h"
+#include "game/application.h"
+#include "game/state_loop.h"
+#include "menulib/menu_screen.h"
+#include "platform/messages.h"
+#include "platform/window.h"
+
+namespace {
+
+// Stand-ins for the fonts; the loop only passes them on.
+Font* const FONT1 = reinterpret_cast<Font*>(0x1000);
+Font* const FONT2 = reinterpret_cast<Font*>(0x2000);
+
+struct Journal {
+    std::vector<std::string> entries;
+    std::deque<int32_t> script;  // codes the screens return, in turn
+    uint8_t* keys = nullptr;
+    int pressSpaceAfter = -1;  // visits after which Space is held
+    int visits = 0;
+};
+
+class FakeScreen : public MenuScreen {
+public:
+    FakeScreen(const char* name, Journal* journal) : name(name), journal(journal) {}
+    void Setup(RenderDevice*) override { journal->entries.push_back(std::string(name) + ".Setup"); }
+    int32_t Run(RenderDevice*, Font* a, Font* b, Keyboard*) override {
+        std::string fonts = a == FONT1 && b == FONT2 ? "12" : a == FONT2 && b == FONT1 ? "21" : "??";
+        journal->entries.push_back(std::string(name) + ".Run" + fonts);
+        ++journal->visits;
+        if (journal->visits == journal->pressSpaceAfter) journal->keys[0x39] = 1;
+        if (journal->script.empty()) return GAMESTATE_QUIT;
+        int32_t next = journal->script.front();
+        journal->script.pop_front();
+        return next;
+    }
+    void Release(RenderDevice*) override { journal->entries.push_back(std::string(name) + ".Release"); }
+
+    const char* name;
+    Journal* journal;
+};
+
+struct Harness {
+    Harness() {
+        platform::DiscardMessages();
+        fe.device = &device;
+        fe.font1 = FONT1;
+        fe.font2 = FONT2;
+        fe.keys = keys;
+        journal.keys = keys;
+        MenuScreen** slots[] = {&fe.screens.intro, &fe.screens.ormwoodLogo, &fe.screens.brenwickLogo,
+                                &fe.screens.mainMenu, &fe.screens.playNow, &fe.screens.playerSelect,
+                                &fe.screens.createPlayer, &fe.screens.statistics, &fe.screens.reviewPlayers,
+                                &fe.screens.topCompetitors, &fe.screens.topWeapons, &fe.screens.tacticalResearch,
+                                &fe.screens.characterBrowser, &fe.screens.weaponInfo, &fe.screens.arenaInfo,
+                                &fe.screens.config, &fe.screens.keyboardConfig};
+        const char* names[] = {"Intro", "Ormwood", "Brenwick", "MainMenu", "PlayNow", "PlayerSelect",
+                               "CreatePlayer", "Statistics", "Review", "TopCompetitors", "TopWeapons",
+                               "Research", "Characters", "Weapons", "Arenas", "Config", "Keyboard"};
+        for (int i = 0; i < 17; ++i) screens.emplace_back(names[i], &journal);
+        for (int i = 0; i < 17; ++i) *slots[i] = &screens[i];
+    }
+    ~Harness() { platform::DiscardMessages(); }
+
+    std::vector<std::string> Runs() const {
+        std::vector<std::string> runs;
+        for (const std::string& e : journal.entries)
+            if (e.find(".Run") != std::string::npos) runs.push_back(e);
+        return runs;
+    }
+
+    RecordingDevice device;
+    uint8_t keys[256] = {};
+    Journal journal;
+    std::vector<FakeScreen> screens;
+    FrontEnd fe;
+};
+
+TEST(StateLoop, DispatchesEveryCodeWithItsFontOrder) {
+    Harness h;
+    h.journal.script = {GAMESTATE_ORMWOOD_LOGO, GAMESTATE_BRENWICK_LOGO, GAMESTATE_MAINMENU, GAMESTATE_STATISTICS,
+                        GAMESTATE_RESEARCH,     GAMESTATE_CONFIG,        GAMESTATE_PLAYNOW,  GAMESTATE_KEYBOARD,
+                        GAMESTATE_REVIEW,       GAMESTATE_TOPCOMPETITORS, GAMESTATE_TOPWEAPONS, GAMESTATE_CHARACTERS,
+                        GAMESTATE_WEAPONS,      GAMESTATE_ARENAS,        GAMESTATE_PLAYERSELECT, GAMESTATE_CREATEPLAYER,
+                        GAMESTATE_IDLE,         GAMESTATE_QUIT};
+    EXPECT_EQ(RunStateLoop(h.fe), LOOP_END_LATCH);
+    std::vector<std::string> expected = {
+        "Intro.Run12",      "Ormwood.Run12",   "Brenwick.Run12",        "MainMenu.Run21",
+        "Statistics.Run21", "Research.Run21",  "Config.Run21",          "PlayNow.Run21",
+        "Keyboard.Run21",   "Review.Run21",    "TopCompetitors.Run21",  "TopWeapons.Run21",
+        "Characters.Run21", "Weapons.Run21",   "Arenas.Run21",          "PlayerSelect.Run21",
+        "CreatePlayer.Run21", "MainMenu.Run21"};
+    EXPECT_EQ(h.Runs(), expected);
+    // Each visit is Setup, Run, Release, then the device drops every texture.
+    ASSERT_GE(h.journal.entries.size(), 3u);
+    EXPECT_EQ(h.journal.entries[0], "Intro.Setup");
+    EXPECT_EQ(h.journal.entries[2], "Intro.Release");
+    EXPECT_EQ(h.device.Calls("ReleaseAll").size(), expected.size());
+}
+
+TEST(StateLoop, UnknownCodeAndQuitEndTheLoop) {
+    for (int32_t code : {int32_t(GAMESTATE_QUIT), 3000, 0, 1101}) {
+        Harness h;
+        h.journal.script = {GAMESTATE_MAINMENU, code, GAMESTATE_CONFIG};
+        EXPECT_EQ(RunStateLoop(h.fe), LOOP_END_LATCH) << code;
+        EXPECT_EQ(h.Runs(), (std::vector<std::string>{"Intro.Run12", "MainMenu.Run21"})) << code;
+    }
+}
+
+TEST(StateLoop, MissingScreenCountsAsCodeWithoutScreen) {
+    Harness h;
+    h.fe.screens.playNow = nullptr;
+    h.journal.script = {GAMESTATE_PLAYNOW, GAMESTATE_MAINMENU};
+    EXPECT_EQ(RunStateLoop(h.fe), LOOP_END_LATCH);
+    EXPECT_EQ(h.Runs(), (std::vector<std::string>{"Intro.Run12"}));
+}
+
+TEST(StateLoop, SpaceHeldEndsTheLoopBetweenScreens) {
+    Harness h;
+    h.journal.script = {GAMESTATE_MAINMENU, GAMESTATE_PLAYNOW, GAMESTATE_MAINMENU};
+    h.journal.pressSpaceAfter = 2;
+    EXPECT_EQ(RunStateLoop(h.fe), LOOP_END_SPACE);
+    EXPECT_EQ(h.Runs(), (std::vector<std::string>{"Intro.Run12", "MainMenu.Run21"}));
+}
+
+TEST(StateLoop, QuitMessageIsConsumedByTheLoop) {
+    Harness h;
+    platform::PostQuitMessage(0);
+    EXPECT_EQ(RunStateLoop(h.fe), LOOP_END_QUIT_MESSAGE);
+    EXPECT_TRUE(h.Runs().empty());
+    EXPECT_FALSE(platform::WaitingMessage());
+}
+
+int burst_handled = 0;
+int handled_at_setup = -1;
+intptr_t BurstProc(platform::Window, uint32_t message, uintptr_t, intptr_t) {
+    if (message == platform::WM_USER + 7) ++burst_handled;
+    return 0;
+}
+
+class CountingIntro : public MenuScreen {
+public:
+    void Setup(RenderDevice*) override { handled_at_setup = burst_handled; }
+};
+
+TEST(StateLoop, MessageBurstIsHandledBeforeTheNextScreen) {
+    Harness h;
+    ASSERT_TRUE(platform::RegisterWindowClass("BurstClass", BurstProc));
+    platform::WindowDesc desc;
+    desc.className = "BurstClass";
+    platform::Window window = platform::CreateWindow(desc);
+    CountingIntro intro;
+    h.fe.screens.intro = &intro;
+    burst_handled = 0;
+    for (int i = 0; i < 13; ++i) platform::PostMessage(window, platform::WM_USER + 7, 0, 0);
+    EXPECT_EQ(RunStateLoop(h.fe), LOOP_END_LATCH);
+    EXPECT_EQ(handled_at_setup, 13);
+    platform::DestroyWindow(window);
+    platform::UnregisterWindowClass("BurstClass");
+}
+
+Journal* match_journal = nullptr;
+void FakeMatch(FrontEnd&) { match_journal->entries.push_back("Match.Run"); }
+
+TEST(StateLoop, MatchReturnsToTheScreenThatLaunchedIt) {
+    Harness h;
+    match_journal = &h.journal;
+    h.fe.launchMatch = FakeMatch;
+    h.journal.script = {GAMESTATE_PLAYNOW, GAMESTATE_GAME, GAMESTATE_PLAYERSELECT, GAMESTATE_GAME, GAMESTATE_QUIT};
+    EXPECT_EQ(RunStateLoop(h.fe), LOOP_END_LATCH);
+    EXPECT_EQ(h.Runs(), (std::vector<std::string>{"Intro.Run12", "PlayNow.Run21", "Match.Run", "PlayNow.Run21",
+                                                  "PlayerSelect.Run21", "Match.Run", "PlayerSelect.Run21"}));
+}
+
+class NetworkCheck : public MenuScreen {
+public:
+    void Setup(RenderDevice*) override { seen = network_failed; }
+    int32_t Run(RenderDevice*, Font*, Font*, Keyboard*) override { return GAMESTATE_QUIT; }
+    int32_t seen = -1;
+};
+
+TEST(StateLoop, MainMenuClearsNetworkFailure) {
+    for (int32_t code : {int32_t(GAMESTATE_IDLE), int32_t(GAMESTATE_MAINMENU)}) {
+        Harness h;
+        NetworkCheck menu;
+        h.fe.screens.mainMenu = &menu;
+        h.journal.script = {code};
+        network_failed = 1;
+        RunStateLoop(h.fe);
+        EXPECT_EQ(menu.seen, 0) << code;
+    }
+}
+
+TEST(WaitSeconds, EndsAtTheDeadlineOrOnQuit) {
+    FakeClock clock;
+    clock.SetAutoStepNs(10'000'000);  // every look at the clock takes 10 ms
+    WaitSeconds(2);
+
+    platform::DiscardMessages();
+    clock.SetAutoStepNs(0);  // a frozen clock: only the quit message can end the wait
+    platform::PostQuitMessage(0);
+    WaitSeconds(2);
+    EXPECT_FALSE(platform::WaitingMessage()) << "the quit message is consumed";
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+// A render-driver plug-in around the recording device. When TAVRINEL_RECORDING_LOG names a
+// file, the operations are written there, one a line, as the plug-in is unloaded.
+#include <cstdlib>
+#include <fstream>
+
+#include "common/recording_device.h"
+
+namespace {
+RecordingDevice device;
+RenderDevice* devices[1] = {&device};
+int logo_marker;
+
+struct LogWriter {
+    ~LogWriter() {
+        const char* path = std::getenv("TAVRINEL_RECORDING_LOG");
+        if (!path) return;
+        std::ofstream out(path);
+        for (const std::string& line : device.log) out << line << '\n';
+    }
+} log_writer;
+}  // namespace
+
+extern "C" {
+__attribute__((visibility("default"))) RenderDevice** GetIDevices(int32_t) { return devices; }
+__attribute__((visibility("default"))) float GetIVersion() { return 1.5f; }
+__attribute__((visibility("default"))) const char* GetIDriverName() { return "Recording"; }
+__attribute__((visibility("default"))) void* GetILogo() { return &logo_marker; }
+__attribute__((visibility("default"))) std::vector<std::string>* RecordingLog() { return &device.log; }
+}
