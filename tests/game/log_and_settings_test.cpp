@@ -1,13 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
+#include <cctype>
+#include <sstream>
 
 #include "common/temp_dir.h"
 #include "frontend/match_settings.h"
 #include "game/log.h"
 
 namespace {
+
+// True for "[HH:MM:SS] - " followed by `text`.
+bool IsStampedLine(const std::string& line, const std::string& text) {
+    if (line.size() < 13 || line[0] != '[' || line[3] != ':' || line[6] != ':' || line.compare(9, 4, "] - ") != 0)
+        return false;
+    for (int i : {1, 2, 4, 5, 7, 8})
+        if (!std::isdigit(static_cast<unsigned char>(line[i]))) return false;
+    return std::stoi(line.substr(1, 2)) < 24 && std::stoi(line.substr(4, 2)) < 60 && line.substr(13) == text;
+}
 
 TEST(Log, LineFormatAndSwitch) {
     TempDir dir;
@@ -26,12 +36,15 @@ TEST(Log, LineFormatAndSwitch) {
         log.Close();
         log.Printf("after close");
     }
-    std::string text = ReadWholeFile(path);
-    std::regex expected(
-        "\\[[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\] - Initialized game_local\n"
-        "Tavrinel - Version 1.0\n"
-        "\\[[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\] - Log Closed\n");
-    EXPECT_TRUE(std::regex_match(text, expected)) << text;
+    std::istringstream text(ReadWholeFile(path));
+    std::string line;
+    ASSERT_TRUE(std::getline(text, line));
+    EXPECT_TRUE(IsStampedLine(line, "Initialized game_local")) << line;
+    ASSERT_TRUE(std::getline(text, line));
+    EXPECT_EQ(line, "Tavrinel - Version 1.0");
+    ASSERT_TRUE(std::getline(text, line));
+    EXPECT_TRUE(IsStampedLine(line, "Log Closed")) << line;
+    EXPECT_FALSE(std::getline(text, line)) << "nothing after the close";
 }
 
 TEST(Log, LongLinesAreCutNotOverrun) {
