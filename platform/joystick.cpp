@@ -37,7 +37,12 @@ namespace {
 constexpr unsigned HAPTIC_KINDS = SDL_HAPTIC_CONSTANT | SDL_HAPTIC_SINE | SDL_HAPTIC_TRIANGLE |
                                   SDL_HAPTIC_SAWTOOTHUP | SDL_HAPTIC_SAWTOOTHDOWN;
 
-bool Ready() { return detail::EnsureSdl(SDL_INIT_JOYSTICK); }
+bool Ready() {
+    // The stick is read whether or not one of our windows has the keyboard focus: the
+    // application window stays hidden until the render driver shows it.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    return detail::EnsureSdl(SDL_INIT_JOYSTICK);
+}
 
 int32_t ScaleAxis(const JoystickRecord& j, int axis, int16_t raw) {
     double f = raw >= 0 ? raw / 32767.0 : raw / 32768.0;
