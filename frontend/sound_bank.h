@@ -34,12 +34,11 @@ struct SoundGroup {
 class SoundBank {
 public:
     SoundBank();
+    // The volume every play uses instead of the caller's; negative: the caller's.
+    virtual float VolumeOverride();
     virtual ~SoundBank();
     SoundBank(const SoundBank&) = delete;
     SoundBank& operator=(const SoundBank&) = delete;
-
-    // The volume every play uses instead of the caller's; negative: the caller's.
-    virtual float VolumeOverride();
 
     bool Play(int32_t group, bool loop, float volume);
     bool PlayVariation(int32_t group, int32_t variation, bool loop, float volume);
