@@ -24,7 +24,8 @@ TEST(MessageBox, GoesToStandardErrorWithoutADisplay) {
 }
 
 TEST(Clock, TickCountFollowsTheCounter) {
-    static uint64_t now = 5'000'000'000ull;
+    static uint64_t now;
+    now = 5'000'000'000ull;
     platform::SetCounterSource([] { return now; });
     EXPECT_EQ(platform::GetTickCount(), 5000u);
     now += 1'500'000;
