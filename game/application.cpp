@@ -4,6 +4,8 @@
 
 #include "engine/render_driver.h"
 #include "engine/timer.h"
+#include "frontend/record_seeding.h"
+#include "frontend/settings_file.h"
 #include "game/log.h"
 #include "game/state_loop.h"
 #include "platform/message_box.h"
@@ -35,8 +37,8 @@ void WaitSeconds(int seconds) {
 
 int RunApplication(SystemInfo* info) {
     (void)info;
-    // Seeding the records and loading "states.rec" come first, once the record stores
-    // and the settings file exist.
+    SeedDefaultRecords();
+    LoadSettings();
     SetConsoleCaption("Tavrinel");
     // The single-instance guard and the splash window come here once the window-object
     // library exists; the memory test with a menu sound bank once the sound banks exist.
@@ -69,8 +71,9 @@ int RunApplication(SystemInfo* info) {
     frontEnd.device = device;
     RunStateLoop(frontEnd);
 
-    // Shut-down: the sound banks are freed, the settings saved and the pointer released
-    // here as each exists.
+    // Shut-down: the sound banks are freed here once they exist.
+    SaveSettings();
+    // The pointer is released here once it exists.
     device->Close();
     delete driver;
     return 0;
