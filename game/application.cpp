@@ -4,6 +4,8 @@
 
 #include "engine/render_driver.h"
 #include "engine/timer.h"
+#include "frontend/record_seeding.h"
+#include "frontend/settings_file.h"
 #include "frontend/sound_bank.h"
 #include "game/log.h"
 #include "game/state_loop.h"
@@ -39,8 +41,8 @@ void WaitSeconds(int seconds) {
 
 int RunApplication(SystemInfo* info) {
     (void)info;
-    // Seeding the records and loading "states.rec" come first, once the record stores
-    // and the settings file exist.
+    SeedDefaultRecords();
+    LoadSettings();
     SetConsoleCaption("Tavrinel");
     // The single-instance guard and the splash window come here once the window-object
     // library exists.
@@ -94,7 +96,8 @@ int RunApplication(SystemInfo* info) {
     FreeWeaponVoices();
     FreeArenaVoices();
     FreeEffectSounds();
-    // The settings are saved and the pointer released here as each exists.
+    SaveSettings();
+    // The pointer is released here once it exists.
     device->Close();
     delete driver;
     return 0;

@@ -2,6 +2,7 @@
 
 #include "engine/render_device.h"
 #include "frontend/game_state.h"
+#include "frontend/settings_file.h"
 #include "menulib/menu_screen.h"
 #include "platform/messages.h"
 #include "support/message_pump.h"
@@ -75,6 +76,6 @@ LoopEnd RunStateLoop(FrontEnd& fe) {
                         : screen->Run(fe.device, fe.font2, fe.font1, fe.keyboard);
         screen->Release(fe.device);
         ReloadResidentTextures(fe);
-        // After the configuration screen the settings file is saved here, once it exists.
+        if (screen == fe.screens.config) SaveSettings();
     }
 }

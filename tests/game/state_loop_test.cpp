@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "common/fake_clock.h"
 #include "common/recording_device.h"
+#include "common/temp_dir.h"
 #include "frontend/game_state.h"
+#include "frontend/match_settings.h"
 #include "game/application.h"
 #include "game/state_loop.h"
 #include "menulib/menu_screen.h"
@@ -76,6 +79,9 @@ struct Harness {
         return runs;
     }
 
+    // Leaving the configuration screen writes "states.rec" into the working folder.
+    TempDir dir;
+    ScopedWorkingDir inDir{dir.path()};
     RecordingDevice device;
     uint8_t keys[256] = {};
     Journal journal;
@@ -164,6 +170,18 @@ TEST(StateLoop, MessageBurstIsHandledBeforeTheNextScreen) {
     EXPECT_EQ(handled_at_setup, 13);
     platform::DestroyWindow(window);
     platform::UnregisterWindowClass("BurstClass");
+}
+
+TEST(StateLoop, LeavingTheConfigScreenAlwaysSavesTheSettings) {
+    Harness h;
+    h.journal.script = {GAMESTATE_PLAYNOW, GAMESTATE_CONFIG, GAMESTATE_QUIT};
+    SetSoundVolume(0.25f);
+    RunStateLoop(h.fe);
+    std::string saved = ReadWholeFile(h.dir.File("states.rec"));
+    ASSERT_EQ(saved.size(), 32u);
+    float volume;
+    std::memcpy(&volume, saved.data() + 8, 4);  // sound volume, little-endian like the host
+    EXPECT_EQ(volume, 0.25f);
 }
 
 Journal* match_journal = nullptr;

@@ -1,0 +1,17 @@
+// Filling the record stores from the built-in tables, and the reset of the key bindings.
+#pragma once
+
+class PlayerStore;
+class WeaponStore;
+class ArenaStore;
+class KeyboardStore;
+
+// Makes the missing lists: fewer than 50 players, 8 weapons, 5 arenas or 14 bindings
+// rebuild that list's built-in records (the built-in players and weapons with small random
+// statistics) and sort it. A list that is long enough is left alone.
+void SeedDefaultRecords();
+void SeedDefaultRecords(PlayerStore& players, WeaponStore& weapons, ArenaStore& arenas, KeyboardStore& keys);
+
+// Restores all fourteen default bindings, whatever is stored.
+void ResetDefaultKeys();
+void ResetDefaultKeys(KeyboardStore& keys);

@@ -1,0 +1,141 @@
+// The record stores: a list of fixed records that loads its file when it is built and
+// writes the whole list back when it is destroyed. The four global stores (players,
+// weapons, arenas, key bindings) are built before the program's entry and saved at exit.
+#pragma once
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "frontend/record_file.h"
+#include "frontend/records.h"
+
+template <typename Record> class RecordStore {
+public:
+    static constexpr size_t RECORD_SIZE = RecordSize<Record>::value;
+
+    explicit RecordStore(const char* fileName) { Load(fileName); }
+    ~RecordStore() { Save(); }
+    RecordStore(const RecordStore&) = delete;
+    RecordStore& operator=(const RecordStore&) = delete;
+
+    int32_t Count() const { return int32_t(records.size()); }
+    const std::string& FileName() const { return fileName; }
+
+    // Null outside 0 .. Count() - 1. The pointer stays valid until a Set that grows the
+    // list or a sort, both of which replace the array.
+    Record* Get(int32_t index) {
+        return index >= 0 && index < Count() ? &records[size_t(index)] : nullptr;
+    }
+    const Record* Get(int32_t index) const {
+        return index >= 0 && index < Count() ? &records[size_t(index)] : nullptr;
+    }
+
+    // Stores a copy at `index`; past the end the list grows with zero-filled records up to
+    // it. Appending is Set(Count(), record). A negative index, or a growth that cannot be
+    // allocated, changes nothing.
+    void Set(int32_t index, const Record& record) {
+        if (index < 0) return;
+        if (index >= Count()) {
+            if (index == INT32_MAX) return;
+            try {
+                records.resize(size_t(index) + 1, Record{});
+            } catch (const std::exception&) {  // out of memory
+                return;
+            }
+        }
+        records[size_t(index)] = record;
+    }
+
+    // Keeps the file name even when the file is missing, so the list can be written at exit.
+    void Load(const char* name) {
+        fileName = name ? name : "";
+        records.clear();
+        RecordFileReader file(fileName, RECORD_SIZE);
+        if (file.Available() <= 0) return;
+        try {
+            records.reserve(size_t(file.Available()));
+        } catch (const std::exception&) {
+            // Read what fits as it comes.
+        }
+        uint8_t bytes[RECORD_SIZE];
+        Record record{};
+        while (file.Next(bytes)) {
+            DecodeRecord(bytes, &record);
+            try {
+                records.push_back(record);
+            } catch (const std::exception&) {
+                break;
+            }
+        }
+    }
+
+    // Writes the count and every record; an empty list leaves its file as it was. Failures
+    // are silent and keep the previous file.
+    void Save() const {
+        if (fileName.empty() || records.empty()) return;
+        std::vector<uint8_t> bytes;
+        try {
+            bytes.resize(4 + records.size() * RECORD_SIZE);
+        } catch (const std::exception&) {
+            return;
+        }
+        uint32_t count = uint32_t(records.size());
+        for (int i = 0; i < 4; ++i) bytes[size_t(i)] = uint8_t(count >> (8 * i));
+        uint8_t* out = bytes.data() + 4;
+        for (const Record& record : records) {
+            EncodeRecord(record, out);
+            out += RECORD_SIZE;
+        }
+        WriteFileReplacing(fileName, bytes.data(), bytes.size());
+    }
+
+protected:
+    // The stable descending sort every list screen applies: records with equal keys keep
+    // their order. Keys are compared as single-precision floats.
+    template <typename KeyFn> void SortDescending(KeyFn key);
+
+    std::vector<Record> records;
+    std::string fileName;
+};
+
+class PlayerStore : public RecordStore<PlayerRecord> {
+public:
+    using RecordStore::RecordStore;
+    static float Score(const PlayerRecord& record);
+    void SortByScore();
+};
+
+class WeaponStore : public RecordStore<WeaponRecord> {
+public:
+    using RecordStore::RecordStore;
+    static float Score(const WeaponRecord& record);
+    // 15 - weaponId: sorting by it in descending order gives ascending ids.
+    static float IdKey(const WeaponRecord& record);
+    void Sort(int byId);
+};
+
+class ArenaStore : public RecordStore<ArenaRecord> {
+public:
+    using RecordStore::RecordStore;
+    static float Score(const ArenaRecord& record);
+    void SortByScore();
+};
+
+class KeyboardStore : public RecordStore<KeyBinding> {
+public:
+    using RecordStore::RecordStore;
+    // The scan code bound at `index`, 0 outside the list.
+    uint8_t Get(int32_t index) const {
+        const KeyBinding* binding = RecordStore::Get(index);
+        return binding ? binding->scanCode : 0;
+    }
+    void Set(int32_t index, uint8_t scanCode) { RecordStore::Set(index, KeyBinding{scanCode}); }
+};
+
+// The global stores, built in the order player, weapon, arena, keyboard before the
+// program's entry, and saved and destroyed in the reverse order at exit.
+PlayerStore& GetPlayerStore();
+WeaponStore& GetWeaponStore();
+ArenaStore& GetArenaStore();
+KeyboardStore& GetKeyboardStore();

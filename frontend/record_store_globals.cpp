@@ -1,0 +1,29 @@
+#include "frontend/record_store.h"
+
+namespace {
+
+// One object holds the four, so they are built in the order player, weapon, arena,
+// keyboard and saved in the reverse order at exit, whichever accessor is called first.
+struct RecordStores {
+    PlayerStore player{"player.rec"};
+    WeaponStore weapon{"weapon.rec"};
+    ArenaStore arena{"arena.rec"};
+    KeyboardStore keyboard{"keyboard.rec"};
+};
+
+RecordStores& Stores() {
+    static RecordStores stores;
+    return stores;
+}
+
+// The files are loaded before the program's entry, from the folder it was started in.
+struct LoadAtStart {
+    LoadAtStart() { Stores(); }
+} load_at_start;
+
+}  // namespace
+
+PlayerStore& GetPlayerStore() { return Stores().player; }
+WeaponStore& GetWeaponStore() { return Stores().weapon; }
+ArenaStore& GetArenaStore() { return Stores().arena; }
+KeyboardStore& GetKeyboardStore() { return Stores().keyboard; }

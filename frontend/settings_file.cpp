@@ -1,0 +1,73 @@
+#include "frontend/settings_file.h"
+
+#include <bit>
+
+#include "frontend/match_settings.h"
+#include "frontend/record_file.h"
+
+namespace {
+
+void PutU32(uint8_t* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[i] = uint8_t(v >> (8 * i));
+}
+
+uint32_t GetU32(const uint8_t* in) {
+    return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
+}
+
+}  // namespace
+
+void EncodeSettings(const SavedSettings& s, uint8_t* out) {
+    PutU32(out + 0, std::bit_cast<uint32_t>(s.graphicsDetail));
+    PutU32(out + 4, std::bit_cast<uint32_t>(s.mouseSensitivity));
+    PutU32(out + 8, std::bit_cast<uint32_t>(s.soundVolume));
+    PutU32(out + 12, std::bit_cast<uint32_t>(s.musicVolume));
+    PutU32(out + 16, uint32_t(s.playMode));
+    PutU32(out + 20, uint32_t(s.selectedPlayer));
+    PutU32(out + 24, uint32_t(s.selectedWeapon));
+    PutU32(out + 28, uint32_t(s.selectedArena));
+}
+
+void DecodeSettings(const uint8_t* in, size_t size, SavedSettings* s) {
+    // A short file fills the fields it covers completely; half a field would be noise.
+    float* levels[] = {&s->graphicsDetail, &s->mouseSensitivity, &s->soundVolume, &s->musicVolume};
+    int32_t* numbers[] = {&s->playMode, &s->selectedPlayer, &s->selectedWeapon, &s->selectedArena};
+    for (size_t i = 0; i < 8 && (i + 1) * 4 <= size; ++i) {
+        uint32_t v = GetU32(in + i * 4);
+        if (i < 4)
+            *levels[i] = std::bit_cast<float>(v);
+        else
+            *numbers[i - 4] = int32_t(v);
+    }
+}
+
+void SaveSettings() {
+    SavedSettings s;
+    s.graphicsDetail = GetGraphicsDetail();
+    s.mouseSensitivity = GetMouseSensitivity();
+    s.soundVolume = GetSoundVolume();
+    s.musicVolume = GetMusicVolume();
+    s.playMode = GetPlayMode();
+    s.selectedPlayer = GetSelectedPlayer();
+    s.selectedWeapon = GetSelectedWeapon();
+    s.selectedArena = GetSelectedArena();
+    uint8_t bytes[SAVED_SETTINGS_SIZE];
+    EncodeSettings(s, bytes);
+    WriteFileReplacing(SETTINGS_FILE_NAME, bytes, sizeof bytes);
+}
+
+void LoadSettings() {
+    SavedSettings s;
+    uint8_t bytes[SAVED_SETTINGS_SIZE];
+    size_t got = ReadFilePrefix(SETTINGS_FILE_NAME, bytes, sizeof bytes);
+    DecodeSettings(bytes, got, &s);
+    SetGraphicsDetail(s.graphicsDetail);
+    SetMouseSensitivity(s.mouseSensitivity);
+    SetSoundVolume(s.soundVolume);
+    SetMusicVolume(s.musicVolume);
+    SetPlayMode(s.playMode);
+    SetSelectedPlayer(s.selectedPlayer);
+    // Both are saved, but every run starts from the first weapon and arena.
+    SetSelectedWeapon(0);
+    SetSelectedArena(0);
+}

@@ -1,0 +1,249 @@
+// Loading, growing, sorting and saving the record stores.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <climits>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+
+#include "common/temp_dir.h"
+#include "frontend/record_store.h"
+#include "record_helpers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+PlayerRecord Player(const char* nickname, int32_t games, int32_t against, int32_t scored) {
+    PlayerRecord r{};
+    SetRecordText(r.nickname, nickname);
+    r.games = games;
+    r.scoredAgainst = against;
+    r.scoredFor = scored;
+    return r;
+}
+
+std::string Nicknames(const PlayerStore& store) {
+    std::string names;
+    for (int32_t i = 0; i < store.Count(); ++i) names += std::string(RecordText(store.Get(i)->nickname)) + " ";
+    return names;
+}
+
+class RecordStoreTest : public ::testing::Test {
+protected:
+    std::string Path(const char* name) { return dir.File(name); }
+    TempDir dir;
+};
+
+TEST_F(RecordStoreTest, MissingOrTinyFileGivesAnEmptyListAndIsLeftAlone) {
+    struct Case {
+        const char* name;
+        const char* contents;  // null: no file
+        size_t length;
+    } cases[] = {{"none.rec", nullptr, 0}, {"zero.rec", "", 0}, {"three.rec", "\x05\x00\x00", 3}};
+    for (const Case& c : cases) {
+        std::string path = Path(c.name);
+        if (c.contents) WriteWholeFile(path, std::string(c.contents, c.length));
+        {
+            PlayerStore store(path.c_str());
+            EXPECT_EQ(store.Count(), 0) << c.name;
+            EXPECT_EQ(store.Get(0), nullptr);
+            EXPECT_EQ(store.Get(-1), nullptr);
+            EXPECT_EQ(store.FileName(), path) << "the name is kept so a seeded list is written";
+        }
+        EXPECT_EQ(fs::exists(path), c.contents != nullptr) << c.name;
+        if (c.contents) {
+            EXPECT_EQ(ReadWholeFile(path), std::string(c.contents, c.length)) << c.name;
+        }
+    }
+}
+
+TEST_F(RecordStoreTest, KeyboardFileIsRewrittenIdentically) {
+    std::string path = Path("keyboard.rec");
+    std::string bindings = "\x4B\x4D\x11\x1F\x13\x12\x2C\x39\x1E\x20\x18\x26\x2E\x2A";
+    std::string file = RecordFile(14, {}, bindings);
+    WriteWholeFile(path, file);
+    {
+        KeyboardStore keys(path.c_str());
+        ASSERT_EQ(keys.Count(), 14);
+        EXPECT_EQ(keys.Get(0), 0x4B);
+        EXPECT_EQ(keys.Get(13), 0x2A);
+        EXPECT_EQ(keys.Get(14), 0);
+        EXPECT_EQ(keys.Get(-1), 0);
+        fs::remove(path);  // the store writes the whole file again at exit
+    }
+    EXPECT_EQ(ReadWholeFile(path), file);
+}
+
+TEST_F(RecordStoreTest, PlayerFileRoundTripsByteForByte) {
+    std::string path = Path("player.rec");
+    std::vector<std::string> images;
+    for (int i = 0; i < 3; ++i) {
+        std::string image(380, char(0xC0 + i));  // every byte significant to the round trip
+        for (size_t text : {0, 31, 76, 96, 111, 174, 189, 204, 219, 234}) image[text + size_t(i)] = 0;
+        images.push_back(image);
+    }
+    std::string file = RecordFile(3, images);
+    WriteWholeFile(path, file);
+    { PlayerStore store(path.c_str()); }
+    EXPECT_EQ(ReadWholeFile(path), file);
+}
+
+TEST_F(RecordStoreTest, CountThatDisagreesWithTheLengthTakesTheWholeRecordsPresent) {
+    std::string one = Image(Player("one", 1, 0, 0));
+    std::string two = Image(Player("two", 2, 0, 0));
+    std::string three = Image(Player("three", 3, 0, 0));
+    struct Case {
+        uint32_t stated;
+        std::vector<std::string> records;
+        std::string tail;
+        int32_t loaded;
+    } cases[] = {
+        {3, {one, two}, "", 2},                     // count too high: the file was cut
+        {0xFFFFFFFFu, {one}, "", 1},                // absurd count: nothing absurd allocated
+        {0x7FFFFFFFu, {}, "", 0},                   // a count and no records
+        {1, {one, two, three}, "", 3},              // count too low: nothing is dropped
+        {2, {one, two}, std::string(100, 'z'), 2},  // part of a record at the end is ignored
+        {0, {one}, "", 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string path = Path(("case" + std::to_string(n++) + ".rec").c_str());
+        WriteWholeFile(path, RecordFile(c.stated, c.records, c.tail));
+        {
+            PlayerStore store(path.c_str());
+            ASSERT_EQ(store.Count(), c.loaded) << c.stated;
+            for (int32_t i = 0; i < c.loaded; ++i) EXPECT_EQ(Image(*store.Get(i)), c.records[size_t(i)]);
+        }
+        std::string saved = ReadWholeFile(path);
+        if (c.loaded == 0) continue;  // an empty store leaves the file as it was
+        EXPECT_EQ(saved, RecordFile(uint32_t(c.loaded), c.records)) << "rewritten with a true count";
+    }
+}
+
+TEST_F(RecordStoreTest, SetGrowsWithZeroFilledRecords) {
+    std::string path = Path("weapon.rec");
+    WeaponStore store(path.c_str());
+    WeaponRecord w{};
+    SetRecordText(w.designation, "Rogue-125");
+    w.weaponId = 3;
+    store.Set(0, w);
+    ASSERT_EQ(store.Count(), 1);
+    store.Set(store.Count() + 2, w);
+    ASSERT_EQ(store.Count(), 4);
+    std::string zeros(268, '\0');
+    EXPECT_EQ(Image(*store.Get(1)), zeros);
+    EXPECT_EQ(Image(*store.Get(2)), zeros);
+    EXPECT_EQ(Image(*store.Get(3)), Image(w));
+    store.Set(-1, w);
+    EXPECT_EQ(store.Count(), 4);
+    store.Get(1)->timesUsed = 5;  // the match raises counters through the pointer
+    EXPECT_EQ(store.Get(1)->timesUsed, 5);
+}
+
+TEST_F(RecordStoreTest, SaveReplacesTheFileInsteadOfOverwritingIt) {
+    std::string path = Path("player.rec");
+    std::string before = RecordFile(1, {Image(Player("before", 0, 0, 0))});
+    WriteWholeFile(path, before);
+    fs::create_hard_link(path, Path("reader.rec"));  // stands for a reader holding the old file
+    {
+        PlayerStore store(path.c_str());
+        store.Set(1, Player("after", 0, 0, 0));
+    }
+    EXPECT_EQ(ReadWholeFile(path).size(), 4u + 2 * 380);
+    EXPECT_EQ(ReadWholeFile(Path("reader.rec")), before);
+    EXPECT_FALSE(fs::exists(path + ".new"));
+}
+
+TEST_F(RecordStoreTest, FailedSaveKeepsThePreviousRecords) {
+    std::string path = Path("player.rec");
+    std::vector<std::string> old;
+    for (int i = 0; i < 3; ++i) old.push_back(Image(Player("old", i, 0, 0)));
+    std::string before = RecordFile(3, old);
+    WriteWholeFile(path, before);
+    // The disk fills up halfway through the new file.
+    auto store = std::make_unique<PlayerStore>(path.c_str());
+    for (int i = 0; i < 60; ++i) store->Set(store->Count(), Player("new", i, 0, 0));
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 8192;
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    store->Save();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(ReadWholeFile(path), before);
+    EXPECT_FALSE(fs::exists(path + ".new"));
+
+    // A new file that cannot even be made changes nothing either.
+    fs::create_directory(path + ".new");
+    store.reset();
+    EXPECT_EQ(ReadWholeFile(path), before);
+}
+
+TEST_F(RecordStoreTest, SortIsStableAndDescending) {
+    PlayerStore store(Path("sorted.rec").c_str());
+    // Scores 3.0, 5.0, 3.0, 1.0, from the games alone.
+    store.Set(0, Player("A", 30, 0, 0));
+    store.Set(1, Player("B", 50, 0, 0));
+    store.Set(2, Player("C", 30, 0, 0));
+    store.Set(3, Player("D", 10, 0, 0));
+    EXPECT_FLOAT_EQ(PlayerStore::Score(*store.Get(1)), 5.0f);
+    store.SortByScore();
+    EXPECT_EQ(Nicknames(store), "B A C D ");
+
+    // The weights: 1.1 per point scored, -0.9 per point against, 0.1 per game.
+    EXPECT_NEAR(PlayerStore::Score(Player("x", 3, 5, 10)), 11.0 - 4.5 + 0.3, 1e-5);
+}
+
+TEST_F(RecordStoreTest, SortEndsWhateverTheCounters) {
+    PlayerStore store(Path("extreme.rec").c_str());
+    store.Set(0, Player("low", 0, INT_MAX, 0));  // far below any level a walk would reach
+    store.Set(1, Player("high", INT_MAX, 0, INT_MAX));
+    store.Set(2, Player("mid", 0, 0, 0));
+    store.Set(3, Player("neg", INT_MIN, INT_MIN, INT_MIN));
+    store.Set(4, Player("low2", 0, INT_MAX, 0));
+    store.SortByScore();
+    EXPECT_EQ(Nicknames(store), "high mid neg low low2 ");
+}
+
+TEST_F(RecordStoreTest, WeaponsSortByIdOrByScore) {
+    WeaponStore store(Path("weapons.rec").c_str());
+    int ids[] = {5, 2, 7, 0, 3, 6, 1, 4};
+    for (int i = 0; i < 8; ++i) {
+        WeaponRecord w{};
+        w.weaponId = uint8_t(ids[i]);
+        w.scoredFor = ids[i] * 3 % 8;  // scores unrelated to the ids
+        store.Set(i, w);
+    }
+    store.Sort(1);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(store.Get(i)->weaponId, i);
+    EXPECT_EQ(WeaponStore::IdKey(*store.Get(2)), 13.0f);
+    store.Sort(0);
+    for (int i = 1; i < 8; ++i)
+        EXPECT_GE(WeaponStore::Score(*store.Get(i - 1)), WeaponStore::Score(*store.Get(i)));
+}
+
+TEST_F(RecordStoreTest, ArenasSortByScoreKeepingTheirOrderWhenEqual) {
+    ArenaStore store(Path("arenas.rec").c_str());
+    for (int i = 0; i < 5; ++i) {
+        ArenaRecord a{};
+        a.arenaId = uint8_t(i);
+        a.scoredFor = i == 3 ? 1 : 0;
+        store.Set(i, a);
+    }
+    store.SortByScore();
+    int expected[] = {3, 0, 1, 2, 4};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(store.Get(i)->arenaId, expected[i]);
+}
+
+TEST(GlobalStores, EachStoreHasItsFile) {
+    EXPECT_EQ(GetPlayerStore().FileName(), "player.rec");
+    EXPECT_EQ(GetWeaponStore().FileName(), "weapon.rec");
+    EXPECT_EQ(GetArenaStore().FileName(), "arena.rec");
+    EXPECT_EQ(GetKeyboardStore().FileName(), "keyboard.rec");
+}
+
+}  // namespace

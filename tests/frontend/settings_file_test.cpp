@@ -1,0 +1,105 @@
+// "states.rec": defaults, clamping, the selections that always start at 0, short files.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <filesystem>
+
+#include "common/temp_dir.h"
+#include "frontend/game_state.h"
+#include "frontend/match_settings.h"
+#include "frontend/settings_file.h"
+#include "record_helpers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string SettingsBytes(float detail, float mouse, float sound, float music, int32_t mode, int32_t player,
+                          int32_t weapon, int32_t arena) {
+    return Le32(std::bit_cast<uint32_t>(detail)) + Le32(std::bit_cast<uint32_t>(mouse)) +
+           Le32(std::bit_cast<uint32_t>(sound)) + Le32(std::bit_cast<uint32_t>(music)) + Le32(uint32_t(mode)) +
+           Le32(uint32_t(player)) + Le32(uint32_t(weapon)) + Le32(uint32_t(arena));
+}
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    SettingsFileTest() {
+        // Values no load would give, so every field is seen to be set.
+        SetGraphicsDetail(0.1f);
+        SetMouseSensitivity(0.2f);
+        SetSoundVolume(0.3f);
+        SetMusicVolume(0.4f);
+        SetPlayMode(4);
+        SetSelectedPlayer(9);
+        SetSelectedWeapon(9);
+        SetSelectedArena(9);
+    }
+    void ExpectSettings(float detail, float mouse, float sound, float music, int32_t mode, int32_t player) {
+        EXPECT_EQ(GetGraphicsDetail(), detail);
+        EXPECT_EQ(GetMouseSensitivity(), mouse);
+        EXPECT_EQ(GetSoundVolume(), sound);
+        EXPECT_EQ(GetMusicVolume(), music);
+        EXPECT_EQ(GetPlayMode(), mode);
+        EXPECT_EQ(GetSelectedPlayer(), player);
+        EXPECT_EQ(GetSelectedWeapon(), 0);
+        EXPECT_EQ(GetSelectedArena(), 0);
+    }
+    TempDir dir;
+    ScopedWorkingDir inDir{dir.path()};
+};
+
+TEST_F(SettingsFileTest, MissingFileGivesTheDefaultsAndIsNotCreated) {
+    LoadSettings();
+    ExpectSettings(0.5f, 0.5f, 1.0f, 0.5f, PLAYMODE_ARCADE, 0);
+    EXPECT_FALSE(fs::exists("states.rec"));
+}
+
+TEST_F(SettingsFileTest, LoadClampsLevelsAndStartsWeaponAndArenaAtZero) {
+    WriteWholeFile("states.rec", SettingsBytes(0.75f, -2.0f, 3.0f, std::nanf(""), 3, 42, 5, 3));
+    LoadSettings();
+    ExpectSettings(0.75f, 0.0f, 1.0f, 0.0f, PLAYMODE_ATTACK_DEFEND, 42);
+    SaveSettings();
+    EXPECT_EQ(ReadWholeFile("states.rec"), SettingsBytes(0.75f, 0.0f, 1.0f, 0.0f, 3, 42, 0, 0));
+}
+
+TEST_F(SettingsFileTest, SaveWritesTheEightSettingsInOrder) {
+    SetSelectedWeapon(6);
+    SetSelectedArena(-1);
+    SaveSettings();
+    EXPECT_EQ(ReadWholeFile("states.rec"), SettingsBytes(0.1f, 0.2f, 0.3f, 0.4f, 4, 9, 6, -1));
+    WriteWholeFile("states.rec", std::string(100, 'q'));
+    SaveSettings();
+    EXPECT_EQ(fs::file_size("states.rec"), 32u) << "exactly 32 bytes after every save";
+}
+
+TEST_F(SettingsFileTest, ShortFileFillsTheWholeFieldsItHolds) {
+    std::string full = SettingsBytes(0.25f, 0.75f, 0.125f, 0.625f, 2, 17, 0, 0);
+    struct Case {
+        size_t length;
+        float detail, mouse, sound, music;
+        int32_t mode, player;
+    } cases[] = {
+        {0, 0.5f, 0.5f, 1.0f, 0.5f, 0, 0},
+        {6, 0.25f, 0.5f, 1.0f, 0.5f, 0, 0},  // half a field keeps its default
+        {16, 0.25f, 0.75f, 0.125f, 0.625f, 0, 0},
+        {23, 0.25f, 0.75f, 0.125f, 0.625f, 2, 0},
+        {24, 0.25f, 0.75f, 0.125f, 0.625f, 2, 17},
+    };
+    for (const Case& c : cases) {
+        WriteWholeFile("states.rec", full.substr(0, c.length));
+        LoadSettings();
+        SCOPED_TRACE(c.length);
+        ExpectSettings(c.detail, c.mouse, c.sound, c.music, c.mode, c.player);
+    }
+}
+
+TEST_F(SettingsFileTest, FailedSaveKeepsThePreviousFile) {
+    std::string before = SettingsBytes(0.5f, 0.5f, 1.0f, 0.5f, 1, 2, 0, 0);
+    WriteWholeFile("states.rec", before);
+    fs::create_directory("states.rec.new");  // the new file cannot be made
+    SaveSettings();
+    EXPECT_EQ(ReadWholeFile("states.rec"), before);
+}
+
+}  // namespace
