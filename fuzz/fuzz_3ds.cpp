@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetMissingTextureHandler(IgnoreMissingTexture);
     FILE* file = std::fopen(InputPath().c_str(), "wb");
     if (!file) return 0;
-    std::fwrite(data, 1, size, file);
+    if (size) std::fwrite(data, 1, size, file);
     std::fclose(file);
 
     TextureLibrary shared;

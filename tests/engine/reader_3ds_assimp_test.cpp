@@ -4,7 +4,7 @@
 
 #include <filesystem>
 #include <map>
-#include <regex>
+#include <cctype>
 #include <set>
 #include <sstream>
 
@@ -84,11 +84,16 @@ AssimpInfo ParseInfo(const std::string& text) {
     AssimpInfo info;
     std::istringstream in(text);
     std::string line;
-    std::regex count(R"(^([A-Za-z ]+):\s+(\d+)\s*$)");
     bool hierarchy = false;
     while (std::getline(in, line)) {
-        std::smatch m;
-        if (std::regex_match(line, m, count)) info.counts[m[1]] = std::stoi(m[2]);
+        // "Name:   123" lines.
+        size_t colon = line.find(':');
+        if (colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(line[0]))) {
+            std::string value = line.substr(colon + 1);
+            size_t first = value.find_first_not_of(' ');
+            if (first != std::string::npos && value.find_first_not_of("0123456789 ", first) == std::string::npos)
+                info.counts[line.substr(0, colon)] = std::stoi(value.substr(first));
+        }
         if (line.rfind("Node hierarchy", 0) == 0) hierarchy = true;
         if (!hierarchy) continue;
         // Tree lines end in "╴name" or "╴name (mesh ...)".
