@@ -166,8 +166,10 @@ bool DivideMeshObject(MeshObject* object, SceneNode* parent, int32_t limit) {
     }
 
     if (!degenerate && float(same) / float(total) < KEEP_RATIO) {
+        // A child divided in turn is in no list and nothing draws it; its own children take
+        // their texture coordinates from the arrays it shared, not from it, so it can go.
         for (MeshObject* child : children)
-            if (child && child->mesh->polygonCount > limit) DivideMeshObject(child, parent, limit);
+            if (child && child->mesh->polygonCount > limit && DivideMeshObject(child, parent, limit)) delete child;
         object->Detach();
         return true;
     }

@@ -28,7 +28,8 @@ void DivideObjectSetMeshes(ObjectSet* set, int32_t limit);
 void DivideMeshObjects(MeshObject* const* objects, int32_t count, int32_t limit);
 // Splits one mesh object into up to eight children hung under `parent`. True when the
 // split stands: the object is then detached (not deleted: the children's polygons share its
-// texture coordinates) and children above the limit are split again. False when it is
+// texture coordinates) and children above the limit are split again (a child that is
+// divided itself is deleted, its children keep the object's coordinates). False when it is
 // thrown away and the object stays as it was; also without a parent, which would leave
 // the children nowhere.
 bool DivideMeshObject(MeshObject* object, SceneNode* parent, int32_t limit);

@@ -149,12 +149,23 @@ TEST_F(DivisionScene, ChildrenShareTheTextureCoordinatesAndKeepWholeQuads) {
 
 TEST_F(DivisionScene, DividesAgainUntilEveryChildIsWithinTheLimit) {
     MeshObject* floor = Add(MakePolygonMesh(GridPolygons(0, 0, 64, 64, 16, 0)));
+    std::set<const TexCoord*> sourceUv;
+    for (int32_t p = 0; p < floor->mesh->polygonCount; ++p) sourceUv.insert(floor->mesh->polygons[p].uv);
     std::multiset<Key> before = WorldCentroids();
     Divide(32);
     std::vector<MeshObject*> leaves = Children();
     // 512 triangles, a quarter per split: 4, then 16 leaves of 32.
     EXPECT_EQ(leaves.size(), 16u);
-    for (MeshObject* leaf : leaves) EXPECT_LE(leaf->mesh->polygonCount, 32);
+    float sum = 0;
+    for (MeshObject* leaf : leaves) {
+        EXPECT_LE(leaf->mesh->polygonCount, 32);
+        // The leaves use the divided object's own coordinates, not the intermediate pieces'.
+        for (int32_t p = 0; p < leaf->mesh->polygonCount; ++p) {
+            EXPECT_TRUE(sourceUv.count(leaf->mesh->polygons[p].uv));
+            sum += leaf->mesh->polygons[p].uv[2].v;
+        }
+    }
+    EXPECT_FLOAT_EQ(sum, 511.0f * 512.0f / 2);
     EXPECT_EQ(floor->parent, nullptr);
     EXPECT_EQ(WorldCentroids(), before);
 }
