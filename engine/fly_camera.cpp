@@ -1,8 +1,17 @@
 #include "engine/fly_camera.h"
 
 #include "engine/camera_node.h"
+#include "support/keyboard.h"
 
 constinit FlyCamera fly_camera;
+
+void FlyCamera::Update(const Keyboard* input, CameraNode* camera) {
+    Update(input ? static_cast<const uint8_t*>(input->keys) : nullptr, camera);
+}
+
+void FlyCamera::UpdateZoom(const Keyboard* input, CameraNode* camera) {
+    UpdateZoom(input ? static_cast<const uint8_t*>(input->keys) : nullptr, camera);
+}
 
 void FlyCamera::Update(const uint8_t* keys, CameraNode* camera) {
     if (!keys || !camera) return;

@@ -6,6 +6,7 @@
 #include "engine/vector.h"
 
 class CameraNode;
+class Keyboard;
 
 // PC set-1 scan codes the fly camera reads.
 enum FlyCameraKey : uint8_t {
@@ -25,10 +26,13 @@ enum FlyCameraKey : uint8_t {
 
 class FlyCamera {
 public:
-    // `keys` is the keyboard's key-down table: 256 flags by scan code (Keyboard::keys).
-    // Once per frame: turn (unless Alt is held) and move the camera.
-    void Update(const uint8_t* keys, CameraNode* camera);
+    // Once per frame, from the keyboard's key-down table: turn (unless Alt is held) and move
+    // the camera.
+    void Update(const Keyboard* input, CameraNode* camera);
     // Z narrows the view, X widens it.
+    void UpdateZoom(const Keyboard* input, CameraNode* camera);
+    // The same on a key table of 256 flags by scan code.
+    void Update(const uint8_t* keys, CameraNode* camera);
     void UpdateZoom(const uint8_t* keys, CameraNode* camera);
 
     Vector3 velocity;                                  // world units per frame

@@ -5,6 +5,8 @@
 
 #include "engine/camera_node.h"
 #include "engine/fly_camera.h"
+#include "platform/input.h"
+#include "support/keyboard.h"
 
 namespace {
 
@@ -133,8 +135,26 @@ TEST_F(Flight, ZoomKeys) {
     Hold({});
     fly.UpdateZoom(keys, &camera);
     EXPECT_FLOAT_EQ(camera.fieldOfView, 0.98f);
-    fly.UpdateZoom(nullptr, &camera);
-    fly.Update(nullptr, &camera);
+    fly.UpdateZoom(static_cast<const uint8_t*>(nullptr), &camera);
+    fly.Update(static_cast<const uint8_t*>(nullptr), &camera);
+}
+
+TEST_F(Flight, ReadsTheKeyboardObjectsTable) {
+    Keyboard keyboard;
+    ASSERT_TRUE(keyboard.IsOk());
+    // Cursor left arrives through the keyboard hook as an extended key.
+    const intptr_t left = intptr_t((uint32_t(FLYKEY_LEFT) << 16) | platform::KEYFLAG_EXTENDED);
+    KeyboardHookProc(platform::HC_ACTION, 0x25, left);
+    fly.Update(&keyboard, &camera);
+    EXPECT_FLOAT_EQ(fly.angularVelocity.y, -0.0006f * 0.97f);
+    KeyboardHookProc(platform::HC_ACTION, 0x25, intptr_t(left | intptr_t(platform::KEYFLAG_RELEASE)));
+    KeyboardHookProc(platform::HC_ACTION, 'Z', intptr_t(uint32_t(FLYKEY_Z) << 16));
+    fly.Update(&keyboard, &camera);
+    EXPECT_FLOAT_EQ(fly.angularVelocity.y, -0.0006f * 0.97f * 0.97f);
+    fly.UpdateZoom(&keyboard, &camera);
+    EXPECT_FLOAT_EQ(camera.fieldOfView, DEFAULT_FIELD_OF_VIEW * 1.02f);
+    KeyboardHookProc(platform::HC_ACTION, 'Z', intptr_t((uint32_t(FLYKEY_Z) << 16) | platform::KEYFLAG_RELEASE));
+    fly.Update(static_cast<const Keyboard*>(nullptr), &camera);
 }
 
 }  // namespace
