@@ -16,7 +16,7 @@ bool IsShadowed(Scene* scene, const Vector3& lightPosition, const Vector3& verte
     ray.origin = vertexPosition;
     ray.direction = NormalizedVector(lightPosition.Minus(vertexPosition));
     RayHit hit;
-    return hit.Trace(scene, ray);
+    return hit.TraceAny(scene, ray);
 }
 
 void ClampColour(Vector3& colour) {

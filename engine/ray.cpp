@@ -44,8 +44,11 @@ bool IntersectRayPolygon(Ray& ray, const Polygon& polygon) {
     return true;
 }
 
-bool RayHit::Trace(Scene* scene, Ray& ray) {
-    Clear();
+namespace {
+// The walk of RayHit::Trace. With `anyHit` it stops at the first polygon met, which is all
+// a shadow test needs to know.
+bool TraceRenderList(Scene* scene, Ray& ray, RayHit& result, bool anyHit) {
+    result.Clear();
     if (!scene) return false;
     float best = 1e7f;
     Vector3 bestWorld;
@@ -71,12 +74,21 @@ bool RayHit::Trace(Scene* scene, Ray& ray) {
             if (distance < best) {
                 best = distance;
                 bestWorld = local.hit.Transformed(object->world);
-                this->object = object;
-                polygon = &mesh.polygons[i];
+                result.object = object;
+                result.polygon = &mesh.polygons[i];
+                if (anyHit) {
+                    ray.hit = bestWorld;
+                    return true;
+                }
             }
         }
     }
-    if (!polygon) return false;
+    if (!result.polygon) return false;
     ray.hit = bestWorld;
     return true;
 }
+}  // namespace
+
+bool RayHit::Trace(Scene* scene, Ray& ray) { return TraceRenderList(scene, ray, *this, false); }
+
+bool RayHit::TraceAny(Scene* scene, Ray& ray) { return TraceRenderList(scene, ray, *this, true); }

@@ -27,6 +27,8 @@ struct RayHit {
     // Nearest hit among the NODE_MESH entries of the scene's render list; on success the
     // ray's hit point is the world-space point.
     bool Trace(Scene* scene, Ray& ray);
+    // Whether anything is hit at all: stops at the first hit, which need not be the nearest.
+    bool TraceAny(Scene* scene, Ray& ray);
 
     MeshObject* object = nullptr;
     Polygon* polygon = nullptr;

@@ -131,6 +131,20 @@ TEST_F(TraceScene, NearestHitInWorldSpace) {
     ExpectNear(aside.hit, {-0.8f, 0, 20});
 }
 
+TEST_F(TraceScene, AnyHitAgreesWithTheNearestOnWhetherSomethingIsHit) {
+    MeshObject* far = AddPanel({0, 0, 20});
+    MeshObject* near = AddPanel({0.5f, 0, 10});
+    scene.Update();
+    List({far, near});
+    for (float x : {-2.0f, -0.8f, 0.0f, 1.2f, 1.6f}) {
+        Ray nearest = MakeRay({x, 0, 0}, {0, 0, 1}), any = nearest;
+        RayHit a, b;
+        bool hit = a.Trace(&scene, nearest);
+        EXPECT_EQ(b.TraceAny(&scene, any), hit) << x;
+        EXPECT_EQ(b.object != nullptr, hit);
+    }
+}
+
 TEST_F(TraceScene, RotatedObjectAndItsBackFace) {
     // Turned half way round about y, the panel faces +z: seen from the origin it shows its
     // back and is not hit; from beyond it is.
