@@ -6,6 +6,7 @@
 
 #include "engine/mesh.h"
 #include "engine/mesh_object.h"
+#include "engine/object_set.h"
 #include "engine/scene_node.h"
 
 namespace {
@@ -189,4 +190,11 @@ void DivideMeshObjects(MeshObject* const* objects, int32_t count, int32_t limit)
         RecentreMeshObject(object, object->rotation);
         if (object->mesh->polygonCount > limit) DivideMeshObject(object, object->parent, limit);
     }
+}
+
+void DivideObjectSetMeshes(ObjectSet* set, int32_t limit) {
+    if (!set) return;
+    std::vector<MeshObject*> objects;
+    for (auto* link = set->meshObjects.head; link; link = link->next) objects.push_back(link->item);
+    DivideMeshObjects(objects.data(), int32_t(objects.size()), limit);
 }

@@ -5,6 +5,7 @@
 #include "engine/light_node.h"
 #include "engine/mesh.h"
 #include "engine/mesh_object.h"
+#include "engine/object_set.h"
 #include "engine/ray.h"
 #include "engine/scene_node.h"
 
@@ -80,4 +81,13 @@ void PrelightMeshObjects(Scene* scene, MeshObject* const* objects, int32_t count
         }
     }
     scene->renderList = nullptr;
+}
+
+void PrelightObjectSet(ObjectSet* set, const Vector3& lightPosition, const Vector3& lightColour) {
+    prelight_test_count = 0;
+    if (!set) return;
+    // The set's order: position 0 first.
+    std::vector<MeshObject*> objects;
+    for (auto* link = set->meshObjects.head; link; link = link->next) objects.push_back(link->item);
+    PrelightMeshObjects(set->GetScene(), objects.data(), int32_t(objects.size()), lightPosition, lightColour);
 }
