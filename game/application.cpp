@@ -1,13 +1,18 @@
 #include "game/application.h"
 
+#include <memory>
 #include <new>
 
+#include "engine/fatal_error.h"
+#include "engine/font.h"
 #include "engine/render_driver.h"
+#include "engine/texture.h"
 #include "engine/timer.h"
 #include "frontend/record_seeding.h"
 #include "frontend/settings_file.h"
 #include "frontend/sound_bank.h"
 #include "game/log.h"
+#include "game/menu_fonts.h"
 #include "game/state_loop.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
@@ -24,6 +29,14 @@ namespace {
 Log* application_log = nullptr;
 
 void ShowStartupError(const char* text) { platform::ShowMessageBox(text, "Error"); }
+
+// A start-up that fails silently after the device was opened still closes it and unloads
+// the plug-in; what was built before is destroyed by its owners on the way out.
+int EndFailedStartup(RenderDevice* device, RenderDriver* driver) {
+    device->Close();
+    delete driver;
+    return 1;
+}
 
 }  // namespace
 
@@ -77,7 +90,15 @@ int RunApplication(SystemInfo* info) {
     }
     device->Open(640, 480);
 
-    // The menu fonts and the mouse pointer are built here once they exist.
+    // The menu fonts stay for the whole run; a font that cannot be built ends the program.
+    std::unique_ptr<Font> font1(MakeMenuFont(1));
+    if (!font1) FatalError("[FONT: Init failed]");
+    if (!font1->atlas->Upload(device)) return EndFailedStartup(device, driver);
+    std::unique_ptr<Font> font2(MakeMenuFont(2));
+    if (!font2) FatalError("[FONT: Init failed]");
+    if (!font2->atlas->Upload(device)) return EndFailedStartup(device, driver);
+
+    // The mouse pointer is built and uploaded here once it exists.
     // The input objects live for the whole run; their codes are not tested (a joystick
     // need not be present). Leaving this scope takes them down after the screens.
     Keyboard keyboard;
@@ -86,6 +107,8 @@ int RunApplication(SystemInfo* info) {
     // The seventeen screens are built here as each of them exists.
     FrontEnd frontEnd;
     frontEnd.device = device;
+    frontEnd.font1 = font1.get();
+    frontEnd.font2 = font2.get();
     frontEnd.keyboard = &keyboard;
     frontEnd.keys = keyboard.keys;
     RunStateLoop(frontEnd);

@@ -1,6 +1,8 @@
 #include "game/state_loop.h"
 
+#include "engine/font.h"
 #include "engine/render_device.h"
+#include "engine/texture.h"
 #include "frontend/game_state.h"
 #include "frontend/settings_file.h"
 #include "menulib/menu_screen.h"
@@ -40,8 +42,10 @@ namespace {
 // Between screens only the fonts and the pointer stay on the device.
 void ReloadResidentTextures(FrontEnd& fe) {
     if (fe.device && fe.device->textureManager) fe.device->textureManager->ReleaseAll();
-    // The menu fonts' and the pointer's uploads follow here once the bitmap font and the
-    // mouse pointer exist.
+    // Upload results are not looked at here: a font that fails to come back draws nothing.
+    if (fe.font1 && fe.font1->atlas) fe.font1->atlas->Upload(fe.device);
+    if (fe.font2 && fe.font2->atlas) fe.font2->atlas->Upload(fe.device);
+    // The pointer's upload follows here once the mouse pointer exists.
 }
 
 }  // namespace

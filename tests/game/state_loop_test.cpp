@@ -7,6 +7,7 @@
 
 #include "common/fake_clock.h"
 #include "common/recording_device.h"
+#include "engine/font.h"
 #include "common/temp_dir.h"
 #include "frontend/game_state.h"
 #include "frontend/match_settings.h"
@@ -18,9 +19,10 @@
 
 namespace {
 
-// Stand-ins for the fonts; the loop only passes them on.
-Font* const FONT1 = reinterpret_cast<Font*>(0x1000);
-Font* const FONT2 = reinterpret_cast<Font*>(0x2000);
+// Fonts that were never built: the loop passes them on and has nothing of theirs to upload.
+Font font_one, font_two;
+Font* const FONT1 = &font_one;
+Font* const FONT2 = &font_two;
 
 struct Journal {
     std::vector<std::string> entries;
