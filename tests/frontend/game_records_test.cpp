@@ -3,29 +3,24 @@
 
 #include <filesystem>
 
-#include "common/run_program.h"
-#include "common/temp_dir.h"
+#include "common/game_folder.h"
 #include "record_helpers.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct GameFolder {
-    GameFolder() {
-        fs::copy_file(fs::path(TAVRINEL_RUN_DIR) / "game", dir.path() / "game");
-        fs::copy_file(fs::path(TAVRINEL_TEST_PLUGIN_DIR) / "plugin_recording.so", dir.path() / "direct3d.so");
+// The game with the recording plug-in and the menu fonts, which is as far as start-up
+// reaches today.
+struct RecordsGame : GameFolder {
+    RecordsGame() {
+        AddDriver("plugin_recording");
+        AddMenuFonts();
     }
-    ProgramResult Run() {
-        return RunProgram(dir.File("game"), {}, dir.path().string(),
-                          {"TAVRINEL_RECORDING_LOG=" + dir.File("device.log")});
-    }
-    std::string Read(const char* name) { return ReadWholeFile(dir.File(name)); }
-    TempDir dir;
 };
 
 TEST(GameRecords, FirstRunWritesCompleteFilesAndTheNextKeepsThem) {
-    GameFolder game;
+    RecordsGame game;
     ProgramResult first = game.Run();
     ASSERT_EQ(first.exitCode, 0) << first.err;
     struct File {
@@ -53,7 +48,7 @@ TEST(GameRecords, FirstRunWritesCompleteFilesAndTheNextKeepsThem) {
 }
 
 TEST(GameRecords, SettingsAreLoadedAtStartAndSavedAtShutDown) {
-    GameFolder game;
+    RecordsGame game;
     // Sound volume 3.0 and weapon 5, arena 3: clamped and reset on the way through.
     std::string stored = Le32(0x3E800000u) + Le32(0x3F000000u) + Le32(0x40400000u) + Le32(0x3F000000u) +
                          Le32(2) + Le32(7) + Le32(5) + Le32(3);

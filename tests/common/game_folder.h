@@ -1,0 +1,27 @@
+// The game program copied into a folder of its own, with whatever a test puts beside it.
+#pragma once
+#include <filesystem>
+#include <string>
+
+#include "common/run_program.h"
+#include "common/temp_dir.h"
+
+class GameFolder {
+public:
+    GameFolder();
+    // Copies a test plug-in in as "direct3d.so".
+    void AddDriver(const char* plugin);
+    // Writes both menu font pictures as plain files at their archive paths (without
+    // archives the read stream falls back to the same paths).
+    void AddMenuFonts();
+    // Runs the game there; the recording plug-in writes its log to device.log.
+    ProgramResult Run();
+    std::string Read(const char* name) const { return ReadWholeFile(dir.File(name)); }
+    std::string DeviceLog() const { return Read("device.log"); }
+
+    TempDir dir;
+};
+
+// An uncompressed 32-bit Targa of `glyphs` opaque boxes, six columns wide and separated by
+// two clear columns: a font picture that splits into exactly that many glyphs.
+void WriteGlyphStrip(const std::filesystem::path& file, size_t glyphs);
