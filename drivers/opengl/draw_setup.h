@@ -31,6 +31,8 @@ struct DrawSetup {
     GLenum srcBlend = GL_ONE, dstBlend = GL_ZERO;
     bool depthTest = false, depthWrite = false;
     bool fog = false;
+    bool worldLighting = false;  // lights in world space; else already in the mesh's space
+    bool vertexColour = true;    // add the vertex colour and alpha
     Mat4 clip;
     Mat4 world;
     float normalMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

@@ -29,7 +29,19 @@ Mat4 FromMatrix(const Matrix4& m) {
 
 bool Finite(float v) { return std::isfinite(v); }
 
-// GL 3.0 has framebuffer objects; older contexts need the extension.
+bool HasExtension(const char* name) {
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    return extensions && std::strstr(extensions, name);
+}
+
+int GlVersion() {
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0, minor = 0;
+    if (!version || std::sscanf(version, "%d.%d", &major, &minor) < 2) return 0;
+    return major * 10 + minor;
+}
+
+// GL 3.0 has framebuffer objects and mapped buffer ranges; older contexts need extensions.
 bool HasFramebufferObjects() {
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!version) return false;
@@ -37,8 +49,7 @@ bool HasFramebufferObjects() {
     if (std::sscanf(version, "%d.%d", &major, &minor) < 2) return false;
     if (major < 2 || (major == 2 && minor < 1)) return false;
     if (major >= 3) return true;
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    return extensions && std::strstr(extensions, "GL_ARB_framebuffer_object");
+    return HasExtension("GL_ARB_framebuffer_object") && HasExtension("GL_ARB_map_buffer_range");
 }
 
 }  // namespace
@@ -91,19 +102,15 @@ int32_t GlDevice::Open(int32_t w, int32_t h) {
     }
     width = w;
     height = h;
-    glGenBuffers(1, &vertexBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
-    const GLsizei stride = sizeof(DeviceVertex);
+    if (!stream.Create(GlVersion() >= 32 || HasExtension("GL_ARB_sync"))) {
+        DestroyGl();
+        return 0;
+    }
     glEnableVertexAttribArray(ATTRIB_POSITION);
     glEnableVertexAttribArray(ATTRIB_NORMAL);
     glEnableVertexAttribArray(ATTRIB_COLOUR);
     glEnableVertexAttribArray(ATTRIB_UV);
     glEnableVertexAttribArray(ATTRIB_UV2);
-    glVertexAttribPointer(ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DeviceVertex, x)));
-    glVertexAttribPointer(ATTRIB_NORMAL, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DeviceVertex, nx)));
-    glVertexAttribPointer(ATTRIB_COLOUR, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DeviceVertex, r)));
-    glVertexAttribPointer(ATTRIB_UV, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DeviceVertex, u)));
-    glVertexAttribPointer(ATTRIB_UV2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DeviceVertex, u2)));
 
     glDisable(GL_CULL_FACE);
     glDisable(GL_DITHER);
@@ -137,8 +144,7 @@ void GlDevice::DestroyGl() {
         textures.FreeAll();
         shaders.Release();
         frames.Release();
-        if (vertexBuffer) glDeleteBuffers(1, &vertexBuffer);
-        vertexBuffer = 0;
+        stream.Release();
         SDL_GL_MakeCurrent(window, nullptr);
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context));
     }
@@ -193,6 +199,7 @@ void GlDevice::Frame(int32_t phase) {
             primitive = 0;
             immediate.clear();
             frames.Present(window);
+            stream.NextFrame();
             break;
         default:
             break;

@@ -12,6 +12,7 @@
 #include "drivers/opengl/gl_texture_manager.h"
 #include "drivers/opengl/material_state.h"
 #include "drivers/opengl/shader_cache.h"
+#include "drivers/opengl/stream_buffer.h"
 #include "drivers/opengl/texture_table.h"
 #include "drivers/opengl/transparent_queue.h"
 #include "engine/render_device.h"
@@ -71,13 +72,14 @@ private:
     void ResetDrawingState();
     void DestroyGl();
     // The setups of the three kinds of drawing.
-    DrawSetup Setup3D(const MaterialState& material, uint32_t colourMode);
+    DrawSetup Setup3D(const MaterialState& material, uint32_t colourMode, bool vertexColour = true);
     DrawSetup SetupOverlay(const MaterialState& material) const;
     void ApplyBlend(DrawSetup* setup, const MaterialState& material) const;
     const Mat4& ViewMatrix3D();
+    // The attribute layout of DeviceVertex in the bound stream buffer.
+    void BindVertexLayout();
     // Binds the program and state of a setup; false when it cannot be drawn.
     bool Apply(const DrawSetup& setup);
-    void Upload(const void* vertices, int32_t count);
     // Draws vertices right away, with the current material.
     void DrawImmediate(GLenum primitive, const void* vertices, int32_t count);
     void FlushQueue();
@@ -90,7 +92,7 @@ private:
     ShaderCache shaders;
     TextureTable textures;
     GlTextureManager manager;
-    GLuint vertexBuffer = 0;
+    StreamBuffer stream;
     GlStateCache gl;
 
     float clearColour[3] = {0, 0, 0};
@@ -106,6 +108,7 @@ private:
     std::vector<DeviceVertex> immediate;
     std::vector<DeviceVertex> staging;
     std::vector<int32_t> polygonGroups;
+    std::vector<DeviceVertex> immediateCorners;
     TransparentQueue queue;
     std::vector<Image*> grabbed;
 };

@@ -1,5 +1,6 @@
 // Drawing: meshes, immediate primitives, rectangles, and the GL state behind them.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "drivers/opengl/gl_device.h"
@@ -23,33 +24,40 @@ struct MeshGroup {
     int32_t batch;   // transparent groups: the queue's batch
 };
 
-void SetVertex(DeviceVertex* out, const MeshVertex& v, const TexCoord& uv, const TexCoord& uv2, const Vector3& normal) {
-    out->x = v.position.x;
-    out->y = v.position.y;
-    out->z = v.position.z;
-    out->nx = normal.x;
-    out->ny = normal.y;
-    out->nz = normal.z;
-    out->r = v.r;
-    out->g = v.g;
-    out->b = v.b;
-    out->a = v.alpha;
+// A mesh vertex starts with the fields of a Vertex, which DeviceVertex mirrors; the
+// polygon's texture coordinates (and for flat shading its normal) replace the vertex's.
+inline void SetVertex(DeviceVertex* out, const MeshVertex& v, const TexCoord& uv, const TexCoord& uv2, bool faceNormal,
+                      const Vector3& normal) {
+    std::memcpy(static_cast<void*>(out), static_cast<const Vertex*>(&v), sizeof(DeviceVertex));
+    if (faceNormal) {
+        out->nx = normal.x;
+        out->ny = normal.y;
+        out->nz = normal.z;
+    }
     out->u = uv.u;
     out->v = uv.v;
     out->u2 = uv2.u;
     out->v2 = uv2.v;
 }
 
-bool ValidPolygon(const Polygon& p, const Mesh& mesh) {
-    if (!p.material || p.cornerCount < 3 || p.cornerCount > MAX_POLYGON_CORNERS) return false;
-    if (!p.corners || !p.uv || !p.uv2) return false;
-    uintptr_t lo = reinterpret_cast<uintptr_t>(mesh.vertices);
-    uintptr_t hi = reinterpret_cast<uintptr_t>(mesh.vertices + mesh.vertexCount);
-    for (int32_t i = 0; i < p.cornerCount; ++i) {
-        uintptr_t c = reinterpret_cast<uintptr_t>(p.corners[i]);
-        if (c < lo || c >= hi || (c - lo) % sizeof(MeshVertex) != 0) return false;
+// Rows 0-2 of unit length and at right angles.
+bool IsRigid(const Mat4& w) {
+    const float* m = w.m;
+    auto dot = [m](int a, int b) { return m[a * 4] * m[b * 4] + m[a * 4 + 1] * m[b * 4 + 1] + m[a * 4 + 2] * m[b * 4 + 2]; };
+    constexpr float e = 1e-4f;
+    return std::fabs(dot(0, 0) - 1) < e && std::fabs(dot(1, 1) - 1) < e && std::fabs(dot(2, 2) - 1) < e &&
+           std::fabs(dot(0, 1)) < e && std::fabs(dot(0, 2)) < e && std::fabs(dot(1, 2)) < e;
+}
+
+// For a rigid world matrix, whose inverse rotation is its transpose.
+void ToObjectSpace(const Mat4& w, LightState* l) {
+    const float* m = w.m;
+    float p[3] = {l->position[0] - m[12], l->position[1] - m[13], l->position[2] - m[14]};
+    float d[3] = {l->direction[0], l->direction[1], l->direction[2]};
+    for (int r = 0; r < 3; ++r) {
+        l->position[r] = p[0] * m[r * 4] + p[1] * m[r * 4 + 1] + p[2] * m[r * 4 + 2];
+        l->direction[r] = d[0] * m[r * 4] + d[1] * m[r * 4 + 1] + d[2] * m[r * 4 + 2];
     }
-    return true;
 }
 
 float Depth(const DeviceVertex& v, const float row[4]) { return v.x * row[0] + v.y * row[1] + v.z * row[2] + row[3]; }
@@ -81,9 +89,10 @@ void GlDevice::ApplyBlend(DrawSetup* s, const MaterialState& m) const {
     s->chrome = m.textureMode == 2;
 }
 
-DrawSetup GlDevice::Setup3D(const MaterialState& m, uint32_t colourMode) {
+DrawSetup GlDevice::Setup3D(const MaterialState& m, uint32_t colourMode, bool vertexColour) {
     DrawSetup s;
     s.colourMode = colourMode;
+    s.vertexColour = vertexColour;
     ApplyBlend(&s, m);
     bool depth = (stateBits & STATE_DEPTH) && (stateBits & STATE_BACKDROP);
     s.depthTest = depth;
@@ -105,6 +114,11 @@ DrawSetup GlDevice::Setup3D(const MaterialState& m, uint32_t colourMode) {
     if (colourMode == COLOUR_LIT) {
         s.lightCount = lightCount;
         for (int32_t i = 0; i < lightCount; ++i) s.lights[i] = lights[i];
+        // A rotation and translation keeps distances and angles: light the mesh in its own
+        // space, with the lights moved there, and spare the shader two transforms.
+        s.worldLighting = !IsRigid(world);
+        if (!s.worldLighting)
+            for (int32_t i = 0; i < lightCount; ++i) ToObjectSpace(world, &s.lights[i]);
     }
     s.fog = fog.enabled;
     if (s.fog) {
@@ -135,7 +149,18 @@ DrawSetup GlDevice::SetupOverlay(const MaterialState& m) const {
     return s;
 }
 
+void GlDevice::BindVertexLayout() {
+    const GLsizei stride = sizeof(DeviceVertex);
+    auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
+    glVertexAttribPointer(ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(DeviceVertex, x)));
+    glVertexAttribPointer(ATTRIB_NORMAL, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(DeviceVertex, nx)));
+    glVertexAttribPointer(ATTRIB_COLOUR, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(DeviceVertex, r)));
+    glVertexAttribPointer(ATTRIB_UV, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(DeviceVertex, u)));
+    glVertexAttribPointer(ATTRIB_UV2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(DeviceVertex, u2)));
+}
+
 bool GlDevice::Apply(const DrawSetup& s) {
+    if (stream.Rebound()) BindVertexLayout();
     GLuint t1 = s.texture1 ? textures.Name(s.texture1) : 0;
     GLuint t2 = s.texture2 ? textures.Name(s.texture2) : 0;
     uint32_t key = s.colourMode;
@@ -143,6 +168,13 @@ bool GlDevice::Apply(const DrawSetup& s) {
     if (t2) key |= PROGRAM_TEXTURE2;
     if (t2 && s.chrome) key |= PROGRAM_CHROME;
     if (s.fog) key |= PROGRAM_FOG;
+    if (s.vertexColour && s.colourMode != COLOUR_VERTEX) key |= PROGRAM_VERTEX_COLOUR;
+    if (s.colourMode == COLOUR_LIT && s.worldLighting) key |= PROGRAM_WORLD_LIGHTING;
+    if (s.colourMode == COLOUR_LIT) {
+        uint32_t point = 0;
+        for (int32_t i = 0; i < s.lightCount; ++i) point += s.lights[i].point ? 1 : 0;
+        key |= LightBits(uint32_t(s.lightCount) - point, point);
+    }
     const Program* p = shaders.Get(key);
     if (!p) return false;
     if (gl.program != p->id) {
@@ -153,25 +185,36 @@ bool GlDevice::Apply(const DrawSetup& s) {
     if (p->depthRow >= 0) glUniform4fv(p->depthRow, 1, s.depthRow);
     if (p->material >= 0) glUniform4fv(p->material, 1, s.material);
     if (s.colourMode == COLOUR_LIT) {
-        glUniformMatrix4fv(p->world, 1, GL_FALSE, s.world.m);
-        glUniformMatrix3fv(p->normalMatrix, 1, GL_FALSE, s.normalMatrix);
+        if (s.worldLighting) {
+            glUniformMatrix4fv(p->world, 1, GL_FALSE, s.world.m);
+            glUniformMatrix3fv(p->normalMatrix, 1, GL_FALSE, s.normalMatrix);
+        }
         glUniform3fv(p->ambient, 1, s.ambient);
-        glUniform1i(p->lightCount, s.lightCount);
-        if (s.lightCount > 0) {
-            float position[MAX_LIGHTS * 4], direction[MAX_LIGHTS * 3], colour[MAX_LIGHTS * 3], params[MAX_LIGHTS * 2];
-            for (int32_t i = 0; i < s.lightCount; ++i) {
-                const LightState& l = s.lights[i];
-                std::memcpy(position + i * 4, l.position, sizeof l.position);
-                position[i * 4 + 3] = l.point ? 1.0f : 0.0f;
-                std::memcpy(direction + i * 3, l.direction, sizeof l.direction);
-                std::memcpy(colour + i * 3, l.colour, sizeof l.colour);
-                params[i * 2] = l.intensity;
-                params[i * 2 + 1] = l.range;
+        float direction[MAX_LIGHTS * 3], dirColour[MAX_LIGHTS * 3];
+        float position[MAX_LIGHTS * 3], pointColour[MAX_LIGHTS * 3], params[MAX_LIGHTS * 2];
+        int nd = 0, np = 0;
+        for (int32_t i = 0; i < s.lightCount; ++i) {
+            const LightState& l = s.lights[i];
+            if (l.point) {
+                std::memcpy(position + np * 3, l.position, sizeof l.position);
+                std::memcpy(pointColour + np * 3, l.colour, sizeof l.colour);
+                params[np * 2] = l.intensity;
+                params[np * 2 + 1] = l.range;
+                ++np;
+            } else {
+                std::memcpy(direction + nd * 3, l.direction, sizeof l.direction);
+                std::memcpy(dirColour + nd * 3, l.colour, sizeof l.colour);
+                ++nd;
             }
-            glUniform4fv(p->lightPosition, s.lightCount, position);
-            glUniform3fv(p->lightDirection, s.lightCount, direction);
-            glUniform3fv(p->lightColour, s.lightCount, colour);
-            glUniform2fv(p->lightParams, s.lightCount, params);
+        }
+        if (nd) {
+            glUniform3fv(p->directionalDirection, nd, direction);
+            glUniform3fv(p->directionalColour, nd, dirColour);
+        }
+        if (np) {
+            glUniform3fv(p->pointPosition, np, position);
+            glUniform3fv(p->pointColour, np, pointColour);
+            glUniform2fv(p->pointParams, np, params);
         }
     }
     if (s.fog) {
@@ -220,15 +263,11 @@ bool GlDevice::Apply(const DrawSetup& s) {
     return true;
 }
 
-void GlDevice::Upload(const void* vertices, int32_t count) {
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(count) * GLsizeiptr(sizeof(DeviceVertex)), vertices, GL_STREAM_DRAW);
-}
-
 void GlDevice::DrawImmediate(GLenum mode, const void* vertices, int32_t count) {
     DrawSetup s = (stateBits & STATE_DEPTH) ? Setup3D(material, COLOUR_VERTEX) : SetupOverlay(material);
     if (!Apply(s)) return;
-    Upload(vertices, count);
-    glDrawArrays(mode, 0, count);
+    int32_t first = stream.Write(vertices, count);
+    if (first >= 0) glDrawArrays(mode, first, count);
 }
 
 void GlDevice::DrawMesh(Mesh* mesh) {
@@ -240,12 +279,14 @@ void GlDevice::DrawMesh(Mesh* mesh) {
     }
 
     // Group the polygons by material: one GL draw for each, transparent ones to the queue.
+    // The corners are checked while they are copied, below.
     std::vector<MeshGroup> groups;
     polygonGroups.resize(size_t(polygonCount));
     int32_t last = -1;
     for (int32_t i = 0; i < polygonCount; ++i) {
         const Polygon& p = mesh->polygons[i];
-        if (!ValidPolygon(p, *mesh)) {
+        if (!p.material || p.cornerCount < 3 || p.cornerCount > MAX_POLYGON_CORNERS || !p.corners || !p.uv ||
+            !p.uv2) {
             polygonGroups[size_t(i)] = -1;
             ++polygonsRejected;
             continue;
@@ -269,59 +310,89 @@ void GlDevice::DrawMesh(Mesh* mesh) {
     }
     if (groups.empty()) return;
 
+    // Most meshes carry no vertex colour; their programs leave it out.
+    uint32_t colourBits = 0;
+    for (int32_t i = 0; i < mesh->vertexCount; ++i) {
+        uint32_t bits[4];
+        std::memcpy(bits, &mesh->vertices[i].r, sizeof bits);
+        colourBits |= bits[0] | bits[1] | bits[2] | bits[3];
+    }
+    const bool vertexColour = (colourBits & 0x7FFFFFFFu) != 0;  // -0 counts as 0
+
     int32_t opaqueVertices = 0;
     for (MeshGroup& g : groups) {
         uint32_t mode = g.state.shadeMode == 0 ? COLOUR_UNLIT : COLOUR_LIT;
         if (g.state.Transparent()) {
-            g.batch = queue.AddBatch(Setup3D(g.state, mode));
+            g.batch = queue.AddBatch(Setup3D(g.state, mode, vertexColour));
         } else {
             g.first = opaqueVertices;
             opaqueVertices += g.vertexCount;
         }
     }
-    staging.resize(size_t(opaqueVertices));
+    int32_t firstVertex = 0;
+    DeviceVertex* opaque = opaqueVertices > 0 ? stream.Map(opaqueVertices, &firstVertex) : nullptr;
     std::vector<int32_t> cursor(groups.size());
     for (size_t g = 0; g < groups.size(); ++g) cursor[g] = groups[g].first;
     ViewMatrix3D();
-    float row[4] = {worldToCamera.m[2], worldToCamera.m[6], worldToCamera.m[10], worldToCamera.m[14]};
+    const float row[4] = {worldToCamera.m[2], worldToCamera.m[6], worldToCamera.m[10], worldToCamera.m[14]};
+    const uintptr_t lo = reinterpret_cast<uintptr_t>(mesh->vertices);
+    const uintptr_t span = uintptr_t(mesh->vertexCount) * sizeof(MeshVertex);
 
-    DeviceVertex corners[16];
-    std::vector<DeviceVertex> bigCorners;
+    std::vector<DeviceVertex>& corners = immediateCorners;
     for (int32_t i = 0; i < polygonCount; ++i) {
         int32_t gi = polygonGroups[size_t(i)];
         if (gi < 0) continue;
         const Polygon& p = mesh->polygons[i];
         const MeshGroup& g = groups[size_t(gi)];
-        DeviceVertex* c = corners;
-        if (p.cornerCount > 16) {
-            bigCorners.resize(size_t(p.cornerCount));
-            c = bigCorners.data();
+        const int32_t n = p.cornerCount;
+        bool inside = true;
+        for (int32_t k = 0; k < n; ++k) {
+            uintptr_t offset = reinterpret_cast<uintptr_t>(p.corners[k]) - lo;  // wraps when below
+            inside &= offset < span && offset % sizeof(MeshVertex) == 0;
         }
-        for (int32_t k = 0; k < p.cornerCount; ++k) {
-            const MeshVertex& v = *p.corners[k];
-            SetVertex(&c[k], v, p.uv[k], p.uv2[k], g.faceNormals ? p.normal : v.normal);
+        const int32_t triangleVertices = (n - 2) * 3;
+        if (!inside) {
+            // A corner outside this mesh: not drawn. Its room in the buffer gets nothing
+            // that covers a pixel.
+            --polygonsDrawn;
+            ++polygonsRejected;
+            if (g.batch < 0 && opaque) {
+                std::memset(static_cast<void*>(opaque + cursor[size_t(gi)]), 0, size_t(triangleVertices) * sizeof(DeviceVertex));
+                cursor[size_t(gi)] += triangleVertices;
+            }
+            continue;
         }
+        DeviceVertex* out = (g.batch < 0 && opaque) ? opaque + cursor[size_t(gi)] : nullptr;
+        if (n == 3 && out) {
+            // Triangles, nearly all of them, straight into the buffer.
+            for (int32_t k = 0; k < 3; ++k)
+                SetVertex(out + k, *p.corners[k], p.uv[k], p.uv2[k], g.faceNormals, p.normal);
+            cursor[size_t(gi)] += 3;
+            continue;
+        }
+        corners.resize(size_t(n));
+        DeviceVertex* c = corners.data();
+        for (int32_t k = 0; k < n; ++k) SetVertex(&c[k], *p.corners[k], p.uv[k], p.uv2[k], g.faceNormals, p.normal);
         if (g.batch >= 0) {
-            for (int32_t k = 1; k + 1 < p.cornerCount; ++k) {
+            for (int32_t k = 1; k + 1 < n; ++k) {
                 float depth = (Depth(c[0], row) + Depth(c[k], row) + Depth(c[k + 1], row)) / 3.0f;
                 queue.AddTriangle(g.batch, c[0], c[k], c[k + 1], depth);
             }
-        } else {
-            DeviceVertex* out = staging.data() + cursor[size_t(gi)];
-            for (int32_t k = 1; k + 1 < p.cornerCount; ++k) {
+        } else if (out) {
+            for (int32_t k = 1; k + 1 < n; ++k) {
                 *out++ = c[0];
                 *out++ = c[k];
                 *out++ = c[k + 1];
             }
-            cursor[size_t(gi)] = int32_t(out - staging.data());
+            cursor[size_t(gi)] += triangleVertices;
         }
     }
-    if (opaqueVertices == 0) return;
-    Upload(staging.data(), opaqueVertices);
+    if (!opaque) return;
+    stream.Unmap();
     for (const MeshGroup& g : groups) {
         if (g.batch >= 0 || g.vertexCount == 0) continue;
-        if (Apply(Setup3D(g.state, g.state.shadeMode == 0 ? COLOUR_UNLIT : COLOUR_LIT)))
-            glDrawArrays(GL_TRIANGLES, g.first, g.vertexCount);
+        if (Apply(Setup3D(g.state, g.state.shadeMode == 0 ? COLOUR_UNLIT : COLOUR_LIT, vertexColour)))
+            glDrawArrays(GL_TRIANGLES, firstVertex + g.first, g.vertexCount);
     }
 }
 
@@ -329,9 +400,10 @@ void GlDevice::FlushQueue() {
     if (!open || queue.Empty()) return;
     std::vector<TransparentQueue::Run> runs;
     queue.Sort(&staging, &runs);
-    Upload(staging.data(), int32_t(staging.size()));
-    for (const TransparentQueue::Run& run : runs)
-        if (Apply(queue.Batch(run.batch))) glDrawArrays(GL_TRIANGLES, run.firstVertex, run.vertexCount);
+    int32_t first = stream.Write(staging.data(), int32_t(staging.size()));
+    if (first >= 0)
+        for (const TransparentQueue::Run& run : runs)
+            if (Apply(queue.Batch(run.batch))) glDrawArrays(GL_TRIANGLES, first + run.firstVertex, run.vertexCount);
     queue.Clear();
 }
 
@@ -392,8 +464,8 @@ void GlDevice::DrawRect(ScreenRect* rect) {
     for (int i = 0; i < 4; ++i)
         quad[i] = {xs[i], ys[i], 0, 0, 0, 0, 1, 1, 1, m.alpha, us[i], vs[i], 0, 0};
     if (!Apply(SetupOverlay(m))) return;
-    Upload(quad, 4);
-    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    int32_t first = stream.Write(quad, 4);
+    if (first >= 0) glDrawArrays(GL_TRIANGLE_FAN, first, 4);
     ++polygonsDrawn;
 }
 

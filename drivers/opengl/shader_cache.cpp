@@ -23,14 +23,20 @@ varying float v_depth;
 uniform vec4 u_material;
 #endif
 #if MODE == 2
+#if WORLD_LIGHTING
 uniform mat4 u_world;
 uniform mat3 u_normalMatrix;
+#endif
 uniform vec3 u_ambient;
-uniform int u_lightCount;
-uniform vec4 u_lightPosition[MAX_LIGHTS];
-uniform vec3 u_lightDirection[MAX_LIGHTS];
-uniform vec3 u_lightColour[MAX_LIGHTS];
-uniform vec2 u_lightParams[MAX_LIGHTS];
+#if DIRECTIONAL_LIGHTS > 0
+uniform vec3 u_directionalDirection[DIRECTIONAL_LIGHTS];
+uniform vec3 u_directionalColour[DIRECTIONAL_LIGHTS];
+#endif
+#if POINT_LIGHTS > 0
+uniform vec3 u_pointPosition[POINT_LIGHTS];
+uniform vec3 u_pointColour[POINT_LIGHTS];
+uniform vec2 u_pointParams[POINT_LIGHTS];
+#endif
 #endif
 void main() {
     vec4 p = vec4(a_position, 1.0);
@@ -41,31 +47,47 @@ void main() {
 #if MODE == 0
     v_colour = a_colour;
 #elif MODE == 1
+#if VERTEX_COLOUR
     v_colour = clamp(u_material + a_colour, 0.0, 1.0);
 #else
+    v_colour = u_material;
+#endif
+#else
     vec3 light = u_ambient;
+#if DIRECTIONAL_LIGHTS > 0 || POINT_LIGHTS > 0
+#if WORLD_LIGHTING
     vec3 n = u_normalMatrix * a_normal;
+#else
+    vec3 n = a_normal;
+#endif
     float len = length(n);
-    if (len > 0.0) {
-        n = n / len;
-        vec3 wp = (u_world * p).xyz;
-        for (int i = 0; i < MAX_LIGHTS; ++i) {
-            if (i >= u_lightCount) break;
-            if (u_lightPosition[i].w < 0.5) {
-                float k = dot(u_lightDirection[i], n);
-                if (k > 0.0) light += k * u_lightColour[i];
-            } else {
-                vec3 l = u_lightPosition[i].xyz - wp;
-                float d = length(l);
-                float k = dot(l, n);
-                if (k > 0.0 && d > 0.0) {
-                    float c = u_lightParams[i].x * (k / d) * (1.0 - d / u_lightParams[i].y);
-                    if (c > 0.0) light += c * u_lightColour[i];
-                }
-            }
-        }
+    // A zero normal (a vertex of no polygon) takes the ambient light only.
+    n = len > 0.0 ? n / len : vec3(0.0);
+#endif
+#if DIRECTIONAL_LIGHTS > 0
+    for (int i = 0; i < DIRECTIONAL_LIGHTS; ++i)
+        light += max(dot(u_directionalDirection[i], n), 0.0) * u_directionalColour[i];
+#endif
+#if POINT_LIGHTS > 0
+#if WORLD_LIGHTING
+    vec3 wp = (u_world * p).xyz;
+#else
+    vec3 wp = a_position;
+#endif
+    for (int i = 0; i < POINT_LIGHTS; ++i) {
+        vec3 l = u_pointPosition[i] - wp;
+        float d = max(length(l), 1e-20);
+        // intensity x cos(angle) x (1 - distance / range), for faces turned to the light
+        float k = max(dot(l, n) / d, 0.0);
+        float c = u_pointParams[i].x * k * (1.0 - d / u_pointParams[i].y);
+        light += max(c, 0.0) * u_pointColour[i];
     }
+#endif
+#if VERTEX_COLOUR
     v_colour = clamp(vec4(u_material.rgb * light, u_material.a) + a_colour, 0.0, 1.0);
+#else
+    v_colour = clamp(vec4(u_material.rgb * light, u_material.a), 0.0, 1.0);
+#endif
 #endif
 }
 )";
@@ -107,12 +129,14 @@ void main() {
 )";
 
 std::string Header(uint32_t key) {
-    char text[256];
+    char text[400];
     std::snprintf(text, sizeof text,
-                  "#version 120\n#define MAX_LIGHTS %d\n#define MODE %u\n#define TEXTURE1 %d\n"
-                  "#define TEXTURE2 %d\n#define CHROME %d\n#define FOG %d\n",
-                  MAX_LIGHTS, key & PROGRAM_MODE_MASK, (key & PROGRAM_TEXTURE1) ? 1 : 0,
-                  (key & PROGRAM_TEXTURE2) ? 1 : 0, (key & PROGRAM_CHROME) ? 1 : 0, (key & PROGRAM_FOG) ? 1 : 0);
+                  "#version 120\n#define MODE %u\n#define TEXTURE1 %d\n#define TEXTURE2 %d\n"
+                  "#define CHROME %d\n#define FOG %d\n#define DIRECTIONAL_LIGHTS %u\n#define POINT_LIGHTS %u\n"
+                  "#define WORLD_LIGHTING %d\n#define VERTEX_COLOUR %d\n",
+                  key & PROGRAM_MODE_MASK, (key & PROGRAM_TEXTURE1) ? 1 : 0, (key & PROGRAM_TEXTURE2) ? 1 : 0,
+                  (key & PROGRAM_CHROME) ? 1 : 0, (key & PROGRAM_FOG) ? 1 : 0, DirectionalLightsOf(key),
+                  PointLightsOf(key), (key & PROGRAM_WORLD_LIGHTING) ? 1 : 0, (key & PROGRAM_VERTEX_COLOUR) ? 1 : 0);
     return text;
 }
 
@@ -137,7 +161,7 @@ GLuint Compile(GLenum type, const std::string& header, const char* body) {
 }  // namespace
 
 const Program* ShaderCache::Get(uint32_t key) {
-    if (key >= PROGRAM_KEYS) return nullptr;
+    if (DirectionalLightsOf(key) + PointLightsOf(key) > uint32_t(MAX_LIGHTS)) return nullptr;
     Program& p = programs[key];
     if (p.id) return &p;
     if (p.failed) return nullptr;
@@ -177,11 +201,11 @@ const Program* ShaderCache::Get(uint32_t key) {
     p.depthRow = glGetUniformLocation(id, "u_depthRow");
     p.material = glGetUniformLocation(id, "u_material");
     p.ambient = glGetUniformLocation(id, "u_ambient");
-    p.lightCount = glGetUniformLocation(id, "u_lightCount");
-    p.lightPosition = glGetUniformLocation(id, "u_lightPosition");
-    p.lightDirection = glGetUniformLocation(id, "u_lightDirection");
-    p.lightColour = glGetUniformLocation(id, "u_lightColour");
-    p.lightParams = glGetUniformLocation(id, "u_lightParams");
+    p.directionalDirection = glGetUniformLocation(id, "u_directionalDirection");
+    p.directionalColour = glGetUniformLocation(id, "u_directionalColour");
+    p.pointPosition = glGetUniformLocation(id, "u_pointPosition");
+    p.pointColour = glGetUniformLocation(id, "u_pointColour");
+    p.pointParams = glGetUniformLocation(id, "u_pointParams");
     p.texture1 = glGetUniformLocation(id, "u_texture1");
     p.texture2 = glGetUniformLocation(id, "u_texture2");
     p.fogColour = glGetUniformLocation(id, "u_fogColour");
@@ -194,10 +218,9 @@ const Program* ShaderCache::Get(uint32_t key) {
 }
 
 void ShaderCache::Release() {
-    for (Program& p : programs) {
+    for (auto& [key, p] : programs)
         if (p.id) glDeleteProgram(p.id);
-        p = Program{};
-    }
+    programs.clear();
 }
 
 }  // namespace gldriver

@@ -1,7 +1,8 @@
 // The GLSL programs of the plug-in: one source compiled in variants by lighting mode,
-// textures and fog, each made on first use.
+// textures, fog and numbers of lights, each made on first use.
 #pragma once
 #include <cstdint>
+#include <unordered_map>
 
 #include "drivers/opengl/gl_api.h"
 
@@ -21,8 +22,21 @@ enum ProgramBits : uint32_t {
     PROGRAM_TEXTURE2 = 8,
     PROGRAM_CHROME = 16,  // the second texture counts twice
     PROGRAM_FOG = 32,
-    PROGRAM_KEYS = 64,
+    // Lit programs are made for their numbers of lights, so that the loops unroll.
+    PROGRAM_DIRECTIONAL_SHIFT = 6,
+    PROGRAM_POINT_SHIFT = 10,
+    // Lights in world space, for world matrices that scale or shear; otherwise the device
+    // moves the lights into the mesh's own space and the shader skips the transforms.
+    PROGRAM_WORLD_LIGHTING = 1 << 14,
+    // Adds the vertices' colour and alpha (baked light, cloud alpha); left out when all are 0.
+    PROGRAM_VERTEX_COLOUR = 1 << 15,
 };
+
+inline uint32_t LightBits(uint32_t directional, uint32_t point) {
+    return directional << PROGRAM_DIRECTIONAL_SHIFT | point << PROGRAM_POINT_SHIFT;
+}
+inline uint32_t DirectionalLightsOf(uint32_t key) { return (key >> PROGRAM_DIRECTIONAL_SHIFT) & 15; }
+inline uint32_t PointLightsOf(uint32_t key) { return (key >> PROGRAM_POINT_SHIFT) & 15; }
 
 // Attribute slots, bound before linking.
 enum Attribute : GLuint {
@@ -37,8 +51,9 @@ struct Program {
     GLuint id = 0;
     bool failed = false;
     GLint clip = -1, world = -1, normalMatrix = -1, depthRow = -1;
-    GLint material = -1, ambient = -1, lightCount = -1;
-    GLint lightPosition = -1, lightDirection = -1, lightColour = -1, lightParams = -1;
+    GLint material = -1, ambient = -1;
+    GLint directionalDirection = -1, directionalColour = -1;
+    GLint pointPosition = -1, pointColour = -1, pointParams = -1;
     GLint texture1 = -1, texture2 = -1;
     GLint fogColour = -1, fogRange = -1;
 };
@@ -51,7 +66,7 @@ public:
     void Release();
 
 private:
-    Program programs[PROGRAM_KEYS];
+    std::unordered_map<uint32_t, Program> programs;
 };
 
 }  // namespace gldriver

@@ -51,7 +51,7 @@ bool IsDeviceFormat(int32_t format) {
 
 int64_t ExpectedPixelCount(const TextureData& d) {
     if (d.width <= 0 || d.height <= 0 || d.width > MAX_SIDE || d.height > MAX_SIDE) return 0;
-    if (!(d.flags & TEXTURE_MIPMAPS)) return int64_t(d.width) * d.height;
+    if (!(d.flags & TEXFLAG_MIPMAPS)) return int64_t(d.width) * d.height;
     if (d.sizeLog2 < 0 || d.sizeLog2 > 12) return 0;
     int32_t side = 1 << d.sizeLog2;
     if (d.width != side || d.height != side) return 0;
@@ -114,7 +114,7 @@ bool TextureTable::Upload(uint32_t handle, const TextureData& d) {
     int64_t expected = ExpectedPixelCount(d);
     if (expected == 0 || d.pixelCount < expected) return false;
 
-    bool mips = (d.flags & TEXTURE_MIPMAPS) != 0;
+    bool mips = (d.flags & TEXFLAG_MIPMAPS) != 0;
     glBindTexture(GL_TEXTURE_2D, name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const uint8_t* p = d.pixels;
@@ -125,14 +125,14 @@ bool TextureTable::Upload(uint32_t handle, const TextureData& d) {
         ++levels;
         if (!mips || (w == 1 && h == 1)) break;
     }
-    bool filter = (d.flags & TEXTURE_FILTER) != 0;
+    bool filter = (d.flags & TEXFLAG_FILTER) != 0;
     GLint mag = filter ? GL_LINEAR : GL_NEAREST;
     GLint min = mips ? (filter ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST) : mag;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (d.flags & TEXTURE_CLAMP_U) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (d.flags & TEXTURE_CLAMP_V) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (d.flags & TEXFLAG_CLAMP_U) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (d.flags & TEXFLAG_CLAMP_V) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
     glBindTexture(GL_TEXTURE_2D, 0);
     return true;
 }

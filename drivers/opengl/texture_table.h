@@ -20,10 +20,10 @@ struct TextureData {
 };
 
 enum TextureFlagBits : uint32_t {
-    TEXTURE_FILTER = 1,   // linear filtering, else nearest
-    TEXTURE_MIPMAPS = 2,  // the pixels hold the whole mip chain
-    TEXTURE_CLAMP_U = 4,
-    TEXTURE_CLAMP_V = 8,
+    TEXFLAG_FILTER = 1,   // linear filtering, else nearest
+    TEXFLAG_MIPMAPS = 2,  // the pixels hold the whole mip chain
+    TEXFLAG_CLAMP_U = 4,
+    TEXFLAG_CLAMP_V = 8,
 };
 
 // True for the pixel formats the device takes as they are.
