@@ -20,7 +20,8 @@ void Polygon::Resize(int32_t n) {
     cornerCount = 0;
     if (n <= 0) return;
     size_t bytes = size_t(n) * (sizeof(MeshVertex*) + 2 * sizeof(TexCoord));
-    unsigned char* block = new (std::nothrow) unsigned char[bytes];
+    // Zeroed, so a set the owner never fills (uv2 of a model) reads as 0, not as garbage.
+    unsigned char* block = new (std::nothrow) unsigned char[bytes]();
     if (!block) return;
     corners = reinterpret_cast<MeshVertex**>(block);
     uv = reinterpret_cast<TexCoord*>(block + size_t(n) * sizeof(MeshVertex*));

@@ -90,7 +90,7 @@ int MeshObject::Render(RenderDevice* device, CameraNode* camera) {
     if (!IsOnScreen(device, camera)) return 0;
     if (scene) ++scene->renderedCount;
 
-    if (drawMode == DRAW_SOLID) {
+    if (drawMode == DRAW_SOLID && drawn) {
         device->DrawMesh(drawn);
     } else if (drawMode == DRAW_WIREFRAME && drawn) {
         device->SetMaterial(DebugMaterial());

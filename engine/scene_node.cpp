@@ -28,7 +28,8 @@ bool SceneNode::IsAncestorOf(const SceneNode* node) const {
     return false;
 }
 
-void SceneNode::SetSceneOfSubtree(Scene* newScene) {
+void SceneNode::SetSceneOfSubtree(Scene* newScene, bool force) {
+    if (scene == newScene && !force) return;
     scene = newScene;
     for (SceneNode* n = firstChild; n; n = NextInWalk(n, this, true)) n->scene = newScene;
 }
@@ -64,6 +65,14 @@ bool SceneNode::Attach(SceneNode* newParent) {
     newParent->firstChild = this;
     SetSceneOfSubtree(newParent->scene);
     return true;
+}
+
+void SceneNode::AdoptChild(SceneNode* child) {
+    child->parent = this;
+    child->prevSibling = nullptr;
+    child->nextSibling = firstChild;
+    if (firstChild) firstChild->prevSibling = child;
+    firstChild = child;
 }
 
 bool SceneNode::Detach() {

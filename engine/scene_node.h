@@ -62,8 +62,13 @@ public:
 
     Vector3 WorldPosition() const { return world.Translation(); }
     bool IsAncestorOf(const SceneNode* node) const;
-    // Sets `scene` for this node and its whole subtree.
-    void SetSceneOfSubtree(Scene* newScene);
+    // Sets `scene` for this node and its whole subtree. A whole subtree always shares one
+    // scene, so a subtree already in `newScene` is left alone unless `force` is given.
+    void SetSceneOfSubtree(Scene* newScene, bool force = false);
+    // Links an unlinked node as this node's first child without the cycle test and without
+    // setting scenes: for a loader that has checked the whole graph and sets the scenes once
+    // at the end (SetSceneOfSubtree with force).
+    void AdoptChild(SceneNode* child);
 
     int32_t kind = NODE_PLAIN;
     uint32_t flags = 0;

@@ -2,6 +2,17 @@
 
 #include <cstring>
 
+#include "support/codecs/bmp_codec.h"
+#include "support/codecs/cel_codec.h"
+#include "support/codecs/gif_codec.h"
+#include "support/codecs/iff_codec.h"
+#include "support/codecs/jpeg_codec.h"
+#include "support/codecs/pcx_codec.h"
+#include "support/codecs/png_codec.h"
+#include "support/codecs/ppm_codec.h"
+#include "support/codecs/ras_codec.h"
+#include "support/codecs/tga_codec.h"
+
 NodeList* codec_registry = nullptr;
 
 namespace {
@@ -39,7 +50,17 @@ void RegisterImageCodecs() {
     // first load does not keep the built-in ones out.
     if (registered) return;
     registered = true;
-    Registry();
+    NodeList& list = Registry();
+    list.PushFront(new JpegCodec);
+    list.PushFront(new PcxCodec);
+    list.PushFront(new TgaCodec);
+    list.PushFront(new BmpCodec);
+    list.PushFront(new GifCodec);
+    list.PushFront(new PngCodec);
+    list.PushFront(new PpmCodec);
+    list.PushFront(new CelCodec);
+    list.PushFront(new IffCodec);
+    list.PushFront(new RasCodec);
 }
 
 void AddImageCodec(ImageCodec* codec) {

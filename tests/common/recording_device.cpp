@@ -23,12 +23,12 @@ int32_t RecordingTextureManager::PreferredFormat(Texture*) {
 }
 int32_t RecordingTextureManager::Create(Texture*) {
     log->push_back("CreateTexture");
-    return 1;
+    return createResult;
 }
 void RecordingTextureManager::Release(Texture*) { log->push_back("ReleaseTexture"); }
 int32_t RecordingTextureManager::Load(Texture*) {
     log->push_back("LoadTexture");
-    return 1;
+    return loadResult;
 }
 
 RecordingDevice::RecordingDevice() { textureManager = &textures; }

@@ -17,6 +17,8 @@ public:
     int32_t Load(Texture* texture) override;
 
     int32_t preferredFormat = 32;
+    int32_t createResult = 1;  // 0 makes Create fail
+    int32_t loadResult = 1;
     std::vector<std::string>* log;
 };
 
