@@ -21,6 +21,7 @@
 #include "engine/matrix4.h"
 #include "engine/mesh.h"
 #include "engine/render_driver.h"
+#include "engine/texture.h"
 #include "platform/sdl_window.h"
 #include "platform/window.h"
 #include "support/app_window.h"
@@ -35,7 +36,7 @@ constexpr float FOV = 1.2f, NEAR = 1.0f, FAR = 200.0f;
 struct Scene {
     std::unique_ptr<Mesh> mesh;
     Material material;
-    
+    std::unique_ptr<Texture> texture;
     PointLight point;
     DirectionalLight sun;
     Vector3 ambient{0.1f, 0.1f, 0.12f};
@@ -64,6 +65,20 @@ struct Scene {
                 }
             }
         mesh->ComputeNormals();
+        // A two-colour checker with its mip chain, in the 16-bit format the game's
+        // model textures mostly have.
+        Image picture(128, 128, PIXEL_ARGB8888);
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x) {
+                uint8_t* p = picture.pixels + (y * 128 + x) * 4;
+                bool dark = ((x / 16) ^ (y / 16)) & 1;
+                p[0] = dark ? 60 : 230;
+                p[1] = dark ? 90 : 200;
+                p[2] = dark ? 140 : 180;
+                p[3] = 255;
+            }
+        texture.reset(Texture::TextureFromImage(picture, "bench", PIXEL_RGB565, TEXTURE_FLAG_0 | TEXTURE_MIPMAPS));
+        material.texture = texture.get();
         material.SetColour(1, 1, 1);
         point.world.SetRow(3, {-10, 15, 30});
         point.intensity = 1.6f;
@@ -92,6 +107,7 @@ void DeviceFrames(benchmark::State& state) {
         state.SkipWithError("the OpenGL plug-in does not open");
         return;
     }
+    scene.texture->Upload(device);
     Matrix4 identity;
     Vector3 clear{0.05f, 0.05f, 0.08f};
     auto frame = [&] {
@@ -149,7 +165,7 @@ const char* const DIRECT_FRAGMENT = R"(#version 120
 uniform sampler2D u_texture;
 varying vec3 v_colour;
 varying vec2 v_uv;
-void main() { gl_FragColor = vec4(v_colour, 1.0); }
+void main() { gl_FragColor = vec4(v_colour, 1.0) * texture2D(u_texture, v_uv); }
 )";
 
 GLuint CompileShader(GLenum type, const char* source) {
@@ -221,6 +237,20 @@ void DirectFrames(benchmark::State& state) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
 
+    const Texture& t = *scene.texture;
+    GLuint texture;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const uint8_t* pixels = t.pixels;
+    int levels = 0;
+    for (int side = t.width; side >= 1; side /= 2, ++levels) {
+        glTexImage2D(GL_TEXTURE_2D, levels, GL_RGB8, side, side, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, pixels);
+        pixels += side * side * 2;
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+
     // Camera at the origin looking along +z: the clip matrix is the projection alone.
     float n = NEAR, f = FAR;
     const float clip[16] = {FOV * H / W, 0, 0, 0, 0, FOV, 0, 0, 0, 0, (f + n) / (f - n), 1, 0, 0, -2 * f * n / (f - n), 0};
@@ -252,6 +282,7 @@ void DirectFrames(benchmark::State& state) {
     for (auto _ : state) frame();
     state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 
+    glDeleteTextures(1, &texture);
     glDeleteBuffers(1, &buffer);
     glDeleteProgram(program);
     glDeleteShader(vs);
