@@ -80,8 +80,9 @@ float EffectiveNear(float nearPlane, float farPlane) {
 Mat4 ProjectionMatrix(const Projection& p, const DeviceRect& viewport) {
     Mat4 r;
     for (float& v : r.m) v = 0;
-    float n = EffectiveNear(p.nearPlane, p.farPlane), f = p.farPlane;
+    float f = p.farPlane;
     if (p.perspective) {
+        float n = EffectiveNear(p.nearPlane, f);
         float ratio = viewport.width > 0 ? float(viewport.height) / float(viewport.width) : 1.0f;
         r.m[0] = p.fieldOfView / p.aspect * ratio;
         r.m[5] = p.fieldOfView;
@@ -89,6 +90,7 @@ Mat4 ProjectionMatrix(const Projection& p, const DeviceRect& viewport) {
         r.m[11] = 1;
         r.m[14] = -2 * f * n / (f - n);
     } else {
+        float n = p.nearPlane;
         r.m[0] = 2 / (p.right - p.left);
         r.m[12] = -(p.right + p.left) / (p.right - p.left);
         r.m[5] = 2 / (p.bound3 - p.bound4);

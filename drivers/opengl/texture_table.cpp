@@ -87,7 +87,8 @@ uint32_t TextureTable::Allocate() {
 
 GLuint TextureTable::Name(uint32_t handle) const {
     int32_t slot = Slot(handle);
-    return slot < 0 ? 0 : entries[std::size_t(slot)].name;
+    if (slot < 0 || !entries[std::size_t(slot)].loaded) return 0;
+    return entries[std::size_t(slot)].name;
 }
 
 void TextureTable::Free(uint32_t handle) {
@@ -97,6 +98,7 @@ void TextureTable::Free(uint32_t handle) {
     glDeleteTextures(1, &e.name);
     e.name = 0;
     e.used = false;
+    e.loaded = false;
     e.generation = NextGeneration(e.generation);
     freeSlots.push_back(uint32_t(slot));
     --live;
@@ -108,11 +110,16 @@ void TextureTable::FreeAll() {
 }
 
 bool TextureTable::Upload(uint32_t handle, const TextureData& d) {
-    GLuint name = Name(handle);
+    int32_t slot = Slot(handle);
+    if (slot < 0) return false;
+    Entry& e = entries[std::size_t(slot)];
     GlFormat f;
-    if (!name || !d.pixels || !LookupFormat(d.format, &f)) return false;
     int64_t expected = ExpectedPixelCount(d);
-    if (expected == 0 || d.pixelCount < expected) return false;
+    if (!d.pixels || !LookupFormat(d.format, &f) || expected == 0 || d.pixelCount < expected) {
+        e.loaded = false;
+        return false;
+    }
+    const GLuint name = e.name;
 
     bool mips = (d.flags & TEXFLAG_MIPMAPS) != 0;
     glBindTexture(GL_TEXTURE_2D, name);
@@ -134,6 +141,7 @@ bool TextureTable::Upload(uint32_t handle, const TextureData& d) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (d.flags & TEXFLAG_CLAMP_U) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (d.flags & TEXFLAG_CLAMP_V) ? GL_CLAMP_TO_EDGE : GL_REPEAT);
     glBindTexture(GL_TEXTURE_2D, 0);
+    e.loaded = true;
     return true;
 }
 

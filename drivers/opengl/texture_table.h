@@ -36,7 +36,8 @@ public:
     // A new handle with its own GL texture; 0 when the table is full.
     uint32_t Allocate();
     bool IsLive(uint32_t handle) const { return Slot(handle) >= 0; }
-    // The GL name of a live handle, 0 otherwise.
+    // The GL name of a live handle whose pixels were sent, 0 otherwise (a texture that was
+    // created but never loaded draws as none, not as black).
     GLuint Name(uint32_t handle) const;
     void Free(uint32_t handle);
     // Frees every slot; generations move on, so no old handle is found again.
@@ -51,6 +52,7 @@ private:
         GLuint name = 0;
         uint32_t generation = 1;
         bool used = false;
+        bool loaded = false;
     };
     int32_t Slot(uint32_t handle) const;
 

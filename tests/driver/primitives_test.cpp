@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "driver_fixture.h"
 #include "engine/matrix4.h"
@@ -124,6 +125,38 @@ TEST_F(PrimitivesTest, DepthOnPrimitivesAreDepthTestedAndFogged) {
     EXPECT_TRUE(PixelNear(Grab(), 48 - 5, int(36 + 5 * 36.0f / 15), 1, 1, 1));
 }
 
+TEST_F(PrimitivesTest, BackdropStateDrawsWithoutDepth) {
+    // The sky: drawn with the backdrop state off, in the order given, leaving the depth
+    // buffer to the level drawn after it.
+    Material blue, red, green;
+    for (auto [m, r, g, b] : {std::tuple{&blue, 0.f, 0.f, 1.f}, {&red, 1.f, 0.f, 0.f}, {&green, 0.f, 1.f, 0.f}}) {
+        m->SetShadeMode(0);
+        m->SetColour(r, g, b);
+    }
+    auto nearSky = QuadMesh(-20, -20, 20, 20, 5, &blue);
+    auto farSky = QuadMesh(-40, -10, 0, 10, 50, &red);   // left half, farther, drawn later
+    auto level = QuadMesh(-40, -40, 40, 40, 30, &green); // behind the near sky quad
+    BeginFrame();
+    LookForward();
+    device->SetState(STATE_BACKDROP, 0);
+    device->DrawMesh(nearSky.get());
+    device->DrawMesh(farSky.get());
+    device->Frame(FRAME_FLUSH);
+    device->SetState(STATE_BACKDROP, 1);
+    EndFrame();
+    Frame f = Grab();
+    EXPECT_TRUE(PixelNear(f, 40, 36, 1, 0, 0)) << "no depth test: the later, farther quad covers";
+    EXPECT_TRUE(PixelNear(f, 60, 36, 0, 0, 1));
+    BeginFrame();
+    LookForward();
+    device->SetState(STATE_BACKDROP, 0);
+    device->DrawMesh(nearSky.get());
+    device->SetState(STATE_BACKDROP, 1);
+    device->DrawMesh(level.get());
+    EndFrame();
+    EXPECT_TRUE(PixelNear(Grab(), 60, 36, 0, 1, 0)) << "no depth written: the level shows through";
+}
+
 TEST_F(PrimitivesTest, BeginEndsAnOpenPrimitive) {
     BeginFrame();
     device->SetState(STATE_DEPTH, 0);
@@ -183,6 +216,7 @@ TEST_F(PrimitivesTest, ProjectMatchesTheRenderedPixels) {
         {"the game's frame viewport", scaled, Matrix4(), true, {-1, -1, W + 1, H + 1}},
         {"an inner viewport", TranslationMatrix(1, 1, 12), Matrix4(), true, {20, 10, 50, 40}},
         {"orthographic", turned, Matrix4(), false, {0, 0, W, H}},
+        {"orthographic, near plane behind the eye", TranslationMatrix(1, 0, -20), Matrix4(), false, {0, 0, W, H}},
     };
     Material m;
     m.SetColour(1, 1, 1);
@@ -203,7 +237,9 @@ TEST_F(PrimitivesTest, ProjectMatchesTheRenderedPixels) {
         for (int i = 0; i < 4; ++i) {
             Vector3 out;
             device->Project(&out, &quad->vertices[i].position);
-            EXPECT_GT(out.z, 0);
+            if (c.perspective) {
+                EXPECT_GT(out.z, 0);
+            }
             x0 = std::min(x0, out.x);
             y0 = std::min(y0, out.y);
             x1 = std::max(x1, out.x);

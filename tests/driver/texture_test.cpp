@@ -273,6 +273,18 @@ TEST_F(TextureTest, BadTexturesAreRefused) {
     auto fresh = LevelTexture(PIXEL_RGB565, 2, {{1, 2, 3, 4}}, 0);
     EXPECT_EQ(tm->Load(fresh.get()), 0);
 
+    // Created, but its pixels refused: drawn as no texture rather than black.
+    auto spoilt = LevelTexture(PIXEL_RGB565, 2, {{0, 0, 0, 255}}, 0);
+    ASSERT_EQ(tm->Create(spoilt.get()), 1);
+    spoilt->format = 99;
+    EXPECT_EQ(tm->Load(spoilt.get()), 0);
+    Material m;
+    m.texture = spoilt.get();
+    BeginFrame(0, 0, 1);
+    DrawQuad(&m, 0, 0, 8, 8);
+    EndFrame();
+    EXPECT_TRUE(PixelNear(Grab(), 4, 4, 1, 1, 1));
+
     // And nothing while the device is closed.
     device->Close();
     EXPECT_EQ(tm->Create(fresh.get()), 0);
