@@ -27,9 +27,11 @@
 //
 // What the device draws (the rules the plug-in keeps):
 // - Frames: Frame(FRAME_BEGIN) zeroes polygonsDrawn and polygonsRejected; FRAME_FLUSH draws
-//   the queued transparent polygons (see below); FRAME_END flushes, shows the frame (with
-//   vertical sync) and keeps it for GrabScreen. Frames alternate between two buffers as a
-//   flip chain does, so CLEAR_KEEP_COLOUR leaves the frame before last in the colour buffer.
+//   the queued transparent polygons (see below); FRAME_END flushes, drops an immediate
+//   primitive still open, shows the frame (with vertical sync) and keeps it for GrabScreen.
+//   Frames alternate between two buffers as a flip chain does, so CLEAR_KEEP_COLOUR leaves
+//   the frame before last in the colour buffer. The frame is drawn at the size given to
+//   Open and shown scaled to the window when that has another size.
 // - Clear(mask): bit 0 (1) the colour buffer with the clear colour, bit 1 (2) the depth
 //   buffer; other bits mean nothing. The whole frame is cleared, whatever the viewport.
 //   Queued transparent polygons are drawn first.
@@ -46,7 +48,8 @@
 //   gives textures and blending); with the depth state on they are drawn through the world,
 //   view and projection like a mesh, and fogged. PRIM_LINES pairs vertices, PRIM_LINE_STRIP
 //   joins them, PRIM_POLYGON and DrawPolygon fill a convex fan. Begin while a primitive is
-//   open ends the open one first; Vertex without Begin is ignored.
+//   open ends the open one first; Vertex without Begin is ignored; a primitive takes at most
+//   4096 vertices (more are dropped), a mesh polygon at most 1024 corners.
 // - Meshes: each polygon is a convex fan of its corners, drawn with its own material and
 //   the texture coordinates of the polygon (uv, uv2), not those of the vertices. There is
 //   no back-face culling. Per vertex, with ambient the device field read at every draw:
@@ -76,7 +79,9 @@
 //   The first texture multiplies the colour and alpha; the second texture (texture2,
 //   sampled at uv2) multiplies the colour too, twice over when the mode word after it is 2
 //   (the chrome of the menu icons and logos). A texture that is not on the device (never
-//   created, released, or dropped by ReleaseAll) draws as no texture.
+//   created or loaded, released, or dropped by ReleaseAll) draws as no texture. The
+//   transparency field acts only through TRANSPARENT; the second colour and flag bits
+//   other than TRANSPARENT are not read (every polygon is two-sided anyway).
 // - Textures: a texture's deviceData is a handle of the device's table (index and
 //   generation), never a pointer; the device never keeps Texture pointers, so ReleaseAll and
 //   Close touch no Texture object, and a stale handle is simply not found. PreferredFormat
