@@ -22,8 +22,13 @@ static_assert(offsetof(Vertex, alpha) == offsetof(DeviceVertex, a));
 static_assert(offsetof(Vertex, uv) == offsetof(DeviceVertex, u));
 static_assert(offsetof(Vertex, uv2) == offsetof(DeviceVertex, u2));
 
-inline const DeviceVertex* AsDeviceVertices(const Vertex* v) {
-    return reinterpret_cast<const DeviceVertex*>(v);
-}
+// What most mesh polygons need: no vertex colour and no second texture.
+struct CompactVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    float u, v;
+};
+
+static_assert(sizeof(CompactVertex) == 32);
 
 }  // namespace gldriver

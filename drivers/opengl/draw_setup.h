@@ -33,6 +33,7 @@ struct DrawSetup {
     bool fog = false;
     bool worldLighting = false;  // lights in world space; else already in the mesh's space
     bool vertexColour = true;    // add the vertex colour and alpha
+    bool compact = false;        // the vertices are CompactVertex records
     Mat4 clip;
     Mat4 world;
     float normalMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

@@ -49,14 +49,15 @@ void FrameBuffers::Release() {
 
 void FrameBuffers::BindDrawn() const { glBindFramebuffer(GL_FRAMEBUFFER, framebuffers[drawn]); }
 
-void FrameBuffers::Present(SDL_Window* window) {
+void FrameBuffers::Present(SDL_Window* window, bool copy) {
     int dw = width, dh = height;
     if (window) SDL_GL_GetDrawableSize(window, &dw, &dh);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[drawn]);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    if (dw > 0 && dh > 0)
+    if (copy && dw > 0 && dh > 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[drawn]);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(0, 0, width, height, 0, 0, dw, dh, GL_COLOR_BUFFER_BIT,
                           (dw == width && dh == height) ? GL_NEAREST : GL_LINEAR);
+    }
     if (window) SDL_GL_SwapWindow(window);
     presented = true;
     drawn ^= 1;

@@ -18,8 +18,9 @@ public:
 
     // Binds the buffer being drawn.
     void BindDrawn() const;
-    // Copies the drawn buffer to the window, shows it and turns to the other buffer.
-    void Present(SDL_Window* window);
+    // Copies the drawn buffer to the window, shows it and turns to the other buffer. With
+    // `copy` false (a video driver that displays nothing) only the swap is made.
+    void Present(SDL_Window* window, bool copy);
     // The last finished frame (the drawn one before the first Present), rows top first, as
     // blue, green, red (3 bytes) or blue, green, red, alpha (4 bytes) per pixel.
     bool ReadFinished(int32_t bytesPerPixel, std::vector<uint8_t>* out) const;

@@ -92,6 +92,9 @@ int32_t GlDevice::Open(int32_t w, int32_t h) {
     }
     window = sdl;
     context = ctx;
+    // Headless drivers show nothing: frames are kept for GrabScreen but not copied out.
+    const char* video = SDL_GetCurrentVideoDriver();
+    windowShows = !video || (std::strcmp(video, "offscreen") != 0 && std::strcmp(video, "dummy") != 0);
     // The game has no frame limit of its own: the display's refresh paces it.
     SDL_GL_SetSwapInterval(1);
 
@@ -198,7 +201,7 @@ void GlDevice::Frame(int32_t phase) {
             FlushQueue();
             primitive = 0;
             immediate.clear();
-            frames.Present(window);
+            frames.Present(window, windowShows);
             stream.NextFrame();
             break;
         default:

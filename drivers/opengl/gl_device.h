@@ -67,9 +67,24 @@ private:
         GLuint textures[2] = {0, 0};
         bool texturesKnown = false;
         int32_t viewport[4] = {-1, -1, -1, -1};
+        int layout = -1;  // 0 DeviceVertex, 1 CompactVertex
+    };
+
+    // The polygons of one material in a DrawMesh.
+    struct MeshGroup {
+        const Material* material;
+        MaterialState state;
+        bool faceNormals;
+        int32_t vertexCount;
+        int32_t first;  // opaque groups: first vertex in the mapped buffer
+        int32_t batch;  // transparent groups: the queue's batch
     };
 
     void ResetDrawingState();
+    // Writes the opaque triangles of a mesh into `opaque` (grouped as counted) and queues
+    // the transparent ones; rejects polygons with a corner outside the mesh.
+    template <class Out>
+    void FillMesh(const Mesh& mesh, const std::vector<MeshGroup>& groups, Out* opaque);
     void DestroyGl();
     // The setups of the three kinds of drawing.
     DrawSetup Setup3D(const MaterialState& material, uint32_t colourMode, bool vertexColour = true);
@@ -77,7 +92,7 @@ private:
     void ApplyBlend(DrawSetup* setup, const MaterialState& material) const;
     const Mat4& ViewMatrix3D();
     // The attribute layout of DeviceVertex in the bound stream buffer.
-    void BindVertexLayout();
+    void BindVertexLayout(bool compact);
     // Binds the program and state of a setup; false when it cannot be drawn.
     bool Apply(const DrawSetup& setup);
     // Draws vertices right away, with the current material.
@@ -86,6 +101,7 @@ private:
 
     bool open = false;
     SDL_Window* window = nullptr;
+    bool windowShows = true;  // false on video drivers that display nothing
     void* context = nullptr;
     int32_t width = 0, height = 0;
     FrameBuffers frames;
@@ -108,6 +124,7 @@ private:
     std::vector<DeviceVertex> immediate;
     std::vector<DeviceVertex> staging;
     std::vector<int32_t> polygonGroups;
+    std::vector<MeshGroup> meshGroups;
     std::vector<DeviceVertex> immediateCorners;
     TransparentQueue queue;
     std::vector<Image*> grabbed;

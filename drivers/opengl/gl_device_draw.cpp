@@ -15,15 +15,6 @@ namespace {
 constexpr int32_t MAX_IMMEDIATE_VERTICES = 4096;
 constexpr int32_t MAX_POLYGON_CORNERS = 1024;
 
-struct MeshGroup {
-    const Material* material;
-    MaterialState state;
-    bool faceNormals;
-    int32_t vertexCount;
-    int32_t first;   // opaque groups: first vertex in the staging buffer
-    int32_t batch;   // transparent groups: the queue's batch
-};
-
 // A mesh vertex starts with the fields of a Vertex, which DeviceVertex mirrors; the
 // polygon's texture coordinates (and for flat shading its normal) replace the vertex's.
 inline void SetVertex(DeviceVertex* out, const MeshVertex& v, const TexCoord& uv, const TexCoord& uv2, bool faceNormal,
@@ -38,6 +29,18 @@ inline void SetVertex(DeviceVertex* out, const MeshVertex& v, const TexCoord& uv
     out->v = uv.v;
     out->u2 = uv2.u;
     out->v2 = uv2.v;
+}
+
+inline void SetVertex(CompactVertex* out, const MeshVertex& v, const TexCoord& uv, const TexCoord&, bool faceNormal,
+                      const Vector3& normal) {
+    std::memcpy(static_cast<void*>(out), static_cast<const Vertex*>(&v), 6 * sizeof(float));
+    if (faceNormal) {
+        out->nx = normal.x;
+        out->ny = normal.y;
+        out->nz = normal.z;
+    }
+    out->u = uv.u;
+    out->v = uv.v;
 }
 
 // Rows 0-2 of unit length and at right angles.
@@ -149,18 +152,32 @@ DrawSetup GlDevice::SetupOverlay(const MaterialState& m) const {
     return s;
 }
 
-void GlDevice::BindVertexLayout() {
-    const GLsizei stride = sizeof(DeviceVertex);
+void GlDevice::BindVertexLayout(bool compact) {
     auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
-    glVertexAttribPointer(ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(DeviceVertex, x)));
-    glVertexAttribPointer(ATTRIB_NORMAL, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(DeviceVertex, nx)));
-    glVertexAttribPointer(ATTRIB_COLOUR, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(DeviceVertex, r)));
-    glVertexAttribPointer(ATTRIB_UV, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(DeviceVertex, u)));
-    glVertexAttribPointer(ATTRIB_UV2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(DeviceVertex, u2)));
+    if (compact) {
+        const GLsizei stride = sizeof(CompactVertex);
+        glVertexAttribPointer(ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(CompactVertex, x)));
+        glVertexAttribPointer(ATTRIB_NORMAL, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(CompactVertex, nx)));
+        glVertexAttribPointer(ATTRIB_UV, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(CompactVertex, u)));
+        glDisableVertexAttribArray(ATTRIB_COLOUR);
+        glDisableVertexAttribArray(ATTRIB_UV2);
+        glVertexAttrib4f(ATTRIB_COLOUR, 0, 0, 0, 0);
+        glVertexAttrib2f(ATTRIB_UV2, 0, 0);
+    } else {
+        const GLsizei stride = sizeof(DeviceVertex);
+        glVertexAttribPointer(ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(DeviceVertex, x)));
+        glVertexAttribPointer(ATTRIB_NORMAL, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(DeviceVertex, nx)));
+        glVertexAttribPointer(ATTRIB_UV, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(DeviceVertex, u)));
+        glVertexAttribPointer(ATTRIB_COLOUR, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(DeviceVertex, r)));
+        glVertexAttribPointer(ATTRIB_UV2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(DeviceVertex, u2)));
+        glEnableVertexAttribArray(ATTRIB_COLOUR);
+        glEnableVertexAttribArray(ATTRIB_UV2);
+    }
+    gl.layout = compact ? 1 : 0;
 }
 
 bool GlDevice::Apply(const DrawSetup& s) {
-    if (stream.Rebound()) BindVertexLayout();
+    if (stream.Rebound() || gl.layout != int(s.compact)) BindVertexLayout(s.compact);
     GLuint t1 = s.texture1 ? textures.Name(s.texture1) : 0;
     GLuint t2 = s.texture2 ? textures.Name(s.texture2) : 0;
     uint32_t key = s.colourMode;
@@ -280,7 +297,8 @@ void GlDevice::DrawMesh(Mesh* mesh) {
 
     // Group the polygons by material: one GL draw for each, transparent ones to the queue.
     // The corners are checked while they are copied, below.
-    std::vector<MeshGroup> groups;
+    std::vector<MeshGroup>& groups = meshGroups;
+    groups.clear();
     polygonGroups.resize(size_t(polygonCount));
     int32_t last = -1;
     for (int32_t i = 0; i < polygonCount; ++i) {
@@ -329,20 +347,42 @@ void GlDevice::DrawMesh(Mesh* mesh) {
             opaqueVertices += g.vertexCount;
         }
     }
+    // Without vertex colours and second textures the opaque polygons go as CompactVertex.
+    bool compact = !vertexColour;
+    for (const MeshGroup& g : groups)
+        if (g.batch < 0 && g.state.texture2) compact = false;
+    ViewMatrix3D();
     int32_t firstVertex = 0;
-    DeviceVertex* opaque = opaqueVertices > 0 ? stream.Map(opaqueVertices, &firstVertex) : nullptr;
+    void* opaque = nullptr;
+    if (opaqueVertices > 0)
+        opaque = stream.Map(opaqueVertices, compact ? sizeof(CompactVertex) : sizeof(DeviceVertex), &firstVertex);
+    if (compact)
+        FillMesh(*mesh, groups, static_cast<CompactVertex*>(opaque));
+    else
+        FillMesh(*mesh, groups, static_cast<DeviceVertex*>(opaque));
+    if (!opaque) return;
+    stream.Unmap();
+    for (const MeshGroup& g : groups) {
+        if (g.batch >= 0 || g.vertexCount == 0) continue;
+        DrawSetup setup = Setup3D(g.state, g.state.shadeMode == 0 ? COLOUR_UNLIT : COLOUR_LIT, vertexColour);
+        setup.compact = compact;
+        if (Apply(setup)) glDrawArrays(GL_TRIANGLES, firstVertex + g.first, g.vertexCount);
+    }
+}
+
+template <class Out>
+void GlDevice::FillMesh(const Mesh& mesh, const std::vector<MeshGroup>& groups, Out* opaque) {
     std::vector<int32_t> cursor(groups.size());
     for (size_t g = 0; g < groups.size(); ++g) cursor[g] = groups[g].first;
-    ViewMatrix3D();
     const float row[4] = {worldToCamera.m[2], worldToCamera.m[6], worldToCamera.m[10], worldToCamera.m[14]};
-    const uintptr_t lo = reinterpret_cast<uintptr_t>(mesh->vertices);
-    const uintptr_t span = uintptr_t(mesh->vertexCount) * sizeof(MeshVertex);
+    const uintptr_t lo = reinterpret_cast<uintptr_t>(mesh.vertices);
+    const uintptr_t span = uintptr_t(mesh.vertexCount) * sizeof(MeshVertex);
 
     std::vector<DeviceVertex>& corners = immediateCorners;
-    for (int32_t i = 0; i < polygonCount; ++i) {
+    for (int32_t i = 0; i < mesh.polygonCount; ++i) {
         int32_t gi = polygonGroups[size_t(i)];
         if (gi < 0) continue;
-        const Polygon& p = mesh->polygons[i];
+        const Polygon& p = mesh.polygons[i];
         const MeshGroup& g = groups[size_t(gi)];
         const int32_t n = p.cornerCount;
         bool inside = true;
@@ -351,18 +391,18 @@ void GlDevice::DrawMesh(Mesh* mesh) {
             inside &= offset < span && offset % sizeof(MeshVertex) == 0;
         }
         const int32_t triangleVertices = (n - 2) * 3;
+        Out* out = (g.batch < 0 && opaque) ? opaque + cursor[size_t(gi)] : nullptr;
         if (!inside) {
             // A corner outside this mesh: not drawn. Its room in the buffer gets nothing
             // that covers a pixel.
             --polygonsDrawn;
             ++polygonsRejected;
-            if (g.batch < 0 && opaque) {
-                std::memset(static_cast<void*>(opaque + cursor[size_t(gi)]), 0, size_t(triangleVertices) * sizeof(DeviceVertex));
+            if (out) {
+                std::memset(static_cast<void*>(out), 0, size_t(triangleVertices) * sizeof(Out));
                 cursor[size_t(gi)] += triangleVertices;
             }
             continue;
         }
-        DeviceVertex* out = (g.batch < 0 && opaque) ? opaque + cursor[size_t(gi)] : nullptr;
         if (n == 3 && out) {
             // Triangles, nearly all of them, straight into the buffer.
             for (int32_t k = 0; k < 3; ++k)
@@ -370,29 +410,22 @@ void GlDevice::DrawMesh(Mesh* mesh) {
             cursor[size_t(gi)] += 3;
             continue;
         }
-        corners.resize(size_t(n));
-        DeviceVertex* c = corners.data();
-        for (int32_t k = 0; k < n; ++k) SetVertex(&c[k], *p.corners[k], p.uv[k], p.uv2[k], g.faceNormals, p.normal);
         if (g.batch >= 0) {
+            corners.resize(size_t(n));
+            DeviceVertex* c = corners.data();
+            for (int32_t k = 0; k < n; ++k) SetVertex(&c[k], *p.corners[k], p.uv[k], p.uv2[k], g.faceNormals, p.normal);
             for (int32_t k = 1; k + 1 < n; ++k) {
                 float depth = (Depth(c[0], row) + Depth(c[k], row) + Depth(c[k + 1], row)) / 3.0f;
                 queue.AddTriangle(g.batch, c[0], c[k], c[k + 1], depth);
             }
         } else if (out) {
             for (int32_t k = 1; k + 1 < n; ++k) {
-                *out++ = c[0];
-                *out++ = c[k];
-                *out++ = c[k + 1];
+                SetVertex(out++, *p.corners[0], p.uv[0], p.uv2[0], g.faceNormals, p.normal);
+                SetVertex(out++, *p.corners[k], p.uv[k], p.uv2[k], g.faceNormals, p.normal);
+                SetVertex(out++, *p.corners[k + 1], p.uv[k + 1], p.uv2[k + 1], g.faceNormals, p.normal);
             }
             cursor[size_t(gi)] += triangleVertices;
         }
-    }
-    if (!opaque) return;
-    stream.Unmap();
-    for (const MeshGroup& g : groups) {
-        if (g.batch >= 0 || g.vertexCount == 0) continue;
-        if (Apply(Setup3D(g.state, g.state.shadeMode == 0 ? COLOUR_UNLIT : COLOUR_LIT, vertexColour)))
-            glDrawArrays(GL_TRIANGLES, firstVertex + g.first, g.vertexCount);
     }
 }
 

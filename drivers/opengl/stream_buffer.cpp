@@ -5,8 +5,8 @@
 namespace gldriver {
 
 namespace {
-constexpr size_t INITIAL_VERTICES = 1 << 16;
-constexpr size_t MAX_VERTICES = size_t(1) << 22;
+constexpr size_t INITIAL_BYTES = size_t(4) << 20;
+constexpr size_t MAX_BYTES = size_t(256) << 20;
 }  // namespace
 
 bool StreamBuffer::Create(bool fences) {
@@ -18,8 +18,8 @@ bool StreamBuffer::Create(bool fences) {
             return false;
         }
         glBindBuffer(GL_ARRAY_BUFFER, s.id);
-        s.capacity = INITIAL_VERTICES;
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.capacity * sizeof(DeviceVertex)), nullptr, GL_STREAM_DRAW);
+        s.capacity = INITIAL_BYTES;
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.capacity), nullptr, GL_STREAM_DRAW);
     }
     current = 0;
     used = 0;
@@ -38,27 +38,28 @@ void StreamBuffer::Release() {
     used = 0;
 }
 
-DeviceVertex* StreamBuffer::Map(int32_t count, int32_t* first) {
+void* StreamBuffer::Map(int32_t count, size_t stride, int32_t* first) {
     Slot& s = slots[current];
-    if (!s.id || count <= 0 || size_t(count) > MAX_VERTICES) return nullptr;
+    if (!s.id || count <= 0 || stride == 0 || size_t(count) > MAX_BYTES / stride) return nullptr;
     if (mapped) Unmap();
-    size_t n = size_t(count);
-    if (used + n > s.capacity) {
+    size_t bytes = size_t(count) * stride;
+    size_t start = (used + stride - 1) / stride * stride;  // a whole number of records in
+    if (start + bytes > s.capacity) {
         // This frame outgrew its buffer: a larger store, while the draws already made keep
         // the old one.
-        while (s.capacity < used + n && s.capacity < MAX_VERTICES) s.capacity *= 2;
-        if (s.capacity < n) return nullptr;
+        while (s.capacity < start + bytes && s.capacity < MAX_BYTES) s.capacity *= 2;
+        if (s.capacity < bytes) return nullptr;
         glBindBuffer(GL_ARRAY_BUFFER, s.id);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.capacity * sizeof(DeviceVertex)), nullptr, GL_STREAM_DRAW);
-        used = 0;
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(s.capacity), nullptr, GL_STREAM_DRAW);
+        start = 0;
     }
-    void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(used * sizeof(DeviceVertex)), GLsizeiptr(n * sizeof(DeviceVertex)),
+    void* p = glMapBufferRange(GL_ARRAY_BUFFER, GLintptr(start), GLsizeiptr(bytes),
                                GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_RANGE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
     if (!p) return nullptr;
     mapped = true;
-    *first = int32_t(used);
-    used += n;
-    return static_cast<DeviceVertex*>(p);
+    *first = int32_t(start / stride);
+    used = start + bytes;
+    return p;
 }
 
 void StreamBuffer::Unmap() {
@@ -69,7 +70,7 @@ void StreamBuffer::Unmap() {
 
 int32_t StreamBuffer::Write(const void* vertices, int32_t count) {
     int32_t first = 0;
-    DeviceVertex* p = Map(count, &first);
+    void* p = Map(count, sizeof(DeviceVertex), &first);
     if (!p) return -1;
     std::memcpy(p, vertices, size_t(count) * sizeof(DeviceVertex));
     Unmap();

@@ -19,12 +19,13 @@ public:
     bool Create(bool fences);
     void Release();
 
-    // Room for `count` vertices, written by the caller before Unmap; `first` is the index
-    // of the first one for glDrawArrays. Null when count is not positive or the GL refuses.
-    // Binds the buffer it maps: the vertex layout must be set again when Rebound() says so.
-    DeviceVertex* Map(int32_t count, int32_t* first);
+    // Room for `count` vertices of `stride` bytes, written by the caller before Unmap;
+    // `first` is the index of the first one for glDrawArrays with that stride. Null when
+    // count is not positive or the GL refuses. The vertex layout must be set again when
+    // Rebound() says so.
+    void* Map(int32_t count, size_t stride, int32_t* first);
     void Unmap();
-    // Map, copy, Unmap; -1 on failure.
+    // Map, copy, Unmap of DeviceVertex records; -1 on failure.
     int32_t Write(const void* vertices, int32_t count);
     // At the end of a frame: the next frame streams into the next buffer.
     void NextFrame();
@@ -35,12 +36,12 @@ private:
     static constexpr int RING = 3;
     struct Slot {
         GLuint id = 0;
-        size_t capacity = 0;  // in vertices
+        size_t capacity = 0;  // bytes
         GLsync fence = nullptr;
     };
     Slot slots[RING];
     int current = 0;
-    size_t used = 0;
+    size_t used = 0;  // bytes
     bool mapped = false;
     bool rebound = true;
     bool useFences = false;
