@@ -31,7 +31,8 @@
 //   primitive still open, shows the frame (with vertical sync) and keeps it for GrabScreen.
 //   Frames alternate between two buffers as a flip chain does, so CLEAR_KEEP_COLOUR leaves
 //   the frame before last in the colour buffer. The frame is drawn at the size given to
-//   Open and shown scaled to the window when that has another size.
+//   Open and shown scaled to the window when that has another size (on SDL's offscreen
+//   and dummy video drivers, which display nothing, it is only kept).
 // - Clear(mask): bit 0 (1) the colour buffer with the clear colour, bit 1 (2) the depth
 //   buffer; other bits mean nothing. The whole frame is cleared, whatever the viewport.
 //   Queued transparent polygons are drawn first.
