@@ -113,7 +113,8 @@ Vector3 RecordingDevice::ProjectPoint(const Vector3& in) const {
     if (perspective) {
         float z = c.z;
         if (std::fabs(z) < 1e-6f) z = std::copysign(1e-6f, z);
-        nx = (aspect != 0 ? fieldOfView / aspect : fieldOfView) * c.x / z;
+        float shape = viewport.width > 0 ? float(viewport.height) / float(viewport.width) : 1.0f;
+        nx = (aspect != 0 ? fieldOfView / aspect : fieldOfView) * shape * c.x / z;
         ny = fieldOfView * c.y / z;
     } else {
         nx = orthoRight != orthoLeft ? 2 * (c.x - orthoLeft) / (orthoRight - orthoLeft) - 1 : 0;

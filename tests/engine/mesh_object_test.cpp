@@ -51,7 +51,7 @@ TEST(MeshObject, OnScreenTest) {
     } cases[] = {
         {{0, 0, 50}, true, "in front"},
         {{-100, 0, 50}, false, "wholly left of the viewport"},
-        {{-50 / 1.5707964f, 0, 50}, true, "straddling the left edge"},
+        {{-50 / (1.5707964f * 0.75f), 0, 50}, true, "straddling the left edge"},
         {{0, 200, 50}, false, "wholly above"},
         {{0, 0, -50}, false, "behind the eye: mirrored onto the screen, rejected by depth"},
         {{0, 0, 1300}, false, "beyond the far distance"},

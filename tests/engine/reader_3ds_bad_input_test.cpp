@@ -263,6 +263,45 @@ TEST(ObjectSet3DSBadInput, UnknownAndShortReadChunksAreSkippedWhole) {
     EXPECT_EQ(MeshNames(set.set.get()), std::vector<std::string>{"seen"});
 }
 
+TEST(ObjectSet3DSBadInput, ChunksOutsideTheirParentChangeNothing) {
+    ChunkBuilder3ds raw;
+    raw.Begin(0x4d4d);
+    raw.Begin(0x3d3d);
+    raw.Begin(0xafff);
+    raw.Begin(0xa000);
+    raw.String("kept");
+    raw.End();
+    raw.End();
+    raw.Begin(0xa000);  // a material name after its material ended
+    raw.String("stray");
+    raw.End();
+    raw.Empty(0xa081);
+    raw.Begin(0x4700);  // a camera, a light and a mesh outside any object
+    raw.Vector({0, 0, 0}), raw.Vector({0, 0, 1}), raw.Float(0), raw.Float(45);
+    raw.End();
+    raw.Begin(0x4600);
+    raw.Vector({0, 0, 0});
+    raw.End();
+    raw.Begin(0x4100);
+    raw.End();
+    raw.End();
+    raw.Begin(0xb000);
+    raw.Begin(0xb020);  // a track before any node
+    raw.U16(0), raw.U32(0), raw.U32(0), raw.U32(1);
+    raw.U16(0), raw.U32(0), raw.Vector({1, 2, 3});
+    raw.End();
+    raw.End();
+    raw.End();
+    Model3dsFixture f;
+    LoadedSet set(f.Load(f.WriteBytes(raw.bytes)));
+    ASSERT_EQ(set->materials.count, 1);
+    EXPECT_STREQ(set->materials.Get(0)->name.Get(), "kept");
+    EXPECT_EQ(set->materials.Get(0)->flags & MATERIAL_TWO_SIDED, 0u);
+    EXPECT_EQ(set->cameras.count, 0);
+    EXPECT_EQ(set->GetLightCount(), 0);
+    EXPECT_EQ(set->GetMeshObjectCount(), 0);
+}
+
 TEST(ObjectSet3DSBadInput, LongParentChainsAndManyNodes) {
     // A long chain of parents and many same-named nodes, as a hostile file might hold.
     Model3ds model;
