@@ -2,6 +2,7 @@
 // header evaluated here on their own, and as golden frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "driver_fixture.h"
@@ -208,6 +209,53 @@ TEST_F(LightingTest, FogBlendsLinearlyOverTheFarHalf) {
     EXPECT_TRUE(PixelNear(f, 60, 36, 0.4f, 0, 0.6f));
     EXPECT_TRUE(PixelNear(f, 4, 4, 1, 0, 0));
     EXPECT_EQ(CompareWithGolden("fog", f), "");
+}
+
+TEST_F(LightingTest, WorldMatricesLightTheSameWorld) {
+    // One grid in the world drawn three ways: from world coordinates, from its own space
+    // under a turn and a move (lit in its own space), and under a scale (lit in the world).
+    Material m;
+    m.SetColour(0.9f, 0.9f, 0.9f);
+    Matrix4 rigid = RotationMatrix(0, 0, 1.5707964f);
+    rigid.SetRow(3, {0, 0, 10});
+    Matrix4 scaled = ScaleMatrix(2, 0.5f, 1);
+    scaled.SetRow(3, {0, 0, 10});
+    auto inWorld = GridMesh(-4, -3, 4, 3, 0, 6, &m);
+    auto underRigid = GridMesh(-4, -3, 4, 3, 0, 6, &m);
+    auto underScale = GridMesh(-4, -3, 4, 3, 0, 6, &m);
+    for (int i = 0; i < inWorld->vertexCount; ++i) {
+        Vector3 p = underRigid->vertices[i].position.Transformed(rigid);
+        inWorld->vertices[i].position = p;
+        underScale->vertices[i].position = {p.x / 2, p.y / 0.5f, p.z - 10};
+    }
+    PointLight point;
+    point.world.SetRow(3, {3, 1, 6});
+    point.range = 15;
+    DirectionalLight sun;
+    sun.world.SetRow(2, {0.3f, 0.2f, -0.9f});
+    sun.colour = {0.2f, 0.2f, 0.2f};
+    auto draw = [&](Mesh* mesh, const Matrix4& world) {
+        BeginFrame();
+        LookForward();
+        device->SetWorldMatrix(&world);
+        device->ambient = {0.05f, 0.05f, 0.05f};
+        device->ClearLights();
+        device->AddLight(&point);
+        device->AddLight(&sun);
+        device->DrawMesh(mesh);
+        EndFrame();
+        return Grab();
+    };
+    Frame a = draw(inWorld.get(), Matrix4()), b = draw(underRigid.get(), rigid), c = draw(underScale.get(), scaled);
+    // The light stands right of the centre: that side is brighter.
+    EXPECT_GT(a.At(56, 36)[2], a.At(40, 36)[2] + 20);
+    int worstB = 0, worstC = 0;
+    for (size_t i = 0; i < a.bgr.size(); ++i) {
+        worstB = std::max(worstB, std::abs(int(a.bgr[i]) - int(b.bgr[i])));
+        worstC = std::max(worstC, std::abs(int(a.bgr[i]) - int(c.bgr[i])));
+    }
+    EXPECT_LE(worstB, 3) << "lit in its own space under a rigid world matrix";
+    EXPECT_LE(worstC, 3) << "lit in the world under a scaling one";
 }
 
 TEST_F(LightingTest, GoldenLitGrid) {
