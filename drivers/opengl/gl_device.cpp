@@ -86,7 +86,7 @@ int32_t GlDevice::Open(int32_t w, int32_t h) {
         return 0;
     }
     if (SDL_GL_MakeCurrent(sdl, ctx) != 0 || !HasFramebufferObjects()) {
-        std::fprintf(stderr, "OpenGL driver: needs OpenGL 2.1 with framebuffer objects\n");
+        std::fprintf(stderr, "OpenGL driver: needs OpenGL 2.1 with framebuffer objects and mapped buffer ranges\n");
         SDL_GL_DeleteContext(ctx);
         return 0;
     }

@@ -89,7 +89,7 @@ private:
     // The setups of the three kinds of drawing.
     DrawSetup Setup3D(const MaterialState& material, uint32_t colourMode, bool vertexColour = true);
     DrawSetup SetupOverlay(const MaterialState& material) const;
-    void ApplyBlend(DrawSetup* setup, const MaterialState& material) const;
+    void TakeMaterial(DrawSetup* setup, const MaterialState& material) const;
     const Mat4& ViewMatrix3D();
     // The attribute layout of DeviceVertex in the bound stream buffer.
     void BindVertexLayout(bool compact);

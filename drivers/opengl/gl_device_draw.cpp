@@ -83,7 +83,7 @@ GLenum BlendFactor(int32_t code, GLenum fallback) {
     }
 }
 
-void GlDevice::ApplyBlend(DrawSetup* s, const MaterialState& m) const {
+void GlDevice::TakeMaterial(DrawSetup* s, const MaterialState& m) const {
     s->srcBlend = BlendFactor(m.srcBlend, GL_ONE);
     s->dstBlend = BlendFactor(m.dstBlend, GL_ZERO);
     s->blend = !(s->srcBlend == GL_ONE && s->dstBlend == GL_ZERO);
@@ -96,7 +96,7 @@ DrawSetup GlDevice::Setup3D(const MaterialState& m, uint32_t colourMode, bool ve
     DrawSetup s;
     s.colourMode = colourMode;
     s.vertexColour = vertexColour;
-    ApplyBlend(&s, m);
+    TakeMaterial(&s, m);
     bool depth = (stateBits & STATE_DEPTH) && (stateBits & STATE_BACKDROP);
     s.depthTest = depth;
     s.depthWrite = depth && !m.Transparent();
@@ -139,7 +139,7 @@ DrawSetup GlDevice::Setup3D(const MaterialState& m, uint32_t colourMode, bool ve
 DrawSetup GlDevice::SetupOverlay(const MaterialState& m) const {
     DrawSetup s;
     s.colourMode = COLOUR_VERTEX;
-    ApplyBlend(&s, m);
+    TakeMaterial(&s, m);
     for (float& v : s.clip.m) v = 0;
     // Window pixels, y down, to clip space.
     s.clip.m[0] = 2.0f / float(width);
