@@ -1,0 +1,133 @@
+// The render device on OpenGL: the application window's GL context, two frame buffers
+// drawn in turn, GLSL programs for lit, unlit and immediate drawing, a table of textures
+// and a queue that draws transparent polygons back to front at each flush.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "drivers/opengl/device_math.h"
+#include "drivers/opengl/device_vertex.h"
+#include "drivers/opengl/draw_setup.h"
+#include "drivers/opengl/frame_buffers.h"
+#include "drivers/opengl/gl_texture_manager.h"
+#include "drivers/opengl/material_state.h"
+#include "drivers/opengl/shader_cache.h"
+#include "drivers/opengl/stream_buffer.h"
+#include "drivers/opengl/texture_table.h"
+#include "drivers/opengl/transparent_queue.h"
+#include "engine/render_device.h"
+
+struct SDL_Window;
+
+namespace gldriver {
+
+class GlDevice : public RenderDevice {
+public:
+    GlDevice();
+    ~GlDevice() override;
+    GlDevice(const GlDevice&) = delete;
+    GlDevice& operator=(const GlDevice&) = delete;
+
+    int32_t Open(int32_t width, int32_t height) override;
+    void Close() override;
+    Image* GrabScreen(int32_t bytesPerPixel) override;
+    void ReleaseScreen(Image* image) override;
+    void SetClearColour(const Vector3* colour) override;
+    void Clear(int32_t mask) override;
+    void Frame(int32_t phase) override;
+    void SetState(uint32_t state, int32_t on) override;
+    void SetFog(const FogSettings* fog) override;
+    void SetMaterial(Material* material) override;
+    void SetViewport(const DeviceRect* rect) override;
+    void DrawMesh(Mesh* mesh) override;
+    void SetWorldMatrix(const Matrix4* matrix) override;
+    void SetViewMatrix(const Matrix4* matrix) override;
+    void SetPerspective(float fieldOfView, float aspect, float nearPlane, float farPlane) override;
+    void SetOrtho(float left, float bound3, float right, float bound4, float nearPlane, float farPlane) override;
+    void Project(Vector3* out, const Vector3* in) override;
+    void ClearLights() override;
+    void AddLight(LightNode* light) override;
+    void DrawLines(::Vertex* vertices, int32_t count) override;
+    void DrawPolygon(::Vertex* vertices, int32_t count) override;
+    void Begin(int32_t primitive) override;
+    void Vertex(const ::Vertex* vertex) override;
+    void DrawRect(ScreenRect* rect) override;
+
+    bool IsOpen() const { return open; }
+    TextureTable& Textures() { return textures; }
+    // After texture uploads, which bind textures behind the draw state's back.
+    void ForgetTextureBindings();
+
+private:
+    struct GlStateCache {
+        GLuint program = 0;
+        int blend = -1;
+        GLenum srcBlend = 0, dstBlend = 0;
+        int depthTest = -1, depthWrite = -1;
+        GLuint textures[2] = {0, 0};
+        bool texturesKnown = false;
+        int32_t viewport[4] = {-1, -1, -1, -1};
+        int layout = -1;  // 0 DeviceVertex, 1 CompactVertex
+    };
+
+    // The polygons of one material in a DrawMesh.
+    struct MeshGroup {
+        const Material* material;
+        MaterialState state;
+        bool faceNormals;
+        int32_t vertexCount;
+        int32_t first;  // opaque groups: first vertex in the mapped buffer
+        int32_t batch;  // transparent groups: the queue's batch
+    };
+
+    void ResetDrawingState();
+    // Writes the opaque triangles of a mesh into `opaque` (grouped as counted) and queues
+    // the transparent ones; rejects polygons with a corner outside the mesh.
+    template <class Out>
+    void FillMesh(const Mesh& mesh, const std::vector<MeshGroup>& groups, Out* opaque);
+    void DestroyGl();
+    // The setups of the three kinds of drawing.
+    DrawSetup Setup3D(const MaterialState& material, uint32_t colourMode, bool vertexColour = true);
+    DrawSetup SetupOverlay(const MaterialState& material) const;
+    void TakeMaterial(DrawSetup* setup, const MaterialState& material) const;
+    const Mat4& ViewMatrix3D();
+    // The attribute layout of DeviceVertex in the bound stream buffer.
+    void BindVertexLayout(bool compact);
+    // Binds the program and state of a setup; false when it cannot be drawn.
+    bool Apply(const DrawSetup& setup);
+    // Draws vertices right away, with the current material.
+    void DrawImmediate(GLenum primitive, const void* vertices, int32_t count);
+    void FlushQueue();
+
+    bool open = false;
+    SDL_Window* window = nullptr;
+    bool windowShows = true;  // false on video drivers that display nothing
+    void* context = nullptr;
+    int32_t width = 0, height = 0;
+    FrameBuffers frames;
+    ShaderCache shaders;
+    TextureTable textures;
+    GlTextureManager manager;
+    StreamBuffer stream;
+    GlStateCache gl;
+
+    float clearColour[3] = {0, 0, 0};
+    FogState fog;
+    MaterialState material;
+    Mat4 world, view, viewInverse, worldToCamera, clip3D;
+    bool matricesDirty = true;
+    Projection projection;
+    int32_t lightCount = 0;
+    LightState lights[MAX_LIGHTS];
+
+    int32_t primitive = 0;  // open immediate primitive, 0 for none
+    std::vector<DeviceVertex> immediate;
+    std::vector<DeviceVertex> staging;
+    std::vector<int32_t> polygonGroups;
+    std::vector<MeshGroup> meshGroups;
+    std::vector<DeviceVertex> immediateCorners;
+    TransparentQueue queue;
+    std::vector<Image*> grabbed;
+};
+
+}  // namespace gldriver

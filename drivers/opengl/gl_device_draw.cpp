@@ -1,0 +1,505 @@
+// Drawing: meshes, immediate primitives, rectangles, and the GL state behind them.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "drivers/opengl/gl_device.h"
+#include "engine/material.h"
+#include "engine/mesh.h"
+#include "engine/screen_rect.h"
+
+namespace gldriver {
+
+namespace {
+
+constexpr int32_t MAX_IMMEDIATE_VERTICES = 4096;
+constexpr int32_t MAX_POLYGON_CORNERS = 1024;
+
+// A mesh vertex starts with the fields of a Vertex, which DeviceVertex mirrors; the
+// polygon's texture coordinates (and for flat shading its normal) replace the vertex's.
+inline void SetVertex(DeviceVertex* out, const MeshVertex& v, const TexCoord& uv, const TexCoord& uv2, bool faceNormal,
+                      const Vector3& normal) {
+    std::memcpy(static_cast<void*>(out), static_cast<const Vertex*>(&v), sizeof(DeviceVertex));
+    if (faceNormal) {
+        out->nx = normal.x;
+        out->ny = normal.y;
+        out->nz = normal.z;
+    }
+    out->u = uv.u;
+    out->v = uv.v;
+    out->u2 = uv2.u;
+    out->v2 = uv2.v;
+}
+
+inline void SetVertex(CompactVertex* out, const MeshVertex& v, const TexCoord& uv, const TexCoord&, bool faceNormal,
+                      const Vector3& normal) {
+    std::memcpy(static_cast<void*>(out), static_cast<const Vertex*>(&v), 6 * sizeof(float));
+    if (faceNormal) {
+        out->nx = normal.x;
+        out->ny = normal.y;
+        out->nz = normal.z;
+    }
+    out->u = uv.u;
+    out->v = uv.v;
+}
+
+// Rows 0-2 of unit length and at right angles.
+bool IsRigid(const Mat4& w) {
+    const float* m = w.m;
+    auto dot = [m](int a, int b) { return m[a * 4] * m[b * 4] + m[a * 4 + 1] * m[b * 4 + 1] + m[a * 4 + 2] * m[b * 4 + 2]; };
+    constexpr float e = 1e-4f;
+    return std::fabs(dot(0, 0) - 1) < e && std::fabs(dot(1, 1) - 1) < e && std::fabs(dot(2, 2) - 1) < e &&
+           std::fabs(dot(0, 1)) < e && std::fabs(dot(0, 2)) < e && std::fabs(dot(1, 2)) < e;
+}
+
+// For a rigid world matrix, whose inverse rotation is its transpose.
+void ToObjectSpace(const Mat4& w, LightState* l) {
+    const float* m = w.m;
+    float p[3] = {l->position[0] - m[12], l->position[1] - m[13], l->position[2] - m[14]};
+    float d[3] = {l->direction[0], l->direction[1], l->direction[2]};
+    for (int r = 0; r < 3; ++r) {
+        l->position[r] = p[0] * m[r * 4] + p[1] * m[r * 4 + 1] + p[2] * m[r * 4 + 2];
+        l->direction[r] = d[0] * m[r * 4] + d[1] * m[r * 4 + 1] + d[2] * m[r * 4 + 2];
+    }
+}
+
+float Depth(const DeviceVertex& v, const float row[4]) { return v.x * row[0] + v.y * row[1] + v.z * row[2] + row[3]; }
+
+}  // namespace
+
+GLenum BlendFactor(int32_t code, GLenum fallback) {
+    switch (code) {
+        case 0: return GL_ZERO;
+        case 1: return GL_ONE;
+        case 2: return GL_SRC_COLOR;
+        case 3: return GL_ONE_MINUS_SRC_COLOR;
+        case 4: return GL_SRC_ALPHA;
+        case 5: return GL_ONE_MINUS_SRC_ALPHA;
+        case 6: return GL_DST_ALPHA;
+        case 7: return GL_ONE_MINUS_DST_ALPHA;
+        case 8: return GL_DST_COLOR;
+        case 9: return GL_ONE_MINUS_DST_COLOR;
+        default: return fallback;
+    }
+}
+
+void GlDevice::TakeMaterial(DrawSetup* s, const MaterialState& m) const {
+    s->srcBlend = BlendFactor(m.srcBlend, GL_ONE);
+    s->dstBlend = BlendFactor(m.dstBlend, GL_ZERO);
+    s->blend = !(s->srcBlend == GL_ONE && s->dstBlend == GL_ZERO);
+    s->texture1 = m.texture1;
+    s->texture2 = m.texture2;
+    s->chrome = m.textureMode == 2;
+}
+
+DrawSetup GlDevice::Setup3D(const MaterialState& m, uint32_t colourMode, bool vertexColour) {
+    DrawSetup s;
+    s.colourMode = colourMode;
+    s.vertexColour = vertexColour;
+    TakeMaterial(&s, m);
+    bool depth = (stateBits & STATE_DEPTH) && (stateBits & STATE_BACKDROP);
+    s.depthTest = depth;
+    s.depthWrite = depth && !m.Transparent();
+    s.clip = ViewMatrix3D();
+    s.world = world;
+    NormalMatrix(world, s.normalMatrix);
+    s.depthRow[0] = worldToCamera.m[2];
+    s.depthRow[1] = worldToCamera.m[6];
+    s.depthRow[2] = worldToCamera.m[10];
+    s.depthRow[3] = worldToCamera.m[14];
+    s.material[0] = m.r;
+    s.material[1] = m.g;
+    s.material[2] = m.b;
+    s.material[3] = m.alpha;
+    s.ambient[0] = ambient.x;
+    s.ambient[1] = ambient.y;
+    s.ambient[2] = ambient.z;
+    if (colourMode == COLOUR_LIT) {
+        s.lightCount = lightCount;
+        for (int32_t i = 0; i < lightCount; ++i) s.lights[i] = lights[i];
+        // A rotation and translation keeps distances and angles: light the mesh in its own
+        // space, with the lights moved there, and spare the shader two transforms.
+        s.worldLighting = !IsRigid(world);
+        if (!s.worldLighting)
+            for (int32_t i = 0; i < lightCount; ++i) ToObjectSpace(world, &s.lights[i]);
+    }
+    s.fog = fog.enabled;
+    if (s.fog) {
+        std::memcpy(s.fogColour, fog.colour, sizeof s.fogColour);
+        s.fogRange[0] = fog.start * projection.farPlane;
+        s.fogRange[1] = fog.end * projection.farPlane;
+    }
+    s.viewport[0] = viewport.x;
+    s.viewport[1] = height - (viewport.y + viewport.height);
+    s.viewport[2] = viewport.width;
+    s.viewport[3] = viewport.height;
+    return s;
+}
+
+DrawSetup GlDevice::SetupOverlay(const MaterialState& m) const {
+    DrawSetup s;
+    s.colourMode = COLOUR_VERTEX;
+    TakeMaterial(&s, m);
+    for (float& v : s.clip.m) v = 0;
+    // Window pixels, y down, to clip space.
+    s.clip.m[0] = 2.0f / float(width);
+    s.clip.m[5] = -2.0f / float(height);
+    s.clip.m[12] = -1;
+    s.clip.m[13] = 1;
+    s.clip.m[15] = 1;
+    s.viewport[2] = width;
+    s.viewport[3] = height;
+    return s;
+}
+
+void GlDevice::BindVertexLayout(bool compact) {
+    auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
+    if (compact) {
+        const GLsizei stride = sizeof(CompactVertex);
+        glVertexAttribPointer(ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(CompactVertex, x)));
+        glVertexAttribPointer(ATTRIB_NORMAL, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(CompactVertex, nx)));
+        glVertexAttribPointer(ATTRIB_UV, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(CompactVertex, u)));
+        glDisableVertexAttribArray(ATTRIB_COLOUR);
+        glDisableVertexAttribArray(ATTRIB_UV2);
+        glVertexAttrib4f(ATTRIB_COLOUR, 0, 0, 0, 0);
+        glVertexAttrib2f(ATTRIB_UV2, 0, 0);
+    } else {
+        const GLsizei stride = sizeof(DeviceVertex);
+        glVertexAttribPointer(ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(DeviceVertex, x)));
+        glVertexAttribPointer(ATTRIB_NORMAL, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(DeviceVertex, nx)));
+        glVertexAttribPointer(ATTRIB_UV, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(DeviceVertex, u)));
+        glVertexAttribPointer(ATTRIB_COLOUR, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(DeviceVertex, r)));
+        glVertexAttribPointer(ATTRIB_UV2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(DeviceVertex, u2)));
+        glEnableVertexAttribArray(ATTRIB_COLOUR);
+        glEnableVertexAttribArray(ATTRIB_UV2);
+    }
+    gl.layout = compact ? 1 : 0;
+}
+
+bool GlDevice::Apply(const DrawSetup& s) {
+    if (stream.Rebound() || gl.layout != int(s.compact)) BindVertexLayout(s.compact);
+    GLuint t1 = s.texture1 ? textures.Name(s.texture1) : 0;
+    GLuint t2 = s.texture2 ? textures.Name(s.texture2) : 0;
+    uint32_t key = s.colourMode;
+    if (t1) key |= PROGRAM_TEXTURE1;
+    if (t2) key |= PROGRAM_TEXTURE2;
+    if (t2 && s.chrome) key |= PROGRAM_CHROME;
+    if (s.fog) key |= PROGRAM_FOG;
+    if (s.vertexColour && s.colourMode != COLOUR_VERTEX) key |= PROGRAM_VERTEX_COLOUR;
+    if (s.colourMode == COLOUR_LIT && s.worldLighting) key |= PROGRAM_WORLD_LIGHTING;
+    if (s.colourMode == COLOUR_LIT) {
+        uint32_t point = 0;
+        for (int32_t i = 0; i < s.lightCount; ++i) point += s.lights[i].point ? 1 : 0;
+        key |= LightBits(uint32_t(s.lightCount) - point, point);
+    }
+    const Program* p = shaders.Get(key);
+    if (!p) return false;
+    if (gl.program != p->id) {
+        glUseProgram(p->id);
+        gl.program = p->id;
+    }
+    glUniformMatrix4fv(p->clip, 1, GL_FALSE, s.clip.m);
+    if (p->depthRow >= 0) glUniform4fv(p->depthRow, 1, s.depthRow);
+    if (p->material >= 0) glUniform4fv(p->material, 1, s.material);
+    if (s.colourMode == COLOUR_LIT) {
+        if (s.worldLighting) {
+            glUniformMatrix4fv(p->world, 1, GL_FALSE, s.world.m);
+            glUniformMatrix3fv(p->normalMatrix, 1, GL_FALSE, s.normalMatrix);
+        }
+        glUniform3fv(p->ambient, 1, s.ambient);
+        float direction[MAX_LIGHTS * 3], dirColour[MAX_LIGHTS * 3];
+        float position[MAX_LIGHTS * 3], pointColour[MAX_LIGHTS * 3], params[MAX_LIGHTS * 2];
+        int nd = 0, np = 0;
+        for (int32_t i = 0; i < s.lightCount; ++i) {
+            const LightState& l = s.lights[i];
+            if (l.point) {
+                std::memcpy(position + np * 3, l.position, sizeof l.position);
+                std::memcpy(pointColour + np * 3, l.colour, sizeof l.colour);
+                params[np * 2] = l.intensity;
+                params[np * 2 + 1] = l.range;
+                ++np;
+            } else {
+                std::memcpy(direction + nd * 3, l.direction, sizeof l.direction);
+                std::memcpy(dirColour + nd * 3, l.colour, sizeof l.colour);
+                ++nd;
+            }
+        }
+        if (nd) {
+            glUniform3fv(p->directionalDirection, nd, direction);
+            glUniform3fv(p->directionalColour, nd, dirColour);
+        }
+        if (np) {
+            glUniform3fv(p->pointPosition, np, position);
+            glUniform3fv(p->pointColour, np, pointColour);
+            glUniform2fv(p->pointParams, np, params);
+        }
+    }
+    if (s.fog) {
+        glUniform3fv(p->fogColour, 1, s.fogColour);
+        glUniform2fv(p->fogRange, 1, s.fogRange);
+    }
+    if (!gl.texturesKnown || gl.textures[1] != t2) {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, t2);
+        gl.textures[1] = t2;
+    }
+    if (!gl.texturesKnown || gl.textures[0] != t1) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, t1);
+        gl.textures[0] = t1;
+    }
+    if (!gl.texturesKnown) glActiveTexture(GL_TEXTURE0);
+    gl.texturesKnown = true;
+    if (gl.blend != int(s.blend)) {
+        if (s.blend)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
+        gl.blend = s.blend;
+    }
+    if (s.blend && (gl.srcBlend != s.srcBlend || gl.dstBlend != s.dstBlend)) {
+        glBlendFunc(s.srcBlend, s.dstBlend);
+        gl.srcBlend = s.srcBlend;
+        gl.dstBlend = s.dstBlend;
+    }
+    if (gl.depthTest != int(s.depthTest)) {
+        if (s.depthTest)
+            glEnable(GL_DEPTH_TEST);
+        else
+            glDisable(GL_DEPTH_TEST);
+        gl.depthTest = s.depthTest;
+    }
+    if (gl.depthWrite != int(s.depthWrite)) {
+        glDepthMask(s.depthWrite ? GL_TRUE : GL_FALSE);
+        gl.depthWrite = s.depthWrite;
+    }
+    if (std::memcmp(gl.viewport, s.viewport, sizeof gl.viewport) != 0) {
+        glViewport(s.viewport[0], s.viewport[1], s.viewport[2], s.viewport[3]);
+        std::memcpy(gl.viewport, s.viewport, sizeof gl.viewport);
+    }
+    return true;
+}
+
+void GlDevice::DrawImmediate(GLenum mode, const void* vertices, int32_t count) {
+    DrawSetup s = (stateBits & STATE_DEPTH) ? Setup3D(material, COLOUR_VERTEX) : SetupOverlay(material);
+    if (!Apply(s)) return;
+    int32_t first = stream.Write(vertices, count);
+    if (first >= 0) glDrawArrays(mode, first, count);
+}
+
+void GlDevice::DrawMesh(Mesh* mesh) {
+    if (!open || !mesh || mesh->polygonCount <= 0 || !mesh->polygons) return;
+    const int32_t polygonCount = mesh->polygonCount;
+    if (!mesh->vertices || mesh->vertexCount <= 0) {
+        polygonsRejected += polygonCount;
+        return;
+    }
+
+    // Group the polygons by material: one GL draw for each, transparent ones to the queue.
+    // The corners are checked while they are copied, below.
+    std::vector<MeshGroup>& groups = meshGroups;
+    groups.clear();
+    polygonGroups.resize(size_t(polygonCount));
+    int32_t last = -1;
+    for (int32_t i = 0; i < polygonCount; ++i) {
+        const Polygon& p = mesh->polygons[i];
+        if (!p.material || p.cornerCount < 3 || p.cornerCount > MAX_POLYGON_CORNERS || !p.corners || !p.uv ||
+            !p.uv2) {
+            polygonGroups[size_t(i)] = -1;
+            ++polygonsRejected;
+            continue;
+        }
+        if (last < 0 || groups[size_t(last)].material != p.material) {
+            last = -1;
+            for (size_t g = 0; g < groups.size(); ++g)
+                if (groups[g].material == p.material) {
+                    last = int32_t(g);
+                    break;
+                }
+            if (last < 0) {
+                MaterialState state = SnapshotMaterial(*p.material);
+                groups.push_back({p.material, state, state.shadeMode == 1, 0, 0, -1});
+                last = int32_t(groups.size() - 1);
+            }
+        }
+        polygonGroups[size_t(i)] = last;
+        groups[size_t(last)].vertexCount += (p.cornerCount - 2) * 3;
+        ++polygonsDrawn;
+    }
+    if (groups.empty()) return;
+
+    // Most meshes carry no vertex colour; their programs leave it out.
+    uint32_t colourBits = 0;
+    for (int32_t i = 0; i < mesh->vertexCount; ++i) {
+        uint32_t bits[4];
+        std::memcpy(bits, &mesh->vertices[i].r, sizeof bits);
+        colourBits |= bits[0] | bits[1] | bits[2] | bits[3];
+    }
+    const bool vertexColour = (colourBits & 0x7FFFFFFFu) != 0;  // -0 counts as 0
+
+    int32_t opaqueVertices = 0;
+    for (MeshGroup& g : groups) {
+        uint32_t mode = g.state.shadeMode == 0 ? COLOUR_UNLIT : COLOUR_LIT;
+        if (g.state.Transparent()) {
+            g.batch = queue.AddBatch(Setup3D(g.state, mode, vertexColour));
+        } else {
+            g.first = opaqueVertices;
+            opaqueVertices += g.vertexCount;
+        }
+    }
+    // Without vertex colours and second textures the opaque polygons go as CompactVertex.
+    bool compact = !vertexColour;
+    for (const MeshGroup& g : groups)
+        if (g.batch < 0 && g.state.texture2) compact = false;
+    ViewMatrix3D();
+    int32_t firstVertex = 0;
+    void* opaque = nullptr;
+    if (opaqueVertices > 0)
+        opaque = stream.Map(opaqueVertices, compact ? sizeof(CompactVertex) : sizeof(DeviceVertex), &firstVertex);
+    if (compact)
+        FillMesh(*mesh, groups, static_cast<CompactVertex*>(opaque));
+    else
+        FillMesh(*mesh, groups, static_cast<DeviceVertex*>(opaque));
+    if (!opaque) return;
+    stream.Unmap();
+    for (const MeshGroup& g : groups) {
+        if (g.batch >= 0 || g.vertexCount == 0) continue;
+        DrawSetup setup = Setup3D(g.state, g.state.shadeMode == 0 ? COLOUR_UNLIT : COLOUR_LIT, vertexColour);
+        setup.compact = compact;
+        if (Apply(setup)) glDrawArrays(GL_TRIANGLES, firstVertex + g.first, g.vertexCount);
+    }
+}
+
+template <class Out>
+void GlDevice::FillMesh(const Mesh& mesh, const std::vector<MeshGroup>& groups, Out* opaque) {
+    std::vector<int32_t> cursor(groups.size());
+    for (size_t g = 0; g < groups.size(); ++g) cursor[g] = groups[g].first;
+    const float row[4] = {worldToCamera.m[2], worldToCamera.m[6], worldToCamera.m[10], worldToCamera.m[14]};
+    const uintptr_t lo = reinterpret_cast<uintptr_t>(mesh.vertices);
+    const uintptr_t span = uintptr_t(mesh.vertexCount) * sizeof(MeshVertex);
+
+    std::vector<DeviceVertex>& corners = immediateCorners;
+    for (int32_t i = 0; i < mesh.polygonCount; ++i) {
+        int32_t gi = polygonGroups[size_t(i)];
+        if (gi < 0) continue;
+        const Polygon& p = mesh.polygons[i];
+        const MeshGroup& g = groups[size_t(gi)];
+        const int32_t n = p.cornerCount;
+        bool inside = true;
+        for (int32_t k = 0; k < n; ++k) {
+            uintptr_t offset = reinterpret_cast<uintptr_t>(p.corners[k]) - lo;  // wraps when below
+            inside &= offset < span && offset % sizeof(MeshVertex) == 0;
+        }
+        const int32_t triangleVertices = (n - 2) * 3;
+        Out* out = (g.batch < 0 && opaque) ? opaque + cursor[size_t(gi)] : nullptr;
+        if (!inside) {
+            // A corner outside this mesh: not drawn. Its room in the buffer gets nothing
+            // that covers a pixel.
+            --polygonsDrawn;
+            ++polygonsRejected;
+            if (out) {
+                std::memset(static_cast<void*>(out), 0, size_t(triangleVertices) * sizeof(Out));
+                cursor[size_t(gi)] += triangleVertices;
+            }
+            continue;
+        }
+        if (n == 3 && out) {
+            // Triangles, nearly all of them, straight into the buffer.
+            for (int32_t k = 0; k < 3; ++k)
+                SetVertex(out + k, *p.corners[k], p.uv[k], p.uv2[k], g.faceNormals, p.normal);
+            cursor[size_t(gi)] += 3;
+            continue;
+        }
+        if (g.batch >= 0) {
+            corners.resize(size_t(n));
+            DeviceVertex* c = corners.data();
+            for (int32_t k = 0; k < n; ++k) SetVertex(&c[k], *p.corners[k], p.uv[k], p.uv2[k], g.faceNormals, p.normal);
+            for (int32_t k = 1; k + 1 < n; ++k) {
+                float depth = (Depth(c[0], row) + Depth(c[k], row) + Depth(c[k + 1], row)) / 3.0f;
+                queue.AddTriangle(g.batch, c[0], c[k], c[k + 1], depth);
+            }
+        } else if (out) {
+            for (int32_t k = 1; k + 1 < n; ++k) {
+                SetVertex(out++, *p.corners[0], p.uv[0], p.uv2[0], g.faceNormals, p.normal);
+                SetVertex(out++, *p.corners[k], p.uv[k], p.uv2[k], g.faceNormals, p.normal);
+                SetVertex(out++, *p.corners[k + 1], p.uv[k + 1], p.uv2[k + 1], g.faceNormals, p.normal);
+            }
+            cursor[size_t(gi)] += triangleVertices;
+        }
+    }
+}
+
+void GlDevice::FlushQueue() {
+    if (!open || queue.Empty()) return;
+    std::vector<TransparentQueue::Run> runs;
+    queue.Sort(&staging, &runs);
+    int32_t first = stream.Write(staging.data(), int32_t(staging.size()));
+    if (first >= 0)
+        for (const TransparentQueue::Run& run : runs)
+            if (Apply(queue.Batch(run.batch))) glDrawArrays(GL_TRIANGLES, first + run.firstVertex, run.vertexCount);
+    queue.Clear();
+}
+
+void GlDevice::DrawLines(::Vertex* vertices, int32_t count) {
+    if (!open || !vertices || count < 2) return;
+    count = std::min(count, MAX_IMMEDIATE_VERTICES) & ~1;
+    DrawImmediate(GL_LINES, vertices, count);
+}
+
+void GlDevice::DrawPolygon(::Vertex* vertices, int32_t count) {
+    if (!open || !vertices || count < 3) return;
+    count = std::min(count, MAX_IMMEDIATE_VERTICES);
+    DrawImmediate(GL_TRIANGLE_FAN, vertices, count);
+    ++polygonsDrawn;
+}
+
+void GlDevice::Begin(int32_t type) {
+    if (!open) return;
+    if (primitive) Vertex(nullptr);
+    immediate.clear();
+    primitive = (type == PRIM_LINES || type == PRIM_LINE_STRIP || type == PRIM_POLYGON) ? type : 0;
+}
+
+void GlDevice::Vertex(const ::Vertex* vertex) {
+    if (!open || !primitive) return;
+    if (vertex) {
+        if (int32_t(immediate.size()) < MAX_IMMEDIATE_VERTICES) {
+            DeviceVertex v;
+            std::memcpy(&v, vertex, sizeof v);
+            immediate.push_back(v);
+        }
+        return;
+    }
+    int32_t count = int32_t(immediate.size());
+    int32_t type = primitive;
+    primitive = 0;
+    if (type == PRIM_LINES && count >= 2) {
+        DrawImmediate(GL_LINES, immediate.data(), count & ~1);
+    } else if (type == PRIM_LINE_STRIP && count >= 2) {
+        DrawImmediate(GL_LINE_STRIP, immediate.data(), count);
+    } else if (type == PRIM_POLYGON && count >= 3) {
+        DrawImmediate(GL_TRIANGLE_FAN, immediate.data(), count);
+        ++polygonsDrawn;
+    }
+    immediate.clear();
+}
+
+void GlDevice::DrawRect(ScreenRect* rect) {
+    if (!open || !rect) return;
+    MaterialState m = rect->material ? SnapshotMaterial(*rect->material) : material;
+    const ::Vertex& a = rect->corner0;
+    const ::Vertex& b = rect->corner1;
+    DeviceVertex quad[4];
+    const float xs[4] = {a.position.x, b.position.x, b.position.x, a.position.x};
+    const float ys[4] = {a.position.y, a.position.y, b.position.y, b.position.y};
+    const float us[4] = {a.uv.u, b.uv.u, b.uv.u, a.uv.u};
+    const float vs[4] = {a.uv.v, a.uv.v, b.uv.v, b.uv.v};
+    for (int i = 0; i < 4; ++i)
+        quad[i] = {xs[i], ys[i], 0, 0, 0, 0, 1, 1, 1, m.alpha, us[i], vs[i], 0, 0};
+    if (!Apply(SetupOverlay(m))) return;
+    int32_t first = stream.Write(quad, 4);
+    if (first >= 0) glDrawArrays(GL_TRIANGLE_FAN, first, 4);
+    ++polygonsDrawn;
+}
+
+}  // namespace gldriver

@@ -1,0 +1,33 @@
+// The four functions the game looks up in the plug-in.
+#include <cstdint>
+
+#include "drivers/opengl/gl_device.h"
+
+namespace {
+
+// The request the game makes for its one hardware device.
+constexpr int32_t HARDWARE_DEVICE = 11;
+
+gldriver::GlDevice& Device() {
+    static gldriver::GlDevice device;
+    return device;
+}
+
+const char logo_text[] = "Tavrinel OpenGL";
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) RenderDevice** GetIDevices(int32_t request) {
+    if (request != HARDWARE_DEVICE) return nullptr;
+    static RenderDevice* devices[1] = {&Device()};
+    return devices;
+}
+
+__attribute__((visibility("default"))) float GetIVersion() { return 1.0f; }
+
+__attribute__((visibility("default"))) const char* GetIDriverName() { return "OpenGL"; }
+
+__attribute__((visibility("default"))) void* GetILogo() { return const_cast<char*>(logo_text); }
+}

@@ -1,0 +1,244 @@
+// The device's life cycle, its data fields, GrabScreen and what it does with bad input.
+#include <gtest/gtest.h>
+
+#include "driver_fixture.h"
+#include "engine/matrix4.h"
+#include "engine/screen_rect.h"
+#include "support/image.h"
+
+namespace {
+
+TEST_F(DriverTest, OpenSetsTheViewportAndBothStates) {
+    DeviceRect r;
+    device->GetViewport(&r);
+    EXPECT_EQ(r.x, 0);
+    EXPECT_EQ(r.y, 0);
+    EXPECT_EQ(r.width, W);
+    EXPECT_EQ(r.height, H);
+    EXPECT_EQ(device->stateBits, uint32_t(STATE_DEPTH | STATE_BACKDROP));
+    EXPECT_NE(device->textureManager, nullptr);
+
+    device->SetState(STATE_DEPTH, 0);
+    EXPECT_EQ(device->TestState(STATE_DEPTH), 0u);
+    EXPECT_EQ(device->TestState(STATE_BACKDROP), uint32_t(STATE_BACKDROP));
+    device->SetState(STATE_DEPTH, 1);
+    EXPECT_EQ(device->TestState(STATE_DEPTH), uint32_t(STATE_DEPTH));
+
+    // The game's frame viewport reaches one pixel past each edge; zero sizes are refused.
+    device->SetViewportRect(-1, -1, W + 1, H + 1);
+    device->GetViewport(&r);
+    EXPECT_EQ(r.x, -1);
+    EXPECT_EQ(r.width, W + 1);
+    for (auto [w, h] : {std::pair{0, 10}, {10, 0}, {-5, 10}}) {
+        device->SetViewportRect(3, 4, w, h);
+        device->GetViewport(&r);
+        EXPECT_EQ(r.x, -1) << w << " x " << h << " is refused";
+        EXPECT_EQ(r.width, W + 1);
+    }
+}
+
+TEST_F(DriverTest, GrabScreenGivesBlueGreenRedRowsTopFirst) {
+    BeginFrame(1.0f, 0.5f, 0.0f);
+    device->SetState(STATE_DEPTH, 0);
+    Material m;
+    device->SetMaterial(&m);
+    // The top rows only, in blue.
+    Vertex v[4] = {MakeVertex(0, 0, 0, 0, 0, 1), MakeVertex(W, 0, 0, 0, 0, 1), MakeVertex(W, 10, 0, 0, 0, 1),
+                   MakeVertex(0, 10, 0, 0, 0, 1)};
+    device->DrawPolygon(v, 4);
+    EndFrame();
+
+    Image* image = device->GrabScreen(3);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->format, PIXEL_RGB888);
+    EXPECT_EQ(image->width, W);
+    EXPECT_EQ(image->height, H);
+    EXPECT_EQ(image->pitch, W * 3);
+    const uint8_t* top = image->pixels;
+    const uint8_t* bottom = image->pixels + (H - 1) * W * 3;
+    EXPECT_EQ(top[0], 255);
+    EXPECT_EQ(top[1], 0);
+    EXPECT_EQ(top[2], 0);
+    EXPECT_EQ(bottom[0], 0) << "blue";
+    EXPECT_NEAR(bottom[1], 128, 1) << "green";
+    EXPECT_EQ(bottom[2], 255) << "red";
+    device->ReleaseScreen(image);
+
+    Image* wide = device->GrabScreen(4);
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(wide->format, PIXEL_ARGB8888);
+    EXPECT_EQ(wide->pixels[(H - 1) * W * 4 + 2], 255);
+    device->ReleaseScreen(wide);
+    EXPECT_EQ(device->GrabScreen(2), nullptr);
+    EXPECT_EQ(device->GrabScreen(0), nullptr);
+}
+
+TEST_F(DriverTest, GrabScreenGivesTheLastFinishedFrame) {
+    BeginFrame(0, 1, 0);
+    EndFrame();
+    // A frame in progress, drawn in red, is not finished yet.
+    BeginFrame(1, 0, 0);
+    Frame f = Grab();
+    EXPECT_TRUE(PixelNear(f, 5, 5, 0, 1, 0));
+    EndFrame();
+    f = Grab();
+    EXPECT_TRUE(PixelNear(f, 5, 5, 1, 0, 0));
+}
+
+TEST_F(DriverTest, KeepColourClearsOnlyTheDepthOfTheBufferInTurn) {
+    // Frames alternate between two buffers: a frame that keeps its colour starts with the
+    // frame before last, as after a flip.
+    BeginFrame(1, 0, 0);
+    EndFrame();
+    BeginFrame(0, 0, 1);
+    EndFrame();
+    device->Frame(FRAME_BEGIN);
+    device->Clear(CLEAR_KEEP_COLOUR);
+    EndFrame();
+    EXPECT_TRUE(PixelNear(Grab(), 10, 10, 1, 0, 0));
+}
+
+TEST_F(DriverTest, CountersStartAtEachFrame) {
+    BeginFrame();
+    device->SetState(STATE_DEPTH, 0);
+    Material m;
+    device->SetMaterial(&m);
+    Vertex v[3] = {MakeVertex(0, 0, 0, 1, 1, 1), MakeVertex(10, 0, 0, 1, 1, 1), MakeVertex(0, 10, 0, 1, 1, 1)};
+    device->DrawPolygon(v, 3);
+    device->Begin(PRIM_POLYGON);
+    for (const Vertex& x : v) device->Vertex(&x);
+    device->Vertex(nullptr);
+    ScreenRect rect(&m);
+    rect.SetCorners(0, 0, 4, 4);
+    device->DrawRect(&rect);
+    EXPECT_EQ(device->polygonsDrawn, 3);
+    EndFrame();
+    device->Frame(FRAME_BEGIN);
+    EXPECT_EQ(device->polygonsDrawn, 0);
+    EXPECT_EQ(device->polygonsRejected, 0);
+    EndFrame();
+}
+
+TEST_F(DriverTest, BadMeshesAreRejectedWithoutACrash) {
+    BeginFrame();
+    LookForward();
+    Material m;
+    device->DrawMesh(nullptr);
+    Mesh empty;
+    device->DrawMesh(&empty);
+    Mesh noVertices(0, 2);
+    device->DrawMesh(&noVertices);
+    EXPECT_EQ(device->polygonsRejected, 2);
+
+    auto mesh = QuadMesh(-1, -1, 1, 1, 5, &m);
+    mesh->polygons[0].material = nullptr;  // no material
+    device->DrawMesh(mesh.get());
+    EXPECT_EQ(device->polygonsRejected, 3);
+
+    auto other = QuadMesh(-1, -1, 1, 1, 5, &m);
+    mesh->polygons[0].material = &m;
+    mesh->polygons[0].corners[2] = &other->vertices[2];  // a vertex of another mesh
+    device->DrawMesh(mesh.get());
+    EXPECT_EQ(device->polygonsRejected, 4);
+
+    mesh->polygons[0].Resize(2);  // fewer than three corners
+    device->DrawMesh(mesh.get());
+    EXPECT_EQ(device->polygonsRejected, 5);
+    EXPECT_EQ(device->polygonsDrawn, 0);
+    EndFrame();
+    EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, 0, 0, 0)) << "nothing was drawn";
+}
+
+TEST_F(DriverTest, BadArgumentsAreIgnored) {
+    BeginFrame(0.2f, 0.2f, 0.2f);
+    device->SetMaterial(nullptr);
+    device->SetFog(nullptr);
+    device->SetClearColour(nullptr);
+    device->SetWorldMatrix(nullptr);
+    device->SetViewMatrix(nullptr);
+    device->SetViewport(nullptr);
+    device->AddLight(nullptr);
+    device->DrawRect(nullptr);
+    device->DrawLines(nullptr, 2);
+    device->DrawPolygon(nullptr, 4);
+    Vertex v[2] = {MakeVertex(0, 0, 0, 1, 1, 1), MakeVertex(5, 5, 0, 1, 1, 1)};
+    device->DrawLines(v, 1);
+    device->DrawLines(v, -3);
+    device->DrawPolygon(v, 2);
+    device->Vertex(&v[0]);  // without Begin
+    device->Vertex(nullptr);
+    device->Begin(99);      // unknown primitive: its vertices go nowhere
+    device->Vertex(&v[0]);
+    device->Vertex(&v[1]);
+    device->Vertex(nullptr);
+    Vector3 out{7, 7, 7};
+    device->Project(&out, nullptr);
+    device->Project(nullptr, &out);
+    EXPECT_EQ(out.x, 7);
+    Matrix4 singular;
+    singular.m[0] = singular.m[5] = singular.m[10] = 0;
+    device->SetViewMatrix(&singular);  // no inverse: the view stays
+    device->SetPerspective(0, 1, 1, 100);
+    device->SetPerspective(1, 1, 50, 10);
+    device->SetOrtho(1, 1, 1, 1, 0, 1);
+    device->Frame(77);
+    device->Clear(0);
+    EndFrame();
+    EXPECT_TRUE(PixelNear(Grab(), 3, 3, 0.2f, 0.2f, 0.2f));
+}
+
+TEST_F(DriverTest, CallsWhileClosedAreIgnored) {
+    device->Close();
+    Material m;
+    Mesh empty;
+    Vertex v[3] = {MakeVertex(0, 0, 0, 1, 1, 1), MakeVertex(5, 0, 0, 1, 1, 1), MakeVertex(0, 5, 0, 1, 1, 1)};
+    ScreenRect rect(&m);
+    Vector3 colour{1, 1, 1};
+    Matrix4 identity;
+    LightNode light;
+    FogSettings fog;
+    device->Frame(FRAME_BEGIN);
+    device->SetClearColour(&colour);
+    device->ClearAll();
+    device->SetState(STATE_DEPTH, 0);
+    device->SetFog(&fog);
+    device->SetMaterial(&m);
+    device->SetViewportRect(0, 0, 10, 10);
+    device->SetWorldMatrix(&identity);
+    device->SetViewMatrix(&identity);
+    device->SetPerspective(1, 1, 1, 10);
+    device->SetOrtho(-1, 1, 1, -1, 0, 1);
+    device->ClearLights();
+    device->AddLight(&light);
+    device->DrawMesh(&empty);
+    device->DrawLines(v, 2);
+    device->DrawPolygon(v, 3);
+    device->Begin(PRIM_POLYGON);
+    device->Vertex(&v[0]);
+    device->Vertex(nullptr);
+    device->DrawRect(&rect);
+    device->Frame(FRAME_END);
+    Vector3 out{};
+    device->Project(&out, &colour);
+    EXPECT_EQ(device->GrabScreen(3), nullptr);
+    device->ReleaseScreen(nullptr);
+    device->Close();
+    EXPECT_EQ(device->polygonsDrawn, 0);
+    // And it opens again afterwards.
+    ASSERT_EQ(device->Open(W, H), 1);
+    BeginFrame(0, 0, 1);
+    EndFrame();
+    EXPECT_TRUE(PixelNear(Grab(), 1, 1, 0, 0, 1));
+}
+
+TEST_F(DriverTest, ReleaseScreenTakesOnlyItsOwnImages) {
+    Image own(4, 4, PIXEL_RGB888);
+    device->ReleaseScreen(&own);  // not the device's: left alone
+    EXPECT_TRUE(own.IsUsable());
+    Image* grabbed = device->GrabScreen(3);
+    ASSERT_NE(grabbed, nullptr);
+    device->ReleaseScreen(grabbed);
+    device->ReleaseScreen(grabbed);  // a second time is ignored
+}
+
+}  // namespace

@@ -1,0 +1,284 @@
+// Meshes lit by each kind of light, pre-lit meshes and fog, against the rules of the device
+// header evaluated here on their own, and as golden frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "driver_fixture.h"
+#include "engine/matrix4.h"
+
+namespace {
+
+struct LightCase {
+    const char* name;
+    int32_t kind;
+    Vector3 position;   // world row 3
+    Vector3 direction;  // world row 2
+    float intensity, range;
+    float expected;     // light added at the quad's corners
+};
+
+// The quad lies at z = 10 with corners at (+-4, +-4); normal -z. A light on the z axis
+// lights the four corners alike, so the whole quad has their colour.
+float PointTerm(Vector3 light, float intensity, float range) {
+    float lx = light.x - 4, ly = light.y - 4, lz = light.z - 10;
+    float d = std::sqrt(lx * lx + ly * ly + lz * lz);
+    float k = -lz;  // L . n with n = (0, 0, -1)
+    if (k <= 0) return 0;
+    float c = intensity * (k / d) * (1 - d / range);
+    return c > 0 ? c : 0;
+}
+
+class LightingTest : public DriverTest {};
+
+TEST_F(LightingTest, EachLightKindAddsItsTerm) {
+    const LightCase cases[] = {
+        {"directional facing", LIGHT_DIRECTIONAL, {0, 0, 0}, {0, -0.6f, -0.8f}, 1, 100, 0.8f},
+        {"directional turned away", LIGHT_DIRECTIONAL, {0, 0, 0}, {0, 0, 1}, 1, 100, 0},
+        {"directional at right angles", LIGHT_DIRECTIONAL, {0, 0, 0}, {1, 0, 0}, 1, 100, 0},
+        {"point in front", LIGHT_POINT, {0, 0, 5}, {0, 0, 1}, 1, 20, PointTerm({0, 0, 5}, 1, 20)},
+        {"point strong", LIGHT_POINT, {0, 0, 8}, {0, 0, 1}, 2, 50, PointTerm({0, 0, 8}, 2, 50)},
+        {"point behind the face", LIGHT_POINT, {0, 0, 15}, {0, 0, 1}, 1, 100, 0},
+        {"point out of range", LIGHT_POINT, {0, 0, 0}, {0, 0, 1}, 1, 9, 0},
+        {"light off", LIGHT_OFF, {0, 0, 5}, {0, 0, -1}, 1, 100, 0},
+    };
+    Material m;
+    m.SetColour(0.8f, 0.6f, 0.4f);
+    auto mesh = QuadMesh(-4, -4, 4, 4, 10, &m);
+    for (const LightCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LightNode light;
+        light.lightKind = c.kind;
+        light.world.SetRow(2, c.direction);
+        light.world.SetRow(3, c.position);
+        light.intensity = c.intensity;
+        light.range = c.range;
+        light.colour = {1, 1, 1};
+
+        BeginFrame();
+        LookForward();
+        device->ambient = {0.1f, 0.1f, 0.1f};
+        device->ClearLights();
+        device->AddLight(&light);
+        device->DrawMesh(mesh.get());
+        EndFrame();
+        float l = 0.1f + c.expected;
+        EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, 0.8f * l, 0.6f * l, 0.4f * l));
+    }
+}
+
+TEST_F(LightingTest, LightsAddUpAndAreCopiedWhenAdded) {
+    Material m;
+    m.SetColour(0.5f, 0.5f, 0.5f);
+    auto mesh = QuadMesh(-4, -4, 4, 4, 10, &m);
+    DirectionalLight a, b;
+    a.world.SetRow(2, {0, 0, -1});
+    a.colour = {1, 0, 0};
+    b.world.SetRow(2, {0, 0, -1});
+    b.colour = {0.4f, 0.4f, 0};
+
+    BeginFrame();
+    LookForward();
+    device->ambient = {0, 0, 0.2f};
+    device->ClearLights();
+    device->AddLight(&a);
+    device->AddLight(&b);
+    b.colour = {0, 0, 0};  // changed after the call: the device drew with its copy
+    device->DrawMesh(mesh.get());
+    EndFrame();
+    EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, 0.5f * 1.4f, 0.5f * 0.4f, 0.5f * 0.2f));
+
+    // ClearLights leaves the ambient colour, read again at every draw.
+    BeginFrame();
+    LookForward();
+    device->ClearLights();
+    device->ambient = {0.4f, 0.4f, 0.4f};
+    device->DrawMesh(mesh.get());
+    EndFrame();
+    EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, 0.2f, 0.2f, 0.2f));
+}
+
+TEST_F(LightingTest, ShadeModeZeroIsUnlitAndFlatUsesTheFaceNormal) {
+    Material m;
+    m.SetColour(0.3f, 0.6f, 0.9f);
+    m.SetShadeMode(0);
+    auto mesh = QuadMesh(-4, -4, 4, 4, 10, &m);
+    BeginFrame();
+    LookForward();
+    device->ambient = {0, 0, 0};
+    device->ClearLights();
+    device->DrawMesh(mesh.get());
+    EndFrame();
+    EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, 0.3f, 0.6f, 0.9f));
+
+    // Vertex normals turned away, the face normal toward the light.
+    m.SetShadeMode(1);
+    m.SetColour(1, 1, 1);
+    for (int i = 0; i < 4; ++i) mesh->vertices[i].normal = {0, 0, 1};
+    DirectionalLight light;
+    light.world.SetRow(2, {0, 0, -1});
+    BeginFrame();
+    LookForward();
+    device->ClearLights();
+    device->AddLight(&light);
+    device->DrawMesh(mesh.get());
+    EndFrame();
+    EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, 1, 1, 1));
+    m.SetShadeMode(2);
+    BeginFrame();
+    LookForward();
+    device->ClearLights();
+    device->AddLight(&light);
+    device->DrawMesh(mesh.get());
+    EndFrame();
+    EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, 0, 0, 0)) << "smooth shading uses the vertex normals";
+}
+
+TEST_F(LightingTest, PrelitMeshIsBrightWithLightsOff) {
+    Material m;
+    m.SetColour(0.5f, 0.5f, 0.5f);
+    auto mesh = QuadMesh(-4, -4, 4, 4, 10, &m);
+    for (int i = 0; i < 4; ++i) {
+        mesh->vertices[i].r = 0.7f;
+        mesh->vertices[i].g = 0.5f;
+        mesh->vertices[i].b = 0.1f;
+    }
+    BeginFrame();
+    LookForward();
+    device->ambient = {0, 0, 0};
+    device->ClearLights();
+    device->DrawMesh(mesh.get());
+    EndFrame();
+    EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, 0.7f, 0.5f, 0.1f));
+
+    // The baked colour adds to the lit colour and the sum is clamped.
+    BeginFrame();
+    LookForward();
+    device->ambient = {0.6f, 0.2f, 0.2f};
+    device->DrawMesh(mesh.get());
+    EndFrame();
+    EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, 1.0f, 0.6f, 0.2f));
+}
+
+TEST_F(LightingTest, AlphaOfMaterialAndVerticesAdd) {
+    // The sky's cloud layer: material alpha 0, alpha in the vertices.
+    Material m;
+    m.SetColour(1, 1, 1);
+    m.SetShadeMode(0);
+    m.alpha = 0;
+    m.SetBlend(4, 5);
+    auto mesh = QuadMesh(-4, -4, 4, 4, 10, &m);
+    for (int i = 0; i < 4; ++i) mesh->vertices[i].alpha = 0.25f;
+    BeginFrame(0, 0, 0);
+    LookForward();
+    device->DrawMesh(mesh.get());
+    EndFrame();
+    EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, 0.25f, 0.25f, 0.25f));
+}
+
+TEST_F(LightingTest, FogBlendsLinearlyOverTheFarHalf) {
+    Material m;
+    m.SetColour(1, 0, 0);
+    m.SetShadeMode(0);
+    // Two quads: near (depth 20, unfogged) on the left, far (depth 80) on the right.
+    auto nearQuad = QuadMesh(-8, -4, -1, 4, 20, &m);
+    auto farQuad = QuadMesh(4, -16, 32, 16, 80, &m);
+    FogSettings fog;
+    fog.enabled = 1;
+    fog.r = 0;
+    fog.g = 0;
+    fog.b = 1;
+    BeginFrame();
+    LookForward(1.0f, 1.0f, 100.0f);
+    device->SetFog(&fog);
+    fog.enabled = 0;  // the device keeps its own copy
+    device->DrawMesh(nearQuad.get());
+    device->DrawMesh(farQuad.get());
+    // Depth-off primitives are never fogged.
+    device->SetState(STATE_DEPTH, 0);
+    device->SetMaterial(&m);
+    Vertex v[4] = {MakeVertex(0, 0, 0, 1, 0, 0), MakeVertex(8, 0, 0, 1, 0, 0), MakeVertex(8, 8, 0, 1, 0, 0),
+                   MakeVertex(0, 8, 0, 1, 0, 0)};
+    device->DrawPolygon(v, 4);
+    device->SetState(STATE_DEPTH, 1);
+    EndFrame();
+    Frame f = Grab();
+    EXPECT_TRUE(PixelNear(f, 36, 36, 1, 0, 0));
+    // (100 - 80) / (100 - 50) = 0.4 of the colour is left.
+    EXPECT_TRUE(PixelNear(f, 60, 36, 0.4f, 0, 0.6f));
+    EXPECT_TRUE(PixelNear(f, 4, 4, 1, 0, 0));
+    EXPECT_EQ(CompareWithGolden("fog", f), "");
+}
+
+TEST_F(LightingTest, WorldMatricesLightTheSameWorld) {
+    // One grid in the world drawn three ways: from world coordinates, from its own space
+    // under a turn and a move (lit in its own space), and under a scale (lit in the world).
+    Material m;
+    m.SetColour(0.9f, 0.9f, 0.9f);
+    Matrix4 rigid = RotationMatrix(0, 0, 1.5707964f);
+    rigid.SetRow(3, {0, 0, 10});
+    Matrix4 scaled = ScaleMatrix(2, 0.5f, 1);
+    scaled.SetRow(3, {0, 0, 10});
+    auto inWorld = GridMesh(-4, -3, 4, 3, 0, 6, &m);
+    auto underRigid = GridMesh(-4, -3, 4, 3, 0, 6, &m);
+    auto underScale = GridMesh(-4, -3, 4, 3, 0, 6, &m);
+    for (int i = 0; i < inWorld->vertexCount; ++i) {
+        Vector3 p = underRigid->vertices[i].position.Transformed(rigid);
+        inWorld->vertices[i].position = p;
+        underScale->vertices[i].position = {p.x / 2, p.y / 0.5f, p.z - 10};
+    }
+    PointLight point;
+    point.world.SetRow(3, {3, 1, 6});
+    point.range = 15;
+    DirectionalLight sun;
+    sun.world.SetRow(2, {0.3f, 0.2f, -0.9f});
+    sun.colour = {0.2f, 0.2f, 0.2f};
+    auto draw = [&](Mesh* mesh, const Matrix4& world) {
+        BeginFrame();
+        LookForward();
+        device->SetWorldMatrix(&world);
+        device->ambient = {0.05f, 0.05f, 0.05f};
+        device->ClearLights();
+        device->AddLight(&point);
+        device->AddLight(&sun);
+        device->DrawMesh(mesh);
+        EndFrame();
+        return Grab();
+    };
+    Frame a = draw(inWorld.get(), Matrix4()), b = draw(underRigid.get(), rigid), c = draw(underScale.get(), scaled);
+    // The light stands right of the centre: that side is brighter.
+    EXPECT_GT(a.At(56, 36)[2], a.At(40, 36)[2] + 20);
+    int worstB = 0, worstC = 0;
+    for (size_t i = 0; i < a.bgr.size(); ++i) {
+        worstB = std::max(worstB, std::abs(int(a.bgr[i]) - int(b.bgr[i])));
+        worstC = std::max(worstC, std::abs(int(a.bgr[i]) - int(c.bgr[i])));
+    }
+    EXPECT_LE(worstB, 3) << "lit in its own space under a rigid world matrix";
+    EXPECT_LE(worstC, 3) << "lit in the world under a scaling one";
+}
+
+TEST_F(LightingTest, GoldenLitGrid) {
+    Material m;
+    m.SetColour(0.9f, 0.8f, 0.7f);
+    auto grid = GridMesh(-6, -4.5f, 6, 4.5f, 10, 8, &m);
+    PointLight point;
+    point.world.SetRow(3, {-3, 2, 6});
+    point.intensity = 1.5f;
+    point.range = 14;
+    point.colour = {1, 0.6f, 0.3f};
+    DirectionalLight sun;
+    sun.world.SetRow(2, {0.3f, 0, -0.95f});
+    sun.colour = {0.1f, 0.2f, 0.4f};
+    BeginFrame(0.1f, 0.1f, 0.1f);
+    LookForward();
+    device->ambient = {0.05f, 0.05f, 0.05f};
+    device->ClearLights();
+    device->AddLight(&point);
+    device->AddLight(&sun);
+    device->DrawMesh(grid.get());
+    EndFrame();
+    EXPECT_EQ(CompareWithGolden("lit_grid", Grab()), "");
+}
+
+}  // namespace
