@@ -12,6 +12,10 @@ void GameFolder::AddDriver(const char* plugin) {
     fs::copy_file(fs::path(TAVRINEL_TEST_PLUGIN_DIR) / (std::string(plugin) + ".so"), dir.path() / "direct3d.so");
 }
 
+void GameFolder::AddRealDriver() {
+    fs::copy_file(fs::path(TAVRINEL_RUN_DIR) / "direct3d.so", dir.path() / "direct3d.so");
+}
+
 void GameFolder::AddMenuFonts() {
     WriteGlyphStrip(dir.path() / MENU_FONT1_FILE, std::strlen(MenuFont1Glyphs()));
     WriteGlyphStrip(dir.path() / MENU_FONT2_FILE, std::strlen(MenuFont2Glyphs()));

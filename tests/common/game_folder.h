@@ -11,6 +11,8 @@ public:
     GameFolder();
     // Copies a test plug-in in as "direct3d.so".
     void AddDriver(const char* plugin);
+    // Copies the real render-driver plug-in in beside the game.
+    void AddRealDriver();
     // Writes both menu font pictures as plain files at their archive paths (without
     // archives the read stream falls back to the same paths).
     void AddMenuFonts();

@@ -50,4 +50,12 @@ TEST(GameStartup, OpensTheDeviceUploadsTheFontsAndLeavesAnEmptyLog) {
     EXPECT_EQ(fs::file_size(game.dir.path() / "dabber.log"), 0u);
 }
 
+TEST(GameStartup, RunsOnTheRealPluginHeadless) {
+    GameFolder game;
+    game.AddRealDriver();
+    game.AddMenuFonts();
+    ProgramResult r = game.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
+}
+
 }  // namespace
