@@ -1,6 +1,17 @@
 #include "support/lstream.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "support/archive_config.h"
+#include "support/archive_directory.h"
+
+namespace {
+// Paths of this length or more are never archive members.
+constexpr size_t MAX_ARCHIVE_PATH = 260;
+}  // namespace
 
 lstream::lstream() = default;
 
@@ -22,13 +33,69 @@ int lstream::Open(const char* fileName, int32_t openMode, int32_t) {
     Close();
     std::ios::openmode mode = std::ios::in;
     if (openMode & LSTREAM_BINARY) mode |= std::ios::binary;
-    plainStream = new std::ifstream(fileName ? fileName : "", mode);
+    plainStream = new (std::nothrow) std::ifstream(fileName ? fileName : "", mode);
     return plainStream != nullptr;
 }
 
 bool lstream::OpenArchiveMember(const char* path) {
-    if (path && !*path) emptyName = 1;
-    return false;
+    if (!path) return false;
+    size_t length = strnlen(path, MAX_ARCHIVE_PATH);
+    if (length >= MAX_ARCHIVE_PATH) return false;
+    if (length == 0) {
+        emptyName = 1;
+        return false;
+    }
+    const char* separator = std::strpbrk(path, "/\\");
+    if (!separator || separator[1] == 0) return false;
+    std::string archiveFile(path, separator);
+    std::string member(separator + 1);
+
+    uint32_t firstEntry = FindArchiveHeader(archiveFile.c_str());
+    if (!firstEntry) return false;
+    if (!EnsureArchiveScrambler()) return false;
+
+    if (!archive_stream || !ArchiveNamesEqual(archive_name.c_str(), archiveFile.c_str())) {
+        if (archive_stream) {
+            // Closing the old archive runs Close on this stream, which destroys the
+            // scrambler; the new directory cannot be read without it.
+            CloseArchive();
+            if (!EnsureArchiveScrambler()) return false;
+        }
+        archive_stream = new (std::nothrow) std::ifstream(archiveFile, std::ios::in | std::ios::binary);
+        if (!archive_stream || !*archive_stream) {
+            delete archive_stream;
+            archive_stream = nullptr;
+            return false;
+        }
+        archive_name = archiveFile;
+        SetArchiveKey(ARCHIVE_KEY_TABLE, int(ARCHIVE_KEY_TABLE_LENGTH));
+        if (!ReadArchiveDirectory(firstEntry)) return false;
+    }
+
+    for (char& c : member)
+        if (c == '\\') c = '/';
+    const ArchiveEntry* entry = FindArchiveEntry(member.c_str());
+    if (!entry) return false;
+    // Sizes and offsets come from the file: refuse what it cannot hold before allocating.
+    if (!ArchiveEntryFits(*entry, archive_size)) return false;
+
+    uint8_t* stored = static_cast<uint8_t*>(std::malloc(entry->storedSize ? entry->storedSize : 1));
+    if (!stored) return false;
+    // An earlier short read leaves the stream failed; clear it before seeking.
+    archive_stream->clear();
+    archive_stream->seekg(std::streamoff(entry->dataOffset));
+    archive_stream->read(reinterpret_cast<char*>(stored), std::streamsize(entry->storedSize));
+    if (!*archive_stream || archive_stream->gcount() != std::streamsize(entry->storedSize)) {
+        archive_stream->clear();
+        std::free(stored);
+        return false;
+    }
+    uint32_t memberSize = 0;
+    uint8_t* member_data = DecodeArchiveMember(*entry, stored, *archive_scrambler, archive_cipher, memberSize);
+    if (!member_data) return false;
+    data = member_data;
+    size = memberSize;
+    return true;
 }
 
 lstream& lstream::Seek(uint32_t offset, int32_t direction) {
@@ -40,6 +107,8 @@ lstream& lstream::Seek(uint32_t offset, int32_t direction) {
         return *this;
     }
     if (!data) return *this;
+    // Unsigned 32-bit arithmetic; anything past the end, also a result that wrapped below
+    // zero, is the end.
     uint32_t p = direction == 1 ? position + offset : direction == 2 ? size - offset : offset;
     position = p > size ? size : p;
     return *this;
@@ -51,9 +120,9 @@ lstream& lstream::Read(void* buffer, uint32_t count) {
         plainStream->read(static_cast<char*>(buffer), std::streamsize(count));
         return *this;
     }
-    if (!data) return *this;
+    if (!data || !buffer) return *this;
     uint32_t n = count < size - position ? count : size - position;
-    for (uint32_t i = 0; i < n; ++i) static_cast<uint8_t*>(buffer)[i] = data[position + i];
+    std::memcpy(buffer, data + position, n);
     position += n;
     return *this;
 }
@@ -86,12 +155,43 @@ int lstream::Close() {
     }
     std::free(data);
     data = nullptr;
+    position = size = 0;
+    delete archive_scrambler;  // wipes its table
+    archive_scrambler = nullptr;
     fromArchive = 0;
+    archive_listing.DeleteAll();
     return 1;
 }
 
-int lstream::CloseArchive() { return Close(); }
+int lstream::CloseArchive() {
+    Close();
+    delete archive_stream;
+    archive_stream = nullptr;
+    archive_name.clear();
+    archive_directory.clear();
+    return 1;
+}
 
-void lstream::SetArchiveKey(const uint8_t*, int) {}
+void lstream::SetArchiveKey(const uint8_t* table, int length) {
+    uint8_t key[8];
+    if (!MakeArchiveCipherKey(table, length, key)) return;
+    archive_cipher.SetKey(key);
+    explicit_bzero(key, sizeof key);
+}
 
-void lstream::ListArchive() {}
+ArchiveListItem* lstream::ListArchive() {
+    if (!IsGood()) return nullptr;
+    archive_listing.DeleteAll();
+    // Newest first, each pushed at the front: the rows come out in chain order.
+    for (auto it = archive_directory.rbegin(); it != archive_directory.rend(); ++it) {
+        if (ArchiveNamesEqual(it->name, ARCHIVE_HEADER_MEMBER)) continue;
+        ArchiveListItem* item = new (std::nothrow) ArchiveListItem;
+        if (!item) return nullptr;
+        item->name = it->name;
+        item->storedSize = it->storedSize;
+        item->unpackedSize = it->unpackedSize;
+        DescribeArchiveEntry(*it, *item);
+        archive_listing.PushFront(item);
+    }
+    return static_cast<ArchiveListItem*>(archive_listing.head);
+}

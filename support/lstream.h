@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <fstream>
 
+class ArchiveListItem;
+
 // Mode bits of the runtime's file streams as the callers pass them.
 enum LStreamMode : int32_t {
     LSTREAM_IN = 1,
@@ -37,8 +39,12 @@ public:
     int CloseArchive();
     bool OpenArchiveMember(const char* path);
 
+    // Keys the shared cipher from a 40-byte key table; anything else is ignored.
     static void SetArchiveKey(const uint8_t* table, int length);
-    static void ListArchive();
+    // Rebuilds the listing of the open archive (chain order, the reserved header member left
+    // out) and answers its first row; null unless this stream is good. The rows live until
+    // the next Close of any stream.
+    ArchiveListItem* ListArchive();
 
     int32_t fromArchive = 0;
     uint8_t* data = nullptr;

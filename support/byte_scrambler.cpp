@@ -1,0 +1,45 @@
+#include "support/byte_scrambler.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "support/archive_config.h"
+
+ByteScrambler::ByteScrambler() {
+    table = new (std::nothrow) uint8_t[SCRAMBLE_TABLE_SIZE];
+    if (table) SetKey(reinterpret_cast<const uint8_t*>(ARCHIVE_PASSPHRASE), ARCHIVE_PASSPHRASE_LENGTH);
+}
+
+ByteScrambler::~ByteScrambler() {
+    if (!table) return;
+    // The table is key material; leave nothing of it in freed memory.
+    explicit_bzero(table, SCRAMBLE_TABLE_SIZE);
+    delete[] table;
+    table = nullptr;
+}
+
+bool ByteScrambler::SetKey(const uint8_t* key, uint32_t length) {
+    if (!key || length == 0 || !table) return false;
+    for (uint32_t i = 0; i < SCRAMBLE_TABLE_SIZE; ++i) table[i] = uint8_t(i);
+    uint32_t k = 0;  // runs on across passes
+    for (int pass = 0; pass < SCRAMBLE_PASSES; ++pass) {
+        for (uint32_t i = 0; i < SCRAMBLE_TABLE_SIZE; ++i) {
+            table[i] = uint8_t((table[i] + pass + SCRAMBLE_ADDEND) * key[k]);
+            uint32_t j = (i + SCRAMBLE_OFFSET) % SCRAMBLE_TABLE_SIZE;
+            table[j] = uint8_t(table[j] + table[i] + key[length - 1 - k]);
+            if (++k == length) k = 0;
+        }
+    }
+    return true;
+}
+
+bool ByteScrambler::Apply(const uint8_t* source, uint8_t* destination, uint32_t length) const {
+    if (!table || !source || !destination || length == 0) return false;
+    // Whole table lengths first: the inner loop has a fixed trip count and vectorises.
+    uint32_t done = 0;
+    for (; length - done >= SCRAMBLE_TABLE_SIZE; done += SCRAMBLE_TABLE_SIZE)
+        for (uint32_t i = 0; i < SCRAMBLE_TABLE_SIZE; ++i) destination[done + i] = source[done + i] ^ table[i];
+    for (uint32_t i = 0; done + i < length; ++i) destination[done + i] = source[done + i] ^ table[i];
+    return true;
+}
