@@ -1,6 +1,7 @@
 // An in-memory picture of 8-bit red, green, blue and alpha, rows top first: what the content
 // builder draws into before a picture is written in its file format.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
