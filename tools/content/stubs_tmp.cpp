@@ -4,6 +4,6 @@ namespace content {
 
 
 void AddModelJobs(std::vector<ContentJob>&) {}
-void AddLevelJobs(std::vector<ContentJob>&) {}
+
 void AddLauncherJobs(std::vector<ContentJob>&) {}
 }
