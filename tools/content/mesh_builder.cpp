@@ -234,3 +234,124 @@ void MeshBuilder::HeightField(float x0, float z0, float x1, float z1, int cellsX
 }
 
 }  // namespace content
+
+namespace content {
+
+namespace {
+
+// Ear clipping of a simple polygon given as x, y pairs; answers corner index triples with the
+// polygon's own winding.
+std::vector<int> Triangulate(const std::vector<float>& xy) {
+    int n = static_cast<int>(xy.size() / 2);
+    std::vector<int> index(n);
+    for (int i = 0; i < n; ++i) index[i] = i;
+    double area = 0;
+    for (int i = 0; i < n; ++i) {
+        int j = (i + 1) % n;
+        area += xy[2 * i] * xy[2 * j + 1] - xy[2 * j] * xy[2 * i + 1];
+    }
+    float sign = area > 0 ? 1.0f : -1.0f;
+    auto px = [&](int i) { return xy[2 * i]; };
+    auto py = [&](int i) { return xy[2 * i + 1]; };
+    auto cross = [&](int a, int b, int c) { return (px(b) - px(a)) * (py(c) - py(a)) - (py(b) - py(a)) * (px(c) - px(a)); };
+    std::vector<int> out;
+    int guard = 0;
+    while (index.size() > 3 && guard++ < 10000) {
+        bool clipped = false;
+        int m = static_cast<int>(index.size());
+        for (int k = 0; k < m; ++k) {
+            int a = index[(k + m - 1) % m], b = index[k], c = index[(k + 1) % m];
+            if (cross(a, b, c) * sign <= 1e-6f) continue;
+            bool inside = false;
+            for (int q : index) {
+                if (q == a || q == b || q == c) continue;
+                if (cross(a, b, q) * sign >= 0 && cross(b, c, q) * sign >= 0 && cross(c, a, q) * sign >= 0) {
+                    inside = true;
+                    break;
+                }
+            }
+            if (inside) continue;
+            out.insert(out.end(), {a, b, c});
+            index.erase(index.begin() + k);
+            clipped = true;
+            break;
+        }
+        if (!clipped) break;
+    }
+    if (index.size() == 3) out.insert(out.end(), {index[0], index[1], index[2]});
+    return out;
+}
+
+}  // namespace
+
+void MeshBuilder::Extrude(const std::vector<float>& xy, float z0, float z1, int material) {
+    size_t n = xy.size() / 2;
+    float minX = xy[0], maxX = xy[0], minY = xy[1], maxY = xy[1];
+    for (size_t i = 0; i < n; ++i) {
+        minX = std::min(minX, xy[2 * i]);
+        maxX = std::max(maxX, xy[2 * i]);
+        minY = std::min(minY, xy[2 * i + 1]);
+        maxY = std::max(maxY, xy[2 * i + 1]);
+    }
+    auto uvOf = [&](float x, float y) {
+        TexCoord t;
+        t.u = (x - minX) / std::max(1e-3f, maxX - minX);
+        t.v = 1 - (y - minY) / std::max(1e-3f, maxY - minY);
+        return t;
+    };
+    std::vector<int> tris = Triangulate(xy);
+    for (size_t k = 0; k + 2 < tris.size(); k += 3) {
+        std::vector<Vector3> front, back;
+        std::vector<TexCoord> uvs;
+        for (int c = 0; c < 3; ++c) {
+            int i = tris[k + c];
+            front.push_back(V(xy[2 * i], xy[2 * i + 1], z0));
+            back.push_back(V(xy[2 * i], xy[2 * i + 1], z1));
+            uvs.push_back(uvOf(xy[2 * i], xy[2 * i + 1]));
+        }
+        FaceUv(front, uvs, V(0, 0, -1), material);
+        FaceUv(back, uvs, V(0, 0, 1), material);
+    }
+    // Sides, each facing away from the shape.
+    double area = 0;
+    for (size_t i = 0; i < n; ++i) {
+        size_t j = (i + 1) % n;
+        area += xy[2 * i] * xy[2 * j + 1] - xy[2 * j] * xy[2 * i + 1];
+    }
+    float outward = area > 0 ? 1.0f : -1.0f;
+    float along = 0;
+    for (size_t i = 0; i < n; ++i) {
+        size_t j = (i + 1) % n;
+        float dx = xy[2 * j] - xy[2 * i], dy = xy[2 * j + 1] - xy[2 * i + 1];
+        float len = std::hypot(dx, dy);
+        Vector3 out = V(dy * outward, -dx * outward, 0);
+        float u0 = along / 40.0f, u1 = (along + len) / 40.0f;
+        along += len;
+        FaceUv({V(xy[2 * i], xy[2 * i + 1], z0), V(xy[2 * j], xy[2 * j + 1], z0), V(xy[2 * j], xy[2 * j + 1], z1),
+                V(xy[2 * i], xy[2 * i + 1], z1)},
+               {{u0, 0}, {u1, 0}, {u1, 0.2f}, {u0, 0.2f}}, out, material);
+    }
+}
+
+void MeshBuilder::Torus(const Vector3& c, float radius, float tube, int segments, int sides, int material) {
+    auto point = [&](int i, int j) {
+        float a = 2 * 3.14159265f * i / segments, b = 2 * 3.14159265f * j / sides;
+        float r = radius + tube * std::cos(b);
+        return c + V(r * std::cos(a), r * std::sin(a), tube * std::sin(b));
+    };
+    for (int i = 0; i < segments; ++i)
+        for (int j = 0; j < sides; ++j) {
+            Vector3 p00 = point(i, j), p10 = point(i + 1, j), p11 = point(i + 1, j + 1), p01 = point(i, j + 1);
+            float a = 2 * 3.14159265f * (i + 0.5f) / segments;
+            Vector3 ringCentre = c + V(radius * std::cos(a), radius * std::sin(a), 0);
+            Vector3 out = Normalized((p00 + p11) * 0.5f - ringCentre);
+            TexCoord t00, t10, t11, t01;
+            t00.u = static_cast<float>(i) / segments; t00.v = static_cast<float>(j) / sides;
+            t10.u = static_cast<float>(i + 1) / segments; t10.v = t00.v;
+            t11.u = t10.u; t11.v = static_cast<float>(j + 1) / sides;
+            t01.u = t00.u; t01.v = t11.v;
+            FaceUv({p00, p10, p11, p01}, {t00, t10, t11, t01}, out, material);
+        }
+}
+
+}  // namespace content

@@ -60,6 +60,13 @@ public:
     void HeightField(float x0, float z0, float x1, float z1, int cellsX, int cellsZ,
                      const std::function<float(float, float)>& height, const std::function<int(float, float)>& material);
 
+    // A flat shape (x, y pairs, any simple polygon) extruded along z from z0 to z1; the front
+    // faces -z (toward a camera on the -z side), the back +z. Texture coordinates map the
+    // shape's extent onto the whole texture.
+    void Extrude(const std::vector<float>& xy, float z0, float z1, int material);
+    // A ring: a circle of `segments` around the z axis swept by a circle of `tube` radius.
+    void Torus(const Vector3& centre, float radius, float tube, int segments, int sides, int material);
+
     ModelMesh& Mesh() { return mesh; }
 
 private:

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "tools/content/content_job.h"
+#include "tools/content/music.h"
 #include "tools/content/synth.h"
 #include "tools/lib/wav_file.h"
 
