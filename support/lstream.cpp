@@ -91,9 +91,9 @@ bool lstream::OpenArchiveMember(const char* path) {
         return false;
     }
     uint32_t memberSize = 0;
-    uint8_t* member_data = DecodeArchiveMember(*entry, stored, *archive_scrambler, archive_cipher, memberSize);
-    if (!member_data) return false;
-    data = member_data;
+    uint8_t* memberData = DecodeArchiveMember(*entry, stored, *archive_scrambler, archive_cipher, memberSize);
+    if (!memberData) return false;
+    data = memberData;
     size = memberSize;
     return true;
 }

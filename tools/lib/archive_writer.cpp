@@ -65,7 +65,7 @@ void KeyArchiveCipher(IceCipher& cipher) {
     cipher.SetKey(key);
 }
 
-void EncodeArchiveEntry(const ArchiveEntry& entry, const ByteScrambler& scrambler, uint8_t* out) {
+void WriteArchiveEntryFields(const ArchiveEntry& entry, uint8_t* out) {
     namespace layout = archive_entry_layout;
     std::memset(out, 0, ARCHIVE_ENTRY_SIZE);
     PutLe32(out + layout::FLAGS, entry.flags);
@@ -77,6 +77,11 @@ void EncodeArchiveEntry(const ArchiveEntry& entry, const ByteScrambler& scramble
     PutLe32(out + layout::TIME + 4, uint32_t(entry.time >> 32));
     std::memcpy(out + layout::NAME, entry.name, strnlen(entry.name, layout::NAME_SIZE));
     for (uint32_t i = 0; i < layout::MASK_WORDS; ++i) PutLe32(out + layout::MASK + 4 * i, entry.mask[i]);
+}
+
+void EncodeArchiveEntry(const ArchiveEntry& entry, const ByteScrambler& scrambler, uint8_t* out) {
+    namespace layout = archive_entry_layout;
+    WriteArchiveEntryFields(entry, out);
     for (uint32_t i = 0; i < 4 * layout::MASK_WORDS; ++i) out[i] ^= out[layout::MASK + i];
     scrambler.Apply(out, out, ARCHIVE_ENTRY_SIZE);
 }

@@ -65,6 +65,9 @@ private:
     std::vector<PackMember> members;
 };
 
+// The 316 bytes of an entry in the clear: the fields little-endian, the name NUL-padded.
+void WriteArchiveEntryFields(const ArchiveEntry& entry, uint8_t* out);
+
 // The 316 bytes of an entry as stored: fields, the first seven words masked, scrambled.
 void EncodeArchiveEntry(const ArchiveEntry& entry, const ByteScrambler& scrambler, uint8_t* out);
 

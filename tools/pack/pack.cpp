@@ -152,11 +152,12 @@ bool EnterArchiveFolder(const fs::path& archive, std::string& fileName) {
     return !ec && !fileName.empty();
 }
 
+// A listing row copied out: the listing itself lasts only until the next Close.
 struct Row {
     std::string name;
     uint32_t storedSize, unpackedSize;
     int32_t kind;
-    ArchiveListItem time;
+    unsigned year, month, day, hour, minute, second;
 };
 
 // Opening a member reads the archive's directory even when that member is missing, so a
@@ -176,14 +177,8 @@ bool ListRows(const std::string& archive, std::vector<Row>& rows) {
     }
     for (ListNode* node = first; node; node = node->next) {
         const auto* item = static_cast<const ArchiveListItem*>(node);
-        Row row{item->name, item->storedSize, item->unpackedSize, item->kind, {}};
-        row.time.second = item->second;
-        row.time.minute = item->minute;
-        row.time.hour = item->hour;
-        row.time.day = item->day;
-        row.time.month = item->month;
-        row.time.year = item->year;
-        rows.push_back(std::move(row));
+        rows.push_back({item->name, item->storedSize, item->unpackedSize, item->kind, item->year, item->month, item->day,
+                        item->hour, item->minute, item->second});
     }
     return true;
 }
@@ -200,8 +195,7 @@ int List(int argc, char** argv) {
     static const char* const KINDS[] = {"plain", "zlib", "ice", "zlib+ice"};
     for (const Row& row : rows)
         std::printf("%-8s %10u %10u %04u-%02u-%02u %02u:%02u:%02u %s\n", KINDS[row.kind & 3], row.storedSize,
-                    row.unpackedSize, row.time.year, row.time.month, row.time.day, row.time.hour, row.time.minute,
-                    row.time.second, row.name.c_str());
+                    row.unpackedSize, row.year, row.month, row.day, row.hour, row.minute, row.second, row.name.c_str());
     return 0;
 }
 

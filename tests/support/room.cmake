@@ -1,0 +1,2 @@
+# The archive tests run the packer program.
+add_dependencies(${test_target} pack)
