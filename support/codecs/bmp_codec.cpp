@@ -1,0 +1,133 @@
+#include "support/codecs/bmp_codec.h"
+
+#include <cstring>
+
+#include "support/codecs/codec_io.h"
+#include "support/image.h"
+
+namespace {
+constexpr size_t FILE_HEADER = 14;
+constexpr size_t INFO_HEADER = 40;
+}  // namespace
+
+bool LoadBmpMemory(Image* image, const uint8_t* data, size_t size) {
+    if (!image || !data || size < FILE_HEADER + INFO_HEADER) return false;
+    if (data[0] != 'B' || data[1] != 'M' || ReadLE32(data + 2) != size) return false;
+    const uint8_t* info = data + FILE_HEADER;
+    if (ReadLE32(info) != INFO_HEADER || ReadLE16(info + 12) != 1) return false;
+    uint32_t bits = ReadLE16(info + 14);
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+    int32_t widthField = int32_t(ReadLE32(info + 4));
+    int32_t heightField = int32_t(ReadLE32(info + 8));
+    int64_t width = widthField < 0 ? -int64_t(widthField) : widthField;
+    int64_t height = heightField < 0 ? -int64_t(heightField) : heightField;
+    if (width > INT32_MAX || height > INT32_MAX) return false;
+    int32_t format = bits <= 8 ? PIXEL_INDEXED8 : int32_t(bits);
+    if (image->Allocate(int32_t(width), int32_t(height), format) != IMAGE_OK) return false;
+
+    if (bits <= 8) {
+        size_t entries = size_t(1) << bits;
+        const uint8_t* table = info + INFO_HEADER;
+        for (size_t i = 0; i < entries && FILE_HEADER + INFO_HEADER + i * 4 + 4 <= size; ++i) {
+            image->palette[i * 3] = table[i * 4 + 2];
+            image->palette[i * 3 + 1] = table[i * 4 + 1];
+            image->palette[i * 3 + 2] = table[i * 4];
+        }
+    }
+
+    uint32_t offset = ReadLE32(data + 10);
+    const uint8_t* pixels = offset < size ? data + offset : data + size;
+    size_t available = offset < size ? size - offset : 0;
+    const size_t rowBytes = ((size_t(width) * bits + 31) / 32) * 4;
+    const size_t bpp = size_t(image->bytesPerPixel);
+    const bool topDown = heightField < 0, mirrored = widthField < 0;
+    // Rows missing from a short file stay zero.
+    for (int64_t row = 0; row < height && size_t(row) * rowBytes < available; ++row) {
+        const uint8_t* src = pixels + size_t(row) * rowBytes;
+        size_t have = available - size_t(row) * rowBytes;
+        if (have > rowBytes) have = rowBytes;
+        int64_t y = topDown ? row : height - 1 - row;
+        uint8_t* dst = image->pixels + size_t(y) * size_t(image->pitch);
+        for (int64_t x = 0; x < width; ++x) {
+            int64_t dx = mirrored ? width - 1 - x : x;
+            uint8_t* out = dst + size_t(dx) * bpp;
+            if (bits < 8) {
+                size_t bit = size_t(x) * bits;
+                if (bit / 8 >= have) break;
+                uint32_t byte = src[bit / 8];
+                *out = uint8_t((byte >> (8 - bits - bit % 8)) & ((1u << bits) - 1));
+            } else {
+                if (size_t(x + 1) * bpp > have) break;
+                std::memcpy(out, src + size_t(x) * bpp, bpp);
+            }
+        }
+    }
+    return true;
+}
+
+bool BmpCodec::Load(Image* image, const char* fileName, void*) {
+    FileBytes file;
+    if (!image || !file.Read(fileName)) return false;
+    return LoadBmpMemory(image, file.data, file.size);
+}
+
+bool BmpCodec::Save(Image* image, const char* fileName, void*) {
+    if (!image || !fileName || !image->IsUsable() || !image->pixels) return false;
+    const int32_t format = image->format;
+    const bool indexed = format == PIXEL_INDEXED8;
+    if (indexed ? !image->palette
+                : !(format == PIXEL_ARGB1555 || format == PIXEL_RGB565 || format == PIXEL_RGB888 || format == PIXEL_ARGB8888))
+        return false;
+    const uint32_t width = uint32_t(image->width), height = uint32_t(image->height);
+    const uint32_t dataRow = indexed ? width : width * 3;
+    const uint32_t rowBytes = (dataRow + 3) & ~3u;
+    const uint32_t offset = indexed ? 1078 : 54;
+    ByteWriter out;
+    out.bytes.reserve(offset + size_t(rowBytes) * height);
+    out.Text("BM");
+    out.LE32(offset + rowBytes * height);
+    out.LE16(0);
+    out.LE16(0);
+    out.LE32(offset);
+    out.LE32(40);
+    out.LE32(width);
+    out.LE32(height);
+    out.LE16(1);
+    out.LE16(indexed ? 8 : 24);
+    out.LE32(0);
+    out.LE32(indexed ? uint32_t(image->pixelCount) : rowBytes * height);
+    out.Zeros(16);
+    if (indexed)
+        for (int i = 0; i < 256; ++i) {
+            out.U8(image->palette[i * 3 + 2]);
+            out.U8(image->palette[i * 3 + 1]);
+            out.U8(image->palette[i * 3]);
+            out.U8(0);
+        }
+    for (uint32_t row = height; row-- > 0;) {
+        const uint8_t* src = image->pixels + size_t(row) * size_t(image->pitch);
+        if (indexed) {
+            out.Bytes(src, width);
+        } else {
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint8_t* p = src + size_t(x) * size_t(image->bytesPerPixel);
+                if (format == PIXEL_RGB888 || format == PIXEL_ARGB8888) {
+                    out.Bytes(p, 3);
+                    continue;
+                }
+                uint32_t v = ReadLE16(p);
+                if (format == PIXEL_ARGB1555) {
+                    out.U8((v & 31) << 3);
+                    out.U8(((v >> 5) & 31) << 3);
+                    out.U8(((v >> 10) & 31) << 3);
+                } else {
+                    out.U8((v & 31) << 3);
+                    out.U8(((v >> 5) & 63) << 2);
+                    out.U8((v >> 11) << 3);
+                }
+            }
+        }
+        out.Zeros(rowBytes - dataRow);
+    }
+    return WriteImageFile(fileName, out.bytes);
+}

@@ -1,0 +1,55 @@
+#include "support/codecs/codec_io.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "support/image.h"
+#include "support/lstream.h"
+
+FileBytes::~FileBytes() { std::free(data); }
+
+bool FileBytes::Read(const char* fileName) {
+    std::free(data);
+    data = nullptr;
+    size = 0;
+    if (!fileName) return false;
+    lstream in(fileName, LSTREAM_READ);
+    if (!in.IsGood()) return false;
+    in.Seek(0, LSTREAM_SEEK_END);
+    uint32_t length = in.Tell();
+    in.Seek(0, LSTREAM_SEEK_SET);
+    if (!in.IsGood()) return false;
+    data = static_cast<uint8_t*>(std::malloc(length ? length : 1));
+    if (!data) return false;
+    if (length) in.Read(data, length);
+    bool ok = in.IsGood();
+    in.Close();
+    if (!ok) {
+        std::free(data);
+        data = nullptr;
+        return false;
+    }
+    size = length;
+    return true;
+}
+
+bool WriteImageFile(const char* fileName, const std::vector<uint8_t>& bytes) {
+    if (!fileName) return false;
+    std::ofstream out(fileName, std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.close();
+    return bool(out);
+}
+
+void CodecDebugLine(const char* format, ...) {
+    static const bool enabled = std::getenv("TAVRINEL_IMAGE_DEBUG") != nullptr;
+    if (!enabled) return;
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+}

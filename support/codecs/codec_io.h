@@ -1,0 +1,60 @@
+// What the codecs share: whole-file reads through lstream, byte order helpers, plain-file
+// writes and the debug channel of the codecs' diagnostics.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A file's bytes, read whole.
+class FileBytes {
+public:
+    FileBytes() = default;
+    ~FileBytes();
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    // Reads a plain file or archive member; false when it does not open or cannot be read.
+    bool Read(const char* fileName);
+
+    uint8_t* data = nullptr;
+    size_t size = 0;
+};
+
+inline uint32_t ReadLE16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+inline uint32_t ReadLE32(const uint8_t* p) { return ReadLE16(p) | ReadLE16(p + 2) << 16; }
+inline uint32_t ReadBE16(const uint8_t* p) { return uint32_t(p[0]) << 8 | uint32_t(p[1]); }
+inline uint32_t ReadBE32(const uint8_t* p) { return ReadBE16(p) << 16 | ReadBE16(p + 2); }
+
+// A file being assembled in memory before it is written.
+class ByteWriter {
+public:
+    void U8(uint32_t v) { bytes.push_back(uint8_t(v)); }
+    void LE16(uint32_t v) {
+        U8(v);
+        U8(v >> 8);
+    }
+    void LE32(uint32_t v) {
+        LE16(v);
+        LE16(v >> 16);
+    }
+    void BE32(uint32_t v) {
+        U8(v >> 24);
+        U8(v >> 16);
+        U8(v >> 8);
+        U8(v);
+    }
+    void Text(const char* text) {
+        while (*text) U8(uint8_t(*text++));
+    }
+    void Bytes(const uint8_t* p, size_t n) { bytes.insert(bytes.end(), p, p + n); }
+    void Zeros(size_t n) { bytes.resize(bytes.size() + n, 0); }
+
+    std::vector<uint8_t> bytes;
+};
+
+// Writes a plain file (binary, replacing what was there); false when it cannot be written.
+bool WriteImageFile(const char* fileName, const std::vector<uint8_t>& bytes);
+
+// A diagnostic line of a codec; shown on the standard error stream only while the
+// environment variable TAVRINEL_IMAGE_DEBUG is set.
+void CodecDebugLine(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,70 @@
+#include "support/codecs/tga_codec.h"
+
+#include <cstring>
+
+#include "support/codecs/codec_io.h"
+#include "support/image.h"
+
+bool LoadTgaMemory(Image* image, const uint8_t* data, size_t size) {
+    if (!image || !data || size < 18) return false;
+    const uint32_t idLength = data[0], mapType = data[1], type = data[2];
+    const uint32_t mapLength = ReadLE16(data + 5), mapEntryBits = data[7];
+    const int32_t width = int32_t(ReadLE16(data + 12)), height = int32_t(ReadLE16(data + 14));
+    const uint32_t depth = data[16], descriptor = data[17];
+    if (type != 1 && type != 2 && type != 9 && type != 10) return false;
+    if (depth != 8 && depth != 16 && depth != 24 && depth != 32) return false;
+    if (mapType > 1) return false;
+    const bool mapped = type == 1 || type == 9;
+    // Indices of more than 8 bits could not address a 256-entry palette.
+    if (mapped && (mapEntryBits != 24 || mapLength > 256 || depth != 8)) return false;
+
+    size_t pos = 18 + idLength;
+    int32_t format = depth == 16 ? PIXEL_ARGB1555 : depth == 8 ? (mapped ? PIXEL_INDEXED8 : PIXEL_GRAY8) : int32_t(depth);
+    if (image->Allocate(width, height, format) != IMAGE_OK) return false;
+    if (mapped) {
+        for (uint32_t i = 0; i < mapLength; ++i, pos += 3) {
+            if (pos + 3 > size) return false;
+            image->palette[i * 3] = data[pos + 2];
+            image->palette[i * 3 + 1] = data[pos + 1];
+            image->palette[i * 3 + 2] = data[pos];
+        }
+    } else if (mapType == 1) {
+        pos += size_t(mapLength) * ((mapEntryBits + 7) / 8);
+    }
+
+    const size_t bpp = depth / 8;
+    const size_t rowBytes = size_t(width) * bpp;
+    const size_t total = size_t(image->pixelCount);
+    const bool topDown = (descriptor & 0x20) != 0;
+    // Stored pixel n lands in row n / width, counted from the bottom unless top-down.
+    auto target = [&](size_t n) {
+        size_t row = n / size_t(width), column = n % size_t(width);
+        size_t y = topDown ? row : size_t(height) - 1 - row;
+        return image->pixels + y * rowBytes + column * bpp;
+    };
+    size_t n = 0;
+    if (type == 1 || type == 2) {
+        for (; n < total && pos + bpp <= size; ++n, pos += bpp) std::memcpy(target(n), data + pos, bpp);
+        return true;
+    }
+    // Run-length packets may run from one row into the next but stop at the image's end.
+    while (n < total && pos < size) {
+        uint32_t header = data[pos++];
+        size_t count = (header & 0x7F) + 1;
+        if (header & 0x80) {
+            if (pos + bpp > size) break;
+            for (size_t i = 0; i < count && n < total; ++i) std::memcpy(target(n++), data + pos, bpp);
+            pos += bpp;
+        } else {
+            for (size_t i = 0; i < count && n < total && pos + bpp <= size; ++i, pos += bpp)
+                std::memcpy(target(n++), data + pos, bpp);
+        }
+    }
+    return true;
+}
+
+bool TgaCodec::Load(Image* image, const char* fileName, void*) {
+    FileBytes file;
+    if (!image || !file.Read(fileName)) return false;
+    return LoadTgaMemory(image, file.data, file.size);
+}

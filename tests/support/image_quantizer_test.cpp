@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "support/image.h"
+#include "support/quantizer.h"
+#include "tests/support/image_test_util.h"
+
+namespace {
+
+std::vector<uint8_t> GreyRamp() {
+    std::vector<uint8_t> palette;
+    for (int i = 0; i < 256; ++i) Append(palette, {uint8_t(i), uint8_t(i), uint8_t(i)});
+    return palette;
+}
+
+TEST(Quantizer, OneColourImage) {
+    auto image = MakeImage(40, 40, PIXEL_RGB888);
+    for (int i = 0; i < 1600; ++i) {
+        image->pixels[i * 3] = 30;       // blue
+        image->pixels[i * 3 + 1] = 140;  // green
+        image->pixels[i * 3 + 2] = 220;  // red
+    }
+    QuantizeImage(image.get());
+    ASSERT_TRUE(image->IsOk());
+    EXPECT_EQ(image->format, PIXEL_INDEXED8);
+    EXPECT_EQ(image->bytesPerPixel, 1);
+    EXPECT_EQ(image->pitch, 40);
+    ASSERT_NE(image->palette, nullptr);
+    for (int i = 1; i < 1600; ++i) ASSERT_EQ(image->pixels[i], image->pixels[0]);
+    const uint8_t* c = image->palette + image->pixels[0] * 3;
+    EXPECT_NEAR(c[0], 220, 2);
+    EXPECT_NEAR(c[1], 140, 2);
+    EXPECT_NEAR(c[2], 30, 2);
+}
+
+TEST(Quantizer, ManyColoursAndTinyPictures) {
+    // A smooth picture: every pixel's palette colour lies close to it.
+    auto image = MakeImage(128, 128, PIXEL_ARGB8888);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            uint8_t* p = image->pixels + (y * 128 + x) * 4;
+            p[0] = uint8_t(x * 2);
+            p[1] = uint8_t(y * 2);
+            p[2] = uint8_t(255 - x - y);
+            p[3] = 255;
+        }
+    std::vector<uint8_t> before = PixelBytes(*image);
+    QuantizeImage(image.get());
+    ASSERT_EQ(image->format, PIXEL_INDEXED8);
+    long total = 0;
+    for (int i = 0; i < 128 * 128; ++i) {
+        const uint8_t* c = image->palette + image->pixels[i] * 3;
+        total += std::abs(c[0] - before[i * 4 + 2]) + std::abs(c[1] - before[i * 4 + 1]) + std::abs(c[2] - before[i * 4]);
+    }
+    EXPECT_LT(total / (128 * 128), 24);
+
+    // Pictures shorter than the sampling step are sampled in place, never past their end.
+    for (int n : {1, 20, 100, 249, 500}) {
+        auto tiny = MakeImage(n, 1, PIXEL_RGB888);
+        for (int i = 0; i < n * 3; ++i) tiny->pixels[i] = uint8_t(i * 7);
+        QuantizeImage(tiny.get());
+        EXPECT_EQ(tiny->format, PIXEL_INDEXED8) << n;
+    }
+}
+
+TEST(Remap, AlphaTest) {
+    std::vector<uint8_t> palette = GreyRamp();
+    palette[255 * 3] = 255;  // index 255 stays white
+    std::vector<uint8_t> opaque(64 * 4), clear(64 * 4);
+    for (int i = 0; i < 64; ++i) {
+        opaque[i * 4] = opaque[i * 4 + 1] = opaque[i * 4 + 2] = uint8_t(i);
+        opaque[i * 4 + 3] = 255;
+        clear[i * 4] = clear[i * 4 + 1] = clear[i * 4 + 2] = uint8_t(i);
+        clear[i * 4 + 3] = 0;
+    }
+    std::vector<uint8_t> out(64);
+    SeedQuantizerRandom(1);
+    RemapToPalette(8, 8, opaque.data(), out.data(), palette.data(), 2, 0);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(out[i], i) << "an opaque pixel always passes";
+
+    SeedQuantizerRandom(12345);
+    RemapToPalette(8, 8, clear.data(), out.data(), palette.data(), 2, 0);
+    SeedQuantizerRandom(12345);
+    int passed = 0;
+    for (int i = 0; i < 64; ++i) {
+        bool drawnZero = (QuantizerRandom() & 255) == 0;
+        EXPECT_EQ(out[i], drawnZero ? i : 255) << i;
+        passed += drawnZero;
+    }
+    EXPECT_LT(passed, 8);
+}
+
+TEST(Remap, SearchWindowAndLastPosition) {
+    // On a grey ramp the keys are in index order. White's search lands on position 254 and
+    // position 255 is never a candidate, so white becomes 254.
+    std::vector<uint8_t> palette = GreyRamp();
+    uint8_t white[4] = {255, 255, 255, 255};
+    uint8_t out = 0;
+    RemapToPalette(1, 1, white, &out, palette.data(), 2, 0);
+    EXPECT_EQ(out, 254);
+    // Radius 0 takes the binary search's position as it is.
+    uint8_t grey[4] = {100, 100, 100, 255};
+    RemapToPalette(1, 1, grey, &out, palette.data(), 0, 0);
+    EXPECT_NEAR(out, 100, 1);
+    RemapToPalette(1, 1, grey, &out, palette.data(), 2, 0);
+    EXPECT_EQ(out, 100);
+    // Missing buffers: nothing happens.
+    out = 7;
+    RemapToPalette(1, 1, grey, &out, nullptr, 2, 0);
+    RemapToPalette(1, 1, nullptr, &out, palette.data(), 2, 0);
+    EXPECT_EQ(out, 7);
+}
+
+TEST(Remap, DitherCarriesTheErrorAlongTheRow) {
+    // A palette of even greys only: an odd grey misses by one each time.
+    std::vector<uint8_t> palette;
+    for (int i = 0; i < 256; ++i) {
+        uint8_t v = uint8_t((i / 2) * 2);
+        Append(palette, {v, v, v});
+    }
+    std::vector<uint8_t> row;
+    for (int i = 0; i < 6; ++i) Append(row, {101, 101, 101, 255});
+    std::vector<uint8_t> plain(6), dithered(6);
+    RemapToPalette(6, 1, row.data(), plain.data(), palette.data(), 2, 0);
+    RemapToPalette(6, 1, row.data(), dithered.data(), palette.data(), 2, 1);
+    for (int i = 1; i < 6; ++i) EXPECT_EQ(palette[plain[i] * 3], palette[plain[0] * 3]) << "same colour, same index";
+    bool differs = false;
+    for (int i = 1; i < 6; ++i) differs |= palette[dithered[i] * 3] != palette[dithered[0] * 3];
+    EXPECT_TRUE(differs) << "with dither the left neighbours matter";
+}
+
+TEST(SharedPalette, LevelChainsAreRemappedLevelByLevel) {
+    // 4 x 4 with its 2 x 2 and 1 x 1 levels behind it (21 pixels), all pure green.
+    auto image = MakeImage(4, 4, PIXEL_ARGB8888);
+    FreeImageBuffer(image->pixels);
+    image->pixels = AllocateImageBuffer(21 * 4);
+    image->pixelCount = 21;
+    for (int i = 0; i < 21; ++i) {
+        uint8_t* p = image->pixels + i * 4;
+        p[0] = 0;
+        p[1] = 255;
+        p[2] = 0;
+        p[3] = 255;
+    }
+    std::vector<uint8_t> palette = GreyRamp();
+    palette[7 * 3] = 0;  // index 7 is green, the rest greys
+    palette[7 * 3 + 1] = 255;
+    palette[7 * 3 + 2] = 0;
+    ConvertToSharedPalette(image.get(), palette.data(), 0);
+    ASSERT_TRUE(image->IsOk());
+    EXPECT_EQ(image->format, PIXEL_SHARED8);
+    EXPECT_EQ(image->pitch, 4);
+    for (int i = 0; i < 21; ++i) EXPECT_EQ(image->pixels[i], 7) << i;
+    EXPECT_EQ(image->palette[22], 255);
+
+    // A block whose last level would pass its end leaves that level at 0.
+    auto odd = MakeImage(4, 4, PIXEL_ARGB8888);
+    FreeImageBuffer(odd->pixels);
+    odd->pixels = AllocateImageBuffer(18 * 4);
+    odd->pixelCount = 18;
+    for (int i = 0; i < 18 * 4; ++i) odd->pixels[i] = (i % 4 == 1 || i % 4 == 3) ? 255 : 0;
+    ConvertToSharedPalette(odd.get(), palette.data(), 0);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(odd->pixels[i], 7);
+    EXPECT_EQ(odd->pixels[16], 0);
+    EXPECT_EQ(odd->pixels[17], 0);
+}
+
+}  // namespace
