@@ -2,6 +2,22 @@
 // slot order the program was written against; the slots it never calls are kept as
 // placeholders so that the order stays. The program also reads and writes the data fields
 // below directly.
+//
+// Geometry conventions every device keeps (the engine's culling relies on them):
+// - Row vectors: a vertex v of a mesh is drawn at v x world; the view matrix is the
+//   camera's world matrix, so a world point p is at camera-space c = (p - view row 3) x
+//   inverse(view rows 0-2). The camera looks along +z, +x is right and +y is up.
+// - SetPerspective(fov, aspect, near, far): fov is the cotangent of half the vertical
+//   viewing angle (the program passes aspect 1.0); the device widens the view to the
+//   viewport's shape itself, as the camera's frustum drawing does. Normalised x = fov /
+//   aspect x (viewport height / width) x c.x / c.z and y = fov x c.y / c.z; the viewport
+//   maps -1..1 onto its full width and height, y down on screen: screen x = viewport x +
+//   (1 + nx) x width / 2, screen y = viewport y + (1 - ny) x height / 2.
+// - SetOrtho(left, bound3, right, bound4, near, far): nx = 2 (c.x - left) / (right - left)
+//   - 1, ny = 2 (c.y - bound4) / (bound3 - bound4) - 1 (bound3 is the top), then as above.
+// - Project(out, in): `in` is a point of the current world matrix's space; out x, y are
+//   screen pixels as above and out z the camera-space depth c.z (negative behind the eye,
+//   where x and y come out mirrored through the viewport's centre).
 #pragma once
 #include <cstdint>
 #include "engine/vector.h"

@@ -1,6 +1,7 @@
 #include "common/recording_device.h"
 
 #include <cstdarg>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -22,12 +23,12 @@ int32_t RecordingTextureManager::PreferredFormat(Texture*) {
 }
 int32_t RecordingTextureManager::Create(Texture*) {
     log->push_back("CreateTexture");
-    return 1;
+    return createResult;
 }
 void RecordingTextureManager::Release(Texture*) { log->push_back("ReleaseTexture"); }
 int32_t RecordingTextureManager::Load(Texture*) {
     log->push_back("LoadTexture");
-    return 1;
+    return loadResult;
 }
 
 RecordingDevice::RecordingDevice() { textureManager = &textures; }
@@ -61,28 +62,80 @@ void RecordingDevice::SetState(uint32_t state, int32_t on) {
     else
         stateBits &= ~state;
 }
-void RecordingDevice::SetFog(const FogSettings*) { log.push_back("SetFog"); }
-void RecordingDevice::SetMaterial(Material*) { log.push_back("SetMaterial"); }
+void RecordingDevice::SetFog(const FogSettings* f) {
+    log.push_back("SetFog");
+    fog = f;
+}
+void RecordingDevice::SetMaterial(Material* m) {
+    log.push_back("SetMaterial");
+    material = m;
+}
 void RecordingDevice::SetViewport(const DeviceRect* r) {
     if (!r) return;
     log.push_back(Format("SetViewport %d %d %d %d", r->x, r->y, r->width, r->height));
     viewport = *r;
 }
-void RecordingDevice::DrawMesh(Mesh*) { log.push_back("DrawMesh"); }
-void RecordingDevice::SetWorldMatrix(const Matrix4*) { log.push_back("SetWorldMatrix"); }
-void RecordingDevice::SetViewMatrix(const Matrix4*) { log.push_back("SetViewMatrix"); }
-void RecordingDevice::SetPerspective(float fov, float aspect, float n, float f) {
-    log.push_back(Format("SetPerspective %g %g %g %g", fov, aspect, n, f));
+void RecordingDevice::DrawMesh(Mesh* mesh) {
+    log.push_back("DrawMesh");
+    drawnMeshes.push_back(mesh);
+}
+void RecordingDevice::SetWorldMatrix(const Matrix4* m) {
+    log.push_back("SetWorldMatrix");
+    if (m) worldMatrix = *m;
+}
+void RecordingDevice::SetViewMatrix(const Matrix4* m) {
+    log.push_back("SetViewMatrix");
+    if (m) viewMatrix = *m;
+}
+void RecordingDevice::SetPerspective(float fov, float a, float n, float f) {
+    log.push_back(Format("SetPerspective %g %g %g %g", fov, a, n, f));
+    perspective = true;
+    fieldOfView = fov;
+    aspect = a;
+    nearPlane = n;
+    farPlane = f;
 }
 void RecordingDevice::SetOrtho(float l, float b3, float r, float b4, float n, float f) {
     log.push_back(Format("SetOrtho %g %g %g %g %g %g", l, b3, r, b4, n, f));
+    perspective = false;
+    orthoLeft = l;
+    orthoBound3 = b3;
+    orthoRight = r;
+    orthoBound4 = b4;
+    nearPlane = n;
+    farPlane = f;
 }
+
+// The conventions written in render_device.h, in software.
+Vector3 RecordingDevice::ProjectPoint(const Vector3& in) const {
+    Vector3 c = in.Transformed(worldMatrix).Transformed(RelativeMatrix(IdentityMatrix(), viewMatrix));
+    float nx, ny;
+    if (perspective) {
+        float z = c.z;
+        if (std::fabs(z) < 1e-6f) z = std::copysign(1e-6f, z);
+        float shape = viewport.width > 0 ? float(viewport.height) / float(viewport.width) : 1.0f;
+        nx = (aspect != 0 ? fieldOfView / aspect : fieldOfView) * shape * c.x / z;
+        ny = fieldOfView * c.y / z;
+    } else {
+        nx = orthoRight != orthoLeft ? 2 * (c.x - orthoLeft) / (orthoRight - orthoLeft) - 1 : 0;
+        ny = orthoBound3 != orthoBound4 ? 2 * (c.y - orthoBound4) / (orthoBound3 - orthoBound4) - 1 : 0;
+    }
+    return {float(viewport.x) + (1 + nx) * float(viewport.width) / 2,
+            float(viewport.y) + (1 - ny) * float(viewport.height) / 2, c.z};
+}
+
 void RecordingDevice::Project(Vector3* out, const Vector3* in) {
     log.push_back("Project");
-    if (out && in) *out = *in;
+    if (out && in) *out = ProjectPoint(*in);
 }
-void RecordingDevice::ClearLights() { log.push_back("ClearLights"); }
-void RecordingDevice::AddLight(LightNode*) { log.push_back("AddLight"); }
+void RecordingDevice::ClearLights() {
+    log.push_back("ClearLights");
+    lights.clear();
+}
+void RecordingDevice::AddLight(LightNode* light) {
+    log.push_back("AddLight");
+    lights.push_back(light);
+}
 void RecordingDevice::DrawLines(::Vertex*, int32_t count) { log.push_back(Format("DrawLines %d", count)); }
 void RecordingDevice::DrawPolygon(::Vertex*, int32_t count) { log.push_back(Format("DrawPolygon %d", count)); }
 void RecordingDevice::Begin(int32_t primitive) { log.push_back(Format("Begin %d", primitive)); }

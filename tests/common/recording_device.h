@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/matrix4.h"
 #include "engine/render_device.h"
 
 class RecordingTextureManager : public TextureManager {
@@ -16,6 +17,8 @@ public:
     int32_t Load(Texture* texture) override;
 
     int32_t preferredFormat = 32;
+    int32_t createResult = 1;  // 0 makes Create fail
+    int32_t loadResult = 1;
     std::vector<std::string>* log;
 };
 
@@ -49,8 +52,20 @@ public:
 
     // Entries of the log that begin with `prefix`.
     std::vector<std::string> Calls(const std::string& prefix) const;
+    // The projection of Project without logging, for tests that check their expectations.
+    Vector3 ProjectPoint(const Vector3& in) const;
 
     std::vector<std::string> log;
+    // What the last calls set, and what was drawn.
+    Matrix4 worldMatrix;
+    Matrix4 viewMatrix;
+    bool perspective = true;
+    float fieldOfView = 1.5707964f, aspect = 1.0f, nearPlane = 1.0f, farPlane = 1200.0f;
+    float orthoLeft = -100, orthoBound3 = 100, orthoRight = 100, orthoBound4 = -100;
+    std::vector<LightNode*> lights;     // since the last ClearLights
+    std::vector<Mesh*> drawnMeshes;     // every DrawMesh, in order
+    Material* material = nullptr;       // the last SetMaterial
+    const FogSettings* fog = nullptr;   // the last SetFog
     RecordingTextureManager textures{&log};
     int32_t width = 0, height = 0;
     bool open = false;

@@ -1,0 +1,79 @@
+// Polygon geometry that the render device draws in one call and that the ray casts and
+// the baked lighting walk. The device reads the vertex and polygon records as they are.
+#pragma once
+#include <cstdint>
+
+#include "engine/bounds.h"
+#include "engine/vertex.h"
+
+class Material;
+class RenderDevice;
+
+struct MeshVertex : Vertex {
+    Vector3 spare;          // copied with the vertex, otherwise the device's
+    uint32_t spareWord = 0; // likewise
+    int32_t workIndex = 0;  // used only by Mesh::Weld
+};
+
+static_assert(sizeof(MeshVertex) == 76);
+
+class Polygon {
+public:
+    Polygon() { Resize(3); }
+    ~Polygon();
+    Polygon(const Polygon&) = delete;
+    Polygon& operator=(const Polygon&) = delete;
+
+    // Frees the corner block and makes one for n corners (contents undefined until filled).
+    // When the block cannot be had the polygon has no corners.
+    void Resize(int32_t n);
+    // Repairs the u and/or v coordinates of a triangle that spans the texture's wrap seam;
+    // set 0 is `uv`, set 1 `uv2`.
+    void FixTextureWrap(int32_t set, int32_t fixU, int32_t fixV);
+
+    uint32_t reserved = 0;
+    int32_t cornerCount = 0;
+    // One heap block: the corner pointers, then uv, then uv2.
+    MeshVertex** corners = nullptr;
+    TexCoord* uv = nullptr;
+    TexCoord* uv2 = nullptr;
+    Material* material = nullptr;  // shared, not owned
+    Vector3 normal;
+};
+
+class Mesh {
+public:
+    Mesh() = default;
+    // Both arrays, every polygon a triangle. An array that cannot be allocated stays null
+    // with a count of 0.
+    Mesh(int32_t vertexCount, int32_t polygonCount);
+    Mesh(const Mesh& other);
+    Mesh& operator=(const Mesh&) = delete;
+    ~Mesh();
+
+    void ComputeNormals();
+    Vector3 BoundsMin() const;
+    Vector3 BoundsMax() const;
+    void ComputeBounds();
+    void Centre();
+    void Scale(float s);
+    // Merges vertices that snap to the same grid point; returns the number removed.
+    int32_t Weld(float grid);
+    // The distinct materials of the polygons in order of first use, ended by null; null
+    // without polygons. The caller frees the array with delete[].
+    Material** CollectMaterials() const;
+
+    bool DrawFaceNormals(RenderDevice* device, const Vector3& colour, float length) const;
+    bool DrawVertexNormals(RenderDevice* device, const Vector3& colour, float length) const;
+
+    int32_t IndexOf(const MeshVertex* v) const { return int32_t(v - vertices); }
+
+    uint32_t reserved = 0;
+    uint32_t flags = BOUNDS_DEFAULT;
+    Vector3 boundsMin, boundsMax;
+    float radius = 0;
+    int32_t vertexCount = 0;
+    int32_t polygonCount = 0;
+    MeshVertex* vertices = nullptr;
+    Polygon* polygons = nullptr;
+};

@@ -1,0 +1,186 @@
+#include "engine/mesh_object.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/camera_node.h"
+#include "engine/light_node.h"
+#include "engine/material.h"
+#include "engine/render_device.h"
+
+LodHolder::~LodHolder() {
+    while (head) {
+        LodEntry* next = head->next;
+        delete head;
+        head = next;
+    }
+}
+
+MeshObject::MeshObject() : mesh(new Mesh), lodList(new LodHolder) { kind = NODE_MESH; }
+
+MeshObject::MeshObject(int32_t vertexCount, int32_t polygonCount)
+    : mesh(new Mesh(vertexCount, polygonCount)), lodList(new LodHolder) {
+    kind = NODE_MESH;
+}
+
+MeshObject::~MeshObject() { Release(); }
+
+void MeshObject::Release() {
+    if (ownsMesh) {
+        delete mesh;
+        delete lodList;
+    }
+    mesh = nullptr;
+    lodList = nullptr;
+}
+
+void MeshObject::ShareFrom(MeshObject* other) {
+    if (!other || other == this) return;
+    Release();
+    mesh = other->mesh;
+    lodList = other->lodList;
+    ownsMesh = false;
+    name = other->name;
+    Update();
+}
+
+int MeshObject::Update() {
+    if (!mesh) return 1;
+    mesh->ComputeBounds();
+    boundsFlags = mesh->flags;
+    boundsMin = mesh->boundsMin;
+    boundsMax = mesh->boundsMax;
+    radius = mesh->radius;
+    return 1;
+}
+
+Mesh* MeshObject::SelectLod(float distance) const {
+    if (distance == 0 || !lodList) return nullptr;
+    Mesh* chosen = nullptr;
+    for (const LodEntry* e = lodList->head; e; e = e->next)
+        if (e->threshold <= distance) chosen = e->mesh;
+    return chosen;
+}
+
+namespace {
+Material* DebugMaterial() {
+    static Material material;
+    return &material;
+}
+}  // namespace
+
+int MeshObject::Render(RenderDevice* device, CameraNode* camera) {
+    if (!device || !camera) return 0;
+    if (drawMode == DRAW_HIDDEN) return 1;
+    device->SetWorldMatrix(&world);
+    if (drawMode == DRAW_SOLID) {
+        device->ClearLights();
+        const Vector3 here = WorldPosition();
+        for (SceneNode* n = scene ? scene->lightList : nullptr; n; n = n->listNext) {
+            if (!(n->lightMask & lightMask)) continue;
+            if ((n->boundsFlags & BOUNDS_RANGE_LIMITED) &&
+                n->WorldPosition().Minus(here).Length() >= n->radius + radius)
+                continue;
+            device->AddLight(static_cast<LightNode*>(n));
+        }
+    }
+    float distance = WorldPosition().Minus(camera->WorldPosition()).Length();
+    Mesh* drawn = SelectLod(distance);
+    if (!drawn) drawn = mesh;
+    if (!IsOnScreen(device, camera)) return 0;
+    if (scene) ++scene->renderedCount;
+
+    if (drawMode == DRAW_SOLID && drawn) {
+        device->DrawMesh(drawn);
+    } else if (drawMode == DRAW_WIREFRAME && drawn) {
+        device->SetMaterial(DebugMaterial());
+        Vertex v;
+        v.SetColour(1, 1, 1);
+        for (int32_t i = 0; i < drawn->polygonCount; ++i) {
+            const Polygon& p = drawn->polygons[i];
+            if (p.cornerCount <= 0) continue;
+            device->Begin(PRIM_LINE_STRIP);
+            for (int32_t c = 0; c <= p.cornerCount; ++c) {
+                const MeshVertex* corner = p.corners[c % p.cornerCount];
+                if (!corner) continue;
+                v.position = corner->position;
+                device->Vertex(&v);
+            }
+            device->Vertex(nullptr);
+        }
+    }
+
+    uint32_t debug = (scene ? scene->debugMask : 0xFFFFFFFFu) & debugFlags;
+    if (debug & DEBUG_BOX) DrawBox(device);
+    if (debug & DEBUG_SPHERE) DrawSphere(device);
+    if (debug & DEBUG_AXES) DrawAxes(device, 2.0f);
+    if (debug & DEBUG_PIVOT_AXES) DrawPivotAxes(device, 2.0f);
+    if (drawn && (debug & DEBUG_VERTEX_NORMALS)) drawn->DrawVertexNormals(device, {1.0f, 0.4f, 0.4f}, 1.0f);
+    if (drawn && (debug & DEBUG_FACE_NORMALS)) drawn->DrawFaceNormals(device, {0.5f, 0.5f, 0.9f}, 1.0f);
+    return 1;
+}
+
+bool MeshObject::IsOnScreen(RenderDevice* device, CameraNode* camera) const {
+    if (!device || !camera) return false;
+    DeviceRect view;
+    device->GetViewport(&view);
+    Vector3 low(1e6f, 1e6f, 1e6f), high(-1e6f, -1e6f, -1e6f);
+    const Vector3& a = boundsMin;
+    const Vector3& b = boundsMax;
+    const Vector3 corners[8] = {{a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, b.y, a.z}, {a.x, b.y, a.z},
+                                {a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}};
+    for (const Vector3& corner : corners) {
+        Vector3 p;
+        device->Project(&p, &corner);
+        if (p.z < 0) {
+            // Behind the eye the projection comes out mirrored through the centre.
+            p.x = float(2 * view.x + view.width) - p.x;
+            p.y = float(2 * view.y + view.height) - p.y;
+        }
+        low = {std::fmin(low.x, p.x), std::fmin(low.y, p.y), std::fmin(low.z, p.z)};
+        high = {std::fmax(high.x, p.x), std::fmax(high.y, p.y), std::fmax(high.z, p.z)};
+    }
+    if (low.x > float(view.x + view.width) || high.x < float(view.x)) return false;
+    if (low.y > float(view.y + view.height) || high.y < float(view.y)) return false;
+    if (low.z > camera->farDistance || high.z < camera->nearDistance) return false;
+    return true;
+}
+
+void MeshObject::DrawBox(RenderDevice* device) const {
+    if (!device) return;
+    device->SetMaterial(DebugMaterial());
+    const Vector3& a = boundsMin;
+    const Vector3& b = boundsMax;
+    const Vector3 c[8] = {{a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, b.y, a.z}, {a.x, b.y, a.z},
+                          {a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}};
+    static const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                     {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    for (const auto& e : edges) {
+        Vertex line[2];
+        line[0].position = c[e[0]];
+        line[1].position = c[e[1]];
+        line[0].SetColour(1, 1, 1);
+        line[1].SetColour(1, 1, 1);
+        device->DrawLines(line, 2);
+    }
+}
+
+void MeshObject::DrawSphere(RenderDevice* device) const {
+    if (!device) return;
+    device->SetMaterial(DebugMaterial());
+    Vertex v;
+    v.SetColour(0.5f, 0.5f, 0.6f);
+    const float r = radius;
+    for (int circle = 0; circle < 3; ++circle) {
+        device->Begin(PRIM_LINE_STRIP);
+        for (int k = 0; k <= 32; ++k) {
+            float angle = float(k) * std::numbers::pi_v<float> / 16;
+            float s = r * std::sin(angle), c = r * std::cos(angle);
+            if (circle == 0) v.position = {s, c, 0};
+            if (circle == 1) v.position = {s, 0, c};
+            if (circle == 2) v.position = {0, s, c};
+            device->Vertex(&v);
+        }
+        device->Vertex(nullptr);
+    }
+}

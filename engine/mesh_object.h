@@ -1,0 +1,43 @@
+// The scene node that draws a Mesh: every model, level part, gun, flag and icon.
+#pragma once
+#include "engine/mesh.h"
+#include "engine/scene_node.h"
+
+struct LodEntry {
+    LodEntry* next = nullptr;
+    Mesh* mesh = nullptr;
+    float threshold = 0;
+};
+
+// Heads an object's level-of-detail list; the list owns neither entries' meshes.
+struct LodHolder {
+    ~LodHolder();
+    LodEntry* head = nullptr;
+};
+
+class MeshObject : public SceneNode {
+public:
+    MeshObject();
+    MeshObject(int32_t vertexCount, int32_t polygonCount);
+    ~MeshObject() override;
+
+    // Bounds from the mesh, copied into the node. Returns 1.
+    int Update() override;
+    int Render(RenderDevice* device, CameraNode* camera) override;
+
+    // Uses another object's mesh and LOD list without owning them (the template outlives
+    // its sharers), takes its name and updates.
+    void ShareFrom(MeshObject* other);
+    Mesh* SelectLod(float distance) const;
+    bool IsOnScreen(RenderDevice* device, CameraNode* camera) const;
+    void DrawBox(RenderDevice* device) const;
+    void DrawSphere(RenderDevice* device) const;
+    bool OwnsMesh() const { return ownsMesh; }
+
+    Mesh* mesh = nullptr;
+    LodHolder* lodList = nullptr;
+
+private:
+    void Release();
+    bool ownsMesh = true;
+};

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+#include "common/recording_device.h"
+#include "engine/material.h"
+#include "engine/mesh.h"
+
+namespace {
+
+// A mesh of triangles over its own vertex list.
+Mesh* MakeMesh(const std::vector<Vector3>& positions, const std::vector<std::array<int, 3>>& triangles) {
+    Mesh* mesh = new Mesh(int32_t(positions.size()), int32_t(triangles.size()));
+    for (size_t i = 0; i < positions.size(); ++i) mesh->vertices[i].position = positions[i];
+    for (size_t i = 0; i < triangles.size(); ++i)
+        for (int c = 0; c < 3; ++c) mesh->polygons[i].corners[c] = mesh->vertices + triangles[i][c];
+    return mesh;
+}
+
+TEST(Mesh, EmptyMesh) {
+    Mesh mesh;
+    EXPECT_EQ(mesh.flags, 3u);
+    mesh.ComputeBounds();
+    EXPECT_EQ(mesh.boundsMin.x, FLT_MAX);
+    EXPECT_EQ(mesh.boundsMax.z, -FLT_MAX);
+    EXPECT_EQ(mesh.radius, 0.0f);
+    EXPECT_EQ(mesh.CollectMaterials(), nullptr);
+    EXPECT_EQ(mesh.Weld(0.01f), 0);
+    Mesh negative(-4, -1);
+    EXPECT_EQ(negative.vertexCount, 0);
+    EXPECT_EQ(negative.polygonCount, 0);
+    static_assert(sizeof(MeshVertex) == 76);
+}
+
+TEST(Mesh, WeldMergesSharedEdgeAndKeepsFirstOccurrenceNumbering) {
+    // Two triangles sharing the edge (1,0,0)-(0,1,0), each with its own copies.
+    std::unique_ptr<Mesh> mesh(MakeMesh(
+        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {3, 4, 5}}));
+    mesh->vertices[3].uv = {0.75f, 0.25f};
+    EXPECT_EQ(mesh->Weld(0.001f), 2);
+    ASSERT_EQ(mesh->vertexCount, 4);
+    const Polygon& second = mesh->polygons[1];
+    EXPECT_EQ(mesh->IndexOf(second.corners[0]), 1) << "the group of (1,0,0) was numbered first by vertex 1";
+    EXPECT_EQ(mesh->IndexOf(second.corners[1]), 3);
+    EXPECT_EQ(mesh->IndexOf(second.corners[2]), 2);
+    EXPECT_EQ(mesh->polygons[0].corners[1], second.corners[0]);
+    // The merged vertex holds the fields of the last corner that referred to it.
+    EXPECT_FLOAT_EQ(mesh->vertices[1].uv.u, 0.75f);
+    // Normals were recomputed.
+    EXPECT_FLOAT_EQ(mesh->vertices[0].normal.z, 1.0f);
+}
+
+TEST(Mesh, WeldSnapsTowardZero) {
+    struct Case {
+        float in, grid, out;
+    } cases[] = {{-0.7f, 1.0f, 0.0f}, {1.7f, 1.0f, 1.0f}, {-1.7f, 1.0f, -1.0f}, {0.26f, 0.25f, 0.25f}};
+    for (const Case& c : cases) {
+        std::unique_ptr<Mesh> mesh(MakeMesh({{c.in, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {{0, 1, 2}}));
+        mesh->Weld(c.grid);
+        EXPECT_FLOAT_EQ(mesh->vertices[0].position.x, c.out) << c.in;
+    }
+    // -0.7 and 0.3 both snap to zero and weld into one; -0 and +0 compare equal.
+    std::unique_ptr<Mesh> mesh(MakeMesh({{-0.7f, 0, 0}, {0.3f, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}));
+    EXPECT_EQ(mesh->Weld(1.0f), 1);
+}
+
+TEST(Mesh, WeldSeedsUnusedGroupsSoBoundsStayTrue) {
+    // Vertex 3 is used by no polygon; it must keep its own position, not a zeroed one.
+    std::unique_ptr<Mesh> mesh(MakeMesh({{1, 1, 1}, {2, 1, 1}, {1, 2, 1}, {5, 5, 5}}, {{0, 1, 2}}));
+    EXPECT_EQ(mesh->Weld(0.01f), 0);
+    mesh->ComputeBounds();
+    EXPECT_FLOAT_EQ(mesh->boundsMin.x, 1.0f);
+    EXPECT_FLOAT_EQ(mesh->boundsMax.x, 5.0f);
+    EXPECT_FLOAT_EQ(mesh->vertices[3].position.y, 5.0f);
+}
+
+TEST(Mesh, NormalsBoundsCentreAndScale) {
+    // A degenerate triangle contributes nothing to its vertices.
+    std::unique_ptr<Mesh> mesh(
+        MakeMesh({{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {1, 0, 0}, {3, 0, 0}}, {{0, 1, 2}, {0, 3, 4}}));
+    mesh->ComputeNormals();
+    EXPECT_EQ(mesh->polygons[1].normal, Vector3(0, 0, 0));
+    EXPECT_EQ(mesh->polygons[0].normal, Vector3(0, 0, 1));
+    EXPECT_EQ(mesh->vertices[0].normal, Vector3(0, 0, 1));
+    EXPECT_EQ(mesh->vertices[4].normal, Vector3(0, 0, 0));
+
+    mesh->ComputeBounds();
+    EXPECT_FLOAT_EQ(mesh->radius, 3.0f) << "from the origin, not the box centre";
+    mesh->Centre();
+    EXPECT_FLOAT_EQ(mesh->vertices[0].position.x, -1.5f);
+    EXPECT_FLOAT_EQ(mesh->vertices[0].position.y, -1.0f);
+    mesh->Scale(2);
+    EXPECT_FLOAT_EQ(mesh->vertices[4].position.x, 3.0f);
+}
+
+TEST(Polygon, FixTextureWrap) {
+    struct Case {
+        float in[3];
+        int fix;
+        float out[3];
+    } cases[] = {
+        {{0.05f, 0.95f, 0.9f}, 1, {1.05f, 0.95f, 0.9f}},
+        {{0.1f, 0.5f, 0.8f}, 1, {0.1f, 0.5f, 0.8f}},       // range 0.7
+        {{0.05f, 0.95f, 0.9f}, 0, {0.05f, 0.95f, 0.9f}},   // not asked
+        {{-0.6f, 0.9f, 0.3f}, 1, {1.4f, 0.9f, 2.3f}},      // range 1.5: ceil 2
+    };
+    for (const Case& c : cases) {
+        Polygon p;
+        for (int i = 0; i < 3; ++i) {
+            p.uv[i] = {c.in[i], c.in[i]};
+            p.uv2[i] = {c.in[i], 0.5f};
+        }
+        p.FixTextureWrap(0, c.fix, 0);
+        p.FixTextureWrap(1, 0, c.fix);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ(p.uv[i].u, c.out[i]);
+            EXPECT_FLOAT_EQ(p.uv[i].v, c.in[i]) << "v was not asked for in set 0";
+            EXPECT_FLOAT_EQ(p.uv2[i].u, c.in[i]);
+            EXPECT_FLOAT_EQ(p.uv2[i].v, 0.5f) << "range 0 in set 1";
+        }
+    }
+}
+
+TEST(Mesh, CopyKeepsCornerCountsAndPointsIntoTheCopy) {
+    Mesh source(4, 2);
+    for (int i = 0; i < 4; ++i) source.vertices[i].position = {float(i), 0, 0};
+    source.polygons[0].Resize(4);
+    Material material;
+    for (int c = 0; c < 4; ++c) {
+        source.polygons[0].corners[c] = source.vertices + (3 - c);
+        source.polygons[0].uv[c] = {float(c), 0};
+    }
+    for (int c = 0; c < 3; ++c) source.polygons[1].corners[c] = source.vertices + c;
+    source.polygons[0].material = &material;
+    source.ComputeBounds();
+
+    Mesh copy(source);
+    ASSERT_EQ(copy.polygons[0].cornerCount, 4);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(copy.polygons[0].corners[c], copy.vertices + (3 - c));
+        EXPECT_FLOAT_EQ(copy.polygons[0].uv[c].u, float(c));
+    }
+    EXPECT_EQ(copy.polygons[0].material, &material);
+    EXPECT_EQ(copy.polygons[1].cornerCount, 3);
+    EXPECT_FLOAT_EQ(copy.radius, 3.0f);
+    EXPECT_EQ(copy.reserved, 0u);
+}
+
+TEST(Mesh, CollectMaterialsInOrderOfFirstUse) {
+    Material a, b;
+    Mesh mesh(3, 4);
+    Material* uses[] = {&b, &a, &b, &a};
+    for (int i = 0; i < 4; ++i) mesh.polygons[i].material = uses[i];
+    Material** list = mesh.CollectMaterials();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list[0], &b);
+    EXPECT_EQ(list[1], &a);
+    EXPECT_EQ(list[2], nullptr);
+    delete[] list;
+}
+
+TEST(Mesh, DebugDrawings) {
+    std::unique_ptr<Mesh> mesh(MakeMesh({{0, 0, 0}, {3, 0, 0}, {0, 3, 0}}, {{0, 1, 2}}));
+    mesh->ComputeNormals();
+    EXPECT_FALSE(mesh->DrawFaceNormals(nullptr, {1, 1, 1}, 1));
+    RecordingDevice device;
+    EXPECT_TRUE(mesh->DrawFaceNormals(&device, {1, 1, 1}, 1));
+    EXPECT_EQ(device.Calls("Begin 2").size(), 1u);
+    EXPECT_EQ(device.Calls("Vertex end").size(), 1u);
+    device.log.clear();
+    EXPECT_TRUE(mesh->DrawVertexNormals(&device, {1, 1, 1}, 1));
+    EXPECT_EQ(device.Calls("Begin 2").size(), 3u);
+    EXPECT_EQ(device.Calls("SetMaterial").size(), 1u);
+}
+
+}  // namespace
