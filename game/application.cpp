@@ -4,12 +4,16 @@
 
 #include "engine/render_driver.h"
 #include "engine/timer.h"
+#include "frontend/sound_bank.h"
 #include "game/log.h"
 #include "game/state_loop.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/system.h"
+#include "support/joystick.h"
+#include "support/keyboard.h"
 #include "support/message_pump.h"
+#include "support/mouse.h"
 #include "support/system_info.h"
 
 namespace {
@@ -39,7 +43,15 @@ int RunApplication(SystemInfo* info) {
     // and the settings file exist.
     SetConsoleCaption("Tavrinel");
     // The single-instance guard and the splash window come here once the window-object
-    // library exists; the memory test with a menu sound bank once the sound banks exist.
+    // library exists.
+
+    // Memory test: a menu sound bank is made and dropped at once; it is never used.
+    MenuSoundBank* testBank = new (std::nothrow) MenuSoundBank;
+    if (!testBank) {
+        ShowStartupError("Not enough memory for loading sound.");
+        return 1;
+    }
+    delete testBank;
 
     application_log = new Log("dabber.log");
     application_log->enabled = 0;
@@ -63,14 +75,26 @@ int RunApplication(SystemInfo* info) {
     }
     device->Open(640, 480);
 
-    // The menu fonts, the mouse pointer, the input objects and the seventeen screens are
-    // built here as each of them exists.
+    // The menu fonts and the mouse pointer are built here once they exist.
+    // The input objects live for the whole run; their codes are not tested (a joystick
+    // need not be present). Leaving this scope takes them down after the screens.
+    Keyboard keyboard;
+    Mouse mouse;
+    Joystick joystick;
+    // The seventeen screens are built here as each of them exists.
     FrontEnd frontEnd;
     frontEnd.device = device;
+    frontEnd.keyboard = &keyboard;
+    frontEnd.keys = keyboard.keys;
     RunStateLoop(frontEnd);
 
-    // Shut-down: the sound banks are freed, the settings saved and the pointer released
-    // here as each exists.
+    // Shut-down.
+    FreeMenuSounds();
+    FreeGameMusic();
+    FreeWeaponVoices();
+    FreeArenaVoices();
+    FreeEffectSounds();
+    // The settings are saved and the pointer released here as each exists.
     device->Close();
     delete driver;
     return 0;

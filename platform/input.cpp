@@ -1,10 +1,211 @@
+// The hook chains and the hand-over of fetched SDL input to them.
+#include "platform/input.h"
+
+#include <algorithm>
+#include <vector>
+
 #include "platform/internal.h"
+#include "platform/messages.h"
 
-namespace platform::detail {
+namespace platform {
 
-// No input hooks are installed yet: fetched input is swallowed, as the hooks would.
-void DispatchInputEvent(const SDL_Event&) {}
+struct HookRecord {
+    int32_t type;
+    HookProc proc;
+};
 
-void BeforeFetch() {}
+namespace {
 
-}  // namespace platform::detail
+constexpr uint32_t WM_XBUTTONDOWN = 0x020B;
+constexpr uint32_t WM_XBUTTONUP = 0x020C;
+
+struct CursorState {
+    int32_t x = 0, y = 0;
+    bool movePending = false;
+    int32_t pendingX = 0, pendingY = 0;
+    bool clipped = false;
+    int32_t clipX1 = 0, clipY1 = 0, clipX2 = GAME_SPACE_WIDTH, clipY2 = GAME_SPACE_HEIGHT;
+};
+
+CursorState cursor;
+
+// Newest hook first, as events reach them.
+std::vector<Hook>& Chain(int32_t type) {
+    static std::vector<Hook> keyboard, cbt, mouse;
+    switch (type) {
+        case HOOK_KEYBOARD: return keyboard;
+        case HOOK_CBT: return cbt;
+        default: return mouse;
+    }
+}
+
+bool KnownType(int32_t type) { return type == HOOK_KEYBOARD || type == HOOK_CBT || type == HOOK_MOUSE; }
+
+intptr_t CallChain(int32_t type, int32_t code, uintptr_t wParam, intptr_t lParam) {
+    std::vector<Hook>& chain = Chain(type);
+    if (chain.empty()) return 0;
+    return chain.front()->proc(code, wParam, lParam);
+}
+
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+void ClampToScreen(int32_t* x, int32_t* y) {
+    *x = Clamp(*x, 0, GAME_SPACE_WIDTH - 1);
+    *y = Clamp(*y, 0, GAME_SPACE_HEIGHT - 1);
+    if (cursor.clipped) {
+        *x = Clamp(*x, cursor.clipX1, std::max(cursor.clipX1, cursor.clipX2 - 1));
+        *y = Clamp(*y, cursor.clipY1, std::max(cursor.clipY1, cursor.clipY2 - 1));
+    }
+}
+
+// Window pixels to the game space: the window shows the 640 x 480 picture stretched.
+void ToGameSpace(uint32_t windowId, int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
+    int w = 0, h = 0;
+    if (SDL_Window* window = windowId ? SDL_GetWindowFromID(windowId) : nullptr) SDL_GetWindowSize(window, &w, &h);
+    *x = w > 0 ? int32_t(int64_t(wx) * GAME_SPACE_WIDTH / w) : wx;
+    *y = h > 0 ? int32_t(int64_t(wy) * GAME_SPACE_HEIGHT / h) : wy;
+    ClampToScreen(x, y);
+}
+
+void SendMouse(uint32_t message) {
+    MouseHookData data{cursor.x, cursor.y};
+    CallChain(HOOK_MOUSE, HC_ACTION, message, reinterpret_cast<intptr_t>(&data));
+}
+
+void DispatchKey(const SDL_KeyboardEvent& key) {
+    uint16_t code = ScanCodeForSdlScancode(key.keysym.scancode);
+    if (code == 0) return;  // a key the PC keyboard does not have
+    bool release = key.type == SDL_KEYUP;
+    bool numLock = (SDL_GetModState() & KMOD_NUM) != 0;
+    uint8_t vk = VirtualKeyForSdlScancode(key.keysym.scancode, numLock);
+    uint32_t flags = 1u | (uint32_t(code & 0xFF) << 16);
+    if (code & 0x100) flags |= KEYFLAG_EXTENDED;
+    if (key.keysym.mod & KMOD_ALT) flags |= KEYFLAG_ALT;
+    if (release || key.repeat) flags |= KEYFLAG_PREVIOUS;
+    if (release) flags |= KEYFLAG_RELEASE;
+    CallChain(HOOK_KEYBOARD, HC_ACTION, vk, intptr_t(flags));
+    CallChain(HOOK_CBT, HCBT_KEYSKIPPED, vk, intptr_t(flags));
+}
+
+uint32_t ButtonMessage(uint8_t button, bool down) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        case SDL_BUTTON_RIGHT: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        case SDL_BUTTON_MIDDLE: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        default: return down ? WM_XBUTTONDOWN : WM_XBUTTONUP;
+    }
+}
+
+}  // namespace
+
+Hook SetInputHook(int32_t type, HookProc proc) {
+    if (!KnownType(type) || !proc) return nullptr;
+    if (!detail::EnsureSdl(SDL_INIT_EVENTS)) return nullptr;
+    Hook hook = new HookRecord{type, proc};
+    std::vector<Hook>& chain = Chain(type);
+    chain.insert(chain.begin(), hook);
+    return hook;
+}
+
+bool RemoveInputHook(Hook hook) {
+    if (!hook) return false;
+    for (int32_t type : {HOOK_KEYBOARD, HOOK_CBT, HOOK_MOUSE}) {
+        std::vector<Hook>& chain = Chain(type);
+        auto it = std::find(chain.begin(), chain.end(), hook);
+        if (it == chain.end()) continue;
+        chain.erase(it);
+        delete hook;
+        return true;
+    }
+    return false;
+}
+
+intptr_t CallNextHook(Hook hook, int32_t code, uintptr_t wParam, intptr_t lParam) {
+    for (int32_t type : {HOOK_KEYBOARD, HOOK_CBT, HOOK_MOUSE}) {
+        std::vector<Hook>& chain = Chain(type);
+        auto it = std::find(chain.begin(), chain.end(), hook);
+        if (it == chain.end()) continue;
+        if (++it == chain.end()) return 0;
+        return (*it)->proc(code, wParam, lParam);
+    }
+    return 0;
+}
+
+void SetCursorPosition(int32_t x, int32_t y) {
+    cursor.movePending = true;
+    cursor.pendingX = x;
+    cursor.pendingY = y;
+}
+
+void ClipCursor(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    cursor.clipped = true;
+    cursor.clipX1 = Clamp(std::min(x1, x2), 0, GAME_SPACE_WIDTH - 1);
+    cursor.clipY1 = Clamp(std::min(y1, y2), 0, GAME_SPACE_HEIGHT - 1);
+    cursor.clipX2 = Clamp(std::max(x1, x2), 0, GAME_SPACE_WIDTH);
+    cursor.clipY2 = Clamp(std::max(y1, y2), 0, GAME_SPACE_HEIGHT);
+    // A cursor outside the new rectangle is brought inside, seen at the next fetch.
+    int32_t x = cursor.movePending ? cursor.pendingX : cursor.x;
+    int32_t y = cursor.movePending ? cursor.pendingY : cursor.y;
+    int32_t cx = x, cy = y;
+    ClampToScreen(&cx, &cy);
+    if (cx != x || cy != y) SetCursorPosition(cx, cy);
+}
+
+void ReleaseCursorClip() { cursor.clipped = false; }
+
+void GetCursorPosition(int32_t* x, int32_t* y) {
+    if (x) *x = cursor.x;
+    if (y) *y = cursor.y;
+}
+
+namespace detail {
+
+void DispatchInputEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            DispatchKey(event.key);
+            break;
+        case SDL_MOUSEMOTION:
+            ToGameSpace(event.motion.windowID, event.motion.x, event.motion.y, &cursor.x, &cursor.y);
+            SendMouse(WM_MOUSEMOVE);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            ToGameSpace(event.button.windowID, event.button.x, event.button.y, &cursor.x, &cursor.y);
+            SendMouse(ButtonMessage(event.button.button, event.type == SDL_MOUSEBUTTONDOWN));
+            break;
+        case SDL_MOUSEWHEEL:
+            SendMouse(WM_MOUSEWHEEL);
+            break;
+        default:
+            break;  // text events: the keyboard hook translates keys itself
+    }
+}
+
+void BeforeFetch() {
+    if (!cursor.movePending) return;
+    cursor.movePending = false;
+    int32_t x = cursor.pendingX, y = cursor.pendingY;
+    ClampToScreen(&x, &y);
+    cursor.x = x;
+    cursor.y = y;
+    // Move the real pointer too when it is over one of our windows.
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_Window* window = SDL_GetMouseFocus()) {
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window, &w, &h);
+            if (w > 0 && h > 0) {
+                // Aim at the middle of the window pixel, so the move comes back as the same point.
+                int wx = int((int64_t(x) * w + w / 2) / GAME_SPACE_WIDTH);
+                int wy = int((int64_t(y) * h + h / 2) / GAME_SPACE_HEIGHT);
+                SDL_WarpMouseInWindow(window, wx, wy);
+            }
+        }
+    }
+    SendMouse(WM_MOUSEMOVE);
+}
+
+}  // namespace detail
+
+}  // namespace platform

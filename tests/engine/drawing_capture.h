@@ -1,0 +1,48 @@
+// A recording device that also keeps what was drawn: immediate vertices grouped by
+// primitive, screen rectangles and polygons, with the material that was current.
+#pragma once
+#include <vector>
+
+#include "common/recording_device.h"
+#include "engine/screen_rect.h"
+#include "engine/vertex.h"
+
+struct CapturedRect {
+    Material* material = nullptr;
+    Vertex corner0, corner1;
+};
+
+struct CapturedPrimitive {
+    int32_t type = 0;
+    Material* material = nullptr;
+    std::vector<Vertex> vertices;
+};
+
+class DrawingCapture : public RecordingDevice {
+public:
+    void SetMaterial(Material* m) override {
+        RecordingDevice::SetMaterial(m);
+        current = m;
+    }
+    void Begin(int32_t primitive) override {
+        RecordingDevice::Begin(primitive);
+        primitives.push_back({primitive, current, {}});
+    }
+    void Vertex(const ::Vertex* v) override {
+        RecordingDevice::Vertex(v);
+        if (v && !primitives.empty()) primitives.back().vertices.push_back(*v);
+    }
+    void DrawPolygon(::Vertex* v, int32_t count) override {
+        RecordingDevice::DrawPolygon(v, count);
+        polygons.push_back({count, current, std::vector<::Vertex>(v, v + count)});
+    }
+    void DrawRect(ScreenRect* r) override {
+        RecordingDevice::DrawRect(r);
+        rects.push_back({r->material, r->corner0, r->corner1});
+    }
+
+    Material* current = nullptr;
+    std::vector<CapturedPrimitive> primitives;
+    std::vector<CapturedPrimitive> polygons;
+    std::vector<CapturedRect> rects;
+};

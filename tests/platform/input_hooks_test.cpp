@@ -1,0 +1,203 @@
+// The hook chains, the key tables and the cursor of the platform layer.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/messages.h"
+#include "platform/window.h"
+
+namespace {
+
+struct Seen {
+    int32_t code;
+    uintptr_t wParam;
+    intptr_t lParam;
+    platform::MouseHookData point;
+};
+
+std::vector<Seen> first_seen, second_seen;
+platform::Hook first_hook = nullptr, second_hook = nullptr;
+bool second_passes_on = false;
+
+intptr_t FirstHook(int32_t code, uintptr_t wParam, intptr_t lParam) {
+    first_seen.push_back({code, wParam, lParam, {}});
+    return 1;
+}
+
+intptr_t SecondHook(int32_t code, uintptr_t wParam, intptr_t lParam) {
+    second_seen.push_back({code, wParam, lParam, {}});
+    return second_passes_on ? platform::CallNextHook(second_hook, code, wParam, lParam) : 1;
+}
+
+std::vector<Seen> mouse_seen;
+intptr_t MouseHook(int32_t code, uintptr_t message, intptr_t lParam) {
+    mouse_seen.push_back({code, message, lParam, *reinterpret_cast<const platform::MouseHookData*>(lParam)});
+    return 1;
+}
+
+void PushKey(SDL_Scancode scancode, bool down, bool repeat = false, uint16_t mod = 0) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.mod = mod;
+    e.key.repeat = repeat ? 1 : 0;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+class InputHooks : public testing::Test {
+protected:
+    void SetUp() override {
+        first_seen.clear();
+        second_seen.clear();
+        mouse_seen.clear();
+        second_passes_on = false;
+        platform::DiscardMessages();
+    }
+    void TearDown() override {
+        platform::RemoveInputHook(first_hook);
+        platform::RemoveInputHook(second_hook);
+        first_hook = second_hook = nullptr;
+    }
+};
+
+TEST(KeyTable, TheGamesKeysHaveTheirSetOneCodes) {
+    struct Case {
+        SDL_Scancode key;
+        uint16_t code;
+    } cases[] = {
+        {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_SPACE, 0x39},   {SDL_SCANCODE_F5, 0x3F},
+        {SDL_SCANCODE_F12, 0x58},    {SDL_SCANCODE_TAB, 0x0F},     {SDL_SCANCODE_A, 0x1E},
+        {SDL_SCANCODE_Z, 0x2C},      {SDL_SCANCODE_0, 0x0B},       {SDL_SCANCODE_LSHIFT, 0x2A},
+        {SDL_SCANCODE_RSHIFT, 0x36}, {SDL_SCANCODE_LCTRL, 0x1D},   {SDL_SCANCODE_RCTRL, 0x11D},
+        {SDL_SCANCODE_UP, 0x148},    {SDL_SCANCODE_KP_8, 0x48},    {SDL_SCANCODE_LEFT, 0x14B},
+        {SDL_SCANCODE_RIGHT, 0x14D}, {SDL_SCANCODE_DOWN, 0x150},   {SDL_SCANCODE_KP_ENTER, 0x11C},
+        {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_UNKNOWN, 0},    {SDL_NUM_SCANCODES, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::ScanCodeForSdlScancode(c.key), c.code) << int(c.key);
+    // Every code fits the 7-bit table with at most the extended flag beside it.
+    for (int s = 0; s < SDL_NUM_SCANCODES; ++s) EXPECT_EQ(platform::ScanCodeForSdlScancode(s) & ~0x17F, 0) << s;
+}
+
+TEST(KeyTable, TranslationFollowsTheUsLayout) {
+    using namespace platform;
+    struct Case {
+        uint8_t vk;
+        bool shift, caps, ctrl;
+        uint16_t character;  // 0: none
+    } cases[] = {
+        {'A', false, false, false, 'a'}, {'A', true, false, false, 'A'},  {'A', false, true, false, 'A'},
+        {'A', true, true, false, 'a'},   {'A', false, false, true, 0x01}, {'1', false, false, false, '1'},
+        {'1', true, false, false, '!'},  {'0', true, false, false, ')'},  {VK_OEM_MINUS, true, false, false, '_'},
+        {VK_OEM_2, false, false, false, '/'}, {VK_SPACE, false, false, false, ' '},
+        {VK_RETURN, false, false, false, '\r'}, {VK_BACK, false, false, false, 0x08},
+        {VK_ESCAPE, false, false, false, 0x1B}, {VK_NUMPAD0 + 7, false, false, false, '7'},
+        {VK_F1, false, false, false, 0},  {VK_SHIFT, true, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        uint8_t state[256] = {};
+        if (c.shift) state[VK_SHIFT] = 0x80;
+        if (c.caps) state[VK_CAPITAL] = 0x01;
+        if (c.ctrl) state[VK_CONTROL] = 0x80;
+        uint16_t chars[2] = {};
+        int32_t n = TranslateKey(c.vk, 0, state, chars);
+        EXPECT_EQ(n, c.character ? 1 : 0) << int(c.vk);
+        if (n) {
+            EXPECT_EQ(chars[0], c.character) << int(c.vk);
+        }
+    }
+}
+
+TEST_F(InputHooks, NewestHookFirstAndPassingOn) {
+    first_hook = platform::SetInputHook(platform::HOOK_KEYBOARD, FirstHook);
+    second_hook = platform::SetInputHook(platform::HOOK_KEYBOARD, SecondHook);
+    ASSERT_TRUE(first_hook && second_hook);
+    EXPECT_EQ(platform::SetInputHook(platform::HOOK_KEYBOARD, nullptr), nullptr);
+    EXPECT_EQ(platform::SetInputHook(99, FirstHook), nullptr);
+
+    PushKey(SDL_SCANCODE_F12, true);
+    EXPECT_FALSE(platform::WaitingMessage()) << "input never counts as a waiting message";
+    EXPECT_EQ(second_seen.size(), 1u);
+    EXPECT_TRUE(first_seen.empty()) << "the newest hook swallowed it";
+
+    second_passes_on = true;
+    PushKey(SDL_SCANCODE_F12, false);
+    EXPECT_FALSE(platform::WaitingMessage());
+    ASSERT_EQ(first_seen.size(), 1u);
+    EXPECT_EQ(first_seen[0].lParam, second_seen[1].lParam);
+
+    EXPECT_TRUE(platform::RemoveInputHook(second_hook));
+    EXPECT_FALSE(platform::RemoveInputHook(second_hook));
+    second_hook = nullptr;
+    PushKey(SDL_SCANCODE_F12, true);
+    platform::WaitingMessage();
+    EXPECT_EQ(first_seen.size(), 2u);
+}
+
+TEST_F(InputHooks, KeystrokeFlags) {
+    first_hook = platform::SetInputHook(platform::HOOK_KEYBOARD, FirstHook);
+    PushKey(SDL_SCANCODE_RCTRL, true);
+    PushKey(SDL_SCANCODE_RCTRL, true, true);
+    PushKey(SDL_SCANCODE_RCTRL, false);
+    PushKey(SDL_SCANCODE_X, true, false, KMOD_LALT);
+    PushKey(SDL_SCANCODE_UNKNOWN, true);  // no PC key: nobody hears of it
+    platform::WaitingMessage();
+    ASSERT_EQ(first_seen.size(), 4u);
+    uint32_t press = uint32_t(first_seen[0].lParam);
+    EXPECT_EQ(first_seen[0].wParam, platform::VK_CONTROL);
+    EXPECT_EQ(press, 0x011D0001u);
+    EXPECT_EQ(uint32_t(first_seen[1].lParam), press | platform::KEYFLAG_PREVIOUS);
+    EXPECT_EQ(uint32_t(first_seen[2].lParam), press | platform::KEYFLAG_PREVIOUS | platform::KEYFLAG_RELEASE);
+    EXPECT_EQ(first_seen[3].wParam, uintptr_t('X'));
+    EXPECT_EQ(uint32_t(first_seen[3].lParam), 0x202D0001u) << "Alt held sets the context flag";
+}
+
+TEST_F(InputHooks, MousePositionsAreInGameSpace) {
+    first_hook = platform::SetInputHook(platform::HOOK_MOUSE, MouseHook);
+    ASSERT_TRUE(platform::HasDisplay());
+    SDL_Window* window = SDL_CreateWindow("", 0, 0, 1280, 960, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(window);
+    e.motion.x = 640;
+    e.motion.y = 900;
+    SDL_PushEvent(&e);
+    e = SDL_Event{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.windowID = SDL_GetWindowID(window);
+    e.button.button = SDL_BUTTON_RIGHT;
+    e.button.x = 5000;  // off the picture: held at its edge
+    e.button.y = -3;
+    SDL_PushEvent(&e);
+    platform::WaitingMessage();
+    SDL_DestroyWindow(window);
+    ASSERT_EQ(mouse_seen.size(), 2u);
+    EXPECT_EQ(mouse_seen[0].wParam, platform::WM_MOUSEMOVE);
+    EXPECT_EQ(mouse_seen[0].point.x, 320);
+    EXPECT_EQ(mouse_seen[0].point.y, 450);
+    EXPECT_EQ(mouse_seen[1].wParam, platform::WM_RBUTTONDOWN);
+    EXPECT_EQ(mouse_seen[1].point.x, 639);
+    EXPECT_EQ(mouse_seen[1].point.y, 0);
+}
+
+TEST_F(InputHooks, ACursorMoveIsSeenAtTheNextFetch) {
+    first_hook = platform::SetInputHook(platform::HOOK_MOUSE, MouseHook);
+    platform::SetCursorPosition(100, 200);
+    int32_t x = -1, y = -1;
+    EXPECT_TRUE(mouse_seen.empty());
+    platform::WaitingMessage();
+    ASSERT_EQ(mouse_seen.size(), 1u);
+    EXPECT_EQ(mouse_seen[0].wParam, platform::WM_MOUSEMOVE);
+    EXPECT_EQ(mouse_seen[0].point.x, 100);
+    EXPECT_EQ(mouse_seen[0].point.y, 200);
+    platform::GetCursorPosition(&x, &y);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 200);
+    platform::WaitingMessage();
+    EXPECT_EQ(mouse_seen.size(), 1u) << "a move is applied once";
+}
+
+}  // namespace

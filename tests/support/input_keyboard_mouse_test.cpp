@@ -1,0 +1,228 @@
+// Keyboard and Mouse fed by SDL events that the message calls fetch.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <utility>
+#include <vector>
+
+#include "game/state_loop.h"
+#include "platform/input.h"
+#include "platform/messages.h"
+#include "support/keyboard.h"
+#include "support/mouse.h"
+
+namespace {
+
+void PushKey(SDL_Scancode scancode, bool down, uint16_t mod = 0) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.mod = mod;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+void PushMotion(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+void PushButton(uint8_t button, bool down, int x, int y) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+// Input is swallowed by the hooks: fetching finds no message.
+void Fetch() { EXPECT_FALSE(platform::WaitingMessage()); }
+
+std::vector<std::pair<uint16_t, uint16_t>> seen_keys;
+void RecordKey(uint16_t scanWord, uint16_t character) { seen_keys.emplace_back(scanWord, character); }
+
+std::vector<uint32_t> seen_buttons;
+void RecordButton(uint32_t code) { seen_buttons.push_back(code); }
+
+class InputObjects : public testing::Test {
+protected:
+    void SetUp() override {
+        platform::DiscardMessages();
+        seen_keys.clear();
+        seen_buttons.clear();
+    }
+};
+
+TEST_F(InputObjects, KeysOfTheGameSetAndClearTheirEntries) {
+    Keyboard keyboard;
+    ASSERT_TRUE(keyboard.IsOk()) << keyboard.GetErrorString();
+    struct Case {
+        SDL_Scancode key;
+        uint8_t scan;
+    } cases[] = {
+        {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_SPACE, 0x39}, {SDL_SCANCODE_F5, 0x3F},
+        {SDL_SCANCODE_F12, 0x58},    {SDL_SCANCODE_TAB, 0x0F},   {SDL_SCANCODE_UP, 0x48},
+        {SDL_SCANCODE_DOWN, 0x50},   {SDL_SCANCODE_LEFT, 0x4B},  {SDL_SCANCODE_RIGHT, 0x4D},
+        {SDL_SCANCODE_W, 0x11},      {SDL_SCANCODE_A, 0x1E},     {SDL_SCANCODE_S, 0x1F},
+        {SDL_SCANCODE_D, 0x20},      {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_RSHIFT, 0x36},
+        {SDL_SCANCODE_RETURN, 0x1C},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SDL_GetScancodeName(c.key));
+        PushKey(c.key, true);
+        Fetch();
+        EXPECT_EQ(keyboard.keys[c.scan], 1);
+        PushKey(c.key, false);
+        Fetch();
+        EXPECT_EQ(keyboard.keys[c.scan], 0);
+    }
+}
+
+TEST_F(InputObjects, AnExtendedKeySharesItsTwinsEntry) {
+    Keyboard keyboard;
+    PushKey(SDL_SCANCODE_RCTRL, true);
+    Fetch();
+    EXPECT_EQ(keyboard.keys[0x1D], 1);
+    PushKey(SDL_SCANCODE_LCTRL, false);
+    Fetch();
+    EXPECT_EQ(keyboard.keys[0x1D], 0);
+    // The keypad's 8 and the up arrow are one entry too.
+    PushKey(SDL_SCANCODE_KP_8, true);
+    Fetch();
+    EXPECT_EQ(keyboard.keys[0x48], 1);
+    PushKey(SDL_SCANCODE_UP, false);
+    Fetch();
+    EXPECT_EQ(keyboard.keys[0x48], 0);
+}
+
+TEST_F(InputObjects, TheCallbackGetsTheScanWordAndTheCharacter) {
+    Keyboard keyboard;
+    keyboard.SetKeyCallback(RecordKey);
+    EXPECT_EQ(Keyboard::GetKeyCallback(), &RecordKey);
+    PushKey(SDL_SCANCODE_LSHIFT, true);
+    PushKey(SDL_SCANCODE_A, true, KMOD_LSHIFT);
+    PushKey(SDL_SCANCODE_A, false, KMOD_LSHIFT);
+    PushKey(SDL_SCANCODE_LSHIFT, false);
+    PushKey(SDL_SCANCODE_A, true);
+    PushKey(SDL_SCANCODE_RCTRL, true);
+    PushKey(SDL_SCANCODE_1, true);  // Ctrl+1 makes no character
+    PushKey(SDL_SCANCODE_RCTRL, false);
+    PushKey(SDL_SCANCODE_F12, true);
+    Fetch();
+    ASSERT_EQ(seen_keys.size(), 9u);
+    EXPECT_EQ(seen_keys[1].first & 0xFF, 0x1E);
+    EXPECT_EQ(seen_keys[1].second, 'A');
+    EXPECT_EQ(seen_keys[2].first & 0xFF, 0x9E) << "bit 7 marks the release";
+    EXPECT_EQ(seen_keys[2].first & 0x8000, 0x8000);
+    EXPECT_EQ(seen_keys[2].second, 'A');
+    EXPECT_EQ(seen_keys[4].second, 'a');
+    EXPECT_EQ(seen_keys[5].first, 0x011D) << "right Ctrl carries the extended flag";
+    EXPECT_EQ(seen_keys[6].second, 0);
+    EXPECT_EQ(seen_keys[8].first & 0xFF, 0x58);
+    EXPECT_EQ(seen_keys[8].second, 0);
+    Keyboard::SetKeyCallback(nullptr);
+}
+
+TEST_F(InputObjects, ASecondKeyboardSharesTheHook) {
+    auto first = std::make_unique<Keyboard>();
+    {
+        Keyboard second;
+        EXPECT_TRUE(second.IsOk());
+        EXPECT_EQ(second.keys, first->keys);
+        PushKey(SDL_SCANCODE_SPACE, true);
+        Fetch();
+        EXPECT_EQ(second.keys[0x39], 1);
+    }
+    PushKey(SDL_SCANCODE_SPACE, false);
+    Fetch();
+    EXPECT_EQ(first->keys[0x39], 0) << "the first keyboard still works";
+    uint8_t* table = first->keys;
+    first.reset();
+    // Without a keyboard the hook is gone: the table stays as it was.
+    PushKey(SDL_SCANCODE_ESCAPE, true);
+    Fetch();
+    EXPECT_EQ(table[0x01], 0);
+}
+
+TEST_F(InputObjects, ErrorTexts) {
+    Keyboard keyboard;
+    Mouse mouse;
+    EXPECT_STREQ(keyboard.GetErrorString(), "No errors have occured.");
+    EXPECT_STREQ(mouse.GetErrorString(), "No errors have occured.");
+    keyboard.errorCode = KEYBOARD_INIT_FAILED;
+    mouse.errorCode = MOUSE_INIT_FAILED;
+    EXPECT_STREQ(keyboard.GetErrorString(), "Unable to initialize keyboard object.");
+    EXPECT_STREQ(mouse.GetErrorString(), "Unable to initialize mouse handler.");
+}
+
+TEST_F(InputObjects, TheMouseFollowsMovesAndButtons) {
+    Mouse mouse;
+    ASSERT_TRUE(mouse.IsOk());
+    mouse.SetMouseButtonCallback(RecordButton);
+    PushMotion(123, 234);
+    Fetch();
+    EXPECT_EQ(mouse.GetMouseX(), 123);
+    EXPECT_EQ(mouse.GetMouseY(), 234);
+
+    PushButton(SDL_BUTTON_LEFT, true, 10, 20);
+    PushButton(SDL_BUTTON_RIGHT, true, 10, 20);
+    Fetch();
+    EXPECT_EQ(mouse.GetMouseButtons(), MOUSE_LEFT | MOUSE_RIGHT);
+    EXPECT_EQ(mouse.GetMouseX(), 10);
+    PushButton(SDL_BUTTON_MIDDLE, true, 10, 20);
+    PushButton(SDL_BUTTON_LEFT, false, 10, 20);
+    PushButton(SDL_BUTTON_RIGHT, false, 10, 20);
+    PushButton(SDL_BUTTON_MIDDLE, false, 10, 20);
+    Fetch();
+    EXPECT_EQ(mouse.GetMouseButtons(), 0u);
+    EXPECT_EQ(seen_buttons, (std::vector<uint32_t>{0x81, 0x82, 0x84, 0x01, 0x02, 0x04}));
+    mouse.SetMouseButtonCallback(nullptr);
+}
+
+TEST_F(InputObjects, ACursorMoveTakesEffectAtTheNextFetch) {
+    Mouse mouse;
+    PushMotion(5, 5);
+    Fetch();
+    mouse.SetMousePosition(320, 240);
+    EXPECT_EQ(mouse.GetMouseX(), 5) << "not before the thread fetches";
+    Fetch();
+    EXPECT_EQ(mouse.GetMouseX(), 320);
+    EXPECT_EQ(mouse.GetMouseY(), 240);
+}
+
+TEST_F(InputObjects, ClippingConfinesTheCursor) {
+    Mouse mouse;
+    PushMotion(50, 50);
+    Fetch();
+    mouse.ClipMouse(100, 100, 200, 150);
+    Fetch();
+    EXPECT_EQ(mouse.GetMouseX(), 100) << "a cursor outside is brought in";
+    EXPECT_EQ(mouse.GetMouseY(), 100);
+    PushMotion(600, 400);
+    Fetch();
+    EXPECT_EQ(mouse.GetMouseX(), 199);
+    EXPECT_EQ(mouse.GetMouseY(), 149);
+    platform::ReleaseCursorClip();
+    PushMotion(600, 400);
+    Fetch();
+    EXPECT_EQ(mouse.GetMouseX(), 600);
+}
+
+TEST_F(InputObjects, SpaceHeldEndsTheStateLoop) {
+    Keyboard keyboard;
+    FrontEnd frontEnd;
+    frontEnd.keyboard = &keyboard;
+    frontEnd.keys = keyboard.keys;
+    PushKey(SDL_SCANCODE_SPACE, true);
+    EXPECT_EQ(RunStateLoop(frontEnd), LOOP_END_SPACE);
+    PushKey(SDL_SCANCODE_SPACE, false);
+    Fetch();
+}
+
+}  // namespace
