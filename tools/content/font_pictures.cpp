@@ -167,11 +167,11 @@ Picture OverBlack(const Picture& rgba) {
 bool IsJpeg(const std::string& path) { return path.size() > 4 && path.compare(path.size() - 4, 4, ".jpg") == 0; }
 
 std::string Encode(const Picture& p, const std::string& path, bool withAlpha) {
-    return IsJpeg(path) ? EncodeJpeg(p, 100) : EncodeTga(p, withAlpha);
+    return IsJpeg(path) ? EncodeJpeg(p) : EncodeTga(p, withAlpha);
 }
 
 bool DecodeAny(const std::string& bytes, const std::string& path, Picture& out) {
-    return IsJpeg(path) ? DecodeJpeg(bytes, out) : DecodeTga(bytes, out);
+    return DecodePicture(bytes, IsJpeg(path) ? ".jpg" : ".tga", out);
 }
 
 // The alpha the game sees: the picture's own alpha for a single picture, else the grey of

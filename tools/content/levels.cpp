@@ -32,7 +32,7 @@ void AddLevelJobs(std::vector<ContentJob>& jobs) {
                                 std::fprintf(stderr, "level %s: %zu meshes, %zu polygons, %zu welded vertices, %zu collision nodes, %zu paths\n",
                                              Arenas()[arena].id, level.model.meshes.size(), budget.polygons,
                                              budget.weldedVertices, budget.collisionNodes, waypoints.paths.size());
-                            sink.Put(outputs[0], EncodeModel3ds(level.model));
+                            sink.Put(outputs[0], EncodeContentModel(level.model));
                             sink.Put(outputs[1], data.Encode());
                             sink.Put(outputs[2], waypoints.Encode());
                         }});

@@ -16,7 +16,6 @@ Vector3 operator+(const Vector3& a, const Vector3& b) { return V(a.x + b.x, a.y 
 Vector3 operator-(const Vector3& a, const Vector3& b) { return V(a.x - b.x, a.y - b.y, a.z - b.z); }
 Vector3 operator*(const Vector3& a, float s) { return V(a.x * s, a.y * s, a.z * s); }
 float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-Vector3 Cross(const Vector3& a, const Vector3& b) { return V(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x); }
 float Length(const Vector3& a) { return std::sqrt(Dot(a, a)); }
 Vector3 Normalized(const Vector3& a) {
     float l = Length(a);

@@ -15,7 +15,6 @@ Vector3 operator+(const Vector3& a, const Vector3& b);
 Vector3 operator-(const Vector3& a, const Vector3& b);
 Vector3 operator*(const Vector3& a, float s);
 float Dot(const Vector3& a, const Vector3& b);
-Vector3 Cross(const Vector3& a, const Vector3& b);
 float Length(const Vector3& a);
 Vector3 Normalized(const Vector3& a);
 // The engine's face normal of corners a, b, c.

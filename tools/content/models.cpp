@@ -14,7 +14,6 @@ namespace content {
 
 namespace {
 
-constexpr int SKIN_QUALITY = 92;
 
 // The character at menu-icon size: about 300 units tall, facing the icon camera.
 ContentModel CharacterIcon(const CharacterBuild& build, int index) {
@@ -37,19 +36,19 @@ void AddModelJobs(std::vector<ContentJob>& jobs) {
         std::vector<std::string> outputs = {folder + "model.3ds", folder + "model.pvf", icon + ".3ds"};
         jobs.push_back({std::string("character ") + Characters()[i].id, outputs, 6, [i, outputs](ContentSink& sink) {
                             CharacterBuild build = BuildCharacter(i);
-                            sink.Put(outputs[0], EncodeModel3ds(build.model));
+                            sink.Put(outputs[0], EncodeContentModel(build.model));
                             sink.Put(outputs[1], build.animation.Encode());
-                            sink.Put(outputs[2], EncodeModel3ds(CharacterIcon(build, i)));
+                            sink.Put(outputs[2], EncodeContentModel(CharacterIcon(build, i)));
                         }});
         const char* skins[3] = {"ared.jpg", "ablue.jpg", "aneut.jpg"};
         for (int team = 0; team < 3; ++team) {
             std::string path = folder + skins[team];
             jobs.push_back({"skin " + path, {path}, 1,
-                            [i, team, path](ContentSink& sink) { sink.Put(path, EncodeJpeg(CharacterSkin(i, team), SKIN_QUALITY)); }});
+                            [i, team, path](ContentSink& sink) { sink.Put(path, EncodeJpeg(CharacterSkin(i, team))); }});
         }
         std::string iconSkin = icon + ".jpg";
         jobs.push_back({"skin " + iconSkin, {iconSkin}, 1,
-                        [i, iconSkin](ContentSink& sink) { sink.Put(iconSkin, EncodeJpeg(CharacterSkin(i, 2), SKIN_QUALITY)); }});
+                        [i, iconSkin](ContentSink& sink) { sink.Put(iconSkin, EncodeJpeg(CharacterSkin(i, 2))); }});
     }
 
     for (int g = 0; g < GUN_COUNT; ++g) {
@@ -58,53 +57,53 @@ void AddModelJobs(std::vector<ContentJob>& jobs) {
         std::vector<std::string> outputs = {folder + "model.3ds", folder + "model.pvf", icon + ".3ds"};
         jobs.push_back({std::string("gun ") + Guns()[g].id, outputs, 2, [g, outputs, icon](ContentSink& sink) {
                             GunBuild build = BuildGun(g, "skin1.jpg");
-                            sink.Put(outputs[0], EncodeModel3ds(build.model));
+                            sink.Put(outputs[0], EncodeContentModel(build.model));
                             sink.Put(outputs[1], build.animation.Encode());
                             std::string texture = std::string(Guns()[g].iconName) + ".jpg";
-                            sink.Put(outputs[2], EncodeModel3ds(GunIcon(g, texture)));
+                            sink.Put(outputs[2], EncodeContentModel(GunIcon(g, texture)));
                         }});
         const char* skins[4] = {"skin1.jpg", "skin2.jpg", "fskin1.jpg", "fskin2.jpg"};
         for (int s = 0; s < 4; ++s) {
             std::string path = folder + skins[s];
-            jobs.push_back({"skin " + path, {path}, 1, [g, s, path](ContentSink& sink) { sink.Put(path, EncodeJpeg(GunSkin(g, s), SKIN_QUALITY)); }});
+            jobs.push_back({"skin " + path, {path}, 1, [g, s, path](ContentSink& sink) { sink.Put(path, EncodeJpeg(GunSkin(g, s))); }});
         }
         std::string iconSkin = icon + ".jpg";
         jobs.push_back({"skin " + iconSkin, {iconSkin}, 1,
-                        [g, iconSkin](ContentSink& sink) { sink.Put(iconSkin, EncodeJpeg(GunSkin(g, 0), SKIN_QUALITY)); }});
+                        [g, iconSkin](ContentSink& sink) { sink.Put(iconSkin, EncodeJpeg(GunSkin(g, 0))); }});
     }
 
     jobs.push_back({"flag", {"flag00.3ds", "graphics.dat/models/flag.pvf", "graphics.dat/models/red.JPG", "graphics.dat/models/blue.JPG"}, 1,
                     [](ContentSink& sink) {
                         FlagBuild flag = BuildFlag();
-                        sink.Put("flag00.3ds", EncodeModel3ds(flag.model));
+                        sink.Put("flag00.3ds", EncodeContentModel(flag.model));
                         sink.Put("graphics.dat/models/flag.pvf", flag.animation.Encode());
-                        sink.Put("graphics.dat/models/red.JPG", EncodeJpeg(FlagCloth(true), SKIN_QUALITY));
-                        sink.Put("graphics.dat/models/blue.JPG", EncodeJpeg(FlagCloth(false), SKIN_QUALITY));
+                        sink.Put("graphics.dat/models/red.JPG", EncodeJpeg(FlagCloth(true)));
+                        sink.Put("graphics.dat/models/blue.JPG", EncodeJpeg(FlagCloth(false)));
                     }});
     jobs.push_back({"pellet", {"graphics.dat/models/tolvo.3ds"}, 1,
-                    [](ContentSink& sink) { sink.Put("graphics.dat/models/tolvo.3ds", EncodeModel3ds(BuildPellet())); }});
+                    [](ContentSink& sink) { sink.Put("graphics.dat/models/tolvo.3ds", EncodeContentModel(BuildPellet())); }});
     jobs.push_back({"splat plane", {"bitmaps.dat/bitmaps/bullets/plane.3ds"}, 1,
-                    [](ContentSink& sink) { sink.Put("bitmaps.dat/bitmaps/bullets/plane.3ds", EncodeModel3ds(BuildSplatPlane())); }});
+                    [](ContentSink& sink) { sink.Put("bitmaps.dat/bitmaps/bullets/plane.3ds", EncodeContentModel(BuildSplatPlane())); }});
 
     for (const char* name : {"config", "a-right", "a-left", "plus", "minus", "start", "stats", "research", "x"}) {
         std::string path = std::string("menu.dat/3dicons/") + name + ".3ds";
         std::string n = name;
-        jobs.push_back({"icon " + path, {path}, 1, [n, path](ContentSink& sink) { sink.Put(path, EncodeModel3ds(BuildMenuIcon(n))); }});
+        jobs.push_back({"icon " + path, {path}, 1, [n, path](ContentSink& sink) { sink.Put(path, EncodeContentModel(BuildMenuIcon(n))); }});
     }
     static const char* arenaIcons[5] = {"bunker", "gloomy", "irish", "hilltop", "ghetto"};
     for (int a = 0; a < ARENA_COUNT; ++a) {
         std::string base = std::string("menu.dat/gameicon/") + arenaIcons[a];
         jobs.push_back({"icon " + base, {base + ".3ds", base + ".jpg"}, 1, [a, base](ContentSink& sink) {
-                            sink.Put(base + ".3ds", EncodeModel3ds(BuildArenaIcon(a)));
-                            sink.Put(base + ".jpg", EncodeJpeg(ArenaIconTexture(a), SKIN_QUALITY));
+                            sink.Put(base + ".3ds", EncodeContentModel(BuildArenaIcon(a)));
+                            sink.Put(base + ".jpg", EncodeJpeg(ArenaIconTexture(a)));
                         }});
     }
     jobs.push_back({"package", {"menu.dat/publish/package.3ds"}, 1,
-                    [](ContentSink& sink) { sink.Put("menu.dat/publish/package.3ds", EncodeModel3ds(BuildPackage())); }});
+                    [](ContentSink& sink) { sink.Put("menu.dat/publish/package.3ds", EncodeContentModel(BuildPackage())); }});
     jobs.push_back({"logo brenwick", {"menufx.dat/brenlogo/brenwick.3ds"}, 1,
-                    [](ContentSink& sink) { sink.Put("menufx.dat/brenlogo/brenwick.3ds", EncodeModel3ds(BuildBrenwickLogo())); }});
+                    [](ContentSink& sink) { sink.Put("menufx.dat/brenlogo/brenwick.3ds", EncodeContentModel(BuildBrenwickLogo())); }});
     jobs.push_back({"logo ormwood", {"menufx.dat/ormdlogo/3dlogo.3ds"}, 1,
-                    [](ContentSink& sink) { sink.Put("menufx.dat/ormdlogo/3dlogo.3ds", EncodeModel3ds(BuildOrmwoodLogo())); }});
+                    [](ContentSink& sink) { sink.Put("menufx.dat/ormdlogo/3dlogo.3ds", EncodeContentModel(BuildOrmwoodLogo())); }});
 }
 
 }  // namespace content

@@ -311,19 +311,19 @@ void AddPictureJobs(std::vector<ContentJob>& jobs) {
     const char* backgrounds[] = {"men1", "men2", "men3", "men4", "men5", "men6", "img03", "img04", "img05",
                                  "img06", "img10", "img12", "img14", "img15", "img16", "img01", "img11"};
     for (int i = 0; i < 17; ++i)
-        Add(jobs, std::string("menu.dat/") + backgrounds[i] + ".jpg", 4, [i] { return EncodeJpeg(MenuBackground(i), 90); });
-    Add(jobs, "menu.dat/splashe.jpg", 2, [] { return EncodeJpeg(Splash(), 95); });
-    Add(jobs, "menu.dat/splasha.jpg", 2, [] { return EncodeJpeg(SplashMask(), 95); });
-    Add(jobs, "menu.dat/brenlogo/logodown.jpg", 1, [] { return EncodeJpeg(LogoPlate("Brenwick", Colour(1.0f, 0.6f, 0.2f), true), 95); });
-    Add(jobs, "menufx.dat/brenlogo/logodown.jpg", 1, [] { return EncodeJpeg(LogoPlate("Brenwick", Colour(1.0f, 0.6f, 0.2f), true), 95); });
-    Add(jobs, "menufx.dat/ormdlogo/logodown.jpg", 1, [] { return EncodeJpeg(LogoPlate("Ormwood", Colour(0.3f, 0.9f, 0.85f), false), 95); });
+        Add(jobs, std::string("menu.dat/") + backgrounds[i] + ".jpg", 4, [i] { return EncodeJpeg(MenuBackground(i)); });
+    Add(jobs, "menu.dat/splashe.jpg", 2, [] { return EncodeJpeg(Splash()); });
+    Add(jobs, "menu.dat/splasha.jpg", 2, [] { return EncodeJpeg(SplashMask()); });
+    Add(jobs, "menu.dat/brenlogo/logodown.jpg", 1, [] { return EncodeJpeg(LogoPlate("Brenwick", Colour(1.0f, 0.6f, 0.2f), true)); });
+    Add(jobs, "menufx.dat/brenlogo/logodown.jpg", 1, [] { return EncodeJpeg(LogoPlate("Brenwick", Colour(1.0f, 0.6f, 0.2f), true)); });
+    Add(jobs, "menufx.dat/ormdlogo/logodown.jpg", 1, [] { return EncodeJpeg(LogoPlate("Ormwood", Colour(0.3f, 0.9f, 0.85f), false)); });
     Add(jobs, "menufx.dat/brenlogo/ormwood.bmp", 1, [] { return EncodeBmp(PlatePicture(61, Colour(0.45f, 0.38f, 0.3f))); });
     Add(jobs, "menufx.dat/ormdlogo/ormwood.bmp", 1, [] { return EncodeBmp(PlatePicture(62, Colour(0.3f, 0.4f, 0.45f))); });
     Add(jobs, "menufx.dat/brenlogo/shadow.tga", 1, [] { return EncodeTga(Shadow()); });
     Add(jobs, "menufx.dat/ormdlogo/shadow.tga", 1, [] { return EncodeTga(Shadow()); });
     Add(jobs, "menu.dat/menu/mrlogo3.tga", 1, [] { return EncodeTga(TitleMark()); });
     Add(jobs, "bitmaps.dat/bitmaps/bw.tga", 1, [] { return EncodeTga(PublisherMark()); });
-    Add(jobs, "menu.dat/publish/box.jpg", 1, [] { return EncodeJpeg(BoxCover(), 92); });
+    Add(jobs, "menu.dat/publish/box.jpg", 1, [] { return EncodeJpeg(BoxCover()); });
     for (int i = 1; i <= 32; ++i) {
         char path[64];
         std::snprintf(path, sizeof path, "menu.dat/menu/pointer/point%03d.tga", i);

@@ -12,7 +12,6 @@ namespace content {
 
 namespace {
 
-constexpr int JPEG_QUALITY = 92;
 
 using Maker = std::function<Picture(uint32_t)>;
 
@@ -63,7 +62,7 @@ Maker LevelTexture(const std::string& arena, const std::string& name) {
 
 void AddPicture(std::vector<ContentJob>& jobs, const std::string& path, std::function<Picture()> make) {
     jobs.push_back({"texture " + path, {path}, 2, [path, make](ContentSink& sink) {
-                        sink.Put(path, EncodeJpeg(make(), JPEG_QUALITY));
+                        sink.Put(path, EncodeJpeg(make()));
                     }});
 }
 

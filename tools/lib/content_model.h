@@ -36,7 +36,7 @@ struct ModelLight {
     Vector3 colour = {1, 1, 1};
     float innerRange = 100;
     float outerRange = 300;
-    float intensity = 1;  // as stored; the reader multiplies it by 1.8
+    float intensity = 1;  // as the file stores it; the node gets 1.8 times this
 };
 
 struct ContentModel {
