@@ -116,7 +116,7 @@ LevelDesign BuildBunkerHill() {
     // Crates and sheet-metal barriers between the bunkers.
     ModelMesh& cover = level.NewMesh("cover");
     const float crates[][3] = {{-250, -700, 0.3f}, {260, -690, 1.1f}, {-280, 690, 0.7f}, {240, 720, 0.2f}, {-760, -560, 0.5f},
-                               {760, 560, 0.9f},  {-300, 0, 0.4f},    {300, 20, 1.3f},   {-60, 520, 0.6f}, {80, -540, 0.1f}};
+                               {760, 560, 0.9f},  {-300, 0, 0.4f},    {250, -250, 1.3f},   {-60, 520, 0.6f}, {80, -540, 0.1f}};
     for (auto& c : crates) AddCrate(level, cover, c[0], c[1], 56, c[2], wood);
     ModelMesh& barriers = level.NewMesh("barriers");
     AddWall(level, barriers, -900, -800, -700, -820, 55, 8, metal);

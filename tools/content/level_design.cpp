@@ -279,6 +279,25 @@ void LevelDesign::Finish(LevelDataFile& data, WaypointFile& waypoints) {
         if (path.points.size() > static_cast<size_t>(WaypointFile::MAX_POINTS)) throw std::runtime_error("a waypoint path is too long");
         waypoints.paths.push_back(std::move(path));
     }
+    // A bot walks straight from point to point: no wall may stand in the way (the floors and
+    // ramps it walks over do not count).
+    for (size_t p = 0; p < waypoints.paths.size(); ++p) {
+        const auto& points = waypoints.paths[p].points;
+        for (size_t i = 0; i + 1 < points.size(); ++i) {
+            Vector3 d = points[i + 1] - points[i];
+            float left = Length(d);
+            Vector3 dir = d * (1 / left);
+            Vector3 from = points[i];
+            SoupHit hit;
+            while (left > 0 && soup.Cast(from, dir, left, hit)) {
+                if (hit.normal.y <= 0.5f)
+                    throw std::runtime_error("a waypoint path meets a wall at " + std::to_string(hit.point.x) + ", " +
+                                             std::to_string(hit.point.y) + ", " + std::to_string(hit.point.z));
+                from = hit.point + dir * 0.1f;
+                left -= hit.distance + 0.1f;
+            }
+        }
+    }
     if (waypoints.paths.empty() || waypoints.paths.size() > static_cast<size_t>(WaypointFile::MAX_PATHS))
         throw std::runtime_error("waypoint path count " + std::to_string(waypoints.paths.size()) + " out of range");
 

@@ -75,6 +75,8 @@ FlagBuild BuildFlag() {
         }
         out.animation.frames.push_back(std::move(frame));
     }
+    // The model stands in the pose of the first frame.
+    mesh.positions = out.animation.frames[0];
     return out;
 }
 
