@@ -235,3 +235,11 @@ TEST(ContentBuilder, BuildingTwiceGivesTheSameBytes) {
     }
     EXPECT_GE(files, 3);  // bitmaps.dat, graphics.dat, sound.dat, menu.dat
 }
+
+TEST(ContentBuilder, SpokenLinesFallBackToAToneWithoutTheSpeechEngine) {
+    TempDir folder;
+    ProgramResult r = RunProgram(TAVRINEL_CONTENT_TOOL, {folder.path().string(), "--only", "speech TWO"}, folder.path().string(),
+                                 {"PATH=" + folder.path().string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "sound.dat"));
+}

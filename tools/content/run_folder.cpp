@@ -25,8 +25,14 @@ bool SameBytes(const fs::path& path, const std::string& bytes) {
     return old.str() == bytes;
 }
 
+// Unchanged files keep their bytes but get a fresh time, so the build sees the folder as made
+// after the builder that made it.
 bool WriteIfChanged(const fs::path& path, const std::string& bytes) {
-    if (SameBytes(path, bytes)) return true;
+    if (SameBytes(path, bytes)) {
+        std::error_code ec;
+        fs::last_write_time(path, fs::file_time_type::clock::now(), ec);
+        return !ec;
+    }
     std::error_code ec;
     if (fs::is_directory(path, ec)) fs::remove_all(path, ec);  // a folder left by an older layout
     fs::create_directories(path.parent_path(), ec);
