@@ -81,6 +81,13 @@ TEST_P(ContentArenas, LevelFitsLevelPreparation) {
     EXPECT_LE(nodes, 1016) << Arenas()[arena].name << ": the collision list would leave parts out";
     EXPECT_GT(nodes, set.GetMeshObjectCount() / 2);
     RecordProperty("collision_nodes", nodes);
+    // The pieces division made belong to no list of the set; they go first.
+    std::set<const SceneNode*> listed;
+    for (int i = 0; i < set.GetMeshObjectCount(); ++i) listed.insert(set.GetMeshObject(i));
+    std::vector<SceneNode*> pieces;
+    for (SceneNode* n = set.GetScene()->firstChild; n; n = n->nextSibling)
+        if (n->kind == NODE_MESH && !listed.count(n)) pieces.push_back(n);
+    for (SceneNode* piece : pieces) delete piece;
     set.DeleteContents();
 }
 
