@@ -107,7 +107,7 @@ LevelDesign BuildBunkerHill() {
     int concrete = level.Material("concrete.jpg"), bunkerMat = level.Material("bunker.jpg");
     int metal = level.Material("metal.jpg"), wood = level.Material("wood.jpg"), wall = level.Material("wall.jpg");
     AddTerrain(level, 6, 7, 220, [&](float x, float z) {
-        return Fbm(x / 700 + 10, z / 700 + 10, 1 << 20, 3, 7) > 0.55f ? dirt : grass;
+        return Fbm(x / 700 + 10, z / 700 + 10, 1 << 20, 3, 7) > 0.62f ? dirt : grass;
     });
     AddPerimeter(level, 110, wall);
     AddBasePads(level, level.Material("bluebase.jpg"), level.Material("redbase.jpg"));

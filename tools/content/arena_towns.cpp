@@ -69,7 +69,7 @@ LevelDesign BuildHilltopVillage() {
     // Stone walls across the slopes for cover.
     ModelMesh& walls = level.NewMesh("slopewalls");
     const float segments[][4] = {{-520, 380, -330, 520}, {330, -520, 520, -380}, {-560, -300, -420, -470},
-                                 {420, 470, 560, 300},   {-200, 700, 40, 720},   {-40, -720, 200, -700},
+                                 {420, 470, 560, 300},   {-330, 700, -110, 720}, {110, -720, 330, -700},
                                  {-900, 0, -760, 150},   {760, -150, 900, 0}};
     for (auto& s : segments) AddWall(level, walls, s[0], s[1], s[2], s[3], 50, 20, stone, 70);
     // Trees at the foot of the hill.

@@ -51,6 +51,13 @@ void AddModelJobs(std::vector<ContentJob>& jobs) {
                         [i, iconSkin](ContentSink& sink) { sink.Put(iconSkin, EncodeJpeg(CharacterSkin(i, 2))); }});
     }
 
+    const char* teamSkins[3] = {"ared.jpg", "ablue.jpg", "aneut.jpg"};
+    for (int team = 0; team < 3; ++team) {
+        // Every character shares one atlas layout, so the first character's skins fit all four.
+        std::string path = std::string("graphics.dat/bitmaps/skins/") + teamSkins[team];
+        jobs.push_back({"skin " + path, {path}, 1, [team, path](ContentSink& sink) { sink.Put(path, EncodeJpeg(CharacterSkin(0, team))); }});
+    }
+
     for (int g = 0; g < GUN_COUNT; ++g) {
         std::string folder = Guns()[g].folder;
         std::string icon = std::string("menu.dat/gameicon/") + Guns()[g].iconName;

@@ -256,6 +256,8 @@ std::vector<ContentFile> BuildManifest() {
         add(folder + "model.pvf", FileKind::Animation);
         for (const char* skin : {"ared.jpg", "ablue.jpg", "aneut.jpg"}) add(folder + skin, FileKind::Jpeg);
     }
+    // Team skins in the bots' texture folder too, for a loader that takes the skin from there.
+    for (const char* skin : {"ared.jpg", "ablue.jpg", "aneut.jpg"}) add(std::string("graphics.dat/bitmaps/skins/") + skin, FileKind::Jpeg);
     for (const GunSpec& g : Guns()) {
         std::string folder = g.folder;
         add(folder + "model.3ds", FileKind::Model, {folder});
