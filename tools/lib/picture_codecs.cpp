@@ -22,11 +22,21 @@ std::mutex& CodecLock() {
     return lock;
 }
 
+// The system's codecs read and write files by name: pictures pass through a folder of this
+// process's own, removed again when the process ends.
+struct ScratchFolder {
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("tavrinel-pictures-" + std::to_string(getpid()));
+    ScratchFolder() { std::filesystem::create_directories(path); }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
 std::filesystem::path ScratchFile(const std::string& extension) {
+    static ScratchFolder folder;
     static std::atomic<unsigned> counter{0};
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("tavrinel-pictures-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    return folder / ("picture" + std::to_string(counter++) + extension);
+    return folder.path / ("picture" + std::to_string(counter++) + extension);
 }
 
 std::string ReadAndRemove(const std::filesystem::path& path) {
