@@ -70,8 +70,8 @@ void Image::FreeBuffers() {
 int32_t Image::Allocate(int32_t newWidth, int32_t newHeight, int32_t newFormat) {
     int32_t bpp = BytesPerPixel(newFormat);
     if (newWidth < 1 || newHeight < 1 || bpp == 0) return IMAGE_INVALID_PARAMETERS;
-    int64_t count = int64_t(newWidth) * newHeight;
-    if (count * bpp > IMAGE_MAX_BYTES) return IMAGE_OUT_OF_MEMORY;
+    int64_t count = int64_t(newWidth) * newHeight;  // both below 2^31: no overflow
+    if (count > IMAGE_MAX_BYTES / bpp) return IMAGE_OUT_OF_MEMORY;
     FreeBuffers();
     width = newWidth;
     height = newHeight;

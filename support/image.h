@@ -36,7 +36,7 @@ constexpr int32_t PALETTE_BYTES = 768;
 
 // No image holds more pixel bytes than this; larger requests (a corrupt header, an absurd
 // size) fail before anything is allocated.
-constexpr int64_t IMAGE_MAX_BYTES = int64_t(1) << 30;
+constexpr int64_t IMAGE_MAX_BYTES = int64_t(1) << 28;
 
 // 1 for formats 8 to 11, 2 for 14 to 17, 3 for 24, 4 for 32, 0 for any other code.
 int32_t BytesPerPixel(int32_t format);

@@ -133,7 +133,7 @@ void Image::Scale(int32_t newWidth, int32_t newHeight) {
         return;
     }
     int64_t outCount = int64_t(newWidth) * newHeight;
-    if (outCount * (bytesPerPixel == 1 ? 1 : 4) > IMAGE_MAX_BYTES) {
+    if (outCount > IMAGE_MAX_BYTES / (bytesPerPixel == 1 ? 1 : 4)) {
         errorCode = IMAGE_OUT_OF_MEMORY;
         return;
     }

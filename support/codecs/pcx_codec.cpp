@@ -19,29 +19,39 @@ bool LoadPcxMemory(Image* image, const uint8_t* data, size_t size) {
     const int32_t format = planes == 1 ? PIXEL_INDEXED8 : PIXEL_ARGB8888;
     if (image->Allocate(int32_t(width), int32_t(height), format) != IMAGE_OK) return false;
 
-    const size_t w = size_t(width), bpp = size_t(image->bytesPerPixel);
-    const size_t total = size_t(height) * planes * lineBytes;
-    size_t pos = 128, n = 0;
-    // Decoded byte n: line n / lineBytes (row, then plane), column n % lineBytes.
-    auto put = [&](uint8_t value) {
-        size_t line = n / lineBytes, column = n % lineBytes;
-        ++n;
-        if (column >= w) return;
-        size_t row = line / planes, plane = line % planes;
-        uint8_t* p = image->pixels + row * size_t(image->pitch) + column * bpp;
-        if (planes == 1)
-            *p = value;
-        else
-            p[2 - plane] = value;  // red, green, blue planes into blue, green, red bytes
+    const size_t w = size_t(width);
+    const size_t lines = size_t(height) * planes;
+    const size_t step = planes == 1 ? 1 : 4;
+    size_t pos = 128, line = 0, column = 0;
+    // Plane lines come row by row (red, green, blue in turn for three planes, into the
+    // third, second and first byte of each pixel); a run may cross into the next line.
+    uint8_t* out = image->pixels + (planes == 1 ? 0 : 2);
+    auto put = [&](uint8_t value, size_t count) {
+        while (count > 0 && line < lines) {
+            size_t n = lineBytes - column < count ? lineBytes - column : count;
+            size_t end = column + n < w ? column + n : w;
+            if (column < end) {
+                if (step == 1)
+                    std::memset(out + column, value, end - column);
+                else
+                    for (size_t x = column; x < end; ++x) out[x * 4] = value;
+            }
+            column += n;
+            count -= n;
+            if (column == lineBytes) {
+                column = 0;
+                if (++line < lines)
+                    out = image->pixels + (line / planes) * size_t(image->pitch) + (planes == 1 ? 0 : 2 - line % planes);
+            }
+        }
     };
-    while (n < total && pos < size) {
+    while (line < lines && pos < size) {
         uint8_t byte = data[pos++];
         if (byte >= 192) {
             if (pos >= size) break;
-            uint8_t value = data[pos++];
-            for (uint32_t i = 0; i < uint32_t(byte & 63) && n < total; ++i) put(value);
+            put(data[pos++], byte & 63);
         } else {
-            put(byte);
+            put(byte, 1);
         }
     }
     if (planes == 3) {

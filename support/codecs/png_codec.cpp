@@ -92,7 +92,7 @@ bool Decode(PngDecode* d, PngSource* source, const PngLoadOptions* options) {
 
     const int32_t bpp = plainGrey ? 1 : 4;
     if (width < 1 || height < 1 || width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)) return false;
-    if (int64_t(width) * height * bpp > IMAGE_MAX_BYTES) return false;
+    if (int64_t(width) * height > IMAGE_MAX_BYTES / bpp) return false;
     if (png_get_rowbytes(d->png, d->info) != size_t(width) * bpp) return false;
     d->pixels = AllocateImageBuffer(size_t(width) * height * bpp, true);
     d->rows = new (std::nothrow) png_bytep[height];

@@ -34,30 +34,38 @@ bool LoadTgaMemory(Image* image, const uint8_t* data, size_t size) {
 
     const size_t bpp = depth / 8;
     const size_t rowBytes = size_t(width) * bpp;
-    const size_t total = size_t(image->pixelCount);
+    const size_t rows = size_t(height);
     const bool topDown = (descriptor & 0x20) != 0;
-    // Stored pixel n lands in row n / width, counted from the bottom unless top-down.
-    auto target = [&](size_t n) {
-        size_t row = n / size_t(width), column = n % size_t(width);
-        size_t y = topDown ? row : size_t(height) - 1 - row;
-        return image->pixels + y * rowBytes + column * bpp;
-    };
-    size_t n = 0;
+    // Stored row r is image row r, or counted from the bottom unless top-down.
+    auto row = [&](size_t r) { return image->pixels + (topDown ? r : rows - 1 - r) * rowBytes; };
     if (type == 1 || type == 2) {
-        for (; n < total && pos + bpp <= size; ++n, pos += bpp) std::memcpy(target(n), data + pos, bpp);
+        for (size_t r = 0; r < rows && pos < size; ++r, pos += rowBytes) {
+            size_t have = size - pos < rowBytes ? (size - pos) / bpp * bpp : rowBytes;
+            std::memcpy(row(r), data + pos, have);
+        }
         return true;
     }
     // Run-length packets may run from one row into the next but stop at the image's end.
-    while (n < total && pos < size) {
+    size_t r = 0, column = 0;
+    uint8_t* out = row(0);
+    auto advance = [&]() {
+        out += bpp;
+        if (++column == size_t(width)) {
+            column = 0;
+            if (++r < rows) out = row(r);
+        }
+    };
+    while (r < rows && pos < size) {
         uint32_t header = data[pos++];
         size_t count = (header & 0x7F) + 1;
         if (header & 0x80) {
             if (pos + bpp > size) break;
-            for (size_t i = 0; i < count && n < total; ++i) std::memcpy(target(n++), data + pos, bpp);
+            const uint8_t* pixel = data + pos;
+            for (size_t i = 0; i < count && r < rows; ++i, advance()) std::memcpy(out, pixel, bpp);
             pos += bpp;
         } else {
-            for (size_t i = 0; i < count && n < total && pos + bpp <= size; ++i, pos += bpp)
-                std::memcpy(target(n++), data + pos, bpp);
+            for (size_t i = 0; i < count && r < rows && pos + bpp <= size; ++i, pos += bpp, advance())
+                std::memcpy(out, data + pos, bpp);
         }
     }
     return true;

@@ -121,6 +121,14 @@ TEST(ImageConvert, LosslessRoundTrips) {
         wide->Convert(PIXEL_ARGB1555);
         EXPECT_EQ(PixelBytes(*wide), all) << hub;
     }
+    // Every grey level survives 9 -> 32 -> 9 (the weights sum to exactly one).
+    std::vector<uint8_t> greys;
+    for (int v = 0; v < 256; ++v) greys.push_back(uint8_t(v));
+    auto grey = MakeImage(16, 16, PIXEL_GRAY8, greys);
+    grey->Convert(PIXEL_ARGB8888);
+    grey->Convert(PIXEL_GRAY8);
+    EXPECT_EQ(PixelBytes(*grey), greys);
+
     // 5-6-5 through 24 and 32 bits and back.
     std::vector<uint8_t> all565;
     for (uint32_t v = 0; v < 0x10000; ++v) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/image.h"
 #include "support/image_codec.h"
@@ -206,6 +207,22 @@ TEST(ImageRegistry, UnknownExtensionsAndMissingNames) {
     Image noCodec(2, 2, PIXEL_RGB888);
     EXPECT_FALSE(noCodec.Save("x.unknown"));
     EXPECT_EQ(noCodec.errorCode, 0);
+}
+
+TEST(ImageRegistry, BuiltInCodecsAreSearchedSunRasterFirstAndJpegLast) {
+    RegisterImageCodecs();
+    RegisterImageCodecs();  // once only
+    const char* order[] = {".ras;.sun", ".iff;.lbm;.ham;.ham8;.ilbm;.ehb", ".cel", ".ppm", ".png", ".gif", ".bmp", ".tga", ".pcx",
+                           ".jpg;.jpeg"};
+    // Codecs added by callers sit in front of the built-in ones.
+    std::vector<std::string> lists;
+    for (ListNode* node = codec_registry->tail; node && lists.size() < 10; node = node->prev)
+        lists.insert(lists.begin(), static_cast<ImageCodec*>(node)->extensions);
+    ASSERT_EQ(lists.size(), 10u);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(lists[size_t(i)], order[i]);
+    EXPECT_STREQ(FindImageCodec("a/b/c.JPEG")->extensions, ".jpg;.jpeg");
+    EXPECT_STREQ(FindImageCodec("shot.sun")->extensions, ".ras;.sun");
+    EXPECT_EQ(FindImageCodec("a.jp"), nullptr);
 }
 
 TEST(ImageRect, NormalizeSetAndClear) {

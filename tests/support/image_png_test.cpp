@@ -15,7 +15,7 @@
 namespace {
 
 // What a fixture file holds: samples per channel at the file's depth, rows top first.
-struct PngSpec {
+struct PngLayout {
     int colourType;
     int depth;
     int width = 7;
@@ -42,7 +42,7 @@ struct PngFixture {
 };
 
 // Writes the fixture with libpng's own encoder.
-bool WritePng(const std::string& path, const PngSpec& spec, const PngFixture& f) {
+bool WritePng(const std::string& path, const PngLayout& layout, const PngFixture& f) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -53,34 +53,34 @@ bool WritePng(const std::string& path, const PngSpec& spec, const PngFixture& f)
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.depth, spec.colourType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, png_uint_32(layout.width), png_uint_32(layout.height), layout.depth, layout.colourType,
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (spec.colourType == PNG_COLOR_TYPE_PALETTE)
+    if (layout.colourType == PNG_COLOR_TYPE_PALETTE)
         png_set_PLTE(png, info, f.palette.data(), int(f.palette.size()));
-    if (spec.transparency) {
-        if (spec.colourType == PNG_COLOR_TYPE_PALETTE)
+    if (layout.transparency) {
+        if (layout.colourType == PNG_COLOR_TYPE_PALETTE)
             png_set_tRNS(png, info, f.paletteAlpha.data(), int(f.paletteAlpha.size()), nullptr);
         else
             png_set_tRNS(png, info, nullptr, 0, &f.key);
     }
-    if (spec.gamma) png_set_gAMA(png, info, spec.gamma);
+    if (layout.gamma) png_set_gAMA(png, info, layout.gamma);
     png_write_info(png, info);
-    const int channels = Channels(spec.colourType);
-    const size_t rowBytes = (size_t(spec.width) * channels * spec.depth + 7) / 8;
-    std::vector<std::vector<png_byte>> rows(size_t(spec.height), std::vector<png_byte>(rowBytes, 0));
-    for (int y = 0; y < spec.height; ++y)
-        for (int i = 0; i < spec.width * channels; ++i) {
-            uint32_t v = f.samples[size_t(y) * spec.width * channels + i];
+    const int channels = Channels(layout.colourType);
+    const size_t rowBytes = (size_t(layout.width) * channels * layout.depth + 7) / 8;
+    std::vector<std::vector<png_byte>> rows(size_t(layout.height), std::vector<png_byte>(rowBytes, 0));
+    for (int y = 0; y < layout.height; ++y)
+        for (int i = 0; i < layout.width * channels; ++i) {
+            uint32_t v = f.samples[size_t(y) * layout.width * channels + i];
             png_byte* row = rows[size_t(y)].data();
-            if (spec.depth == 16) {
+            if (layout.depth == 16) {
                 row[i * 2] = png_byte(v >> 8);
                 row[i * 2 + 1] = png_byte(v);
-            } else if (spec.depth == 8) {
+            } else if (layout.depth == 8) {
                 row[i] = png_byte(v);
             } else {
-                size_t bit = size_t(i) * spec.depth;
-                row[bit / 8] |= png_byte(v << (8 - spec.depth - bit % 8));
+                size_t bit = size_t(i) * layout.depth;
+                row[bit / 8] |= png_byte(v << (8 - layout.depth - bit % 8));
             }
         }
     std::vector<png_bytep> pointers;
@@ -91,16 +91,16 @@ bool WritePng(const std::string& path, const PngSpec& spec, const PngFixture& f)
     return std::fclose(file) == 0;
 }
 
-PngFixture MakeFixture(const PngSpec& spec) {
+PngFixture MakeFixture(const PngLayout& layout) {
     PngFixture f;
-    const uint32_t top = (1u << spec.depth) - 1;
-    const int channels = Channels(spec.colourType);
-    uint32_t state = uint32_t(spec.colourType * 31 + spec.depth);
-    for (int i = 0; i < spec.width * spec.height * channels; ++i) {
+    const uint32_t top = (1u << layout.depth) - 1;
+    const int channels = Channels(layout.colourType);
+    uint32_t state = uint32_t(layout.colourType * 31 + layout.depth);
+    for (int i = 0; i < layout.width * layout.height * channels; ++i) {
         state = state * 1103515245u + 12345;
         f.samples.push_back((state >> 8) % (top + 1));
     }
-    if (spec.colourType == PNG_COLOR_TYPE_PALETTE) {
+    if (layout.colourType == PNG_COLOR_TYPE_PALETTE) {
         for (uint32_t i = 0; i <= top; ++i) f.palette.push_back({png_byte(i * 37), png_byte(255 - i * 11), png_byte(i * 5 + 3)});
         for (uint32_t i = 0; i <= top && i < 6; ++i) f.paletteAlpha.push_back(png_byte(i * 40));
     }
@@ -115,23 +115,23 @@ PngFixture MakeFixture(const PngSpec& spec) {
 }
 
 // The decode the codec must produce, worked out from the samples.
-std::vector<uint8_t> Expected(const PngSpec& spec, const PngFixture& f, bool* plainGrey) {
-    const int channels = Channels(spec.colourType);
-    const uint32_t top = (1u << spec.depth) - 1;
-    auto eight = [&](uint32_t v) -> uint8_t { return spec.depth == 16 ? uint8_t(v >> 8) : uint8_t(v * 255 / top); };
-    *plainGrey = spec.colourType == PNG_COLOR_TYPE_GRAY && !spec.transparency;
+std::vector<uint8_t> Expected(const PngLayout& layout, const PngFixture& f, bool* plainGrey) {
+    const int channels = Channels(layout.colourType);
+    const uint32_t top = (1u << layout.depth) - 1;
+    auto eight = [&](uint32_t v) -> uint8_t { return layout.depth == 16 ? uint8_t(v >> 8) : uint8_t(v * 255 / top); };
+    *plainGrey = layout.colourType == PNG_COLOR_TYPE_GRAY && !layout.transparency;
     std::vector<uint8_t> out;
-    for (int p = 0; p < spec.width * spec.height; ++p) {
+    for (int p = 0; p < layout.width * layout.height; ++p) {
         const uint32_t* s = &f.samples[size_t(p) * channels];
         uint8_t r, g, b, a = 255;
-        switch (spec.colourType) {
+        switch (layout.colourType) {
             case PNG_COLOR_TYPE_PALETTE:
                 r = f.palette[s[0]].red, g = f.palette[s[0]].green, b = f.palette[s[0]].blue;
-                if (spec.transparency && s[0] < f.paletteAlpha.size()) a = f.paletteAlpha[s[0]];
+                if (layout.transparency && s[0] < f.paletteAlpha.size()) a = f.paletteAlpha[s[0]];
                 break;
             case PNG_COLOR_TYPE_GRAY:
                 r = g = b = eight(s[0]);
-                if (spec.transparency && s[0] == f.key.gray) a = 0;
+                if (layout.transparency && s[0] == f.key.gray) a = 0;
                 break;
             case PNG_COLOR_TYPE_GRAY_ALPHA:
                 r = g = b = eight(s[0]);
@@ -139,7 +139,7 @@ std::vector<uint8_t> Expected(const PngSpec& spec, const PngFixture& f, bool* pl
                 break;
             case PNG_COLOR_TYPE_RGB:
                 r = eight(s[0]), g = eight(s[1]), b = eight(s[2]);
-                if (spec.transparency && s[0] == f.key.red && s[1] == f.key.green && s[2] == f.key.blue) a = 0;
+                if (layout.transparency && s[0] == f.key.red && s[1] == f.key.green && s[2] == f.key.blue) a = 0;
                 break;
             default:
                 r = eight(s[0]), g = eight(s[1]), b = eight(s[2]), a = eight(s[3]);
@@ -178,18 +178,18 @@ TEST(PngCodec, EveryColourTypeAndDepth) {
             for (bool interlaced : {false, true})
                 for (bool transparency : {false, true}) {
                     if (transparency && (type.colourType & PNG_COLOR_MASK_ALPHA)) continue;
-                    PngSpec spec{type.colourType, depth, 9, 7, interlaced, transparency};
-                    PngFixture fixture = MakeFixture(spec);
+                    PngLayout layout{type.colourType, depth, 9, 7, interlaced, transparency};
+                    PngFixture fixture = MakeFixture(layout);
                     std::string path = dir.File("t.png");
-                    ASSERT_TRUE(WritePng(path, spec, fixture));
+                    ASSERT_TRUE(WritePng(path, layout, fixture));
                     std::string what = "type " + std::to_string(type.colourType) + " depth " + std::to_string(depth) +
                                        (interlaced ? " interlaced" : "") + (transparency ? " tRNS" : "");
                     Image image(path.c_str(), &neutral);
                     ASSERT_TRUE(image.IsOk()) << what;
                     bool plainGrey = false;
-                    std::vector<uint8_t> want = Expected(spec, fixture, &plainGrey);
+                    std::vector<uint8_t> want = Expected(layout, fixture, &plainGrey);
                     EXPECT_EQ(image.format, plainGrey ? PIXEL_GRAY8 : PIXEL_ARGB8888) << what;
-                    EXPECT_EQ(image.pitch, spec.width * (plainGrey ? 1 : 4)) << what;
+                    EXPECT_EQ(image.pitch, layout.width * (plainGrey ? 1 : 4)) << what;
                     EXPECT_EQ(image.palette, nullptr);
                     EXPECT_EQ(PixelBytes(image), want) << what;
                 }
@@ -214,10 +214,10 @@ TEST(PngCodec, AgreesWithImageMagick) {
 
 TEST(PngCodec, GammaAndBackground) {
     TempDir dir;
-    PngSpec spec{PNG_COLOR_TYPE_GRAY, 8, 16, 16, false, false, 0.45455};
+    PngLayout layout{PNG_COLOR_TYPE_GRAY, 8, 16, 16, false, false, 0.45455};
     PngFixture f;
     for (int i = 0; i < 256; ++i) f.samples.push_back(uint32_t(i));
-    ASSERT_TRUE(WritePng(dir.File("g.png"), spec, f));
+    ASSERT_TRUE(WritePng(dir.File("g.png"), layout, f));
     // Defaults: screen gamma 1.7 against the file's 0.45455.
     Image image(dir.File("g.png").c_str());
     ASSERT_TRUE(image.IsOk());
@@ -230,7 +230,7 @@ TEST(PngCodec, GammaAndBackground) {
 
     // Composited over red: clear pixels turn red, opaque ones keep their colour; no alpha left.
     for (int depth : {8, 16}) {
-        PngSpec rgba{PNG_COLOR_TYPE_RGB_ALPHA, depth, 3, 1};
+        PngLayout rgba{PNG_COLOR_TYPE_RGB_ALPHA, depth, 3, 1};
         PngFixture c;
         const uint32_t top = (1u << depth) - 1;
         c.samples = {0, top, 0, 0, 0, top, 0, top, 0, 0, top, top / 2};
@@ -256,9 +256,9 @@ TEST(PngCodec, GammaAndBackground) {
 
 TEST(PngCodec, FailuresAndWarnings) {
     TempDir dir;
-    PngSpec spec{PNG_COLOR_TYPE_RGB, 8, 40, 40};
-    PngFixture f = MakeFixture(spec);
-    ASSERT_TRUE(WritePng(dir.File("ok.png"), spec, f));
+    PngLayout layout{PNG_COLOR_TYPE_RGB, 8, 40, 40};
+    PngFixture f = MakeFixture(layout);
+    ASSERT_TRUE(WritePng(dir.File("ok.png"), layout, f));
     std::string good = ReadWholeFile(dir.File("ok.png"));
 
     WriteWholeFile(dir.File("cut.png"), good.substr(0, good.size() / 2));

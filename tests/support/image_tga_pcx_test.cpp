@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,18 @@ TEST(TgaCodec, RowOrderAndPackets) {
     ASSERT_TRUE(LoadTga(image, sixteen));
     EXPECT_EQ(image.format, PIXEL_ARGB1555);
     EXPECT_EQ(PixelBytes(image), (std::vector<uint8_t>{0x1F, 0x80}));
+}
+
+TEST(TgaCodec, LoadsThroughTheReadStreamByAPathWithFolders) {
+    // An archive-style path; where no archive of that name exists the read stream opens the
+    // whole path as a plain file.
+    TempDir dir;
+    ScopedWorkingDir cwd(dir.path());
+    std::filesystem::create_directories("menu.dat/menu");
+    WriteWholeFile("menu.dat/menu/font1.tga", TgaHeader(2, 0, 0, 0, 1, 1, 24, 0) + "abc");
+    Image image("menu.dat/menu/font1.tga");
+    ASSERT_TRUE(image.IsOk());
+    EXPECT_EQ(PixelBytes(image), (std::vector<uint8_t>{'a', 'b', 'c'}));
 }
 
 TEST(TgaCodec, Refusals) {
