@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unordered_set>
@@ -19,8 +20,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A grid of quads between corner a and the two edge vectors, as triangles facing the side
-// that `flip` picks.
+// A grid of quads between corner a and the two edge vectors, as triangles facing along
+// du x dv, or the other way with `flip`.
 void AddGrid(Model3ds::Mesh& mesh, Vector3 a, Vector3 du, Vector3 dv, int cellsU, int cellsV, bool flip) {
     uint16_t base = uint16_t(mesh.vertices.size());
     for (int i = 0; i <= cellsU; ++i)
@@ -46,7 +47,7 @@ void AddGrid(Model3ds::Mesh& mesh, Vector3 a, Vector3 du, Vector3 dv, int cellsU
         }
 }
 
-// A box of subdivided faces, centred on c with half sizes h.
+// A box of subdivided faces facing outward, centred on c with half sizes h.
 void AddBox(Model3ds::Mesh& mesh, Vector3 c, Vector3 h, int cells) {
     Vector3 lo = c.Minus(h);
     Vector3 x(2 * h.x, 0, 0), y(0, 2 * h.y, 0), z(0, 0, 2 * h.z);
@@ -69,14 +70,15 @@ Model3ds MakeArena() {
 
     Model3ds::Mesh floor;
     floor.name = "floor";
-    AddGrid(floor, {-2000, 0, -2000}, {4000, 0, 0}, {0, 0, 4000}, 64, 64, false);
+    AddGrid(floor, {-2000, 0, -2000}, {4000, 0, 0}, {0, 0, 4000}, 64, 64, true);
 
     Model3ds::Mesh walls;
     walls.name = "walls";
-    AddGrid(walls, {-2000, 0, -2000}, {4000, 0, 0}, {0, 400, 0}, 32, 16, true);
-    AddGrid(walls, {-2000, 0, 2000}, {4000, 0, 0}, {0, 400, 0}, 32, 16, false);
-    AddGrid(walls, {-2000, 0, -2000}, {0, 0, 4000}, {0, 400, 0}, 32, 16, false);
-    AddGrid(walls, {2000, 0, -2000}, {0, 0, 4000}, {0, 400, 0}, 32, 16, true);
+    // Facing inward.
+    AddGrid(walls, {-2000, 0, -2000}, {4000, 0, 0}, {0, 400, 0}, 32, 16, false);
+    AddGrid(walls, {-2000, 0, 2000}, {4000, 0, 0}, {0, 400, 0}, 32, 16, true);
+    AddGrid(walls, {-2000, 0, -2000}, {0, 0, 4000}, {0, 400, 0}, 32, 16, true);
+    AddGrid(walls, {2000, 0, -2000}, {0, 0, 4000}, {0, 400, 0}, 32, 16, false);
 
     Model3ds::Mesh crates;
     crates.name = "crates";
@@ -108,7 +110,7 @@ public:
         path = (std::filesystem::temp_directory_path() / "bench_level_prep_arena.3ds").string();
         if (!WriteModel3ds(model, path)) std::fprintf(stderr, "cannot write %s\n", path.c_str());
     }
-    ~Arena() { std::filesystem::remove(path); }
+    ~Arena() { if (!std::getenv("KEEP_ARENA")) std::filesystem::remove(path); }
     std::string path;
     size_t triangles = 0;
 };
@@ -160,7 +162,7 @@ void BM_ReadLevel(benchmark::State& state) {
 // the baseline it is reported against.
 void BM_PrepareLevel(benchmark::State& state) {
     double read = 0, weld = 0, bake = 0, divide = 0, tests = 0;
-    int64_t pieces = 0;
+    int64_t pieces = 0, lit = 0, vertices = 0;
     for (auto _ : state) {
         Clock::time_point t0 = Clock::now();
         ObjectSet3DS* set = ReadArena();
@@ -179,6 +181,15 @@ void BM_PrepareLevel(benchmark::State& state) {
         state.SetIterationTime(Seconds(t4 - t1));
         pieces = 0;
         for (SceneNode* n = set->GetScene()->firstChild; n; n = n->nextSibling) ++pieces;
+        // How much of the level the light reaches: a free shadow ray adds the whole light
+        // colour, more than any diffuse term of this distant light.
+        lit = 0;
+        vertices = 0;
+        for (auto* link = set->meshObjects.head; link; link = link->next) {
+            const Mesh& mesh = *link->item->mesh;
+            for (int32_t v = 0; v < mesh.vertexCount; ++v, ++vertices)
+                if (mesh.vertices[v].r > 0.5f) ++lit;
+        }
         DeleteArena(set);
     }
     double n = double(state.iterations());
@@ -191,6 +202,7 @@ void BM_PrepareLevel(benchmark::State& state) {
     state.counters["shadow_tests"] = tests / n;
     state.counters["shadow_tests_per_s"] = tests / bake;
     state.counters["pieces"] = double(pieces);
+    state.counters["lit_share"] = vertices ? double(lit) / double(vertices) : 0;
 }
 
 BENCHMARK(BM_ReadLevel)->Unit(benchmark::kMillisecond);

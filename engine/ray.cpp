@@ -34,11 +34,15 @@ bool IntersectRayPolygon(Ray& ray, const Polygon& polygon) {
     float t = (normal.Dot(polygon.corners[0]->position) - normal.Dot(origin)) / facing;
     if (t < 0) return false;
     Vector3 point = origin.Plus(ray.direction.Scaled(t));
+    // Inside every edge, judged in the polygon's plane. For an origin in front of the plane
+    // this is the same as testing the point against the planes through the origin and each
+    // edge; unlike that test it still holds for an origin on the plane itself, where those
+    // planes collapse and every point would pass (a floor vertex would be shadowed by the
+    // underside of any box standing on the same floor).
     for (int32_t i = 0; i < n; ++i) {
         const Vector3& a = polygon.corners[i]->position;
         const Vector3& b = polygon.corners[i + 1 < n ? i + 1 : 0]->position;
-        Vector3 edge = Cross(a.Minus(origin), b.Minus(origin));
-        if (edge.Dot(point) > edge.Dot(origin)) return false;
+        if (Cross(b.Minus(a), point.Minus(a)).Dot(normal) < 0) return false;
     }
     ray.hit = point;
     return true;

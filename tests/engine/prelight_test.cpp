@@ -64,6 +64,26 @@ TEST_F(PrelightScene, OccluderShadowsTheVerticesBelowIt) {
     EXPECT_EQ(prelight_test_count, objects[0]->mesh->vertexCount + objects[1]->mesh->vertexCount);
 }
 
+TEST_F(PrelightScene, UndersideOfABoxOnTheFloorShadowsNothingElse) {
+    // The box's bottom lies in the floor's plane, facing down: the rays of the floor's
+    // vertices start in that plane but, outside the bottom, meet none of it.
+    MeshObject* floor = Add(MakePolygonMesh(GridPolygons(-50, -50, 50, 50, 4, 0)));
+    Add(MakePolygonMesh(GridPolygons(20, 20, 30, 30, 1, 0, false)));
+    Bake({0, 5000, 0}, {0.3f, 0.3f, 0.3f});
+    int covered = 0;
+    for (int32_t i = 0; i < floor->mesh->vertexCount; ++i) {
+        const MeshVertex& v = floor->mesh->vertices[i];
+        // Only the vertex at (25, 25) stands under the box.
+        bool under = v.position.x == 25 && v.position.z == 25;
+        covered += under;
+        if (under)
+            EXPECT_LT(v.r, 0.5f);
+        else
+            EXPECT_GT(v.r, 0.6f) << v.position.x << ", " << v.position.z;
+    }
+    EXPECT_EQ(covered, 6);  // one vertex per corner of the triangles that meet there
+}
+
 TEST_F(PrelightScene, FacingAwayGetsNoDiffuseButStillTheLight) {
     MeshObject* floor = Add(MakePolygonMesh(GridPolygons(-10, -10, 10, 10, 1, 0)));
     // Vertex 0 is turned away from the light; its polygon still faces up, so nothing

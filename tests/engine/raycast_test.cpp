@@ -68,6 +68,10 @@ TEST(RaycastPolygon, OneSidedWithEdgesInclusive) {
         {"parallel to the plane", {1, 1, 5}, {1, 0, 0}, false, {}},
         {"plane behind the origin", {1, 1, 6}, {0, 0, 1}, false, {}},
         {"origin in the plane", {1, 1, 5}, {0, 0, 1}, true, {1, 1, 5}},
+        {"origin in the plane, inside, oblique", {1, 1, 5}, {0.3f, 0.2f, 1}, true, {1, 1, 5}},
+        // The ray starts in the plane beside the polygon: nothing of it is met.
+        {"origin in the plane, outside", {9, 9, 5}, {0, 0, 1}, false, {}},
+        {"origin in the plane, beside an edge", {-0.5f, 1, 5}, {0.1f, 0, 1}, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
