@@ -1,0 +1,178 @@
+// The content check of the arenas: each level loads, fits what level preparation can take,
+// stands its spawn points and bases on its floor, and gives the bots a linked graph they can
+// walk without meeting a wall.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "content_check.h"
+#include "engine/mesh.h"
+#include "engine/mesh_division.h"
+#include "engine/object_set.h"
+#include "engine/scene_node.h"
+#include "tools/lib/content_manifest.h"
+#include "tools/lib/level_budget.h"
+#include "tools/lib/level_data_file.h"
+#include "tools/lib/triangle_soup.h"
+#include "tools/lib/waypoint_file.h"
+
+using namespace content;
+using namespace content_check;
+
+namespace {
+
+class ContentArenas : public ::testing::TestWithParam<int> {
+protected:
+    ContentArenas() : here(RunFolder()) {}
+    ScopedWorkingDir here;
+};
+
+// Every polygon of the loaded level, in world space (the level's objects stand at the origin
+// with no turn until division re-centres them).
+TriangleSoup SoupOf(ObjectSet3DS& set) {
+    set.GetScene()->Update();
+    TriangleSoup soup;
+    for (int i = 0; i < set.GetMeshObjectCount(); ++i) {
+        const MeshObject* object = set.GetMeshObject(i);
+        const Mesh* mesh = object->mesh;
+        for (int p = 0; p < mesh->polygonCount; ++p) {
+            const Polygon& poly = mesh->polygons[p];
+            for (int k = 1; k + 1 < poly.cornerCount; ++k)
+                soup.Add(poly.corners[0]->position.Transformed(object->world), poly.corners[k]->position.Transformed(object->world),
+                         poly.corners[k + 1]->position.Transformed(object->world));
+        }
+    }
+    soup.Finish();
+    return soup;
+}
+
+// What the collision list would gather: cameras, meshes and kind 7, walking the scene.
+int CollisionNodes(const SceneNode* node) {
+    int count = 0;
+    for (; node; node = node->nextSibling) {
+        if (node->kind == NODE_CAMERA || node->kind == NODE_MESH || node->kind == NODE_KIND7) ++count;
+        if (!(node->flags & 2)) count += CollisionNodes(node->firstChild);
+    }
+    return count;
+}
+
+bool OnFloor(const TriangleSoup& soup, const Vector3& p) {
+    SoupHit hit;
+    return soup.Cast({p.x, p.y + 4, p.z}, {0, -1, 0}, 8, hit) && hit.normal.y > 0.7f;
+}
+
+}  // namespace
+
+TEST_P(ContentArenas, LevelFitsLevelPreparation) {
+    int arena = GetParam();
+    ObjectSet3DS set(LevelModelPath(arena).c_str(), LevelTextureFolder(arena).c_str());
+    ASSERT_EQ(set.loadError, 0u);
+    int vertices = 0;
+    for (int i = 0; i < set.GetMeshObjectCount(); ++i) {
+        set.GetMeshObject(i)->mesh->Weld(0.0001f);
+        vertices += set.GetMeshObject(i)->mesh->vertexCount;
+    }
+    // One shadow ray per vertex, well within the bake's budget of 200000.
+    EXPECT_LT(vertices, 40000) << Arenas()[arena].name;
+    EXPECT_GE(set.GetLightCount(), 1) << Arenas()[arena].name;
+    DivideObjectSetMeshes(&set, 32);
+    int nodes = CollisionNodes(set.GetScene()->firstChild);
+    EXPECT_LE(nodes, 1016) << Arenas()[arena].name << ": the collision list would leave parts out";
+    EXPECT_GT(nodes, set.GetMeshObjectCount() / 2);
+    RecordProperty("collision_nodes", nodes);
+    // The pieces division made belong to no list of the set; they go first.
+    std::set<const SceneNode*> listed;
+    for (int i = 0; i < set.GetMeshObjectCount(); ++i) listed.insert(set.GetMeshObject(i));
+    std::vector<SceneNode*> pieces;
+    for (SceneNode* n = set.GetScene()->firstChild; n; n = n->nextSibling)
+        if (n->kind == NODE_MESH && !listed.count(n)) pieces.push_back(n);
+    for (SceneNode* piece : pieces) delete piece;
+    set.DeleteContents();
+}
+
+TEST_P(ContentArenas, SpawnPointsAndBasesStandOnTheFloor) {
+    int arena = GetParam();
+    std::optional<std::string> bytes = ReadThroughStream(LevelDataPath(arena));
+    ASSERT_TRUE(bytes);
+    LevelDataFile data;
+    ASSERT_TRUE(LevelDataFile::Decode(*bytes, data));
+    ObjectSet3DS set(LevelModelPath(arena).c_str(), LevelTextureFolder(arena).c_str());
+    ASSERT_EQ(set.loadError, 0u);
+    TriangleSoup soup = SoupOf(set);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_TRUE(OnFloor(soup, data.teamSpawns[i])) << Arenas()[arena].name << " team spawn " << i;
+        EXPECT_TRUE(OnFloor(soup, data.ffaSpawns[i])) << Arenas()[arena].name << " free-for-all spawn " << i;
+    }
+    EXPECT_TRUE(OnFloor(soup, data.blueBase)) << Arenas()[arena].name;
+    EXPECT_TRUE(OnFloor(soup, data.redBase)) << Arenas()[arena].name;
+    // Each team starts near its own base, and the bases lie apart.
+    for (int i = 0; i < 4; ++i) {
+        auto d = [](const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
+        EXPECT_LT(d(data.teamSpawns[i], data.blueBase), d(data.teamSpawns[i], data.redBase)) << "blue spawn " << i;
+        EXPECT_LT(d(data.teamSpawns[4 + i], data.redBase), d(data.teamSpawns[4 + i], data.blueBase)) << "red spawn " << i;
+    }
+    EXPECT_GT(std::hypot(data.blueBase.x - data.redBase.x, data.blueBase.z - data.redBase.z), 1000.0f);
+    set.DeleteContents();
+}
+
+TEST_P(ContentArenas, WaypointsLinkIntoOneGraphBotsCanWalk) {
+    int arena = GetParam();
+    std::optional<std::string> bytes = ReadThroughStream(WaypointPath(arena));
+    ASSERT_TRUE(bytes);
+    WaypointFile file;
+    ASSERT_TRUE(WaypointFile::Decode(*bytes, file));
+    ASSERT_GE(file.paths.size(), 2u);
+    auto links = LinkWaypoints(file);
+    // Every path end links to another path, and every path can be reached from the first.
+    for (size_t p = 0; p < file.paths.size(); ++p) {
+        ASSERT_FALSE(file.paths[p].points.empty());
+        EXPECT_TRUE(!links[p][0].empty() || !links[p][1].empty()) << "path " << p << " is linked to nothing";
+    }
+    std::set<int> reached = {0};
+    std::vector<int> stack = {0};
+    while (!stack.empty()) {
+        int p = stack.back();
+        stack.pop_back();
+        for (int end = 0; end < 2; ++end)
+            for (const WaypointLink& l : links[p][end])
+                if (reached.insert(l.path).second) stack.push_back(l.path);
+    }
+    EXPECT_EQ(reached.size(), file.paths.size()) << Arenas()[arena].name << ": the graph is in pieces";
+
+    ObjectSet3DS set(LevelModelPath(arena).c_str(), LevelTextureFolder(arena).c_str());
+    ASSERT_EQ(set.loadError, 0u);
+    TriangleSoup soup = SoupOf(set);
+    for (size_t p = 0; p < file.paths.size(); ++p) {
+        const auto& points = file.paths[p].points;
+        for (size_t i = 0; i < points.size(); ++i) {
+            // Each point stands at a walker's root height above the floor.
+            SoupHit floor;
+            ASSERT_TRUE(soup.Cast(points[i], {0, -1, 0}, 40, floor)) << "path " << p << " point " << i;
+            EXPECT_NEAR(points[i].y - floor.point.y, 22.5f, 0.6f) << "path " << p << " point " << i;
+            if (i + 1 == points.size()) continue;
+            // The walk to the next point meets no wall (surfaces a walker stands on do not count).
+            Vector3 a = points[i], b = points[i + 1];
+            Vector3 d{b.x - a.x, b.y - a.y, b.z - a.z};
+            float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            ASSERT_GT(length, 0.0f);
+            Vector3 dir{d.x / length, d.y / length, d.z / length};
+            SoupHit hit;
+            Vector3 from = a;
+            float left = length;
+            while (left > 0 && soup.Cast(from, dir, left, hit)) {
+                EXPECT_GT(hit.normal.y, 0.5f) << Arenas()[arena].name << " path " << p << " from point " << i
+                                              << " runs into a wall at (" << hit.point.x << ", " << hit.point.y << ", "
+                                              << hit.point.z << ")";
+                if (hit.normal.y <= 0.5f) break;
+                from = {hit.point.x + dir.x * 0.1f, hit.point.y + dir.y * 0.1f, hit.point.z + dir.z * 0.1f};
+                left -= hit.distance + 0.1f;
+            }
+        }
+    }
+    set.DeleteContents();
+}
+
+INSTANTIATE_TEST_SUITE_P(Arenas, ContentArenas, ::testing::Range(0, ARENA_COUNT), [](const auto& info) {
+    return std::string(Arenas()[info.param].id);
+});

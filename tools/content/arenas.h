@@ -1,0 +1,16 @@
+// The five arenas. Each returns its finished design: geometry, lights, obstacles, bases and
+// the bots' graph, ready for LevelDesign::Finish.
+#pragma once
+#include "tools/content/level_design.h"
+
+namespace content {
+
+LevelDesign BuildBunkerHill();
+LevelDesign BuildGloomyWoods();
+LevelDesign BuildIrishForest();
+LevelDesign BuildHilltopVillage();
+LevelDesign BuildGhettoville();
+
+LevelDesign BuildArena(int arena);  // by position in the arena table
+
+}  // namespace content

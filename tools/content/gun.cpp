@@ -1,0 +1,202 @@
+#include "tools/content/gun.h"
+
+#include <cmath>
+#include <functional>
+
+#include "tools/content/mesh_builder.h"
+#include "tools/content/procedural.h"
+#include "tools/lib/content_manifest.h"
+
+namespace content {
+
+namespace {
+
+// The parts that move separately.
+enum Part { BODY, HANDLE, HOPPER, PART_COUNT };
+
+// Atlas regions of the gun skin: u0, v0, u1, v1.
+struct Region {
+    float u0, v0, u1, v1;
+};
+const Region METAL{0, 0, 0.5f, 0.5f}, DARK{0.5f, 0, 1, 0.5f}, GRIP{0, 0.5f, 0.5f, 1}, SHELL{0.5f, 0.5f, 1, 1};
+
+class GunBuilder {
+public:
+    GunBuilder(ModelMesh& mesh, std::vector<int>& parts) : mesh(mesh), parts(parts), b(mesh) {}
+
+    void Box(int part, const Vector3& mn, const Vector3& mx, const Region& r) {
+        size_t before = mesh.positions.size();
+        b.Box(mn, mx, 0);
+        Map(before, r, mn, mx);
+        Tag(before, part);
+    }
+    void Tube(int part, const Vector3& a, float length, float radius, const Region& r) {
+        size_t before = mesh.positions.size();
+        // A prism along +z: built upright and turned.
+        b.Prism(V(0, 0, 0), radius, radius, length, 8, 0, true);
+        for (size_t i = before; i < mesh.positions.size(); ++i) {
+            Vector3 p = mesh.positions[i];
+            mesh.positions[i] = a + V(p.x, p.z, p.y);
+        }
+        // Swapping y and z mirrors the prism, so its faces turn inside; turn them back.
+        for (size_t f = 0; f < mesh.faces.size(); ++f)
+            if (mesh.faces[f].a >= static_cast<int>(before)) std::swap(mesh.faces[f].b, mesh.faces[f].c);
+        Map(before, r, a - V(radius, radius, 0), a + V(radius, radius, length));
+        Tag(before, part);
+    }
+    void Ball(int part, const Vector3& c, const Vector3& radii, const Region& r) {
+        size_t before = mesh.positions.size();
+        b.Ellipsoid(c, radii, 4, 8, 0);
+        Map(before, r, c - radii, c + radii);
+        Tag(before, part);
+    }
+
+private:
+    void Map(size_t from, const Region& r, const Vector3& mn, const Vector3& mx) {
+        for (size_t i = from; i < mesh.positions.size(); ++i) {
+            const Vector3& p = mesh.positions[i];
+            float u = (p.z - mn.z) / std::max(1e-3f, mx.z - mn.z), v = 1 - (p.y - mn.y) / std::max(1e-3f, mx.y - mn.y);
+            mesh.uvs[i].u = r.u0 + (r.u1 - r.u0) * std::clamp(u, 0.0f, 1.0f);
+            mesh.uvs[i].v = r.v0 + (r.v1 - r.v0) * std::clamp(v, 0.0f, 1.0f);
+        }
+    }
+    void Tag(size_t from, int part) { parts.resize(mesh.positions.size(), part); for (size_t i = from; i < parts.size(); ++i) parts[i] = part; }
+    ModelMesh& mesh;
+    std::vector<int>& parts;
+    MeshBuilder b;
+};
+
+// The marker at full size, about 52 units from stock to muzzle: the hopper on top of the
+// receiver's front half, the barrel ahead of it, grip and stock behind. The gun camera sits
+// above the rear half, so the hopper and barrel fill the lower middle of its view; the rear
+// parts reach out to the left and below, out of sight, and keep the gun right of the eye.
+void Shape(int gun, GunBuilder& g) {
+    bool pump = Guns()[gun].pump;
+    float muzzle = gun == 0 ? 26.0f : gun == 1 ? 23.0f : 24.0f;
+    g.Box(BODY, V(-1.8f, -1.5f, -16), V(1.8f, 2.5f, 8), METAL);           // receiver
+    g.Box(BODY, V(-1.4f, -8.0f, -10), V(1.4f, -1.5f, -6), GRIP);          // grip
+    g.Box(BODY, V(-0.4f, -4.0f, -5.5f), V(0.4f, -1.5f, -2), DARK);        // trigger guard
+    g.Tube(BODY, V(0, 1.0f, 8), muzzle - 8, 1.0f, DARK);                  // barrel
+    if (pump) {
+        g.Tube(HANDLE, V(0, -1.0f, 10), 8.0f, 1.5f, GRIP);                // pump handle under the barrel
+        g.Box(BODY, V(-1.3f, -2.5f, -26), V(1.3f, 2.0f, -16), GRIP);      // stock
+        g.Box(BODY, V(-6.0f, -2.0f, -26), V(-4.5f, 0.0f, -18), DARK);     // sling mount
+    } else {
+        g.Tube(BODY, V(-4.0f, -1.0f, -28), 12.0f, gun == 1 ? 2.0f : 2.3f, SHELL);  // CO2 bottle at the side
+        g.Box(BODY, V(-3.0f, -1.5f, -17), V(-1.8f, 0.5f, -15), DARK);              // bottle adapter
+        if (gun == 2) g.Box(BODY, V(-2.0f, -1.6f, 8), V(2.0f, 0.0f, 14), METAL);   // front shroud
+    }
+    g.Ball(HOPPER, V(0, 5.0f, 3.0f), V(2.6f, 2.6f, gun == 2 ? 5.6f : 5.0f), SHELL);  // hopper
+    g.Box(HOPPER, V(-0.8f, 2.5f, 1.0f), V(0.8f, 3.2f, 4.0f), DARK);                  // feed neck
+}
+
+// Where each part stands in a frame, by the gun's frame numbers: reload 0-6, fire 7-10,
+// the pump's cocking 11-20; later frames are the held stance.
+struct PartMotion {
+    Vector3 offset = V(0, 0, 0);
+    float pitch = 0;  // radians, up for positive
+};
+
+std::array<PartMotion, PART_COUNT> FrameMotion(int gun, int frame) {
+    std::array<PartMotion, PART_COUNT> m{};
+    bool pump = Guns()[gun].pump;
+    float whole = 0, kick = 0, pitch = 0;
+    if (frame <= 6) {  // reload: the gun dips and rolls its hopper toward the viewer
+        float t = std::sin(3.14159f * frame / 6.0f);
+        pitch = -0.35f * t;
+        whole = -2.0f * t;
+        m[HOPPER].offset = V(0, 0.8f * t, 0);
+    } else if (frame <= 10) {  // fire: a kick back and up
+        float t = frame == 8 ? 1.0f : frame == 9 ? 0.5f : frame == 10 ? 0.15f : 0.0f;
+        kick = -1.4f * t;
+        pitch = 0.06f * t;
+    } else if (pump && frame <= 20) {  // cocking: the handle back and forward again
+        float t = std::sin(3.14159f * (frame - 11) / 9.0f);
+        m[HANDLE].offset = V(0, 0, -3.2f * t);
+        pitch = 0.02f * t;
+    }
+    for (PartMotion& p : m) {
+        p.offset = p.offset + V(0, whole * 0.3f, kick);
+        p.pitch += pitch;
+    }
+    return m;
+}
+
+Vector3 Move(const Vector3& p, const PartMotion& m) {
+    float c = std::cos(m.pitch), s = std::sin(m.pitch);
+    // Pitch about the grip.
+    Vector3 q = p - V(0, -4, -6);
+    Vector3 r = V(q.x, q.y * c + q.z * s, -q.y * s + q.z * c);
+    return r + V(0, -4, -6) + m.offset;
+}
+
+void Centre(std::vector<Vector3>& points) {
+    Vector3 mn = points[0], mx = points[0];
+    for (const Vector3& p : points) {
+        mn = V(std::min(mn.x, p.x), std::min(mn.y, p.y), std::min(mn.z, p.z));
+        mx = V(std::max(mx.x, p.x), std::max(mx.y, p.y), std::max(mx.z, p.z));
+    }
+    Vector3 c = (mn + mx) * 0.5f;
+    for (Vector3& p : points) p = p - c;
+}
+
+}  // namespace
+
+GunBuild BuildGun(int gun, const std::string& skinTexture) {
+    GunBuild out;
+    ModelMaterial material;
+    material.name = std::string(Guns()[gun].id) + "_skin";
+    material.texture = skinTexture;
+    out.model.materials.push_back(material);
+    out.model.meshes.push_back({});
+    ModelMesh& mesh = out.model.meshes.back();
+    mesh.name = Guns()[gun].id;
+    std::vector<int> parts;
+    GunBuilder g(mesh, parts);
+    Shape(gun, g);
+    std::vector<Vector3> rest = mesh.positions;
+    Centre(rest);
+    out.animation.vertexCount = static_cast<int>(rest.size());
+    for (int f = 0; f < Guns()[gun].frames; ++f) {
+        auto motion = FrameMotion(gun, f);
+        std::vector<Vector3> frame(rest.size());
+        for (size_t i = 0; i < rest.size(); ++i) frame[i] = Move(rest[i], motion[parts[i]]);
+        out.animation.frames.push_back(std::move(frame));
+    }
+    // The model is drawn scaled by 14 until its first animation step.
+    for (size_t i = 0; i < rest.size(); ++i) mesh.positions[i] = rest[i] * (1.0f / 14.0f);
+    return out;
+}
+
+ContentModel GunIcon(int gun, const std::string& texture) {
+    GunBuild build = BuildGun(gun, texture);
+    ContentModel model = build.model;
+    // Side on to the icon camera, barrel to the right, about 130 units long.
+    ModelMesh& mesh = model.meshes[0];
+    for (size_t i = 0; i < mesh.positions.size(); ++i) {
+        Vector3 p = build.animation.frames[7][i];
+        mesh.positions[i] = V(p.z, p.y, -p.x) * 4.2f;
+    }
+    return model;
+}
+
+Picture GunSkin(int gun, int skin) {
+    static const Colour accents[4] = {Colour(0.8f, 0.12f, 0.1f), Colour(0.12f, 0.25f, 0.85f), Colour(0.95f, 0.75f, 0.1f),
+                                      Colour(0.2f, 0.7f, 0.3f)};
+    Colour metal = gun == 0 ? Colour(0.55f, 0.57f, 0.6f) : gun == 1 ? Colour(0.3f, 0.32f, 0.35f) : Colour(0.6f, 0.5f, 0.35f);
+    Colour accent = accents[skin & 3];
+    uint32_t seed = 6000 + static_cast<uint32_t>(gun * 4 + skin);
+    return Paint(256, 256, [&](float u, float v) {
+        float n = 0.85f + 0.3f * Fbm(u * 8, v * 8, 8, 4, seed);
+        if (u < 0.5f && v < 0.5f) {  // metal: brushed with an accent stripe
+            Colour c = metal * (n * (0.9f + 0.1f * TileNoise(u * 4, v * 128, 128, seed)));
+            if (std::fabs(v - 0.25f) < 0.03f) c = accent;
+            return c;
+        }
+        if (v < 0.5f) return Colour(0.12f, 0.12f, 0.13f) * n;  // dark parts
+        if (u < 0.5f) return Colour(0.08f, 0.08f, 0.08f) * (n * (std::fmod(v * 40, 1.0f) < 0.5f ? 1.0f : 0.7f));  // grip
+        return Mix(accent, Colour(1, 1, 1), 0.25f) * n;  // hopper and bottle shells
+    });
+}
+
+}  // namespace content

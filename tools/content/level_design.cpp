@@ -1,0 +1,353 @@
+#include "tools/content/level_design.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+namespace content {
+
+LevelDesign::LevelDesign(float halfSize, std::function<float(float, float)> ground)
+    : ground(std::move(ground)), halfSize(halfSize) {}
+
+int LevelDesign::Material(const std::string& texture, bool twoSided) {
+    std::string name = texture.substr(0, texture.find('.'));
+    if (twoSided) name += "2";
+    int i = model.MaterialIndex(name);
+    if (i >= 0) return i;
+    ModelMaterial m;
+    m.name = name;
+    m.texture = texture;
+    m.twoSided = twoSided;
+    model.materials.push_back(m);
+    return static_cast<int>(model.materials.size()) - 1;
+}
+
+ModelMesh& LevelDesign::NewMesh(const std::string& name) {
+    model.meshes.push_back({});
+    model.meshes.back().name = name;
+    return model.meshes.back();
+}
+
+void LevelDesign::Light(const Vector3& position, const Vector3& colour, float range) {
+    ModelLight l;
+    l.name = "Omni" + std::to_string(model.lights.size() + 1);
+    l.position = position;
+    l.colour = colour;
+    l.innerRange = range * 0.4f;
+    l.outerRange = range;
+    l.intensity = 1.0f;
+    model.lights.push_back(l);
+}
+
+void LevelDesign::BlockBox(float x0, float z0, float x1, float z1, float bottom, float top) {
+    Obstacle o;
+    o.cx = (x0 + x1) / 2;
+    o.cz = (z0 + z1) / 2;
+    o.halfX = std::fabs(x1 - x0) / 2;
+    o.halfZ = std::fabs(z1 - z0) / 2;
+    o.bottom = bottom;
+    o.top = top;
+    obstacles.push_back(o);
+}
+
+void LevelDesign::BlockCircle(float x, float z, float radius, float bottom, float top) {
+    Obstacle o;
+    o.cx = x;
+    o.cz = z;
+    o.halfX = radius;
+    o.round = true;
+    o.bottom = bottom;
+    o.top = top;
+    obstacles.push_back(o);
+}
+
+bool LevelDesign::Clear(float x, float z, float margin) const {
+    if (std::fabs(x) > halfSize - margin || std::fabs(z) > halfSize - margin) return false;
+    float floor = ground(x, z);
+    for (const Obstacle& o : obstacles) {
+        // Only what stands within a walker's height blocks the way.
+        if (o.top < floor + 2 || o.bottom > floor + PLAYER_HEIGHT + 10) continue;
+        float dx = x - o.cx, dz = z - o.cz;
+        if (o.round) {
+            if (std::hypot(dx, dz) < o.halfX + margin) return false;
+            continue;
+        }
+        float ca = std::cos(-o.angle), sa = std::sin(-o.angle);
+        float lx = dx * ca - dz * sa, lz = dx * sa + dz * ca;
+        float qx = std::max(std::fabs(lx) - o.halfX, 0.0f), qz = std::max(std::fabs(lz) - o.halfZ, 0.0f);
+        if (std::hypot(qx, qz) < margin) return false;
+    }
+    return true;
+}
+
+bool LevelDesign::SegmentClear(float x0, float z0, float x1, float z1, float margin) const {
+    float len = std::hypot(x1 - x0, z1 - z0);
+    int steps = std::max(1, static_cast<int>(len / 8));
+    for (int i = 0; i <= steps; ++i) {
+        float t = static_cast<float>(i) / steps;
+        if (!Clear(x0 + (x1 - x0) * t, z0 + (z1 - z0) * t, margin)) return false;
+    }
+    return true;
+}
+
+int LevelDesign::Node(float x, float z, float floorY) {
+    nodes.push_back(V(x, floorY, z));
+    return static_cast<int>(nodes.size()) - 1;
+}
+
+void LevelDesign::PlanGrid(float spacing, float margin) {
+    int n = static_cast<int>((2 * halfSize - 2 * margin) / spacing);
+    float start = -(n * spacing) / 2;
+    std::map<std::pair<int, int>, int> at;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i) {
+            float x = start + i * spacing, z = start + j * spacing;
+            // Nudge a blocked grid point to clear ground nearby.
+            bool placed = false;
+            for (float r = 0; r <= spacing * 0.35f && !placed; r += 10)
+                for (int k = 0; k < 8 && !placed; ++k) {
+                    float a = k * 0.785398f;
+                    float px = x + r * std::cos(a), pz = z + r * std::sin(a);
+                    if (Clear(px, pz, margin)) {
+                        at[{i, j}] = Node(px, pz, ground(px, pz));
+                        placed = true;
+                    }
+                    if (r == 0) break;
+                }
+        }
+    for (auto& [key, index] : at) {
+        for (auto [di, dj] : {std::pair{1, 0}, std::pair{0, 1}}) {
+            auto it = at.find({key.first + di, key.second + dj});
+            if (it == at.end()) continue;
+            const Vector3& a = nodes[index];
+            const Vector3& b = nodes[it->second];
+            if (SegmentClear(a.x, a.z, b.x, b.z, margin * 0.8f)) Edge(index, it->second);
+        }
+    }
+}
+
+int LevelDesign::NearestNode(float x, float z) const {
+    int best = -1;
+    float bestD = 1e30f;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        float d = std::hypot(nodes[i].x - x, nodes[i].z - z);
+        if (d < bestD) {
+            bestD = d;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
+
+namespace {
+
+// The floor at (x, z) nearest below `around` + 30: the top of whatever up-facing surface is
+// there.
+bool FloorAt(const TriangleSoup& soup, float x, float z, float around, float& y) {
+    SoupHit hit;
+    if (!soup.Cast(V(x, around + 30, z), V(0, -1, 0), 200, hit) || hit.normal.y < 0.5f) return false;
+    y = hit.point.y;
+    return true;
+}
+
+}  // namespace
+
+void LevelDesign::Finish(LevelDataFile& data, WaypointFile& waypoints) {
+    TriangleSoup soup(model);
+    // Settle every node on the real floor.
+    for (Vector3& n : nodes) {
+        float y;
+        if (!FloorAt(soup, n.x, n.z, n.y, y)) throw std::runtime_error("no floor under a waypoint node");
+        n.y = y;
+    }
+    for (Vector3* base : {&blueBase, &redBase}) {
+        float y;
+        if (!FloorAt(soup, base->x, base->z, base->y, y)) throw std::runtime_error("no floor under a base");
+        base->y = y;
+    }
+
+    // Keep the part of the graph that holds the blue base's node; drop the rest.
+    std::set<std::pair<int, int>> unique;
+    for (auto [a, b] : edges)
+        if (a != b) unique.insert({std::min(a, b), std::max(a, b)});
+    std::vector<std::vector<int>> adjacent(nodes.size());
+    for (auto [a, b] : unique) {
+        adjacent[a].push_back(b);
+        adjacent[b].push_back(a);
+    }
+    std::vector<int> component(nodes.size(), -1);
+    int start = NearestNode(blueBase.x, blueBase.z);
+    std::vector<int> stack = {start};
+    component[start] = 0;
+    while (!stack.empty()) {
+        int n = stack.back();
+        stack.pop_back();
+        for (int m : adjacent[n])
+            if (component[m] < 0) {
+                component[m] = 0;
+                stack.push_back(m);
+            }
+    }
+    int redNode = NearestNode(redBase.x, redBase.z);
+    if (component[redNode] != 0) throw std::runtime_error("the bases are not joined by the waypoint graph");
+
+    // Edges kept: a spanning tree from the blue base first, so the graph stays whole, then the
+    // shortest of the rest while the paths stay within the file's capacity.
+    std::vector<std::pair<int, int>> kept;
+    {
+        std::vector<char> reached(nodes.size(), 0);
+        std::vector<int> queue = {start};
+        reached[start] = 1;
+        std::set<std::pair<int, int>> inTree;
+        for (size_t q = 0; q < queue.size(); ++q)
+            for (int m : adjacent[queue[q]])
+                if (!reached[m]) {
+                    reached[m] = 1;
+                    queue.push_back(m);
+                    inTree.insert({std::min(queue[q], m), std::max(queue[q], m)});
+                }
+        kept.assign(inTree.begin(), inTree.end());
+        std::vector<std::pair<float, std::pair<int, int>>> rest;
+        for (auto e : unique)
+            if (!inTree.count(e) && component[e.first] == 0)
+                rest.push_back({Length(nodes[e.first] - nodes[e.second]), e});
+        std::stable_sort(rest.begin(), rest.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& r : rest) kept.push_back(r.second);
+    }
+    // Chains through nodes where only two edges meet become one path; the nodes where paths
+    // meet are the path ends, and linked ends lie on the same point.
+    auto buildChains = [&](const std::vector<std::pair<int, int>>& edgeList) {
+        std::vector<std::vector<int>> adj(nodes.size());
+        for (auto [a, b] : edgeList) {
+            adj[a].push_back(b);
+            adj[b].push_back(a);
+        }
+        std::set<std::pair<int, int>> used;
+        std::vector<std::vector<int>> chains;
+        auto walk = [&](int from, int next) {
+            std::vector<int> chain = {from};
+            int previous = from, at = next;
+            used.insert({std::min(from, next), std::max(from, next)});
+            while (true) {
+                chain.push_back(at);
+                if (adj[at].size() != 2 || chain.size() >= 40) break;
+                int following = adj[at][0] == previous ? adj[at][1] : adj[at][0];
+                if (used.count({std::min(at, following), std::max(at, following)})) break;
+                used.insert({std::min(at, following), std::max(at, following)});
+                previous = at;
+                at = following;
+            }
+            chains.push_back(chain);
+        };
+        for (size_t n = 0; n < nodes.size(); ++n)
+            if (adj[n].size() != 2)
+                for (int m : adj[n])
+                    if (!used.count({std::min<int>(static_cast<int>(n), m), std::max<int>(static_cast<int>(n), m)}))
+                        walk(static_cast<int>(n), m);
+        for (size_t n = 0; n < nodes.size(); ++n)  // loops of two-edge nodes only
+            for (int m : adj[n])
+                if (!used.count({std::min<int>(static_cast<int>(n), m), std::max<int>(static_cast<int>(n), m)}))
+                    walk(static_cast<int>(n), m);
+        return chains;
+    };
+    size_t keep = kept.size();
+    std::vector<std::vector<int>> chains = buildChains(kept);
+    while (chains.size() > static_cast<size_t>(WaypointFile::MAX_PATHS) && keep > 0) {
+        --keep;
+        chains = buildChains(std::vector<std::pair<int, int>>(kept.begin(), kept.begin() + static_cast<long>(keep)));
+    }
+
+    // Paths with points at most 150 apart on the floor, `ROOT_HEIGHT` above it.
+    waypoints.paths.clear();
+    for (const std::vector<int>& chain : chains) {
+        WaypointPathData path;
+        for (size_t k = 0; k + 1 < chain.size(); ++k) {
+            Vector3 pa = nodes[chain[k]], pb = nodes[chain[k + 1]];
+            float len = std::hypot(pb.x - pa.x, pb.z - pa.z);
+            int steps = std::max(1, static_cast<int>(std::ceil(len / 150.0f)));
+            for (int i = k == 0 ? 0 : 1; i <= steps; ++i) {
+                float t = static_cast<float>(i) / steps;
+                Vector3 p = pa + (pb - pa) * t;
+                float y = p.y;
+                if (i != 0 && i != steps && !FloorAt(soup, p.x, p.z, p.y, y)) throw std::runtime_error("no floor along a path");
+                p.y = (i == 0 ? pa.y : i == steps ? pb.y : y) + ROOT_HEIGHT;
+                path.points.push_back(p);
+            }
+        }
+        if (path.points.size() > static_cast<size_t>(WaypointFile::MAX_POINTS)) throw std::runtime_error("a waypoint path is too long");
+        waypoints.paths.push_back(std::move(path));
+    }
+    // A bot walks straight from point to point: no wall may stand in the way (the floors and
+    // ramps it walks over do not count).
+    for (size_t p = 0; p < waypoints.paths.size(); ++p) {
+        const auto& points = waypoints.paths[p].points;
+        for (size_t i = 0; i + 1 < points.size(); ++i) {
+            Vector3 d = points[i + 1] - points[i];
+            float left = Length(d);
+            Vector3 dir = d * (1 / left);
+            Vector3 from = points[i];
+            SoupHit hit;
+            while (left > 0 && soup.Cast(from, dir, left, hit)) {
+                if (hit.normal.y <= 0.5f)
+                    throw std::runtime_error("a waypoint path meets a wall at " + std::to_string(hit.point.x) + ", " +
+                                             std::to_string(hit.point.y) + ", " + std::to_string(hit.point.z));
+                from = hit.point + dir * 0.1f;
+                left -= hit.distance + 0.1f;
+            }
+        }
+    }
+    if (waypoints.paths.empty() || waypoints.paths.size() > static_cast<size_t>(WaypointFile::MAX_PATHS))
+        throw std::runtime_error("waypoint path count " + std::to_string(waypoints.paths.size()) + " out of range");
+
+    // Spawn points on the floor at nodes of the graph: each team's four nearest its base,
+    // the free-for-all eight spread by farthest-point choice.
+    std::vector<int> usable;
+    for (size_t i = 0; i < nodes.size(); ++i)
+        if (component[i] == 0) usable.push_back(static_cast<int>(i));
+    auto nearest = [&](const Vector3& to, std::vector<int>& taken) {
+        std::vector<int> order = usable;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return std::hypot(nodes[a].x - to.x, nodes[a].z - to.z) < std::hypot(nodes[b].x - to.x, nodes[b].z - to.z);
+        });
+        std::vector<int> chosen;
+        for (int n : order) {
+            if (std::find(taken.begin(), taken.end(), n) != taken.end()) continue;
+            if (std::hypot(nodes[n].x - to.x, nodes[n].z - to.z) < 60) continue;  // off the flag itself
+            chosen.push_back(n);
+            taken.push_back(n);
+            if (chosen.size() == 4) break;
+        }
+        if (chosen.size() < 4) throw std::runtime_error("too few nodes near a base for its spawn points");
+        return chosen;
+    };
+    std::vector<int> taken;
+    std::vector<int> blue = nearest(blueBase, taken), red = nearest(redBase, taken);
+    for (int i = 0; i < 4; ++i) {
+        data.teamSpawns[i] = nodes[blue[i]];
+        data.teamSpawns[4 + i] = nodes[red[i]];
+    }
+    std::vector<int> ffa;
+    ffa.push_back(usable[0]);
+    for (size_t k = 0; k < usable.size(); ++k)
+        if (std::hypot(nodes[usable[k]].x, nodes[usable[k]].z) > std::hypot(nodes[ffa[0]].x, nodes[ffa[0]].z)) ffa[0] = usable[k];
+    while (ffa.size() < 8) {
+        int best = -1;
+        float bestD = -1;
+        for (int n : usable) {
+            float d = 1e30f;
+            for (int f : ffa) d = std::min(d, std::hypot(nodes[n].x - nodes[f].x, nodes[n].z - nodes[f].z));
+            if (d > bestD) {
+                bestD = d;
+                best = n;
+            }
+        }
+        ffa.push_back(best);
+    }
+    for (int i = 0; i < 8; ++i) data.ffaSpawns[i] = nodes[ffa[i]];
+    data.blueBase = blueBase;
+    data.redBase = redBase;
+}
+
+}  // namespace content
