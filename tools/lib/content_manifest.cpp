@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "game/menu_fonts.h"
+
 namespace content {
 
 std::string_view ArchiveOf(std::string_view path) {
@@ -35,22 +37,15 @@ std::string Bytes(std::initializer_list<int> bytes) {
     return s;
 }
 
-std::string ByteRange(int first, int last) {
-    std::string s;
-    for (int b = first; b <= last; ++b) s += static_cast<char>(b);
-    return s;
-}
-
 const std::string ALPHANUMERIC = Range('A', 'Z') + Range('a', 'z') + Range('0', '9');
 
 }  // namespace
 
 const std::vector<FontSpec>& Fonts() {
     static const std::vector<FontSpec> fonts = {
-        {"menu font 1", "menu.dat/menu/font1.tga", "",
-         ALPHANUMERIC + "!?',.:" + ByteRange(0x10, 0x16) + ByteRange(0xC8, 0xDD), 8, -3},
-        {"menu font 2", "menu.dat/menu/font2.tga", "",
-         ALPHANUMERIC + "!?.,:" + ByteRange(0x10, 0x16) + "-'|" + ByteRange(0xC8, 0xDD), 4, -3},
+        // The menu fonts as start-up builds them.
+        {"menu font 1", MENU_FONT1_FILE, "", MenuFont1Glyphs(), MENU_FONT1_SPACE, MENU_FONT_SPACING},
+        {"menu font 2", MENU_FONT2_FILE, "", MenuFont2Glyphs(), MENU_FONT2_SPACE, MENU_FONT_SPACING},
         {"FONT_NORMAL", "bitmaps.dat/fonts/normal.jpg", "bitmaps.dat/fonts/normala.jpg",
          ALPHANUMERIC + "!'#@$" + Bytes({0x9C}) + "%&/()=+'-" + Bytes({0x8F, 0x8E, 0x99, 0x86, 0x84, 0x94}) +
              "^*,.;:<>|" + Bytes({0xCF}),
