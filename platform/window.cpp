@@ -34,6 +34,7 @@ std::vector<Window>& Windows() {
 }
 
 Window focus_window = nullptr;
+Window application_window = nullptr;
 
 SDL_Window* MakeSdlWindow(const WindowDesc& desc) {
     if (!detail::EnsureSdl(SDL_INIT_VIDEO)) return nullptr;
@@ -118,6 +119,7 @@ void DestroyWindow(Window window) {
     auto& list = Windows();
     list.erase(std::find(list.begin(), list.end(), window));
     if (focus_window == window) focus_window = nullptr;
+    if (application_window == window) application_window = nullptr;
     if (window->sdl) SDL_DestroyWindow(window->sdl);
     delete window;
 }
@@ -222,6 +224,10 @@ void GetScreenSize(int* width, int* height) {
     if (width) *width = w;
     if (height) *height = h;
 }
+
+void SetApplicationWindow(Window window) { application_window = window; }
+
+Window GetApplicationWindow() { return IsWindow(application_window) ? application_window : nullptr; }
 
 bool HasDisplay() { return detail::EnsureSdl(SDL_INIT_VIDEO); }
 

@@ -46,6 +46,11 @@ void BringWindowToFront(Window window);
 void SetFocus(Window window);
 Window GetFocus();
 
+// The process's application window, as the support library made or found it; the
+// render-driver plug-in opens its display on it.
+void SetApplicationWindow(Window window);
+Window GetApplicationWindow();
+
 // Size of the primary display, or 640 x 480 when there is none.
 void GetScreenSize(int* width, int* height);
 

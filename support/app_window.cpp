@@ -175,7 +175,10 @@ platform::Window GetAppWindow() {
     if (platform::IsWindow(app_window)) return app_window;
     const char* name = GetAppWindowClassName();
     app_window = platform::FindWindow(name);
-    if (app_window) return app_window;
+    if (app_window) {
+        platform::SetApplicationWindow(app_window);
+        return app_window;
+    }
     if (!EnsureClass(name, AppWndProc)) return nullptr;
     platform::WindowDesc desc;
     desc.className = name;
@@ -186,6 +189,7 @@ platform::Window GetAppWindow() {
     desc.width = desc.height = SMALL_SIZE;
     desc.native = true;
     app_window = platform::CreateWindow(desc);
+    platform::SetApplicationWindow(app_window);
     return app_window;
 }
 

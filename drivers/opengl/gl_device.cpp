@@ -21,6 +21,14 @@ namespace {
 
 constexpr int32_t MAX_FRAME_SIDE = 8192;
 
+// The game's application window, through the platform layer that the game and this
+// plug-in share; the support library linked in here has state of its own, so asking it
+// would build a second set of class names. It is asked only when no window was made yet.
+platform::Window ApplicationWindow() {
+    platform::Window window = platform::GetApplicationWindow();
+    return window ? window : GetAppWindow();
+}
+
 Mat4 FromMatrix(const Matrix4& m) {
     Mat4 r;
     std::memcpy(r.m, m.m, sizeof r.m);
@@ -68,7 +76,7 @@ int32_t GlDevice::Open(int32_t w, int32_t h) {
         Close();
     }
     if (w <= 0 || h <= 0 || w > MAX_FRAME_SIDE || h > MAX_FRAME_SIDE) return 0;
-    platform::Window appWindow = GetAppWindow();
+    platform::Window appWindow = ApplicationWindow();
     SDL_Window* sdl = appWindow ? platform::GetSdlWindow(appWindow) : nullptr;
     if (!sdl || !(SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL)) return 0;
 
@@ -161,7 +169,7 @@ void GlDevice::Close() {
     DestroyGl();
     open = false;
     width = height = 0;
-    if (platform::Window appWindow = GetAppWindow()) platform::ShowWindow(appWindow, false);
+    if (platform::Window appWindow = ApplicationWindow()) platform::ShowWindow(appWindow, false);
 }
 
 void GlDevice::SetClearColour(const Vector3* colour) {
