@@ -23,4 +23,7 @@ public:
     int32_t size = 0;    // 64-bit key units
     int32_t rounds = 0;
     uint32_t (*keySchedule)[3] = nullptr;  // three subkeys per round; null without memory
+
+private:
+    void DecryptRun(uint8_t* blocks, size_t count) const;
 };

@@ -54,8 +54,9 @@ TEST(IceCipher, BlockRunsMatchSingleBlocks) {
     IceCipher ice(0);
     uint8_t key[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     ice.SetKey(key);
-    // Counts around the four-block groups of the fast path.
-    for (size_t count : {0, 1, 3, 4, 5, 8, 9, 31}) {
+    // Counts around the four-block groups of the fast path, and around the size from which
+    // deciphering is shared out to several threads.
+    for (size_t count : {0, 1, 3, 4, 5, 8, 9, 31, 16383, 16384, 16389, 70001}) {
         SCOPED_TRACE(count);
         std::vector<uint8_t> plain = RandomBytes(8 * count, count + 1), runs = plain, single = plain;
         ice.EncryptBlocks(runs.data(), count);
