@@ -198,9 +198,8 @@ bool Font::PackGlyphs(const Image* image, Image* target, const char* characters,
     return false;
 }
 
-int Font::Draw(RenderDevice* device, float x, float y, const char* text) {
-    if (notBuilt || !device || !text || !rect) return 0;
-    device->SetMaterial(&material);
+template <typename PlaceGlyph>
+void Font::Lay(float x, float y, const char* text, PlaceGlyph place) const {
     float px = x, py = y;
     for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
         if (*c == ' ') {
@@ -215,11 +214,19 @@ int Font::Draw(RenderDevice* device, float x, float y, const char* text) {
         const Glyph& g = glyphs[*c];
         if (*c == SKIPPED_CHARACTER || g.width == 0) continue;
         float w = float(g.width) * scale;
-        rect->SetCorners(px, py, px + w, py + float(glyphHeight) * scale, TEXT_DEPTH);
-        rect->SetTexCoords(g.left, g.top, g.right, g.bottom);
-        device->DrawRect(rect);
+        place(g, px, py, w, float(glyphHeight) * scale);
         px += w + float(spacing) * scale;
     }
+}
+
+int Font::Draw(RenderDevice* device, float x, float y, const char* text) {
+    if (notBuilt || !device || !text || !rect) return 0;
+    device->SetMaterial(&material);
+    Lay(x, y, text, [&](const Glyph& g, float px, float py, float w, float h) {
+        rect->SetCorners(px, py, px + w, py + h, TEXT_DEPTH);
+        rect->SetTexCoords(g.left, g.top, g.right, g.bottom);
+        device->DrawRect(rect);
+    });
     return 1;
 }
 
@@ -277,35 +284,20 @@ int Font::DrawGlyphBox(RenderDevice* device, float x, float y, const char* text,
 
 int Font::DrawIntoImage(Image* image, float x, float y, const char* text) {
     if (notBuilt || !image || !text || !atlas) return 0;
-    float px = x, py = y;
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
-        if (*c == ' ') {
-            px += float(int32_t(float(spaceWidth) * scale));
-            continue;
-        }
-        if (*c == '\n') {
-            px = x;
-            py += float(glyphHeight);
-            continue;
-        }
-        const Glyph& g = glyphs[*c];
-        if (*c == SKIPPED_CHARACTER || g.width == 0) continue;
-        float w = float(g.width) * scale;
-        float h = float(glyphHeight) * scale;
+    Lay(x, y, text, [&](const Glyph& g, float px, float py, float w, float h) {
         Rect cut(int32_t(g.left * float(atlas->width)), int32_t(g.top * float(atlas->height)),
                  int32_t(g.right * float(atlas->width)), int32_t(g.bottom * float(atlas->height)));
-        if (Image* piece = atlas->Crop(cut)) {
-            int32_t targetWidth = int32_t(w), targetHeight = int32_t(h);
-            if (piece->width != targetWidth || piece->height != targetHeight) piece->Scale(targetWidth, targetHeight);
-            // The atlas takes the device's format once uploaded; tiling copies only between
-            // equal formats or two 16-bit ones.
-            if (piece->format != image->format && !(piece->bytesPerPixel == 2 && image->bytesPerPixel == 2))
-                piece->Convert(image->format);
-            int32_t left = int32_t(px), top = int32_t(py);
-            image->FillTiled(Rect(left, top, left + targetWidth, top + targetHeight), piece);
-            delete piece;
-        }
-        px += w + float(spacing) * scale;
-    }
+        Image* piece = atlas->Crop(cut);
+        if (!piece) return;
+        int32_t targetWidth = int32_t(w), targetHeight = int32_t(h);
+        if (piece->width != targetWidth || piece->height != targetHeight) piece->Scale(targetWidth, targetHeight);
+        // The atlas takes the device's format once uploaded; tiling copies only between
+        // equal formats or two 16-bit ones.
+        if (piece->format != image->format && !(piece->bytesPerPixel == 2 && image->bytesPerPixel == 2))
+            piece->Convert(image->format);
+        int32_t left = int32_t(px), top = int32_t(py);
+        image->FillTiled(Rect(left, top, left + targetWidth, top + targetHeight), piece);
+        delete piece;
+    });
     return 1;
 }

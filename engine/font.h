@@ -65,6 +65,9 @@ public:
 
 private:
     void Release();
+    // Walks the text as it is drawn: spaces, line breaks and the glyphs at their places.
+    template <typename PlaceGlyph>
+    void Lay(float x, float y, const char* text, PlaceGlyph place) const;
 };
 
 // Copies the grey levels of `alpha` (scaled to the colour picture's size when they
