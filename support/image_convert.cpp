@@ -4,15 +4,11 @@
 
 #include "support/app_window.h"
 #include "support/image.h"
+#include "support/image_bytes.h"
 #include "support/quantizer.h"
 
 namespace {
 
-inline uint32_t Load16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-inline void Store16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
 inline uint32_t Pack15(uint32_t r, uint32_t g, uint32_t b) { return 0x8000 | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3; }
 inline uint32_t Pack16(uint32_t r, uint32_t g, uint32_t b) { return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3; }
 inline uint8_t Clamp255(int32_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); }
@@ -22,14 +18,14 @@ inline uint8_t Clamp255(int32_t v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : 
 void ConvertRowPaletteTo15(uint8_t* dst, const uint8_t* src, int32_t count, const uint8_t* palette) {
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* c = palette + src[i] * 3;
-        Store16(dst + i * 2, Pack15(c[0], c[1], c[2]));
+        WriteLE16(dst + i * 2, Pack15(c[0], c[1], c[2]));
     }
 }
 
 void ConvertRowPaletteTo16(uint8_t* dst, const uint8_t* src, int32_t count, const uint8_t* palette) {
     for (int32_t i = 0; i < count; ++i) {
         const uint8_t* c = palette + src[i] * 3;
-        Store16(dst + i * 2, Pack16(c[0], c[1], c[2]));
+        WriteLE16(dst + i * 2, Pack16(c[0], c[1], c[2]));
     }
 }
 
@@ -55,14 +51,14 @@ void ConvertRowPaletteTo32(uint8_t* dst, const uint8_t* src, int32_t count, cons
 
 void ConvertRow15To16(uint8_t* dst, const uint8_t* src, int32_t count) {
     for (int32_t i = 0; i < count / 2; ++i) {
-        uint32_t p = Load16(src + i * 2);
-        Store16(dst + i * 2, ((p >> 10) & 31) << 11 | ((p >> 5) & 31) << 6 | (p & 31));
+        uint32_t p = ReadLE16(src + i * 2);
+        WriteLE16(dst + i * 2, ((p >> 10) & 31) << 11 | ((p >> 5) & 31) << 6 | (p & 31));
     }
 }
 
 void ConvertRow15To24(uint8_t* dst, const uint8_t* src, int32_t count) {
     for (int32_t i = 0; i < count / 2; ++i) {
-        uint32_t p = Load16(src + i * 2);
+        uint32_t p = ReadLE16(src + i * 2);
         dst[i * 3] = uint8_t((p & 31) << 3);
         dst[i * 3 + 1] = uint8_t(((p >> 5) & 31) << 3);
         dst[i * 3 + 2] = uint8_t(((p >> 10) & 31) << 3);
@@ -71,7 +67,7 @@ void ConvertRow15To24(uint8_t* dst, const uint8_t* src, int32_t count) {
 
 void ConvertRow15To32(uint8_t* dst, const uint8_t* src, int32_t count) {
     for (int32_t i = 0; i < count / 2; ++i) {
-        uint32_t p = Load16(src + i * 2);
+        uint32_t p = ReadLE16(src + i * 2);
         dst[i * 4] = uint8_t((p & 31) << 3);
         dst[i * 4 + 1] = uint8_t(((p >> 5) & 31) << 3);
         dst[i * 4 + 2] = uint8_t(((p >> 10) & 31) << 3);
@@ -81,14 +77,14 @@ void ConvertRow15To32(uint8_t* dst, const uint8_t* src, int32_t count) {
 
 void ConvertRow16To15(uint8_t* dst, const uint8_t* src, int32_t count) {
     for (int32_t i = 0; i < count / 2; ++i) {
-        uint32_t p = Load16(src + i * 2);
-        Store16(dst + i * 2, 0x8000 | (p >> 11) << 10 | ((p >> 6) & 31) << 5 | (p & 31));
+        uint32_t p = ReadLE16(src + i * 2);
+        WriteLE16(dst + i * 2, 0x8000 | (p >> 11) << 10 | ((p >> 6) & 31) << 5 | (p & 31));
     }
 }
 
 void ConvertRow16To24(uint8_t* dst, const uint8_t* src, int32_t count) {
     for (int32_t i = 0; i < count / 2; ++i) {
-        uint32_t p = Load16(src + i * 2);
+        uint32_t p = ReadLE16(src + i * 2);
         dst[i * 3] = uint8_t((p & 31) << 3);
         dst[i * 3 + 1] = uint8_t(((p >> 5) & 63) << 2);
         dst[i * 3 + 2] = uint8_t((p >> 11) << 3);
@@ -97,7 +93,7 @@ void ConvertRow16To24(uint8_t* dst, const uint8_t* src, int32_t count) {
 
 void ConvertRow16To32(uint8_t* dst, const uint8_t* src, int32_t count) {
     for (int32_t i = 0; i < count / 2; ++i) {
-        uint32_t p = Load16(src + i * 2);
+        uint32_t p = ReadLE16(src + i * 2);
         dst[i * 4] = uint8_t((p & 31) << 3);
         dst[i * 4 + 1] = uint8_t(((p >> 5) & 63) << 2);
         dst[i * 4 + 2] = uint8_t((p >> 11) << 3);
@@ -108,14 +104,14 @@ void ConvertRow16To32(uint8_t* dst, const uint8_t* src, int32_t count) {
 void ConvertRow24To15(uint8_t* dst, const uint8_t* src, int32_t count) {
     for (int32_t i = 0; i < count / 3; ++i) {
         const uint8_t* p = src + i * 3;
-        Store16(dst + i * 2, Pack15(p[2], p[1], p[0]));
+        WriteLE16(dst + i * 2, Pack15(p[2], p[1], p[0]));
     }
 }
 
 void ConvertRow24To16(uint8_t* dst, const uint8_t* src, int32_t count) {
     for (int32_t i = 0; i < count / 3; ++i) {
         const uint8_t* p = src + i * 3;
-        Store16(dst + i * 2, Pack16(p[2], p[1], p[0]));
+        WriteLE16(dst + i * 2, Pack16(p[2], p[1], p[0]));
     }
 }
 
@@ -131,14 +127,14 @@ void ConvertRow24To32(uint8_t* dst, const uint8_t* src, int32_t count) {
 void ConvertRow32To15(uint8_t* dst, const uint8_t* src, int32_t count) {
     for (int32_t i = 0; i < count / 4; ++i) {
         const uint8_t* p = src + i * 4;
-        Store16(dst + i * 2, uint32_t(p[3] >> 7) << 15 | uint32_t(p[2] >> 3) << 10 | uint32_t(p[1] >> 3) << 5 | p[0] >> 3);
+        WriteLE16(dst + i * 2, uint32_t(p[3] >> 7) << 15 | uint32_t(p[2] >> 3) << 10 | uint32_t(p[1] >> 3) << 5 | p[0] >> 3);
     }
 }
 
 void ConvertRow32To16(uint8_t* dst, const uint8_t* src, int32_t count) {
     for (int32_t i = 0; i < count / 4; ++i) {
         const uint8_t* p = src + i * 4;
-        Store16(dst + i * 2, Pack16(p[2], p[1], p[0]));
+        WriteLE16(dst + i * 2, Pack16(p[2], p[1], p[0]));
     }
 }
 
@@ -169,7 +165,7 @@ void ExpandRow332To32(uint8_t* dst, const uint8_t* src, int32_t count) {
 
 void ExpandRowX1555To32(uint8_t* dst, const uint8_t* src, int32_t count) {
     for (int32_t i = 0; i < count / 2; ++i) {
-        uint32_t p = Load16(src + i * 2);
+        uint32_t p = ReadLE16(src + i * 2);
         uint32_t r = (p >> 10) & 31, g = (p >> 5) & 31, b = p & 31;
         // Kept bit for bit: each component takes its low bits from the next one down.
         dst[i * 4] = uint8_t(b << 3);
@@ -181,7 +177,7 @@ void ExpandRowX1555To32(uint8_t* dst, const uint8_t* src, int32_t count) {
 
 void ExpandRow4444To32(uint8_t* dst, const uint8_t* src, int32_t count) {
     for (int32_t i = 0; i < count / 2; ++i) {
-        uint32_t p = Load16(src + i * 2);
+        uint32_t p = ReadLE16(src + i * 2);
         uint32_t a = p >> 12, r = (p >> 8) & 15, g = (p >> 4) & 15, b = p & 15;
         dst[i * 4] = uint8_t(b << 4);
         dst[i * 4 + 1] = uint8_t(g << 4 | b);
@@ -208,14 +204,14 @@ void PackRow32To332(uint8_t* dst, const uint8_t* src, int32_t count) {
 void PackRow32ToX1555(uint8_t* dst, const uint8_t* src, int32_t count) {
     for (int32_t i = 0; i < count / 4; ++i) {
         const uint8_t* p = src + i * 4;
-        Store16(dst + i * 2, Pack15(p[2], p[1], p[0]));
+        WriteLE16(dst + i * 2, Pack15(p[2], p[1], p[0]));
     }
 }
 
 void PackRow32To4444(uint8_t* dst, const uint8_t* src, int32_t count) {
     for (int32_t i = 0; i < count / 4; ++i) {
         const uint8_t* p = src + i * 4;
-        Store16(dst + i * 2, uint32_t(p[3] >> 4) << 12 | uint32_t(p[2] >> 4) << 8 | uint32_t(p[1] >> 4) << 4 | p[0] >> 4);
+        WriteLE16(dst + i * 2, uint32_t(p[3] >> 4) << 12 | uint32_t(p[2] >> 4) << 8 | uint32_t(p[1] >> 4) << 4 | p[0] >> 4);
     }
 }
 
@@ -229,7 +225,7 @@ void PackRow32To4444Dithered(uint8_t* dst, const uint8_t* src, int32_t count, in
         eB += (b & 15) - 7;
         if (eR < -16 || eR > 16 || eG < -16 || eG > 16 || eB < -16 || eB > 16) eR = eG = eB = 0;
         if (width > 0 && i % width == 0) eR = eG = eB = 0;
-        Store16(dst + i * 2, uint32_t(p[3] >> 4) << 12 | uint32_t(r >> 4) << 8 | uint32_t(g >> 4) << 4 | uint32_t(b >> 4));
+        WriteLE16(dst + i * 2, uint32_t(p[3] >> 4) << 12 | uint32_t(r >> 4) << 8 | uint32_t(g >> 4) << 4 | uint32_t(b >> 4));
     }
 }
 

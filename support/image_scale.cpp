@@ -4,6 +4,7 @@
 #include <new>
 
 #include "support/image.h"
+#include "support/image_bytes.h"
 
 namespace {
 
@@ -24,12 +25,6 @@ constexpr std::array<uint8_t, 65536> MakeProducts() {
     for (uint32_t a = 0; a < 256; ++a)
         for (uint32_t b = 0; b < 256; ++b) p[a * 256 + b] = uint8_t((a * b) >> 8);
     return p;
-}
-
-inline uint32_t Load16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-inline void Store16(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
 }
 
 // A 16-bit pixel opened into 8-bit components and its alpha on a scale of 0..15.
@@ -75,20 +70,20 @@ void BlendRow(int32_t format, uint8_t* dst, const uint8_t* src, int32_t count) {
             break;
         case PIXEL_ARGB4444:
             for (int32_t i = 0; i + 1 < count; i += 2) {
-                uint32_t s = Load16(src + i), a = s >> 12;
+                uint32_t s = ReadLE16(src + i), a = s >> 12;
                 if (a == 0) continue;
                 if (a == 15) {
-                    Store16(dst + i, s);
+                    WriteLE16(dst + i, s);
                     continue;
                 }
-                uint32_t d = Load16(dst + i);
+                uint32_t d = ReadLE16(dst + i);
                 float f = float(a) * 0.06666667f;
                 uint32_t out = 0xF000;
                 for (int shift = 0; shift <= 8; shift += 4) {
                     float v = float((s >> shift) & 15) * f + float((d >> shift) & 15) * (1.0f - f);
                     out |= (uint32_t(v) & 15) << shift;
                 }
-                Store16(dst + i, out);
+                WriteLE16(dst + i, out);
             }
             break;
         case PIXEL_ARGB8888:
@@ -111,18 +106,18 @@ void BlendRow(int32_t format, uint8_t* dst, const uint8_t* src, int32_t count) {
 
 void BlendRowMixed(int32_t srcFormat, int32_t dstFormat, uint8_t* dst, const uint8_t* src, int32_t count) {
     for (int32_t i = 0; i + 1 < count; i += 2) {
-        Wide s = Widen(srcFormat, Load16(src + i));
+        Wide s = Widen(srcFormat, ReadLE16(src + i));
         if (s.a == 0) continue;
         if (s.a == 15) {
-            Store16(dst + i, Narrow(dstFormat, s.r, s.g, s.b));
+            WriteLE16(dst + i, Narrow(dstFormat, s.r, s.g, s.b));
             continue;
         }
-        Wide d = Widen(dstFormat, Load16(dst + i));
+        Wide d = Widen(dstFormat, ReadLE16(dst + i));
         float f = float(s.a) / 15.0f;
         uint32_t r = uint32_t(float(s.r) * f + float(d.r) * (1.0f - f));
         uint32_t g = uint32_t(float(s.g) * f + float(d.g) * (1.0f - f));
         uint32_t b = uint32_t(float(s.b) * f + float(d.b) * (1.0f - f));
-        Store16(dst + i, Narrow(dstFormat, r, g, b));
+        WriteLE16(dst + i, Narrow(dstFormat, r, g, b));
     }
 }
 

@@ -1,9 +1,11 @@
-// What the codecs share: whole-file reads through lstream, byte order helpers, plain-file
-// writes and the debug channel of the codecs' diagnostics.
+// What the codecs share: whole-file reads through lstream, the byte order of file fields
+// (image_bytes.h), plain-file writes and the debug channel of the codecs' diagnostics.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "support/image_bytes.h"
 
 // A file's bytes, read whole.
 class FileBytes {
@@ -19,11 +21,6 @@ public:
     uint8_t* data = nullptr;
     size_t size = 0;
 };
-
-inline uint32_t ReadLE16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-inline uint32_t ReadLE32(const uint8_t* p) { return ReadLE16(p) | ReadLE16(p + 2) << 16; }
-inline uint32_t ReadBE16(const uint8_t* p) { return uint32_t(p[0]) << 8 | uint32_t(p[1]); }
-inline uint32_t ReadBE32(const uint8_t* p) { return ReadBE16(p) << 16 | ReadBE16(p + 2); }
 
 // A file being assembled in memory before it is written.
 class ByteWriter {
