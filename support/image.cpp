@@ -35,6 +35,15 @@ uint8_t* AllocateImageBuffer(size_t bytes, bool zeroed) {
 
 void FreeImageBuffer(void* buffer) { std::free(buffer); }
 
+namespace {
+// A copy of `bytes` bytes of `from` in a new image buffer; null when memory runs out.
+uint8_t* DuplicateBuffer(const uint8_t* from, size_t bytes) {
+    uint8_t* to = AllocateImageBuffer(bytes);
+    if (to) std::memcpy(to, from, bytes);
+    return to;
+}
+}  // namespace
+
 Image::Image() = default;
 
 Image::Image(int32_t newWidth, int32_t newHeight, int32_t newFormat) {
@@ -138,24 +147,12 @@ Image* Image::Clone() {
     copy->bytesPerPixel = bytesPerPixel;
     copy->pitch = pitch;
     copy->format = format;
-    if (pixels) {
-        size_t bytes = size_t(pixelCount) * size_t(bytesPerPixel);
-        copy->pixels = AllocateImageBuffer(bytes);
-        if (!copy->pixels) {
-            delete copy;
-            errorCode = IMAGE_OUT_OF_MEMORY;
-            return nullptr;
-        }
-        std::memcpy(copy->pixels, pixels, bytes);
-    }
-    if (palette) {
-        copy->palette = AllocateImageBuffer(PALETTE_BYTES);
-        if (!copy->palette) {
-            delete copy;
-            errorCode = IMAGE_OUT_OF_MEMORY;
-            return nullptr;
-        }
-        std::memcpy(copy->palette, palette, PALETTE_BYTES);
+    if (pixels) copy->pixels = DuplicateBuffer(pixels, size_t(pixelCount) * size_t(bytesPerPixel));
+    if (palette) copy->palette = DuplicateBuffer(palette, PALETTE_BYTES);
+    if ((pixels && !copy->pixels) || (palette && !copy->palette)) {
+        delete copy;
+        errorCode = IMAGE_OUT_OF_MEMORY;
+        return nullptr;
     }
     return copy;
 }

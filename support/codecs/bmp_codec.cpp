@@ -4,6 +4,7 @@
 
 #include "support/codecs/codec_io.h"
 #include "support/image.h"
+#include "support/image_convert.h"
 
 namespace {
 constexpr size_t FILE_HEADER = 14;
@@ -66,9 +67,7 @@ bool LoadBmpMemory(Image* image, const uint8_t* data, size_t size) {
 }
 
 bool BmpCodec::Load(Image* image, const char* fileName, void*) {
-    FileBytes file;
-    if (!image || !file.Read(fileName)) return false;
-    return LoadBmpMemory(image, file.data, file.size);
+    return LoadWholeFile(image, fileName, LoadBmpMemory);
 }
 
 bool BmpCodec::Save(Image* image, const char* fileName, void*) {
@@ -104,30 +103,16 @@ bool BmpCodec::Save(Image* image, const char* fileName, void*) {
             out.U8(image->palette[i * 3]);
             out.U8(0);
         }
+    // Indices and 24-bit pixels are copied, the others go through their row converter to
+    // blue, green, red; the padding stays zero.
+    void (*toRow)(uint8_t*, const uint8_t*, int32_t) = format == PIXEL_ARGB1555 ? ConvertRow15To24
+                                                       : format == PIXEL_RGB565 ? ConvertRow16To24
+                                                       : format == PIXEL_ARGB8888 ? ConvertRow32To24
+                                                                                  : CopyRow;
     for (uint32_t row = height; row-- > 0;) {
-        const uint8_t* src = image->pixels + size_t(row) * size_t(image->pitch);
-        if (indexed) {
-            out.Bytes(src, width);
-        } else {
-            for (uint32_t x = 0; x < width; ++x) {
-                const uint8_t* p = src + size_t(x) * size_t(image->bytesPerPixel);
-                if (format == PIXEL_RGB888 || format == PIXEL_ARGB8888) {
-                    out.Bytes(p, 3);
-                    continue;
-                }
-                uint32_t v = ReadLE16(p);
-                if (format == PIXEL_ARGB1555) {
-                    out.U8((v & 31) << 3);
-                    out.U8(((v >> 5) & 31) << 3);
-                    out.U8(((v >> 10) & 31) << 3);
-                } else {
-                    out.U8((v & 31) << 3);
-                    out.U8(((v >> 5) & 63) << 2);
-                    out.U8((v >> 11) << 3);
-                }
-            }
-        }
-        out.Zeros(rowBytes - dataRow);
+        const size_t at = out.bytes.size();
+        out.Zeros(rowBytes);
+        toRow(out.bytes.data() + at, image->pixels + size_t(row) * size_t(image->pitch), image->pitch);
     }
     return WriteImageFile(fileName, out.bytes);
 }

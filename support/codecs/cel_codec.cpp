@@ -43,9 +43,7 @@ bool LoadCelMemory(Image* image, const uint8_t* data, size_t size) {
 }
 
 bool CelCodec::Load(Image* image, const char* fileName, void*) {
-    FileBytes file;
-    if (!image || !file.Read(fileName)) return false;
-    return LoadCelMemory(image, file.data, file.size);
+    return LoadWholeFile(image, fileName, LoadCelMemory);
 }
 
 bool CelCodec::Save(Image* image, const char* fileName, void*) {
@@ -53,14 +51,8 @@ bool CelCodec::Save(Image* image, const char* fileName, void*) {
     if (image->width < 1 || image->height < 1 || image->width > 0xFFFF || image->height > 0xFFFF || !image->format)
         return false;
     std::unique_ptr<Image> grey;
-    const Image* source = image;
-    if (image->format != PIXEL_GRAY8) {
-        grey.reset(image->Clone());
-        if (!grey) return false;
-        grey->Convert(PIXEL_GRAY8);
-        if (!grey->IsUsable() || grey->format != PIXEL_GRAY8) return false;
-        source = grey.get();
-    }
+    const Image* source = ImageInFormat(image, PIXEL_GRAY8, grey);
+    if (!source) return false;
     ByteWriter out;
     out.Text("KiSS");
     out.U8(0x20);

@@ -35,6 +35,21 @@ bool FileBytes::Read(const char* fileName) {
     return true;
 }
 
+bool LoadWholeFile(Image* image, const char* fileName, bool (*decode)(Image*, const uint8_t*, size_t)) {
+    FileBytes file;
+    if (!image || !file.Read(fileName)) return false;
+    return decode(image, file.data, file.size);
+}
+
+const Image* ImageInFormat(Image* image, int32_t format, std::unique_ptr<Image>& copy) {
+    if (image->format == format) return image;
+    copy.reset(image->Clone());
+    if (!copy) return nullptr;
+    copy->Convert(format);
+    if (!copy->IsUsable() || copy->format != format) return nullptr;
+    return copy.get();
+}
+
 bool WriteImageFile(const char* fileName, const std::vector<uint8_t>& bytes) {
     if (!fileName) return false;
     std::ofstream out(fileName, std::ios::out | std::ios::binary | std::ios::trunc);

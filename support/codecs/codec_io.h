@@ -3,9 +3,12 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "support/image_bytes.h"
+
+class Image;
 
 // A file's bytes, read whole.
 class FileBytes {
@@ -21,6 +24,14 @@ public:
     uint8_t* data = nullptr;
     size_t size = 0;
 };
+
+// A codec's Load: reads the file whole and decodes it with `decode`; false for a missing
+// image or a file that cannot be read.
+bool LoadWholeFile(Image* image, const char* fileName, bool (*decode)(Image*, const uint8_t*, size_t));
+
+// What a writer writes from: the image itself when it has `format`, otherwise a copy
+// converted to it and kept in `copy`; null when that copy cannot be made.
+const Image* ImageInFormat(Image* image, int32_t format, std::unique_ptr<Image>& copy);
 
 // A file being assembled in memory before it is written.
 class ByteWriter {

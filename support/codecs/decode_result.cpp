@@ -14,3 +14,15 @@ void ResetDecodeResult() {
     FreeImageBuffer(decode_result.pixels);
     decode_result = DecodeResult{};
 }
+
+void TakeDecodeResult(Image* image) {
+    image->FreeBuffers();
+    image->width = decode_result.width;
+    image->height = decode_result.height;
+    image->pixelCount = decode_result.width * decode_result.height;
+    image->format = decode_result.format;
+    image->bytesPerPixel = decode_result.bytesPerPixel;
+    image->pitch = image->width * image->bytesPerPixel;
+    image->pixels = decode_result.pixels;
+    decode_result.pixels = nullptr;
+}

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+class Image;
+
 struct DecodeResult {
     int32_t width = 0;
     int32_t height = 0;
@@ -17,3 +19,6 @@ extern DecodeResult decode_result;
 
 // Frees an untaken buffer and clears the fields.
 void ResetDecodeResult();
+// Gives the decoded pixels to `image` in place of its buffers (no palette) with the size and
+// format fields of the decode.
+void TakeDecodeResult(Image* image);

@@ -178,7 +178,5 @@ bool LoadGifMemory(Image* image, const uint8_t* data, size_t size) {
 }
 
 bool GifCodec::Load(Image* image, const char* fileName, void*) {
-    FileBytes file;
-    if (!image || !file.Read(fileName)) return false;
-    return LoadGifMemory(image, file.data, file.size);
+    return LoadWholeFile(image, fileName, LoadGifMemory);
 }

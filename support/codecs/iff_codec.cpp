@@ -150,7 +150,5 @@ bool LoadIffMemory(Image* image, const uint8_t* data, size_t size) {
 }
 
 bool IffCodec::Load(Image* image, const char* fileName, void*) {
-    FileBytes file;
-    if (!image || !file.Read(fileName)) return false;
-    return LoadIffMemory(image, file.data, file.size);
+    return LoadWholeFile(image, fileName, LoadIffMemory);
 }

@@ -214,15 +214,7 @@ bool LoadJpegMemory(Image* image, JpegLoadOptions* options, const uint8_t* data,
     options->warnings = decode_result.warnings;
     if (!ok) return false;
     options->scaleDenominator = decode_result.scaleDenominator;
-    image->FreeBuffers();
-    image->width = decode_result.width;
-    image->height = decode_result.height;
-    image->pixelCount = decode_result.width * decode_result.height;
-    image->format = decode_result.format;
-    image->bytesPerPixel = decode_result.bytesPerPixel;
-    image->pitch = image->width * 3;
-    image->pixels = decode_result.pixels;
-    decode_result.pixels = nullptr;
+    TakeDecodeResult(image);
     return true;
 }
 
@@ -250,10 +242,7 @@ bool JpegCodec::Load(Image* image, const char* fileName, void* options) {
 
 bool JpegCodec::Save(Image* image, const char* fileName, void*) {
     if (!image || !fileName || !image->IsUsable() || !image->pixels) return false;
-    if (image->format == PIXEL_RGB888) return EncodeJpegFile(fileName, 100, image->pixels, image->width, image->height);
-    std::unique_ptr<Image> copy(image->Clone());
-    if (!copy) return false;
-    copy->Convert(PIXEL_RGB888);
-    if (!copy->IsUsable() || copy->format != PIXEL_RGB888) return false;
-    return EncodeJpegFile(fileName, 100, copy->pixels, copy->width, copy->height);
+    std::unique_ptr<Image> copy;
+    const Image* source = ImageInFormat(image, PIXEL_RGB888, copy);
+    return source && EncodeJpegFile(fileName, 100, source->pixels, source->width, source->height);
 }

@@ -65,7 +65,5 @@ bool LoadPcxMemory(Image* image, const uint8_t* data, size_t size) {
 }
 
 bool PcxCodec::Load(Image* image, const char* fileName, void*) {
-    FileBytes file;
-    if (!image || !file.Read(fileName)) return false;
-    return LoadPcxMemory(image, file.data, file.size);
+    return LoadWholeFile(image, fileName, LoadPcxMemory);
 }

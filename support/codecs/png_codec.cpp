@@ -134,15 +134,7 @@ bool LoadPngMemory(Image* image, PngLoadOptions* options, const uint8_t* data, s
     bool ok = DecodePngMemory(nullptr, options, data, size);
     options->warnings = decode_result.warnings;
     if (!ok) return false;
-    image->FreeBuffers();
-    image->width = decode_result.width;
-    image->height = decode_result.height;
-    image->pixelCount = decode_result.width * decode_result.height;
-    image->format = decode_result.format;
-    image->bytesPerPixel = decode_result.bytesPerPixel;
-    image->pitch = image->width * image->bytesPerPixel;
-    image->pixels = decode_result.pixels;
-    decode_result.pixels = nullptr;
+    TakeDecodeResult(image);
     return true;
 }
 

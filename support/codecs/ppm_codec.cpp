@@ -105,9 +105,7 @@ bool LoadPpmMemory(Image* image, const uint8_t* data, size_t size) {
 }
 
 bool PpmCodec::Load(Image* image, const char* fileName, void*) {
-    FileBytes file;
-    if (!image || !file.Read(fileName)) return false;
-    return LoadPpmMemory(image, file.data, file.size);
+    return LoadWholeFile(image, fileName, LoadPpmMemory);
 }
 
 bool PpmCodec::Save(Image* image, const char* fileName, void*) {
@@ -117,14 +115,8 @@ bool PpmCodec::Save(Image* image, const char* fileName, void*) {
                     format == PIXEL_RGB565 || format == PIXEL_RGB888 || format == PIXEL_ARGB8888;
     if (!accepted) return false;
     std::unique_ptr<Image> converted;
-    const Image* source = image;
-    if (format != PIXEL_RGB888) {
-        converted.reset(image->Clone());
-        if (!converted) return false;
-        converted->Convert(PIXEL_RGB888);
-        if (!converted->IsUsable() || converted->format != PIXEL_RGB888) return false;
-        source = converted.get();
-    }
+    const Image* source = ImageInFormat(image, PIXEL_RGB888, converted);
+    if (!source) return false;
     ByteWriter out;
     char header[64];
     std::snprintf(header, sizeof header, "P6\n# KESTO PPM\n%d %d\n255\n", source->width, source->height);

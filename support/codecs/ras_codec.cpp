@@ -109,30 +109,18 @@ bool LoadRasMemory(Image* image, const uint8_t* data, size_t size) {
 }
 
 bool RasCodec::Load(Image* image, const char* fileName, void*) {
-    FileBytes file;
-    if (!image || !file.Read(fileName)) return false;
-    return LoadRasMemory(image, file.data, file.size);
+    return LoadWholeFile(image, fileName, LoadRasMemory);
 }
 
 bool RasCodec::Save(Image* image, const char* fileName, void*) {
     if (!image || !fileName || !image->IsUsable() || !image->pixels) return false;
-    std::unique_ptr<Image> converted;
-    const Image* source = image;
+    const bool grey = image->format == PIXEL_GRAY8;
     const bool indexed = image->format == PIXEL_INDEXED8 && image->palette;
-    if (image->format == PIXEL_GRAY8) {
-        CodecDebugLine("safe gray");
-    } else if (indexed) {
-        CodecDebugLine("safe index");
-    } else if (image->format == PIXEL_RGB888) {
-        CodecDebugLine("safe 24");
-    } else {
-        CodecDebugLine("safe freak");
-        converted.reset(image->Clone());
-        if (!converted) return false;
-        converted->Convert(PIXEL_RGB888);
-        if (!converted->IsUsable() || converted->format != PIXEL_RGB888) return false;
-        source = converted.get();
-    }
+    CodecDebugLine(grey ? "safe gray" : indexed ? "safe index" : image->format == PIXEL_RGB888 ? "safe 24" : "safe freak");
+    // Grey and indexed images are written as they are, everything else in 24 bits.
+    std::unique_ptr<Image> converted;
+    const Image* source = grey || indexed ? image : ImageInFormat(image, PIXEL_RGB888, converted);
+    if (!source) return false;
     const bool deep = source->format == PIXEL_RGB888;
     const uint32_t width = uint32_t(source->width), height = uint32_t(source->height);
     const uint32_t dataRow = deep ? width * 3 : width;

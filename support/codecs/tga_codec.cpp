@@ -72,7 +72,5 @@ bool LoadTgaMemory(Image* image, const uint8_t* data, size_t size) {
 }
 
 bool TgaCodec::Load(Image* image, const char* fileName, void*) {
-    FileBytes file;
-    if (!image || !file.Read(fileName)) return false;
-    return LoadTgaMemory(image, file.data, file.size);
+    return LoadWholeFile(image, fileName, LoadTgaMemory);
 }

@@ -64,7 +64,5 @@ bool LoadXbmMemory(Image* image, const uint8_t* data, size_t size) {
 }
 
 bool XbmCodec::Load(Image* image, const char* fileName, void*) {
-    FileBytes file;
-    if (!image || !file.Read(fileName)) return false;
-    return LoadXbmMemory(image, file.data, file.size);
+    return LoadWholeFile(image, fileName, LoadXbmMemory);
 }
