@@ -5,7 +5,6 @@
 
 #include "common/temp_dir.h"
 #include "support/codecs/bmp_codec.h"
-#include "support/codecs/codec_io.h"
 #include "support/codecs/ppm_codec.h"
 #include "support/image.h"
 #include "tests/support/image_fixtures.h"
@@ -165,11 +164,7 @@ TEST(BmpCodec, WritesWhatImageMagickReads) {
     for (int32_t format : {PIXEL_INDEXED8, PIXEL_ARGB1555, PIXEL_RGB565, PIXEL_ARGB8888}) {
         auto source = MakeImage(w, h, PIXEL_RGB888);
         std::memcpy(source->pixels, image->pixels, size_t(w * h * 3));
-        if (format == PIXEL_INDEXED8) {
-            source->Convert(PIXEL_INDEXED8);
-        } else {
-            source->Convert(format);
-        }
+        source->Convert(format);
         ASSERT_TRUE(source->Save(dir.File("f.bmp").c_str())) << format;
         EXPECT_EQ(MagickPixels(dir.File("f.bmp"), "rgb"), ImageSamples(*source, "rgb")) << format;
         std::string written = ReadWholeFile(dir.File("f.bmp"));
@@ -234,7 +229,6 @@ TEST(PpmCodec, AgreesWithImageMagickBothWays) {
     std::vector<uint8_t> rgb = TestPattern(w, h, 3);
     WriteReference(dir.File("ref.ppm"), w, h, 3, rgb);
     ASSERT_TRUE(Magick({"ref.ppm", "-compress", "none", "plain.ppm"}, dir.path().string()));
-    ASSERT_TRUE(Magick({"ref.ppm", "-depth", "16", "deep.ppm"}, dir.path().string()));
     Image plain(dir.File("plain.ppm").c_str());
     ASSERT_TRUE(plain.IsOk());
     EXPECT_EQ(ImageSamples(plain, "rgb"), rgb);

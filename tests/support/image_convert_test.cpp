@@ -109,17 +109,21 @@ TEST(ImageConvert, LosslessRoundTrips) {
     image->Convert(PIXEL_RGB888);
     EXPECT_EQ(PixelBytes(*image), bgr);
 
-    // Every 16-bit 1-5-5-5 value with its alpha bit set survives 15 -> 32 -> 15 and 15 -> 24 -> 15.
-    std::vector<uint8_t> all;
-    for (uint32_t v = 0x8000; v < 0x10000; ++v) {
-        all.push_back(uint8_t(v));
-        all.push_back(uint8_t(v >> 8));
-    }
-    for (int32_t hub : {PIXEL_ARGB8888, PIXEL_RGB888}) {
-        auto wide = MakeImage(256, 128, PIXEL_ARGB1555, all);
-        wide->Convert(hub);
-        wide->Convert(PIXEL_ARGB1555);
-        EXPECT_EQ(PixelBytes(*wide), all) << hub;
+    // Every 1-5-5-5 value with its alpha bit set and every 5-6-5 value survive the way through
+    // 32 and through 24 bits and back.
+    struct Sixteen {
+        int32_t format;
+        uint32_t first;
+    } sixteens[] = {{PIXEL_ARGB1555, 0x8000}, {PIXEL_RGB565, 0}};
+    for (const Sixteen& s : sixteens) {
+        std::vector<uint8_t> all;
+        for (uint32_t v = s.first; v < 0x10000; ++v) Append(all, {uint8_t(v), uint8_t(v >> 8)});
+        for (int32_t hub : {PIXEL_ARGB8888, PIXEL_RGB888}) {
+            auto wide = MakeImage(256, int32_t((0x10000 - s.first) / 256), s.format, all);
+            wide->Convert(hub);
+            wide->Convert(s.format);
+            EXPECT_EQ(PixelBytes(*wide), all) << s.format << " through " << hub;
+        }
     }
     // Every grey level survives 9 -> 32 -> 9 (the weights sum to exactly one).
     std::vector<uint8_t> greys;
@@ -128,19 +132,6 @@ TEST(ImageConvert, LosslessRoundTrips) {
     grey->Convert(PIXEL_ARGB8888);
     grey->Convert(PIXEL_GRAY8);
     EXPECT_EQ(PixelBytes(*grey), greys);
-
-    // 5-6-5 through 24 and 32 bits and back.
-    std::vector<uint8_t> all565;
-    for (uint32_t v = 0; v < 0x10000; ++v) {
-        all565.push_back(uint8_t(v));
-        all565.push_back(uint8_t(v >> 8));
-    }
-    for (int32_t hub : {PIXEL_ARGB8888, PIXEL_RGB888}) {
-        auto wide = MakeImage(256, 256, PIXEL_RGB565, all565);
-        wide->Convert(hub);
-        wide->Convert(PIXEL_RGB565);
-        EXPECT_EQ(PixelBytes(*wide), all565) << hub;
-    }
 }
 
 TEST(ImageConvert, EveryPixelOfAnOddSixteenBitRow) {

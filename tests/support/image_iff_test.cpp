@@ -172,7 +172,8 @@ TEST(IffCodec, TrueColourAndRefusals) {
     Ilbm twelve{2, 1, 12, {0, 0}};
     EXPECT_FALSE(LoadIlbm(image, noBody));
     EXPECT_FALSE(LoadIlbm(image, notIlbm));
-    EXPECT_FALSE(LoadIlbm(image, "FORM\0\0\0\x10ILBM" + Chunk("BODY", "xx")));
+    const std::string bodyOnly = Chunk("BODY", "xx");
+    EXPECT_FALSE(LoadIlbm(image, "FORM" + BE32(uint32_t(4 + bodyOnly.size())) + "ILBM" + bodyOnly)) << "no header chunk";
     EXPECT_FALSE(LoadIlbm(image, WriteIlbm(twelve))) << "indices of 12 planes pass the palette";
 
     // A chunk length beyond the file is bounded by the file: the body is what is there.

@@ -14,8 +14,7 @@ namespace {
 class JpegCodecTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        rgb = TestPattern(w, h, 3);
-        WriteReference(dir.File("ref.ppm"), w, h, 3, rgb);
+        WriteReference(dir.File("ref.ppm"), w, h, 3, TestPattern(w, h, 3));
         WriteReference(dir.File("ref.pgm"), w, h, 1, TestPattern(w, h, 1));
     }
     std::string Make(const std::vector<std::string>& options, const std::string& name) {
@@ -27,7 +26,6 @@ protected:
     }
     TempDir dir;
     const int w = 48, h = 32;
-    std::vector<uint8_t> rgb;
 };
 
 TEST_F(JpegCodecTest, ColourGreyAndProgressiveFilesDecodeLikeImageMagick) {
@@ -112,8 +110,6 @@ TEST_F(JpegCodecTest, Reduction) {
 
 TEST_F(JpegCodecTest, SavedFilesReadBackThroughImageMagick) {
     auto image = MakeImage(w, h, PIXEL_RGB888);
-    for (int i = 0; i < w * h; ++i)
-        for (int c = 0; c < 3; ++c) image->pixels[i * 3 + c] = rgb[i * 3 + 2 - c];
     // A smooth picture, so that quality 100 stays within a few levels.
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
