@@ -155,8 +155,7 @@ int CameraNode::Render(RenderDevice* device, CameraNode* camera) {
     device->GetViewport(&view);
     float aspect = view.height != 0 ? float(view.width) / float(view.height) : 1.0f;
 
-    static Material line_material;
-    device->SetMaterial(&line_material);
+    device->SetMaterial(DebugMaterial());
     float fx = farDistance / fieldOfView * aspect, fy = farDistance / fieldOfView;
     const Vector3 farCorners[4] = {
         {-fx, fy, farDistance}, {fx, fy, farDistance}, {fx, -fy, farDistance}, {-fx, -fy, farDistance}};

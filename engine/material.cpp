@@ -20,3 +20,8 @@ int32_t Material::SetBlend(int32_t src, int32_t dst) {
     dstBlend = dst;
     return UpdateTransparency();
 }
+
+Material* DebugMaterial() {
+    static Material material;
+    return &material;
+}

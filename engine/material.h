@@ -68,3 +68,7 @@ public:
     float r2 = 0, g2 = 0, b2 = 0;  // carried for the render device
     uint32_t flags = 0;
 };
+
+// The default material that the debug drawings (normals, boxes, spheres, axes, outlines and
+// the frustum's lines) select; nothing changes it.
+Material* DebugMaterial();

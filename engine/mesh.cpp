@@ -245,11 +245,6 @@ Material** Mesh::CollectMaterials() const {
 }
 
 namespace {
-Material* DebugMaterial() {
-    static Material material;
-    return &material;
-}
-
 void DrawSegment(RenderDevice* device, const Vector3& from, const Vector3& to, const Vector3& colour) {
     Vertex v;
     v.SetColour(colour);

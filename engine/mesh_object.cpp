@@ -1,5 +1,6 @@
 #include "engine/mesh_object.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -45,12 +46,7 @@ void MeshObject::ShareFrom(MeshObject* other) {
 }
 
 int MeshObject::Update() {
-    if (!mesh) return 1;
-    mesh->ComputeBounds();
-    boundsFlags = mesh->flags;
-    boundsMin = mesh->boundsMin;
-    boundsMax = mesh->boundsMax;
-    radius = mesh->radius;
+    if (mesh) CopyMeshBounds(*this, *mesh);
     return 1;
 }
 
@@ -63,11 +59,82 @@ Mesh* MeshObject::SelectLod(float distance) const {
 }
 
 namespace {
-Material* DebugMaterial() {
-    static Material material;
-    return &material;
+// A box's corners in the order the on-screen test projects them: four at the low z, then
+// the same four at the high z.
+std::array<Vector3, 8> BoxCorners(const Vector3& a, const Vector3& b) {
+    return {{{a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, b.y, a.z}, {a.x, b.y, a.z},
+             {a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}}};
+}
+
+void DrawBoxOf(RenderDevice* device, const SceneNode& node) {
+    device->SetMaterial(DebugMaterial());
+    const std::array<Vector3, 8> c = BoxCorners(node.boundsMin, node.boundsMax);
+    static const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
+                                     {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    for (const auto& e : edges) {
+        Vertex line[2];
+        line[0].position = c[e[0]];
+        line[1].position = c[e[1]];
+        line[0].SetColour(1, 1, 1);
+        line[1].SetColour(1, 1, 1);
+        device->DrawLines(line, 2);
+    }
+}
+
+void DrawSphereOf(RenderDevice* device, float r) {
+    device->SetMaterial(DebugMaterial());
+    Vertex v;
+    v.SetColour(0.5f, 0.5f, 0.6f);
+    for (int circle = 0; circle < 3; ++circle) {
+        device->Begin(PRIM_LINE_STRIP);
+        for (int k = 0; k <= 32; ++k) {
+            float angle = float(k) * std::numbers::pi_v<float> / 16;
+            float s = r * std::sin(angle), c = r * std::cos(angle);
+            if (circle == 0) v.position = {s, c, 0};
+            if (circle == 1) v.position = {s, 0, c};
+            if (circle == 2) v.position = {0, s, c};
+            device->Vertex(&v);
+        }
+        device->Vertex(nullptr);
+    }
 }
 }  // namespace
+
+void CopyMeshBounds(SceneNode& node, Mesh& mesh) {
+    mesh.ComputeBounds();
+    node.boundsFlags = mesh.flags;
+    node.boundsMin = mesh.boundsMin;
+    node.boundsMax = mesh.boundsMax;
+    node.radius = mesh.radius;
+}
+
+void DrawMeshOutline(RenderDevice* device, const Mesh& mesh) {
+    device->SetMaterial(DebugMaterial());
+    Vertex v;
+    v.SetColour(1, 1, 1);
+    for (int32_t i = 0; i < mesh.polygonCount; ++i) {
+        const Polygon& p = mesh.polygons[i];
+        if (p.cornerCount <= 0) continue;
+        device->Begin(PRIM_LINE_STRIP);
+        for (int32_t c = 0; c <= p.cornerCount; ++c) {
+            const MeshVertex* corner = p.corners[c % p.cornerCount];
+            if (!corner) continue;
+            v.position = corner->position;
+            device->Vertex(&v);
+        }
+        device->Vertex(nullptr);
+    }
+}
+
+void DrawNodeDebug(RenderDevice* device, const SceneNode& node, const Mesh* mesh, uint32_t bits) {
+    if (!device) return;
+    if (bits & DEBUG_BOX) DrawBoxOf(device, node);
+    if (bits & DEBUG_SPHERE) DrawSphereOf(device, node.radius);
+    if (bits & DEBUG_AXES) DrawAxes(device, 2.0f);
+    if (bits & DEBUG_PIVOT_AXES) node.DrawPivotAxes(device, 2.0f);
+    if (mesh && (bits & DEBUG_VERTEX_NORMALS)) mesh->DrawVertexNormals(device, {1.0f, 0.4f, 0.4f}, 1.0f);
+    if (mesh && (bits & DEBUG_FACE_NORMALS)) mesh->DrawFaceNormals(device, {0.5f, 0.5f, 0.9f}, 1.0f);
+}
 
 int MeshObject::Render(RenderDevice* device, CameraNode* camera) {
     if (!device || !camera) return 0;
@@ -90,33 +157,12 @@ int MeshObject::Render(RenderDevice* device, CameraNode* camera) {
     if (!IsOnScreen(device, camera)) return 0;
     if (scene) ++scene->renderedCount;
 
-    if (drawMode == DRAW_SOLID && drawn) {
+    if (drawMode == DRAW_SOLID && drawn)
         device->DrawMesh(drawn);
-    } else if (drawMode == DRAW_WIREFRAME && drawn) {
-        device->SetMaterial(DebugMaterial());
-        Vertex v;
-        v.SetColour(1, 1, 1);
-        for (int32_t i = 0; i < drawn->polygonCount; ++i) {
-            const Polygon& p = drawn->polygons[i];
-            if (p.cornerCount <= 0) continue;
-            device->Begin(PRIM_LINE_STRIP);
-            for (int32_t c = 0; c <= p.cornerCount; ++c) {
-                const MeshVertex* corner = p.corners[c % p.cornerCount];
-                if (!corner) continue;
-                v.position = corner->position;
-                device->Vertex(&v);
-            }
-            device->Vertex(nullptr);
-        }
-    }
+    else if (drawMode == DRAW_WIREFRAME && drawn)
+        DrawMeshOutline(device, *drawn);
 
-    uint32_t debug = (scene ? scene->debugMask : 0xFFFFFFFFu) & debugFlags;
-    if (debug & DEBUG_BOX) DrawBox(device);
-    if (debug & DEBUG_SPHERE) DrawSphere(device);
-    if (debug & DEBUG_AXES) DrawAxes(device, 2.0f);
-    if (debug & DEBUG_PIVOT_AXES) DrawPivotAxes(device, 2.0f);
-    if (drawn && (debug & DEBUG_VERTEX_NORMALS)) drawn->DrawVertexNormals(device, {1.0f, 0.4f, 0.4f}, 1.0f);
-    if (drawn && (debug & DEBUG_FACE_NORMALS)) drawn->DrawFaceNormals(device, {0.5f, 0.5f, 0.9f}, 1.0f);
+    DrawNodeDebug(device, *this, drawn, (scene ? scene->debugMask : 0xFFFFFFFFu) & debugFlags);
     return 1;
 }
 
@@ -125,11 +171,7 @@ bool MeshObject::IsOnScreen(RenderDevice* device, CameraNode* camera) const {
     DeviceRect view;
     device->GetViewport(&view);
     Vector3 low(1e6f, 1e6f, 1e6f), high(-1e6f, -1e6f, -1e6f);
-    const Vector3& a = boundsMin;
-    const Vector3& b = boundsMax;
-    const Vector3 corners[8] = {{a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, b.y, a.z}, {a.x, b.y, a.z},
-                                {a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}};
-    for (const Vector3& corner : corners) {
+    for (const Vector3& corner : BoxCorners(boundsMin, boundsMax)) {
         Vector3 p;
         device->Project(&p, &corner);
         if (p.z < 0) {
@@ -147,40 +189,9 @@ bool MeshObject::IsOnScreen(RenderDevice* device, CameraNode* camera) const {
 }
 
 void MeshObject::DrawBox(RenderDevice* device) const {
-    if (!device) return;
-    device->SetMaterial(DebugMaterial());
-    const Vector3& a = boundsMin;
-    const Vector3& b = boundsMax;
-    const Vector3 c[8] = {{a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, b.y, a.z}, {a.x, b.y, a.z},
-                          {a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}};
-    static const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
-                                     {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
-    for (const auto& e : edges) {
-        Vertex line[2];
-        line[0].position = c[e[0]];
-        line[1].position = c[e[1]];
-        line[0].SetColour(1, 1, 1);
-        line[1].SetColour(1, 1, 1);
-        device->DrawLines(line, 2);
-    }
+    if (device) DrawBoxOf(device, *this);
 }
 
 void MeshObject::DrawSphere(RenderDevice* device) const {
-    if (!device) return;
-    device->SetMaterial(DebugMaterial());
-    Vertex v;
-    v.SetColour(0.5f, 0.5f, 0.6f);
-    const float r = radius;
-    for (int circle = 0; circle < 3; ++circle) {
-        device->Begin(PRIM_LINE_STRIP);
-        for (int k = 0; k <= 32; ++k) {
-            float angle = float(k) * std::numbers::pi_v<float> / 16;
-            float s = r * std::sin(angle), c = r * std::cos(angle);
-            if (circle == 0) v.position = {s, c, 0};
-            if (circle == 1) v.position = {s, 0, c};
-            if (circle == 2) v.position = {0, s, c};
-            device->Vertex(&v);
-        }
-        device->Vertex(nullptr);
-    }
+    if (device) DrawSphereOf(device, radius);
 }

@@ -41,3 +41,12 @@ private:
     void Release();
     bool ownsMesh = true;
 };
+
+// What mesh objects and the sky share, as mesh-kind nodes that draw one mesh:
+// The mesh's bounds, computed now, into the node's flags, box and radius.
+void CopyMeshBounds(SceneNode& node, Mesh& mesh);
+// Every polygon as a closed white line strip.
+void DrawMeshOutline(RenderDevice* device, const Mesh& mesh);
+// The debug drawings of `bits` in their order: box, sphere, axes, pivot axes, then the
+// vertex and face normals of `mesh` (when there is one).
+void DrawNodeDebug(RenderDevice* device, const SceneNode& node, const Mesh* mesh, uint32_t bits);

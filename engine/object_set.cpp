@@ -24,29 +24,25 @@ ObjectSet::~ObjectSet() {
     if (ownsLibrary) delete textureLibrary;
 }
 
+namespace {
+// Unlinks and deletes the items front first.
+template <class T>
+void DeleteItems(PointerList<T>& list) {
+    while (T* item = list.Get(0)) {
+        list.Remove(item);
+        delete item;
+    }
+}
+}  // namespace
+
 void ObjectSet::DeleteContents() {
-    while (CameraNode* camera = cameras.Get(0)) {
-        cameras.Remove(camera);
-        delete camera;
-    }
-    while (MeshObject* object = meshObjects.Get(0)) {
-        meshObjects.Remove(object);
-        delete object;
-    }
-    while (LightNode* light = lights.Get(0)) {
-        lights.Remove(light);
-        delete light;
-    }
-    while (SceneNode* node = helperNodes.Get(0)) {
-        helperNodes.Remove(node);
-        delete node;
-    }
+    DeleteItems(cameras);
+    DeleteItems(meshObjects);
+    DeleteItems(lights);
+    DeleteItems(helperNodes);
     delete scene;
     scene = nullptr;
-    while (Material* material = materials.Get(0)) {
-        materials.Remove(material);
-        delete material;
-    }
+    DeleteItems(materials);
     if (textureLibrary) {
         if (Texture** textures = textureLibrary->ToArray()) {
             for (Texture** t = textures; *t; ++t) delete *t;
@@ -108,23 +104,25 @@ void ObjectSet3DS::Load(const char* name, const char* folder, TextureLibrary* li
         loadError = 1;
         return;
     }
-    lstream* in = new lstream(name, LSTREAM_READ);
-    if (!in->IsGood()) {
-        delete in;
-        loadError = 1;
-        return;
+    std::vector<uint8_t> bytes;
+    {
+        lstream in(name, LSTREAM_READ);
+        if (!in.IsGood()) {
+            loadError = 1;
+            return;
+        }
+        in.Seek(0, LSTREAM_SEEK_END);
+        uint32_t size = in.Tell();
+        in.Seek(0, LSTREAM_SEEK_SET);
+        ReadWholeStream(in, size, bytes);
     }
-    in->Seek(0, LSTREAM_SEEK_END);
-    uint32_t size = in->Tell();
-    in->Seek(0, LSTREAM_SEEK_SET);
     fileName.Assign(name);
     textureFolder.Assign(folder ? folder : "");
     loadError = 0;
     scene = new Scene;
 
-    std::vector<uint8_t> bytes;
-    ReadWholeStream(*in, size, bytes);
-
+    // Every load starts from a fresh state: a file without a keyframer must not inherit
+    // the end frame (or anything else) of the file loaded before it.
     Reader3dsState& s = reader_3ds;
     s = Reader3dsState();
     s.data = bytes.data();
@@ -132,9 +130,6 @@ void ObjectSet3DS::Load(const char* name, const char* folder, TextureLibrary* li
     s.limit = s.size;
     s.set = this;
     s.scene = scene;
-    // Every load starts from frame 0: a file without a keyframer must not inherit the end
-    // frame of the file loaded before it.
-    s.endFrame = 0;
     Read3dsChunks(s.size);
     endFrame = s.endFrame;
 
@@ -144,7 +139,6 @@ void ObjectSet3DS::Load(const char* name, const char* folder, TextureLibrary* li
 
     for (KeyframeNode* stray : s.strayNodes) delete stray;
     s = Reader3dsState();
-    delete in;
 }
 
 SceneNode* ObjectSet3DS::FindObjectByNodeId(uint16_t id) const {

@@ -104,11 +104,6 @@ void SceneNode::LookAtNode(SceneNode* target) {
 }
 
 namespace {
-Material* DebugMaterial() {
-    static Material material;
-    return &material;
-}
-
 void DrawAxesFrom(RenderDevice* device, const Vector3& origin, float length) {
     device->SetMaterial(DebugMaterial());
     const Vector3 axes[3] = {{length, 0, 0}, {0, length, 0}, {0, 0, length}};
@@ -128,7 +123,7 @@ void DrawAxes(RenderDevice* device, float length) {
     if (device) DrawAxesFrom(device, Vector3(), length);
 }
 
-void SceneNode::DrawPivotAxes(RenderDevice* device, float length) {
+void SceneNode::DrawPivotAxes(RenderDevice* device, float length) const {
     if (device) DrawAxesFrom(device, pivot, length);
 }
 

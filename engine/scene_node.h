@@ -58,7 +58,7 @@ public:
     // `point`.
     void LookAt(const Vector3& point, const Vector3& up);
     void LookAtNode(SceneNode* target);
-    void DrawPivotAxes(RenderDevice* device, float length);
+    void DrawPivotAxes(RenderDevice* device, float length) const;
 
     Vector3 WorldPosition() const { return world.Translation(); }
     bool IsAncestorOf(const SceneNode* node) const;

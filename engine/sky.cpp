@@ -5,9 +5,9 @@
 #include <numbers>
 #include <vector>
 
+#include "engine/mesh_object.h"
 #include "engine/render_device.h"
 #include "engine/texture.h"
-#include "engine/vertex.h"
 
 Sky* sky = nullptr;
 Scene sky_scene;
@@ -25,42 +25,6 @@ struct DomeTriangle {
     int32_t corner[3];
     float u[3];
 };
-
-void DrawDebugBox(RenderDevice* device, const SceneNode& node) {
-    static Material material;
-    device->SetMaterial(&material);
-    const Vector3& a = node.boundsMin;
-    const Vector3& b = node.boundsMax;
-    Vector3 p[8] = {{a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, b.y, a.z}, {a.x, b.y, a.z},
-                    {a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}};
-    const int edges[12][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 5}, {5, 6},
-                              {6, 7}, {7, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
-    for (const auto& e : edges) {
-        Vertex line[2];
-        for (int k = 0; k < 2; ++k) {
-            line[k].position = p[e[k]];
-            line[k].SetColour(1, 1, 1);
-        }
-        device->DrawLines(line, 2);
-    }
-}
-
-void DrawDebugSphere(RenderDevice* device, float r) {
-    static Material material;
-    device->SetMaterial(&material);
-    for (int circle = 0; circle < 3; ++circle) {
-        device->Begin(PRIM_LINE_STRIP);
-        for (int k = 0; k <= 32; ++k) {
-            float a = float(k) * std::numbers::pi_v<float> / 16;
-            float s = r * std::sin(a), c = r * std::cos(a);
-            Vertex v;
-            v.position = circle == 0 ? Vector3(s, c, 0) : circle == 1 ? Vector3(s, 0, c) : Vector3(0, s, c);
-            v.SetColour(0.5f, 0.5f, 0.6f);
-            device->Vertex(&v);
-        }
-        device->Vertex(nullptr);
-    }
-}
 }  // namespace
 
 Sky::Sky(const char* side1, const char* side2, const char* side3, const char* side4, const char* layer1,
@@ -289,12 +253,7 @@ void Sky::Upload(RenderDevice* device) {
 }
 
 int Sky::UpdateBounds() {
-    if (!domeMesh) return 1;
-    domeMesh->ComputeBounds();
-    boundsFlags = domeMesh->flags;
-    boundsMin = domeMesh->boundsMin;
-    boundsMax = domeMesh->boundsMax;
-    radius = domeMesh->radius;
+    if (domeMesh) CopyMeshBounds(*this, *domeMesh);
     return 1;
 }
 
@@ -339,33 +298,11 @@ int Sky::Render(RenderDevice* device, CameraNode* camera) {
             device->DrawMesh(layerMesh);
         }
     } else if (drawMode == DRAW_WIREFRAME) {
-        static Material outline;
-        device->SetMaterial(&outline);
-        for (int32_t p = 0; p < domeMesh->polygonCount; ++p) {
-            const Polygon& polygon = domeMesh->polygons[p];
-            if (polygon.cornerCount < 1) continue;
-            device->Begin(PRIM_LINE_STRIP);
-            for (int32_t k = 0; k <= polygon.cornerCount; ++k) {
-                Vertex v;
-                v.position = polygon.corners[k % polygon.cornerCount]->position;
-                v.SetColour(1, 1, 1);
-                device->Vertex(&v);
-            }
-            device->Vertex(nullptr);
-        }
+        DrawMeshOutline(device, *domeMesh);
     }
-    DrawDebug(device);
+    // The bits that both the scene and the node have set.
+    DrawNodeDebug(device, *this, domeMesh, (scene ? scene->debugMask : 0) & debugFlags);
     return 1;
-}
-
-void Sky::DrawDebug(RenderDevice* device) {
-    uint32_t bits = (scene ? scene->debugMask : 0) & debugFlags;
-    if (bits & DEBUG_BOX) DrawDebugBox(device, *this);
-    if (bits & DEBUG_SPHERE) DrawDebugSphere(device, radius);
-    if (bits & DEBUG_AXES) DrawAxes(device, 2.0f);
-    if (bits & DEBUG_PIVOT_AXES) DrawPivotAxes(device, 2.0f);
-    if (bits & DEBUG_VERTEX_NORMALS) domeMesh->DrawVertexNormals(device, {1.0f, 0.4f, 0.4f}, 1.0f);
-    if (bits & DEBUG_FACE_NORMALS) domeMesh->DrawFaceNormals(device, {0.5f, 0.5f, 0.9f}, 1.0f);
 }
 
 void CreateSky(const char* side1, const char* side2, const char* side3, const char* side4, const char* layer1,

@@ -51,7 +51,6 @@ public:
 private:
     void Release();
     void Sway();
-    void DrawDebug(RenderDevice* device);
 };
 
 // The current sky, null when none.

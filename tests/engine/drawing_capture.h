@@ -1,5 +1,6 @@
 // A recording device that also keeps what was drawn: immediate vertices grouped by
-// primitive, screen rectangles and polygons, with the material that was current.
+// primitive, screen rectangles and polygons, with the material that was current (the
+// recording device's last SetMaterial).
 #pragma once
 #include <vector>
 
@@ -20,13 +21,9 @@ struct CapturedPrimitive {
 
 class DrawingCapture : public RecordingDevice {
 public:
-    void SetMaterial(Material* m) override {
-        RecordingDevice::SetMaterial(m);
-        current = m;
-    }
     void Begin(int32_t primitive) override {
         RecordingDevice::Begin(primitive);
-        primitives.push_back({primitive, current, {}});
+        primitives.push_back({primitive, material, {}});
     }
     void Vertex(const ::Vertex* v) override {
         RecordingDevice::Vertex(v);
@@ -34,14 +31,13 @@ public:
     }
     void DrawPolygon(::Vertex* v, int32_t count) override {
         RecordingDevice::DrawPolygon(v, count);
-        polygons.push_back({count, current, std::vector<::Vertex>(v, v + count)});
+        polygons.push_back({count, material, std::vector<::Vertex>(v, v + count)});
     }
     void DrawRect(ScreenRect* r) override {
         RecordingDevice::DrawRect(r);
         rects.push_back({r->material, r->corner0, r->corner1});
     }
 
-    Material* current = nullptr;
     std::vector<CapturedPrimitive> primitives;
     std::vector<CapturedPrimitive> polygons;
     std::vector<CapturedRect> rects;

@@ -49,8 +49,9 @@ TEST(ObjectSet3DSTextures, AlphaRulesAndSecondTexture) {
         {"wood.bmp", false, 0, 1, 0},
         {"wood.bmp", false, 30, 4, 5},
     };
+    // The pictures are made once; every case loads its model into a set of its own.
+    TexturedFixture f;
     for (const Case& c : cases) {
-        TexturedFixture f;
         Model3ds::Material m;
         m.name = "m";
         m.texture = c.texture;
@@ -67,7 +68,6 @@ TEST(ObjectSet3DSTextures, AlphaRulesAndSecondTexture) {
         EXPECT_EQ(set->GetMeshObject(0)->mesh->polygons[0].material, loaded);
     }
 
-    TexturedFixture f;
     Model3ds::Material m;
     m.name = "chromed";
     m.texture = "wood.bmp";

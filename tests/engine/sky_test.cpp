@@ -284,10 +284,22 @@ TEST_F(SkyTest, RenderByDrawMode) {
         EXPECT_TRUE(device.log.empty());
         EXPECT_EQ(scene.renderedCount, 2);
     }
+    {
+        // The debug drawings of mesh objects, for the bits both the scene and the node set.
+        s.drawMode = DRAW_SOLID;
+        s.debugFlags = DEBUG_BOX | DEBUG_AXES;
+        scene.debugMask = DEBUG_BOX | DEBUG_SPHERE;
+        DrawingCapture device;
+        s.Render(&device, &camera);
+        EXPECT_EQ(device.Calls("DrawLines 2").size(), 12u) << "the box only";
+        EXPECT_TRUE(device.primitives.empty());
+    }
     EXPECT_EQ(s.Render(nullptr, &camera), 0);
     DrawingCapture device;
     EXPECT_EQ(s.Render(&device, nullptr), 0);
     s.Detach();
+    s.Render(&device, &camera);
+    EXPECT_TRUE(device.Calls("DrawLines").empty()) << "without a scene no bit is set";
 }
 
 TEST_F(SkyTest, UploadSendsEveryTexture) {
@@ -316,14 +328,12 @@ TEST_F(SkyTest, GlobalSkyDrawsBehindTheSceneFromTheOrigin) {
     EXPECT_EQ(sky_camera.scene, &sky_scene);
     EXPECT_FLOAT_EQ(sky_camera.nearDistance, 0.0001f);
     EXPECT_FLOAT_EQ(sky_camera.farDistance, 1000);
-    Sky* first = sky;
     // A second creation replaces the first rather than hang two skies in the scene.
     CreateSky(S1, S2, S3, S4, nullptr, nullptr, 1, 0.5f, 1.0f, 60, 0, 0, 10);
     EXPECT_NE(sky, nullptr);
     int32_t children = 0;
     for (SceneNode* n = sky_scene.firstChild; n; n = n->nextSibling) ++children;
     EXPECT_EQ(children, 2);
-    (void)first;
 
     device.log.clear();
     RenderSky(&device, &game, 100);
