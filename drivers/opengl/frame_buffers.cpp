@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include <cstring>
+#include <algorithm>
 
 namespace gldriver {
 
@@ -64,19 +64,17 @@ void FrameBuffers::Present(SDL_Window* window, bool copy) {
     BindDrawn();
 }
 
-bool FrameBuffers::ReadFinished(int32_t bytesPerPixel, std::vector<uint8_t>* out) const {
-    if (!framebuffers[0] || (bytesPerPixel != 3 && bytesPerPixel != 4)) return false;
+bool FrameBuffers::ReadFinished(int32_t bytesPerPixel, uint8_t* out) const {
+    if (!framebuffers[0] || !out || (bytesPerPixel != 3 && bytesPerPixel != 4)) return false;
     int finished = presented ? drawn ^ 1 : drawn;
     size_t row = size_t(width) * size_t(bytesPerPixel);
-    std::vector<uint8_t> bottomUp(row * size_t(height));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers[finished]);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, bytesPerPixel == 3 ? GL_BGR : GL_BGRA, GL_UNSIGNED_BYTE,
-                 bottomUp.data());
+    glReadPixels(0, 0, width, height, bytesPerPixel == 3 ? GL_BGR : GL_BGRA, GL_UNSIGNED_BYTE, out);
     BindDrawn();
-    out->resize(bottomUp.size());
-    for (int32_t y = 0; y < height; ++y)
-        std::memcpy(out->data() + size_t(y) * row, bottomUp.data() + size_t(height - 1 - y) * row, row);
+    // GL reads bottom row first.
+    for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(out + size_t(top) * row, out + size_t(top + 1) * row, out + size_t(bottom) * row);
     return true;
 }
 

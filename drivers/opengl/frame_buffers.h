@@ -3,7 +3,6 @@
 // to the window, scaled when the window's drawable has another size.
 #pragma once
 #include <cstdint>
-#include <vector>
 
 #include "drivers/opengl/gl_api.h"
 
@@ -21,9 +20,10 @@ public:
     // Copies the drawn buffer to the window, shows it and turns to the other buffer. With
     // `copy` false (a video driver that displays nothing) only the swap is made.
     void Present(SDL_Window* window, bool copy);
-    // The last finished frame (the drawn one before the first Present), rows top first, as
-    // blue, green, red (3 bytes) or blue, green, red, alpha (4 bytes) per pixel.
-    bool ReadFinished(int32_t bytesPerPixel, std::vector<uint8_t>* out) const;
+    // The last finished frame (the drawn one before the first Present) into `out`, width x
+    // height pixels, rows top first, as blue, green, red (3 bytes) or blue, green, red,
+    // alpha (4 bytes) per pixel.
+    bool ReadFinished(int32_t bytesPerPixel, uint8_t* out) const;
 
     int32_t width = 0, height = 0;
 

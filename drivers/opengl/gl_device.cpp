@@ -51,12 +51,9 @@ int GlVersion() {
 
 // GL 3.0 has framebuffer objects and mapped buffer ranges; older contexts need extensions.
 bool HasFramebufferObjects() {
-    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    if (!version) return false;
-    int major = 0, minor = 0;
-    if (std::sscanf(version, "%d.%d", &major, &minor) < 2) return false;
-    if (major < 2 || (major == 2 && minor < 1)) return false;
-    if (major >= 3) return true;
+    int version = GlVersion();
+    if (version < 21) return false;
+    if (version >= 30) return true;
     return HasExtension("GL_ARB_framebuffer_object") && HasExtension("GL_ARB_map_buffer_range");
 }
 

@@ -76,15 +76,16 @@ private:
         MaterialState state;
         bool faceNormals;
         int32_t vertexCount;
-        int32_t first;  // opaque groups: first vertex in the mapped buffer
-        int32_t batch;  // transparent groups: the queue's batch
+        int32_t first;   // opaque groups: first vertex in the mapped buffer
+        int32_t filled;  // opaque groups: vertices written so far
+        int32_t batch;   // transparent groups: the queue's batch
     };
 
     void ResetDrawingState();
     // Writes the opaque triangles of a mesh into `opaque` (grouped as counted) and queues
     // the transparent ones; rejects polygons with a corner outside the mesh.
     template <class Out>
-    void FillMesh(const Mesh& mesh, const std::vector<MeshGroup>& groups, Out* opaque);
+    void FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Out* opaque);
     void DestroyGl();
     // The setups of the three kinds of drawing.
     DrawSetup Setup3D(const MaterialState& material, uint32_t colourMode, bool vertexColour = true);
@@ -125,8 +126,9 @@ private:
     std::vector<DeviceVertex> staging;
     std::vector<int32_t> polygonGroups;
     std::vector<MeshGroup> meshGroups;
-    std::vector<DeviceVertex> immediateCorners;
+    std::vector<DeviceVertex> fanCorners;  // a transparent polygon on its way to the queue
     TransparentQueue queue;
+    std::vector<TransparentQueue::Run> queueRuns;
     std::vector<Image*> grabbed;
 };
 

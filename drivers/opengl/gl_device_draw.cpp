@@ -65,6 +65,8 @@ void ToObjectSpace(const Mat4& w, LightState* l) {
 
 float Depth(const DeviceVertex& v, const float row[4]) { return v.x * row[0] + v.y * row[1] + v.z * row[2] + row[3]; }
 
+uint32_t ColourModeOf(const MaterialState& m) { return m.shadeMode == 0 ? COLOUR_UNLIT : COLOUR_LIT; }
+
 }  // namespace
 
 GLenum BlendFactor(int32_t code, GLenum fallback) {
@@ -101,8 +103,6 @@ DrawSetup GlDevice::Setup3D(const MaterialState& m, uint32_t colourMode, bool ve
     s.depthTest = depth;
     s.depthWrite = depth && !m.Transparent();
     s.clip = ViewMatrix3D();
-    s.world = world;
-    NormalMatrix(world, s.normalMatrix);
     s.depthRow[0] = worldToCamera.m[2];
     s.depthRow[1] = worldToCamera.m[6];
     s.depthRow[2] = worldToCamera.m[10];
@@ -120,8 +120,12 @@ DrawSetup GlDevice::Setup3D(const MaterialState& m, uint32_t colourMode, bool ve
         // A rotation and translation keeps distances and angles: light the mesh in its own
         // space, with the lights moved there, and spare the shader two transforms.
         s.worldLighting = !IsRigid(world);
-        if (!s.worldLighting)
+        if (s.worldLighting) {
+            s.world = world;
+            NormalMatrix(world, s.normalMatrix);
+        } else {
             for (int32_t i = 0; i < lightCount; ++i) ToObjectSpace(world, &s.lights[i]);
+        }
     }
     s.fog = fog.enabled;
     if (s.fog) {
@@ -318,7 +322,7 @@ void GlDevice::DrawMesh(Mesh* mesh) {
                 }
             if (last < 0) {
                 MaterialState state = SnapshotMaterial(*p.material);
-                groups.push_back({p.material, state, state.shadeMode == 1, 0, 0, -1});
+                groups.push_back({p.material, state, state.shadeMode == 1, 0, 0, 0, -1});
                 last = int32_t(groups.size() - 1);
             }
         }
@@ -339,9 +343,8 @@ void GlDevice::DrawMesh(Mesh* mesh) {
 
     int32_t opaqueVertices = 0;
     for (MeshGroup& g : groups) {
-        uint32_t mode = g.state.shadeMode == 0 ? COLOUR_UNLIT : COLOUR_LIT;
         if (g.state.Transparent()) {
-            g.batch = queue.AddBatch(Setup3D(g.state, mode, vertexColour));
+            g.batch = queue.AddBatch(Setup3D(g.state, ColourModeOf(g.state), vertexColour));
         } else {
             g.first = opaqueVertices;
             opaqueVertices += g.vertexCount;
@@ -364,26 +367,24 @@ void GlDevice::DrawMesh(Mesh* mesh) {
     stream.Unmap();
     for (const MeshGroup& g : groups) {
         if (g.batch >= 0 || g.vertexCount == 0) continue;
-        DrawSetup setup = Setup3D(g.state, g.state.shadeMode == 0 ? COLOUR_UNLIT : COLOUR_LIT, vertexColour);
+        DrawSetup setup = Setup3D(g.state, ColourModeOf(g.state), vertexColour);
         setup.compact = compact;
         if (Apply(setup)) glDrawArrays(GL_TRIANGLES, firstVertex + g.first, g.vertexCount);
     }
 }
 
 template <class Out>
-void GlDevice::FillMesh(const Mesh& mesh, const std::vector<MeshGroup>& groups, Out* opaque) {
-    std::vector<int32_t> cursor(groups.size());
-    for (size_t g = 0; g < groups.size(); ++g) cursor[g] = groups[g].first;
+void GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Out* opaque) {
     const float row[4] = {worldToCamera.m[2], worldToCamera.m[6], worldToCamera.m[10], worldToCamera.m[14]};
     const uintptr_t lo = reinterpret_cast<uintptr_t>(mesh.vertices);
     const uintptr_t span = uintptr_t(mesh.vertexCount) * sizeof(MeshVertex);
 
-    std::vector<DeviceVertex>& corners = immediateCorners;
+    std::vector<DeviceVertex>& corners = fanCorners;
     for (int32_t i = 0; i < mesh.polygonCount; ++i) {
         int32_t gi = polygonGroups[size_t(i)];
         if (gi < 0) continue;
         const Polygon& p = mesh.polygons[i];
-        const MeshGroup& g = groups[size_t(gi)];
+        MeshGroup& g = groups[size_t(gi)];
         const int32_t n = p.cornerCount;
         bool inside = true;
         for (int32_t k = 0; k < n; ++k) {
@@ -391,7 +392,7 @@ void GlDevice::FillMesh(const Mesh& mesh, const std::vector<MeshGroup>& groups, 
             inside &= offset < span && offset % sizeof(MeshVertex) == 0;
         }
         const int32_t triangleVertices = (n - 2) * 3;
-        Out* out = (g.batch < 0 && opaque) ? opaque + cursor[size_t(gi)] : nullptr;
+        Out* out = (g.batch < 0 && opaque) ? opaque + g.first + g.filled : nullptr;
         if (!inside) {
             // A corner outside this mesh: not drawn. Its room in the buffer gets nothing
             // that covers a pixel.
@@ -399,7 +400,7 @@ void GlDevice::FillMesh(const Mesh& mesh, const std::vector<MeshGroup>& groups, 
             ++polygonsRejected;
             if (out) {
                 std::memset(static_cast<void*>(out), 0, size_t(triangleVertices) * sizeof(Out));
-                cursor[size_t(gi)] += triangleVertices;
+                g.filled += triangleVertices;
             }
             continue;
         }
@@ -407,7 +408,7 @@ void GlDevice::FillMesh(const Mesh& mesh, const std::vector<MeshGroup>& groups, 
             // Triangles, nearly all of them, straight into the buffer.
             for (int32_t k = 0; k < 3; ++k)
                 SetVertex(out + k, *p.corners[k], p.uv[k], p.uv2[k], g.faceNormals, p.normal);
-            cursor[size_t(gi)] += 3;
+            g.filled += 3;
             continue;
         }
         if (g.batch >= 0) {
@@ -424,18 +425,17 @@ void GlDevice::FillMesh(const Mesh& mesh, const std::vector<MeshGroup>& groups, 
                 SetVertex(out++, *p.corners[k], p.uv[k], p.uv2[k], g.faceNormals, p.normal);
                 SetVertex(out++, *p.corners[k + 1], p.uv[k + 1], p.uv2[k + 1], g.faceNormals, p.normal);
             }
-            cursor[size_t(gi)] += triangleVertices;
+            g.filled += triangleVertices;
         }
     }
 }
 
 void GlDevice::FlushQueue() {
     if (!open || queue.Empty()) return;
-    std::vector<TransparentQueue::Run> runs;
-    queue.Sort(&staging, &runs);
+    queue.Sort(&staging, &queueRuns);
     int32_t first = stream.Write(staging.data(), int32_t(staging.size()));
     if (first >= 0)
-        for (const TransparentQueue::Run& run : runs)
+        for (const TransparentQueue::Run& run : queueRuns)
             if (Apply(queue.Batch(run.batch))) glDrawArrays(GL_TRIANGLES, first + run.firstVertex, run.vertexCount);
     queue.Clear();
 }

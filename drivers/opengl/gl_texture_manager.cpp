@@ -19,14 +19,6 @@ TextureData DataOf(const Texture& t) {
     return d;
 }
 
-// Whether the device can take this texture as it stands.
-bool Acceptable(const Texture& t) {
-    if (!t.IsUsable() || !t.pixels || !IsDeviceFormat(t.format)) return false;
-    TextureData d = DataOf(t);
-    int64_t expected = ExpectedPixelCount(d);
-    return expected > 0 && d.pixelCount >= expected;
-}
-
 }  // namespace
 
 uint32_t TextureHandle(const Texture* texture) { return texture ? texture->deviceData : 0; }
@@ -44,7 +36,7 @@ int32_t GlTextureManager::Create(Texture* texture) {
     if (!device->IsOpen() || !texture) return 0;
     TextureTable& table = device->Textures();
     if (table.IsLive(texture->deviceData)) return 1;
-    if (!Acceptable(*texture)) return 0;
+    if (!texture->IsUsable() || !IsUploadable(DataOf(*texture))) return 0;
     uint32_t handle = table.Allocate();
     if (!handle) return 0;
     texture->deviceData = handle;

@@ -5,9 +5,6 @@
 
 namespace {
 
-// The request the game makes for its one hardware device.
-constexpr int32_t HARDWARE_DEVICE = 11;
-
 gldriver::GlDevice& Device() {
     static gldriver::GlDevice device;
     return device;
@@ -20,7 +17,8 @@ const char logo_text[] = "Tavrinel OpenGL";
 extern "C" {
 
 __attribute__((visibility("default"))) RenderDevice** GetIDevices(int32_t request) {
-    if (request != HARDWARE_DEVICE) return nullptr;
+    // The game asks for its one hardware device.
+    if (request != DEVICE_REQUEST) return nullptr;
     static RenderDevice* devices[1] = {&Device()};
     return devices;
 }

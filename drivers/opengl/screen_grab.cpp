@@ -1,6 +1,5 @@
 // GrabScreen and ReleaseScreen: the last finished frame as an Image of the caller's.
 #include <algorithm>
-#include <cstring>
 
 #include "drivers/opengl/gl_device.h"
 #include "support/image.h"
@@ -9,14 +8,11 @@ namespace gldriver {
 
 Image* GlDevice::GrabScreen(int32_t bytesPerPixel) {
     if (!open || (bytesPerPixel != 3 && bytesPerPixel != 4)) return nullptr;
-    std::vector<uint8_t> rows;
-    if (!frames.ReadFinished(bytesPerPixel, &rows)) return nullptr;
     auto* image = new Image(width, height, bytesPerPixel == 3 ? PIXEL_RGB888 : PIXEL_ARGB8888);
-    if (!image->IsUsable() || !image->pixels) {
+    if (!image->IsUsable() || !image->pixels || !frames.ReadFinished(bytesPerPixel, image->pixels)) {
         delete image;
         return nullptr;
     }
-    std::memcpy(image->pixels, rows.data(), rows.size());
     grabbed.push_back(image);
     return image;
 }

@@ -42,13 +42,7 @@ bool LookupFormat(int32_t format, GlFormat* out) {
     }
 }
 
-}  // namespace
-
-bool IsDeviceFormat(int32_t format) {
-    GlFormat f;
-    return LookupFormat(format, &f);
-}
-
+// The number of pixels a texture of this shape must hold; 0 when the shape is not valid.
 int64_t ExpectedPixelCount(const TextureData& d) {
     if (d.width <= 0 || d.height <= 0 || d.width > MAX_SIDE || d.height > MAX_SIDE) return 0;
     if (!(d.flags & TEXFLAG_MIPMAPS)) return int64_t(d.width) * d.height;
@@ -58,6 +52,19 @@ int64_t ExpectedPixelCount(const TextureData& d) {
     int64_t total = 0;
     for (int32_t s = side; s >= 1; s /= 2) total += int64_t(s) * s;
     return total;
+}
+
+}  // namespace
+
+bool IsDeviceFormat(int32_t format) {
+    GlFormat f;
+    return LookupFormat(format, &f);
+}
+
+bool IsUploadable(const TextureData& d) {
+    if (!d.pixels || !IsDeviceFormat(d.format)) return false;
+    int64_t expected = ExpectedPixelCount(d);
+    return expected > 0 && d.pixelCount >= expected;
 }
 
 int32_t TextureTable::Slot(uint32_t handle) const {
@@ -114,8 +121,7 @@ bool TextureTable::Upload(uint32_t handle, const TextureData& d) {
     if (slot < 0) return false;
     Entry& e = entries[std::size_t(slot)];
     GlFormat f;
-    int64_t expected = ExpectedPixelCount(d);
-    if (!d.pixels || !LookupFormat(d.format, &f) || expected == 0 || d.pixelCount < expected) {
+    if (!IsUploadable(d) || !LookupFormat(d.format, &f)) {
         e.loaded = false;
         return false;
     }

@@ -28,8 +28,9 @@ enum TextureFlagBits : uint32_t {
 
 // True for the pixel formats the device takes as they are.
 bool IsDeviceFormat(int32_t format);
-// The number of pixels a texture of this shape must hold; 0 when the shape is not valid.
-int64_t ExpectedPixelCount(const TextureData& data);
+// True when the picture can be sent as it stands: pixels present, a device format, and as
+// many pixels as its shape (with the mip chain when flagged) needs.
+bool IsUploadable(const TextureData& data);
 
 class TextureTable {
 public:

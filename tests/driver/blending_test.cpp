@@ -43,9 +43,8 @@ TEST_F(BlendingTest, EveryBlendCode) {
         BeginFrame(dst[0], dst[1], dst[2]);
         device->SetState(STATE_DEPTH, 0);
         device->SetMaterial(&m);
-        Vertex v[4] = {MakeVertex(10, 10, 0, 1, 0.5f, 0, 0.5f), MakeVertex(40, 10, 0, 1, 0.5f, 0, 0.5f),
-                       MakeVertex(40, 40, 0, 1, 0.5f, 0, 0.5f), MakeVertex(10, 40, 0, 1, 0.5f, 0, 0.5f)};
-        device->DrawPolygon(v, 4);
+        auto v = QuadVertices(10, 10, 40, 40, 0, 1, 0.5f, 0, 0.5f);
+        device->DrawPolygon(v.data(), 4);
         EndFrame();
         float want[3];
         for (int k = 0; k < 3; ++k)
@@ -61,9 +60,8 @@ TEST_F(BlendingTest, GoldenBlendRow) {
     Material stripe;
     device->SetMaterial(&stripe);
     for (int y = 0; y < H; y += 12) {
-        Vertex s[4] = {MakeVertex(0, float(y), 0, 0.9f, 0.9f, 0.2f), MakeVertex(W, float(y), 0, 0.9f, 0.9f, 0.2f),
-                       MakeVertex(W, float(y + 6), 0, 0.9f, 0.9f, 0.2f), MakeVertex(0, float(y + 6), 0, 0.9f, 0.9f, 0.2f)};
-        device->DrawPolygon(s, 4);
+        auto s = QuadVertices(0, float(y), W, float(y + 6), 0, 0.9f, 0.9f, 0.2f);
+        device->DrawPolygon(s.data(), 4);
     }
     const BlendCase pairs[4] = {{1, 0}, {4, 5}, {1, 1}, {4, 1}};
     for (int i = 0; i < 4; ++i) {
@@ -124,9 +122,8 @@ TEST_F(BlendingTest, FlushDrawsTheQueueBeforeWhatFollows) {
     device->SetState(STATE_DEPTH, 0);
     Material plain;
     device->SetMaterial(&plain);
-    Vertex v[4] = {MakeVertex(40, 30, 0, 0, 0, 1), MakeVertex(56, 30, 0, 0, 0, 1), MakeVertex(56, 42, 0, 0, 0, 1),
-                   MakeVertex(40, 42, 0, 0, 0, 1)};
-    device->DrawPolygon(v, 4);
+    auto v = QuadVertices(40, 30, 56, 42, 0, 0, 0, 1);
+    device->DrawPolygon(v.data(), 4);
     device->SetState(STATE_DEPTH, 1);
     EndFrame();
     Frame f = Grab();

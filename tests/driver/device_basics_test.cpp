@@ -43,9 +43,8 @@ TEST_F(DriverTest, GrabScreenGivesBlueGreenRedRowsTopFirst) {
     Material m;
     device->SetMaterial(&m);
     // The top rows only, in blue.
-    Vertex v[4] = {MakeVertex(0, 0, 0, 0, 0, 1), MakeVertex(W, 0, 0, 0, 0, 1), MakeVertex(W, 10, 0, 0, 0, 1),
-                   MakeVertex(0, 10, 0, 0, 0, 1)};
-    device->DrawPolygon(v, 4);
+    auto v = QuadVertices(0, 0, W, 10, 0, 0, 0, 1);
+    device->DrawPolygon(v.data(), 4);
     EndFrame();
 
     Image* image = device->GrabScreen(3);
@@ -151,6 +150,10 @@ TEST_F(DriverTest, BadMeshesAreRejectedWithoutACrash) {
 
 TEST_F(DriverTest, BadArgumentsAreIgnored) {
     BeginFrame(0.2f, 0.2f, 0.2f);
+    LookForward();
+    const Vector3 probe{1, 2, 10};
+    Vector3 before;
+    device->Project(&before, &probe);
     device->SetMaterial(nullptr);
     device->SetFog(nullptr);
     device->SetClearColour(nullptr);
@@ -181,6 +184,11 @@ TEST_F(DriverTest, BadArgumentsAreIgnored) {
     device->SetPerspective(0, 1, 1, 100);
     device->SetPerspective(1, 1, 50, 10);
     device->SetOrtho(1, 1, 1, 1, 0, 1);
+    Vector3 after;
+    device->Project(&after, &probe);
+    EXPECT_EQ(after.x, before.x) << "the refused view and projections left the camera as it was";
+    EXPECT_EQ(after.y, before.y);
+    EXPECT_EQ(after.z, before.z);
     device->Frame(77);
     device->Clear(0);
     EndFrame();
@@ -218,8 +226,9 @@ TEST_F(DriverTest, CallsWhileClosedAreIgnored) {
     device->Vertex(nullptr);
     device->DrawRect(&rect);
     device->Frame(FRAME_END);
-    Vector3 out{};
+    Vector3 out{7, 7, 7};
     device->Project(&out, &colour);
+    EXPECT_EQ(out.x, 7);
     EXPECT_EQ(device->GrabScreen(3), nullptr);
     device->ReleaseScreen(nullptr);
     device->Close();

@@ -24,6 +24,11 @@ Vertex MakeVertex(float x, float y, float z, float r, float g, float b, float a,
     return out;
 }
 
+std::array<Vertex, 4> QuadVertices(float x0, float y0, float x1, float y1, float z, float r, float g, float b, float a) {
+    return {MakeVertex(x0, y0, z, r, g, b, a), MakeVertex(x1, y0, z, r, g, b, a), MakeVertex(x1, y1, z, r, g, b, a),
+            MakeVertex(x0, y1, z, r, g, b, a)};
+}
+
 std::unique_ptr<Mesh> QuadMesh(float x0, float y0, float x1, float y1, float z, Material* material) {
     auto mesh = std::make_unique<Mesh>(4, 1);
     const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y1, y1, y0, y0};

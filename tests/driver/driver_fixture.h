@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,10 @@
 RenderDevice* DriverDevice();
 
 Vertex MakeVertex(float x, float y, float z, float r, float g, float b, float a = 1, float u = 0, float v = 0);
+// The corners (x0, y0), (x1, y0), (x1, y1), (x0, y1) at depth z in one colour, a fan for
+// DrawPolygon.
+std::array<Vertex, 4> QuadVertices(float x0, float y0, float x1, float y1, float z, float r, float g, float b,
+                                   float a = 1);
 
 // A quad facing the camera (normal -z) at depth z, from (x0, y0) to (x1, y1), as a mesh of
 // one four-corner polygon, texture corners (0, 0) to (1, 1).

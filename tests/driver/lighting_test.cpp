@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "driver_fixture.h"
 #include "engine/matrix4.h"
@@ -30,7 +31,23 @@ float PointTerm(Vector3 light, float intensity, float range) {
     return c > 0 ? c : 0;
 }
 
-class LightingTest : public DriverTest {};
+class LightingTest : public DriverTest {
+protected:
+    // One frame over `background` of a mesh under `world`, seen by LookForward's camera and
+    // lit by `lights` over `ambient`.
+    Frame MeshFrame(Mesh* mesh, Vector3 ambient, std::initializer_list<LightNode*> lights = {},
+                    const Matrix4& world = Matrix4(), Vector3 background = {}) {
+        BeginFrame(background.x, background.y, background.z);
+        LookForward();
+        device->SetWorldMatrix(&world);
+        device->ambient = ambient;
+        device->ClearLights();
+        for (LightNode* light : lights) device->AddLight(light);
+        device->DrawMesh(mesh);
+        EndFrame();
+        return Grab();
+    }
+};
 
 TEST_F(LightingTest, EachLightKindAddsItsTerm) {
     const LightCase cases[] = {
@@ -56,15 +73,9 @@ TEST_F(LightingTest, EachLightKindAddsItsTerm) {
         light.range = c.range;
         light.colour = {1, 1, 1};
 
-        BeginFrame();
-        LookForward();
-        device->ambient = {0.1f, 0.1f, 0.1f};
-        device->ClearLights();
-        device->AddLight(&light);
-        device->DrawMesh(mesh.get());
-        EndFrame();
+        Frame f = MeshFrame(mesh.get(), {0.1f, 0.1f, 0.1f}, {&light});
         float l = 0.1f + c.expected;
-        EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, 0.8f * l, 0.6f * l, 0.4f * l));
+        EXPECT_TRUE(PixelNear(f, W / 2, H / 2, 0.8f * l, 0.6f * l, 0.4f * l));
     }
 }
 
@@ -90,13 +101,7 @@ TEST_F(LightingTest, LightsAddUpAndAreCopiedWhenAdded) {
     EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, 0.5f * 1.4f, 0.5f * 0.4f, 0.5f * 0.2f));
 
     // ClearLights leaves the ambient colour, read again at every draw.
-    BeginFrame();
-    LookForward();
-    device->ClearLights();
-    device->ambient = {0.4f, 0.4f, 0.4f};
-    device->DrawMesh(mesh.get());
-    EndFrame();
-    EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, 0.2f, 0.2f, 0.2f));
+    EXPECT_TRUE(PixelNear(MeshFrame(mesh.get(), {0.4f, 0.4f, 0.4f}), W / 2, H / 2, 0.2f, 0.2f, 0.2f));
 }
 
 TEST_F(LightingTest, ShadeModeZeroIsUnlitAndFlatUsesTheFaceNormal) {
@@ -104,13 +109,7 @@ TEST_F(LightingTest, ShadeModeZeroIsUnlitAndFlatUsesTheFaceNormal) {
     m.SetColour(0.3f, 0.6f, 0.9f);
     m.SetShadeMode(0);
     auto mesh = QuadMesh(-4, -4, 4, 4, 10, &m);
-    BeginFrame();
-    LookForward();
-    device->ambient = {0, 0, 0};
-    device->ClearLights();
-    device->DrawMesh(mesh.get());
-    EndFrame();
-    EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, 0.3f, 0.6f, 0.9f));
+    EXPECT_TRUE(PixelNear(MeshFrame(mesh.get(), {0, 0, 0}), W / 2, H / 2, 0.3f, 0.6f, 0.9f));
 
     // Vertex normals turned away, the face normal toward the light.
     m.SetShadeMode(1);
@@ -118,21 +117,10 @@ TEST_F(LightingTest, ShadeModeZeroIsUnlitAndFlatUsesTheFaceNormal) {
     for (int i = 0; i < 4; ++i) mesh->vertices[i].normal = {0, 0, 1};
     DirectionalLight light;
     light.world.SetRow(2, {0, 0, -1});
-    BeginFrame();
-    LookForward();
-    device->ClearLights();
-    device->AddLight(&light);
-    device->DrawMesh(mesh.get());
-    EndFrame();
-    EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, 1, 1, 1));
+    EXPECT_TRUE(PixelNear(MeshFrame(mesh.get(), {0, 0, 0}, {&light}), W / 2, H / 2, 1, 1, 1));
     m.SetShadeMode(2);
-    BeginFrame();
-    LookForward();
-    device->ClearLights();
-    device->AddLight(&light);
-    device->DrawMesh(mesh.get());
-    EndFrame();
-    EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, 0, 0, 0)) << "smooth shading uses the vertex normals";
+    EXPECT_TRUE(PixelNear(MeshFrame(mesh.get(), {0, 0, 0}, {&light}), W / 2, H / 2, 0, 0, 0))
+        << "smooth shading uses the vertex normals";
 }
 
 TEST_F(LightingTest, PrelitMeshIsBrightWithLightsOff) {
@@ -144,21 +132,10 @@ TEST_F(LightingTest, PrelitMeshIsBrightWithLightsOff) {
         mesh->vertices[i].g = 0.5f;
         mesh->vertices[i].b = 0.1f;
     }
-    BeginFrame();
-    LookForward();
-    device->ambient = {0, 0, 0};
-    device->ClearLights();
-    device->DrawMesh(mesh.get());
-    EndFrame();
-    EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, 0.7f, 0.5f, 0.1f));
+    EXPECT_TRUE(PixelNear(MeshFrame(mesh.get(), {0, 0, 0}), W / 2, H / 2, 0.7f, 0.5f, 0.1f));
 
     // The baked colour adds to the lit colour and the sum is clamped.
-    BeginFrame();
-    LookForward();
-    device->ambient = {0.6f, 0.2f, 0.2f};
-    device->DrawMesh(mesh.get());
-    EndFrame();
-    EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, 1.0f, 0.6f, 0.2f));
+    EXPECT_TRUE(PixelNear(MeshFrame(mesh.get(), {0.6f, 0.2f, 0.2f}), W / 2, H / 2, 1.0f, 0.6f, 0.2f));
 }
 
 TEST_F(LightingTest, AlphaOfMaterialAndVerticesAdd) {
@@ -170,11 +147,7 @@ TEST_F(LightingTest, AlphaOfMaterialAndVerticesAdd) {
     m.SetBlend(4, 5);
     auto mesh = QuadMesh(-4, -4, 4, 4, 10, &m);
     for (int i = 0; i < 4; ++i) mesh->vertices[i].alpha = 0.25f;
-    BeginFrame(0, 0, 0);
-    LookForward();
-    device->DrawMesh(mesh.get());
-    EndFrame();
-    EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, 0.25f, 0.25f, 0.25f));
+    EXPECT_TRUE(PixelNear(MeshFrame(mesh.get(), {0, 0, 0}), W / 2, H / 2, 0.25f, 0.25f, 0.25f));
 }
 
 TEST_F(LightingTest, FogBlendsLinearlyOverTheFarHalf) {
@@ -198,9 +171,8 @@ TEST_F(LightingTest, FogBlendsLinearlyOverTheFarHalf) {
     // Depth-off primitives are never fogged.
     device->SetState(STATE_DEPTH, 0);
     device->SetMaterial(&m);
-    Vertex v[4] = {MakeVertex(0, 0, 0, 1, 0, 0), MakeVertex(8, 0, 0, 1, 0, 0), MakeVertex(8, 8, 0, 1, 0, 0),
-                   MakeVertex(0, 8, 0, 1, 0, 0)};
-    device->DrawPolygon(v, 4);
+    auto v = QuadVertices(0, 0, 8, 8, 0, 1, 0, 0);
+    device->DrawPolygon(v.data(), 4);
     device->SetState(STATE_DEPTH, 1);
     EndFrame();
     Frame f = Grab();
@@ -235,16 +207,7 @@ TEST_F(LightingTest, WorldMatricesLightTheSameWorld) {
     sun.world.SetRow(2, {0.3f, 0.2f, -0.9f});
     sun.colour = {0.2f, 0.2f, 0.2f};
     auto draw = [&](Mesh* mesh, const Matrix4& world) {
-        BeginFrame();
-        LookForward();
-        device->SetWorldMatrix(&world);
-        device->ambient = {0.05f, 0.05f, 0.05f};
-        device->ClearLights();
-        device->AddLight(&point);
-        device->AddLight(&sun);
-        device->DrawMesh(mesh);
-        EndFrame();
-        return Grab();
+        return MeshFrame(mesh, {0.05f, 0.05f, 0.05f}, {&point, &sun}, world);
     };
     Frame a = draw(inWorld.get(), Matrix4()), b = draw(underRigid.get(), rigid), c = draw(underScale.get(), scaled);
     // The light stands right of the centre: that side is brighter.
@@ -270,15 +233,8 @@ TEST_F(LightingTest, GoldenLitGrid) {
     DirectionalLight sun;
     sun.world.SetRow(2, {0.3f, 0, -0.95f});
     sun.colour = {0.1f, 0.2f, 0.4f};
-    BeginFrame(0.1f, 0.1f, 0.1f);
-    LookForward();
-    device->ambient = {0.05f, 0.05f, 0.05f};
-    device->ClearLights();
-    device->AddLight(&point);
-    device->AddLight(&sun);
-    device->DrawMesh(grid.get());
-    EndFrame();
-    EXPECT_EQ(CompareWithGolden("lit_grid", Grab()), "");
+    Frame f = MeshFrame(grid.get(), {0.05f, 0.05f, 0.05f}, {&point, &sun}, Matrix4(), {0.1f, 0.1f, 0.1f});
+    EXPECT_EQ(CompareWithGolden("lit_grid", f), "");
 }
 
 }  // namespace

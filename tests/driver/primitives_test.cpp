@@ -42,9 +42,8 @@ TEST_F(PrimitivesTest, DepthOffPrimitivesAreWindowPixels) {
     Matrix4 moved = TranslationMatrix(100, 100, 100);
     device->SetWorldMatrix(&moved);
     device->SetViewportRect(30, 30, 10, 10);
-    Vertex quad[4] = {MakeVertex(10, 10, 500, 1, 0, 0), MakeVertex(30, 10, 500, 1, 0, 0),
-                      MakeVertex(30, 20, 500, 1, 0, 0), MakeVertex(10, 20, 500, 1, 0, 0)};
-    device->DrawPolygon(quad, 4);
+    auto quad = QuadVertices(10, 10, 30, 20, 500, 1, 0, 0);
+    device->DrawPolygon(quad.data(), 4);
     Vertex line[2] = {MakeVertex(40.5f, 5.5f, 0, 0, 1, 0), MakeVertex(80.5f, 5.5f, 0, 0, 1, 0)};
     device->DrawLines(line, 2);
     device->Begin(PRIM_LINE_STRIP);
@@ -96,9 +95,8 @@ TEST_F(PrimitivesTest, DepthOnPrimitivesAreDepthTestedAndFogged) {
     device->Vertex(&front[1]);
     device->Vertex(nullptr);
     // A polygon at depth 15 over the wall's left edge.
-    Vertex poly[4] = {MakeVertex(-3, -6, 15, 1, 1, 0), MakeVertex(-1, -6, 15, 1, 1, 0), MakeVertex(-1, -4, 15, 1, 1, 0),
-                      MakeVertex(-3, -4, 15, 1, 1, 0)};
-    device->DrawPolygon(poly, 4);
+    auto poly = QuadVertices(-3, -6, -1, -4, 15, 1, 1, 0);
+    device->DrawPolygon(poly.data(), 4);
     EndFrame();
     Frame f = Grab();
     // Screen scale at depth d: 36 / d pixels a unit; centre (48, 36).
@@ -120,7 +118,7 @@ TEST_F(PrimitivesTest, DepthOnPrimitivesAreDepthTestedAndFogged) {
     LookForward();
     device->SetFog(&fog);
     device->SetMaterial(&plain);
-    device->DrawPolygon(poly, 4);
+    device->DrawPolygon(poly.data(), 4);
     EndFrame();
     EXPECT_TRUE(PixelNear(Grab(), 48 - 5, int(36 + 5 * 36.0f / 15), 1, 1, 1));
 }

@@ -47,6 +47,13 @@ std::unique_ptr<Texture> LevelTexture(int32_t format, int32_t log2, const std::v
     return t;
 }
 
+// A 2 x 2 texture, black on the left and white on the right.
+std::unique_ptr<Texture> BlackWhiteTexture(const char* name, uint32_t flags) {
+    auto t = std::unique_ptr<Texture>(Texture::TextureBlank(name, 2, 2, PIXEL_ARGB8888, flags));
+    for (int i = 0; i < 4; ++i) Pack(PIXEL_ARGB8888, i % 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255}, t->pixels + i * 4);
+    return t;
+}
+
 class TextureTest : public DriverTest {
 protected:
     // A textured quad in window pixels with texture corners (u0, v0) to (u1, v1).
@@ -148,20 +155,14 @@ TEST_F(TextureTest, LoadAgainSendsChangedPixels) {
     EXPECT_EQ(device->textureManager->Create(t.get()), 1) << "a live texture keeps its handle";
     EXPECT_EQ(t->deviceData, handle);
     BeginFrame();
-    device->SetMaterial(&m);
     DrawQuad(&m, 0, 0, 8, 8);
     EndFrame();
     EXPECT_TRUE(PixelNear(Grab(), 4, 4, 0, 0, 1));
 }
 
 TEST_F(TextureTest, FilterAndClampFlags) {
-    // Two texels: black on the left, white on the right.
-    auto make = [](uint32_t flags) {
-        auto t = std::unique_ptr<Texture>(Texture::TextureBlank("pair", 2, 2, PIXEL_ARGB8888, flags));
-        for (int i = 0; i < 4; ++i) Pack(PIXEL_ARGB8888, i % 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255}, t->pixels + i * 4);
-        return t;
-    };
-    auto nearest = make(0), linear = make(TEXTURE_FLAG_0), clamped = make(TEXTURE_FLAG_2 | TEXTURE_FLAG_3);
+    auto nearest = BlackWhiteTexture("pair", 0), linear = BlackWhiteTexture("pair", TEXTURE_FLAG_0),
+         clamped = BlackWhiteTexture("pair", TEXTURE_FLAG_2 | TEXTURE_FLAG_3);
     for (Texture* t : {nearest.get(), linear.get(), clamped.get()}) ASSERT_TRUE(t->Upload(device));
     Material mn, ml, mc;
     mn.texture = nearest.get();
@@ -232,9 +233,7 @@ TEST_F(TextureTest, ChromeSecondTexture) {
                               std::min(1.0f, bb * cb * k), 3));
     }
     // The second texture is sampled at uv2: a chrome map with two halves.
-    auto halves = std::unique_ptr<Texture>(Texture::TextureBlank("halves", 2, 2, PIXEL_ARGB8888, 0));
-    for (int i = 0; i < 4; ++i)
-        Pack(PIXEL_ARGB8888, i % 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255}, halves->pixels + i * 4);
+    auto halves = BlackWhiteTexture("halves", 0);
     ASSERT_TRUE(halves->Upload(device));
     m.texture2 = halves.get();
     m.textureMode = 2;
