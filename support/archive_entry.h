@@ -38,6 +38,10 @@ static_assert(archive_entry_layout::NAME + archive_entry_layout::NAME_SIZE == ar
 static_assert(archive_entry_layout::MASK + 4 * archive_entry_layout::MASK_WORDS == ARCHIVE_ENTRY_SIZE);
 static_assert(4 * archive_entry_layout::MASK_WORDS == archive_entry_layout::NAME);
 
+// The FILETIME of 1970-01-01 00:00 UTC, and its ticks (100 ns) per second.
+constexpr uint64_t FILETIME_UNIX_EPOCH = 116444736000000000ULL;
+constexpr uint64_t FILETIME_TICKS_PER_SECOND = 10000000ULL;
+
 // A decoded directory entry.
 struct ArchiveEntry {
     uint32_t flags = 0;
@@ -78,6 +82,10 @@ public:
 // Decodes the 316 stored bytes of an entry: descramble, unmask the first seven words, read
 // the fields. False only when the scrambler has no table.
 bool DecodeArchiveEntry(const uint8_t* stored, const ByteScrambler& scrambler, ArchiveEntry& entry);
+
+// Reads the fields of an entry whose 316 bytes are already in the clear (descrambled and
+// unmasked); the name is cut at the end of its field.
+void ReadArchiveEntryFields(const uint8_t* bytes, ArchiveEntry& entry);
 
 // Whether an entry's stored bytes lie inside an archive of archiveSize bytes and its
 // unpacked size is one that zlib could produce from them; checked before any allocation.
