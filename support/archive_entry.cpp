@@ -46,20 +46,22 @@ bool ArchiveEntryFits(const ArchiveEntry& entry, uint32_t archiveSize) {
     return true;
 }
 
+bool DecodeMemberBytes(uint32_t flags, uint8_t* bytes, uint32_t length, const ByteScrambler& scrambler,
+                       const IceCipher& cipher) {
+    if ((flags & ARCHIVE_ENCIPHERED) && length >= 8) {
+        if (!cipher.keySchedule) return false;
+        cipher.DecryptBlocks(bytes, length / 8);  // the last length % 8 bytes are not enciphered
+    }
+    // An empty member has nothing to descramble; only a scrambler without its table fails.
+    return scrambler.table && (length == 0 || scrambler.Apply(bytes, bytes, length));
+}
+
 uint8_t* DecodeArchiveMember(const ArchiveEntry& entry, uint8_t* stored, const ByteScrambler& scrambler,
                              const IceCipher& cipher, uint32_t& size) {
     size = 0;
     if (!stored) return nullptr;
     uint32_t storedSize = entry.storedSize;
-    if ((entry.flags & ARCHIVE_ENCIPHERED) && storedSize >= 8) {
-        if (!cipher.keySchedule) {
-            std::free(stored);
-            return nullptr;
-        }
-        cipher.DecryptBlocks(stored, storedSize / 8);  // the last storedSize % 8 bytes are not enciphered
-    }
-    // An empty member has nothing to descramble; only a scrambler without its table fails.
-    if (!scrambler.table || (storedSize && !scrambler.Apply(stored, stored, storedSize))) {
+    if (!DecodeMemberBytes(entry.flags, stored, storedSize, scrambler, cipher)) {
         std::free(stored);
         return nullptr;
     }

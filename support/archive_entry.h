@@ -95,6 +95,12 @@ bool ArchiveEntryFits(const ArchiveEntry& entry, uint32_t archiveSize);
 // per 258-byte match, plus the stream's header and a final block.
 constexpr uint64_t MaxUnpackedSize(uint32_t stored) { return uint64_t(stored) * 1032 + 1032; }
 
+// Takes the cipher and the scrambler off `length` stored bytes of a member in place: the
+// whole 8-byte blocks are deciphered when the flags say so and there are at least 8 stored
+// bytes, then everything is descrambled. False when a key it needs is missing.
+bool DecodeMemberBytes(uint32_t flags, uint8_t* bytes, uint32_t length, const ByteScrambler& scrambler,
+                       const IceCipher& cipher);
+
 // Decodes a member's stored bytes: decipher whole blocks, descramble, unpack. `stored`
 // (malloc'd, entry.storedSize bytes) is taken over. Answers the member (malloc'd, at least one
 // byte allocated so that an empty member still has data) with its length in `size`, or null,

@@ -49,12 +49,8 @@ std::vector<uint8_t> ArchiveToPlainImage(const std::vector<uint8_t>& archive) {
         ArchiveEntry entry;
         DecodeArchiveEntry(archive.data() + offset, scrambler, entry);
         WriteArchiveEntryFields(entry, plain.data() + offset);
-        uint32_t length = StoredLength(entry, plain.size());
-        uint8_t* data = plain.data() + entry.dataOffset;
-        if (length) {
-            if ((entry.flags & ARCHIVE_ENCIPHERED) && entry.storedSize >= 8) cipher.DecryptBlocks(data, length / 8);
-            scrambler.Apply(data, data, length);
-        }
+        DecodeMemberBytes(entry.flags, plain.data() + entry.dataOffset, StoredLength(entry, plain.size()), scrambler,
+                          cipher);
         return entry;
     });
     return plain;
@@ -69,12 +65,8 @@ std::vector<uint8_t> PlainImageToArchive(const std::vector<uint8_t>& plain) {
         ArchiveEntry entry;
         ReadArchiveEntryFields(plain.data() + offset, entry);
         EncodeArchiveEntry(entry, scrambler, archive.data() + offset);
-        uint32_t length = StoredLength(entry, archive.size());
-        uint8_t* data = archive.data() + entry.dataOffset;
-        if (length) {
-            scrambler.Apply(data, data, length);
-            if ((entry.flags & ARCHIVE_ENCIPHERED) && entry.storedSize >= 8) cipher.EncryptBlocks(data, length / 8);
-        }
+        EncodeMemberBytes(archive.data() + entry.dataOffset, StoredLength(entry, archive.size()),
+                          entry.flags & ARCHIVE_ENCIPHERED, scrambler, cipher);
         return entry;
     });
     return archive;
