@@ -47,14 +47,12 @@ intptr_t CallChain(int32_t type, int32_t code, uintptr_t wParam, intptr_t lParam
     return chain.front()->proc(code, wParam, lParam);
 }
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
-
 void ClampToScreen(int32_t* x, int32_t* y) {
-    *x = Clamp(*x, 0, GAME_SPACE_WIDTH - 1);
-    *y = Clamp(*y, 0, GAME_SPACE_HEIGHT - 1);
+    *x = std::clamp(*x, 0, GAME_SPACE_WIDTH - 1);
+    *y = std::clamp(*y, 0, GAME_SPACE_HEIGHT - 1);
     if (cursor.clipped) {
-        *x = Clamp(*x, cursor.clipX1, std::max(cursor.clipX1, cursor.clipX2 - 1));
-        *y = Clamp(*y, cursor.clipY1, std::max(cursor.clipY1, cursor.clipY2 - 1));
+        *x = std::clamp(*x, cursor.clipX1, std::max(cursor.clipX1, cursor.clipX2 - 1));
+        *y = std::clamp(*y, cursor.clipY1, std::max(cursor.clipY1, cursor.clipY2 - 1));
     }
 }
 
@@ -139,10 +137,10 @@ void SetCursorPosition(int32_t x, int32_t y) {
 
 void ClipCursor(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     cursor.clipped = true;
-    cursor.clipX1 = Clamp(std::min(x1, x2), 0, GAME_SPACE_WIDTH - 1);
-    cursor.clipY1 = Clamp(std::min(y1, y2), 0, GAME_SPACE_HEIGHT - 1);
-    cursor.clipX2 = Clamp(std::max(x1, x2), 0, GAME_SPACE_WIDTH);
-    cursor.clipY2 = Clamp(std::max(y1, y2), 0, GAME_SPACE_HEIGHT);
+    cursor.clipX1 = std::clamp(std::min(x1, x2), 0, GAME_SPACE_WIDTH - 1);
+    cursor.clipY1 = std::clamp(std::min(y1, y2), 0, GAME_SPACE_HEIGHT - 1);
+    cursor.clipX2 = std::clamp(std::max(x1, x2), 0, GAME_SPACE_WIDTH);
+    cursor.clipY2 = std::clamp(std::max(y1, y2), 0, GAME_SPACE_HEIGHT);
     // A cursor outside the new rectangle is brought inside, seen at the next fetch.
     int32_t x = cursor.movePending ? cursor.pendingX : cursor.x;
     int32_t y = cursor.movePending ? cursor.pendingY : cursor.y;

@@ -39,21 +39,16 @@ uint32_t FindArchiveHeader(const char* archiveFileName) {
     if (!file) return 0;
     // The preamble ends at the first NUL of the file, wherever it lies.
     char block[HEADER_SEARCH_BLOCK];
-    uint64_t blockStart = 0;
     uint64_t zero = 0;
-    bool found = false;
-    while (!found) {
+    for (uint64_t blockStart = 0;; blockStart += sizeof block) {
         file.read(block, sizeof block);
         std::streamsize got = file.gcount();
-        if (got <= 0) return 0;
-        const void* hit = std::memchr(block, 0, size_t(got));
-        if (hit) {
+        if (file.bad() || got <= 0) return 0;
+        if (const void* hit = std::memchr(block, 0, size_t(got))) {
             zero = blockStart + uint64_t(static_cast<const char*>(hit) - block);
-            found = true;
+            break;
         }
-        if (file.bad()) return 0;
-        blockStart += uint64_t(got);
-        if (!found && got < std::streamsize(sizeof block)) return 0;  // end of file
+        if (got < std::streamsize(sizeof block)) return 0;  // end of file
     }
     uint8_t header[ARCHIVE_HEADER_SIZE];
     file.clear();

@@ -6,21 +6,28 @@
 
 #include "support/archive_config.h"
 #include "support/byte_scrambler.h"
+#include "support/codecs/codec_io.h"
 #include "support/ice_cipher.h"
 #include "support/memory_compression.h"
 
 namespace {
 
-uint32_t ReadLe32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
-// FILETIME of 1970-01-01 00:00 UTC.
-constexpr uint64_t FILETIME_UNIX_EPOCH = 116444736000000000ULL;
-
 }  // namespace
+
+void ReadArchiveEntryFields(const uint8_t* bytes, ArchiveEntry& entry) {
+    namespace layout = archive_entry_layout;
+    entry.flags = ReadLE32(bytes + layout::FLAGS);
+    entry.dataOffset = ReadLE32(bytes + layout::DATA_OFFSET);
+    entry.storedSize = ReadLE32(bytes + layout::STORED_SIZE);
+    entry.unpackedSize = ReadLE32(bytes + layout::UNPACKED_SIZE);
+    entry.nextOffset = ReadLE32(bytes + layout::NEXT_OFFSET);
+    entry.time = uint64_t(ReadLE32(bytes + layout::TIME)) | uint64_t(ReadLE32(bytes + layout::TIME + 4)) << 32;
+    std::memcpy(entry.name, bytes + layout::NAME, layout::NAME_SIZE);
+    entry.name[layout::NAME_SIZE] = 0;
+    for (uint32_t i = 0; i < layout::MASK_WORDS; ++i) entry.mask[i] = ReadLE32(bytes + layout::MASK + 4 * i);
+}
 
 bool DecodeArchiveEntry(const uint8_t* stored, const ByteScrambler& scrambler, ArchiveEntry& entry) {
     namespace layout = archive_entry_layout;
@@ -28,15 +35,7 @@ bool DecodeArchiveEntry(const uint8_t* stored, const ByteScrambler& scrambler, A
     if (!scrambler.Apply(stored, bytes, ARCHIVE_ENTRY_SIZE)) return false;
     // XOR of little-endian words is the XOR of their bytes.
     for (uint32_t i = 0; i < 4 * layout::MASK_WORDS; ++i) bytes[i] ^= bytes[layout::MASK + i];
-    entry.flags = ReadLe32(bytes + layout::FLAGS);
-    entry.dataOffset = ReadLe32(bytes + layout::DATA_OFFSET);
-    entry.storedSize = ReadLe32(bytes + layout::STORED_SIZE);
-    entry.unpackedSize = ReadLe32(bytes + layout::UNPACKED_SIZE);
-    entry.nextOffset = ReadLe32(bytes + layout::NEXT_OFFSET);
-    entry.time = uint64_t(ReadLe32(bytes + layout::TIME)) | uint64_t(ReadLe32(bytes + layout::TIME + 4)) << 32;
-    std::memcpy(entry.name, bytes + layout::NAME, layout::NAME_SIZE);
-    entry.name[layout::NAME_SIZE] = 0;
-    for (uint32_t i = 0; i < layout::MASK_WORDS; ++i) entry.mask[i] = ReadLe32(bytes + layout::MASK + 4 * i);
+    ReadArchiveEntryFields(bytes, entry);
     return true;
 }
 
@@ -47,20 +46,22 @@ bool ArchiveEntryFits(const ArchiveEntry& entry, uint32_t archiveSize) {
     return true;
 }
 
+bool DecodeMemberBytes(uint32_t flags, uint8_t* bytes, uint32_t length, const ByteScrambler& scrambler,
+                       const IceCipher& cipher) {
+    if ((flags & ARCHIVE_ENCIPHERED) && length >= 8) {
+        if (!cipher.keySchedule) return false;
+        cipher.DecryptBlocks(bytes, length / 8);  // the last length % 8 bytes are not enciphered
+    }
+    // An empty member has nothing to descramble; only a scrambler without its table fails.
+    return scrambler.table && (length == 0 || scrambler.Apply(bytes, bytes, length));
+}
+
 uint8_t* DecodeArchiveMember(const ArchiveEntry& entry, uint8_t* stored, const ByteScrambler& scrambler,
                              const IceCipher& cipher, uint32_t& size) {
     size = 0;
     if (!stored) return nullptr;
     uint32_t storedSize = entry.storedSize;
-    if ((entry.flags & ARCHIVE_ENCIPHERED) && storedSize >= 8) {
-        if (!cipher.keySchedule) {
-            std::free(stored);
-            return nullptr;
-        }
-        cipher.DecryptBlocks(stored, storedSize / 8);  // the last storedSize % 8 bytes are not enciphered
-    }
-    // An empty member has nothing to descramble; only a scrambler without its table fails.
-    if (!scrambler.table || (storedSize && !scrambler.Apply(stored, stored, storedSize))) {
+    if (!DecodeMemberBytes(entry.flags, stored, storedSize, scrambler, cipher)) {
         std::free(stored);
         return nullptr;
     }
@@ -99,7 +100,7 @@ void DescribeArchiveEntry(const ArchiveEntry& entry, ArchiveListItem& item) {
     item.second = item.minute = item.hour = item.day = item.month = 0;
     item.year = 0;
     if (entry.time < FILETIME_UNIX_EPOCH) return;
-    std::time_t seconds = std::time_t((entry.time - FILETIME_UNIX_EPOCH) / 10000000ULL);
+    std::time_t seconds = std::time_t((entry.time - FILETIME_UNIX_EPOCH) / FILETIME_TICKS_PER_SECOND);
     std::tm local{};
     if (!localtime_r(&seconds, &local)) return;
     item.second = uint8_t(local.tm_sec);

@@ -38,6 +38,10 @@ static_assert(archive_entry_layout::NAME + archive_entry_layout::NAME_SIZE == ar
 static_assert(archive_entry_layout::MASK + 4 * archive_entry_layout::MASK_WORDS == ARCHIVE_ENTRY_SIZE);
 static_assert(4 * archive_entry_layout::MASK_WORDS == archive_entry_layout::NAME);
 
+// The FILETIME of 1970-01-01 00:00 UTC, and its ticks (100 ns) per second.
+constexpr uint64_t FILETIME_UNIX_EPOCH = 116444736000000000ULL;
+constexpr uint64_t FILETIME_TICKS_PER_SECOND = 10000000ULL;
+
 // A decoded directory entry.
 struct ArchiveEntry {
     uint32_t flags = 0;
@@ -79,6 +83,10 @@ public:
 // the fields. False only when the scrambler has no table.
 bool DecodeArchiveEntry(const uint8_t* stored, const ByteScrambler& scrambler, ArchiveEntry& entry);
 
+// Reads the fields of an entry whose 316 bytes are already in the clear (descrambled and
+// unmasked); the name is cut at the end of its field.
+void ReadArchiveEntryFields(const uint8_t* bytes, ArchiveEntry& entry);
+
 // Whether an entry's stored bytes lie inside an archive of archiveSize bytes and its
 // unpacked size is one that zlib could produce from them; checked before any allocation.
 bool ArchiveEntryFits(const ArchiveEntry& entry, uint32_t archiveSize);
@@ -86,6 +94,12 @@ bool ArchiveEntryFits(const ArchiveEntry& entry, uint32_t archiveSize);
 // The largest output zlib can produce from `stored` bytes: deflate needs at least two bits
 // per 258-byte match, plus the stream's header and a final block.
 constexpr uint64_t MaxUnpackedSize(uint32_t stored) { return uint64_t(stored) * 1032 + 1032; }
+
+// Takes the cipher and the scrambler off `length` stored bytes of a member in place: the
+// whole 8-byte blocks are deciphered when the flags say so and there are at least 8 stored
+// bytes, then everything is descrambled. False when a key it needs is missing.
+bool DecodeMemberBytes(uint32_t flags, uint8_t* bytes, uint32_t length, const ByteScrambler& scrambler,
+                       const IceCipher& cipher);
 
 // Decodes a member's stored bytes: decipher whole blocks, descramble, unpack. `stored`
 // (malloc'd, entry.storedSize bytes) is taken over. Answers the member (malloc'd, at least one

@@ -8,11 +8,6 @@
 #include "support/archive_config.h"
 #include "support/archive_directory.h"
 
-namespace {
-// Paths of this length or more are never archive members.
-constexpr size_t MAX_ARCHIVE_PATH = 260;
-}  // namespace
-
 lstream::lstream() = default;
 
 lstream::lstream(const char* fileName, int32_t openMode, int32_t protection) { Open(fileName, openMode, protection); }
@@ -39,8 +34,8 @@ int lstream::Open(const char* fileName, int32_t openMode, int32_t) {
 
 bool lstream::OpenArchiveMember(const char* path) {
     if (!path) return false;
-    size_t length = strnlen(path, MAX_ARCHIVE_PATH);
-    if (length >= MAX_ARCHIVE_PATH) return false;
+    size_t length = strnlen(path, LSTREAM_MAX_ARCHIVE_PATH);
+    if (length >= LSTREAM_MAX_ARCHIVE_PATH) return false;
     if (length == 0) {
         emptyName = 1;
         return false;

@@ -15,6 +15,8 @@ enum LStreamMode : int32_t {
     LSTREAM_READ = LSTREAM_IN | LSTREAM_NOCREATE | LSTREAM_BINARY,  // 161
 };
 constexpr int32_t LSTREAM_DEFAULT_PROTECTION = 0644;
+// Paths of this length or more are never served from an archive.
+constexpr uint32_t LSTREAM_MAX_ARCHIVE_PATH = 260;
 
 enum LStreamSeek : int32_t { LSTREAM_SEEK_SET = 0, LSTREAM_SEEK_CUR = 1, LSTREAM_SEEK_END = 2 };
 

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "support/app_window.h"
+#include "support/codecs/codec_io.h"
 #include "support/lstream.h"
 
 namespace {
@@ -30,9 +31,6 @@ void EnsureSoundDevice() {
         sound_device->device = nullptr;
     }
 }
-
-uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t ReadU32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
 
 bool IsDataChunk(const uint8_t* id) {
     const char* want = "data";
@@ -58,6 +56,12 @@ bool FillBuffer(platform::SoundBuffer buffer, lstream& stream, uint32_t bytes) {
     stream.Read(data, std::min(bytes, size));
     platform::UnlockSoundBuffer(buffer);
     return true;
+}
+
+// Starts a voice from its position; a lost buffer is restored and started once more.
+bool StartVoice(platform::SoundBuffer voice, bool loop) {
+    return platform::PlaySoundBuffer(voice, loop) ||
+           (platform::RestoreSoundBuffer(voice) && platform::PlaySoundBuffer(voice, loop));
 }
 
 }  // namespace
@@ -119,12 +123,12 @@ bool Sound::Load(const char* fileName) {
     if (!IsDataChunk(header + 36)) return false;
 
     platform::SoundFormat format;
-    format.channels = ReadU16(header + 22) > 1 ? 2 : 1;
-    format.sampleRate = ReadU32(header + 24);
-    format.blockAlign = ReadU16(header + 32);
-    format.bitsPerSample = ReadU16(header + 34);
+    format.channels = ReadLE16(header + 22) > 1 ? 2 : 1;
+    format.sampleRate = ReadLE32(header + 24);
+    format.blockAlign = uint16_t(ReadLE16(header + 32));
+    format.bitsPerSample = uint16_t(ReadLE16(header + 34));
     // A data size past the end of the file is cut to what the file holds.
-    uint32_t dataSize = std::min(ReadU32(header + 40), length - WAV_HEADER_SIZE);
+    uint32_t dataSize = std::min(ReadLE32(header + 40), length - WAV_HEADER_SIZE);
 
     auto* voices = new (std::nothrow) platform::SoundBuffer[1]{};
     if (!voices) return false;
@@ -157,19 +161,27 @@ void Sound::SendVolume(float volume) {
     for (int32_t i = 0; i < record->voiceCount; ++i) platform::SetSoundBufferVolume(record->voices[i], attenuation);
 }
 
+void Sound::SendPan() {
+    for (int32_t i = 0; i < record->voiceCount; ++i)
+        platform::SetSoundBufferPan(record->voices[i], int32_t(record->pan * 10000.0f));
+}
+
+void Sound::StopVoices() {
+    SoundRecord& r = *record;
+    r.playing = 0;
+    r.paused = 0;
+    r.savedPosition = 0;
+    for (int32_t i = 0; i < r.voiceCount; ++i) {
+        platform::StopSoundBuffer(r.voices[i]);
+        platform::SetSoundBufferPosition(r.voices[i], 0);
+    }
+}
+
 bool Sound::Play() {
     if (!IsReady()) return false;
     SoundRecord& r = *record;
     // A sound still playing starts again from the beginning.
-    if (r.playing) {
-        r.playing = 0;
-        r.paused = 0;
-        r.savedPosition = 0;
-        for (int32_t i = 0; i < r.voiceCount; ++i) {
-            platform::StopSoundBuffer(r.voices[i]);
-            platform::SetSoundBufferPosition(r.voices[i], 0);
-        }
-    }
+    if (r.playing) StopVoices();
     uint32_t status = platform::GetSoundBufferStatus(r.voices[r.current]);
     if (status & platform::SOUND_STATUS_PLAYING) {
         if (r.voiceCount == 1) return false;
@@ -180,13 +192,10 @@ bool Sound::Play() {
         if (!platform::RestoreSoundBuffer(r.voices[r.current])) return false;
     }
     r.pan = std::clamp(r.pan, -1.0f, 1.0f);
-    for (int32_t i = 0; i < r.voiceCount; ++i) platform::SetSoundBufferPan(r.voices[i], int32_t(r.pan * 10000.0f));
+    SendPan();
 
-    platform::SoundBuffer voice = r.voices[r.current];
     SendVolume(0.0f);
-    if (!platform::PlaySoundBuffer(voice, r.looping != 0)) {
-        if (!platform::RestoreSoundBuffer(voice) || !platform::PlaySoundBuffer(voice, r.looping != 0)) return false;
-    }
+    if (!StartVoice(r.voices[r.current], r.looping != 0)) return false;
     // Brought up in steps so that a start never clicks in at full level.
     for (int i = 0; i <= 10; ++i) SendVolume(float(i) * r.volume / 10.0f);
     SendVolume(r.volume);
@@ -198,14 +207,7 @@ bool Sound::Play() {
 
 bool Sound::Stop() {
     if (!IsReady() || !record->playing) return false;
-    SoundRecord& r = *record;
-    r.playing = 0;
-    r.paused = 0;
-    r.savedPosition = 0;
-    for (int32_t i = 0; i < r.voiceCount; ++i) {
-        platform::StopSoundBuffer(r.voices[i]);
-        platform::SetSoundBufferPosition(r.voices[i], 0);
-    }
+    StopVoices();
     return true;
 }
 
@@ -246,9 +248,7 @@ bool Sound::Resume() {
     if (!r.paused || !r.playing) return false;
     platform::SoundBuffer voice = r.voices[r.current];
     platform::SetSoundBufferPosition(voice, r.savedPosition);
-    if (!platform::PlaySoundBuffer(voice, r.looping != 0)) {
-        if (!platform::RestoreSoundBuffer(voice) || !platform::PlaySoundBuffer(voice, r.looping != 0)) return false;
-    }
+    if (!StartVoice(voice, r.looping != 0)) return false;
     r.paused = 0;
     return true;
 }
@@ -262,8 +262,7 @@ void Sound::SetVolume(float volume) {
 void Sound::SetPan(float pan) {
     if (!IsReady()) return;
     record->pan = pan >= -1.0f ? std::min(pan, 1.0f) : (pan < -1.0f ? -1.0f : 0.0f);
-    for (int32_t i = 0; i < record->voiceCount; ++i)
-        platform::SetSoundBufferPan(record->voices[i], int32_t(record->pan * 10000.0f));
+    SendPan();
 }
 
 void Sound::SetFrequency(int32_t hz) {

@@ -67,6 +67,9 @@ public:
 private:
     void ReleaseVoices();
     void SendVolume(float volume);
+    void SendPan();
+    // Marks the sound stopped and stops and rewinds every voice.
+    void StopVoices();
 };
 
 // The device, made by the first Sound (null before that).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/sound.h"
+#include "tools/lib/byte_writer.h"
 
 struct WavSpec {
     uint16_t channels = 1;
@@ -16,38 +17,31 @@ struct WavSpec {
     int64_t dataSize = -1;         // -1: the payload's size
 };
 
-inline void PutU16(std::string& s, uint16_t v) {
-    s += char(v & 0xFF);
-    s += char(v >> 8);
-}
-
-inline void PutU32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
-}
-
 // The canonical 44-byte header followed by the payload as given.
 inline std::string MakeWav(const WavSpec& spec, const std::string& payload) {
     uint16_t align = spec.blockAlign >= 0 ? uint16_t(spec.blockAlign) : uint16_t(spec.channels * spec.bits / 8);
     uint32_t dataSize = spec.dataSize >= 0 ? uint32_t(spec.dataSize) : uint32_t(payload.size());
-    std::string s = "RIFF";
-    PutU32(s, uint32_t(36 + payload.size()));
-    s += "WAVEfmt ";
-    PutU32(s, 16);
-    PutU16(s, 1);
-    PutU16(s, spec.channels);
-    PutU32(s, spec.rate);
-    PutU32(s, spec.rate * align);
-    PutU16(s, align);
-    PutU16(s, spec.bits);
-    s += spec.dataId.substr(0, 4);
-    PutU32(s, dataSize);
-    return s + payload;
+    content::ByteWriter w;
+    w.Raw("RIFF");
+    w.U32(uint32_t(36 + payload.size()));
+    w.Raw("WAVEfmt ");
+    w.U32(16);
+    w.U16(1);
+    w.U16(spec.channels);
+    w.U32(spec.rate);
+    w.U32(spec.rate * align);
+    w.U16(align);
+    w.U16(spec.bits);
+    w.Raw(spec.dataId.substr(0, 4));
+    w.U32(dataSize);
+    w.Raw(payload);
+    return w.Take();
 }
 
 inline std::string Samples16(const std::vector<int16_t>& samples) {
-    std::string s;
-    for (int16_t v : samples) PutU16(s, uint16_t(v));
-    return s;
+    content::ByteWriter w;
+    for (int16_t v : samples) w.I16(v);
+    return w.Take();
 }
 
 // Mono 16-bit: `frames` samples of one value.

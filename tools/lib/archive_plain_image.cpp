@@ -11,24 +11,6 @@
 
 namespace {
 
-uint32_t GetLe32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-ArchiveEntry ParseClearEntry(const uint8_t* bytes) {
-    namespace layout = archive_entry_layout;
-    ArchiveEntry entry;
-    entry.flags = GetLe32(bytes + layout::FLAGS);
-    entry.dataOffset = GetLe32(bytes + layout::DATA_OFFSET);
-    entry.storedSize = GetLe32(bytes + layout::STORED_SIZE);
-    entry.unpackedSize = GetLe32(bytes + layout::UNPACKED_SIZE);
-    entry.nextOffset = GetLe32(bytes + layout::NEXT_OFFSET);
-    entry.time = uint64_t(GetLe32(bytes + layout::TIME)) | uint64_t(GetLe32(bytes + layout::TIME + 4)) << 32;
-    std::memcpy(entry.name, bytes + layout::NAME, layout::NAME_SIZE);
-    for (uint32_t i = 0; i < layout::MASK_WORDS; ++i) entry.mask[i] = GetLe32(bytes + layout::MASK + 4 * i);
-    return entry;
-}
-
 // The offset of the first entry, or 0 when the image has no complete header.
 uint32_t FirstEntry(const std::vector<uint8_t>& image) {
     const void* zero = image.empty() ? nullptr : std::memchr(image.data(), 0, image.size());
@@ -67,12 +49,8 @@ std::vector<uint8_t> ArchiveToPlainImage(const std::vector<uint8_t>& archive) {
         ArchiveEntry entry;
         DecodeArchiveEntry(archive.data() + offset, scrambler, entry);
         WriteArchiveEntryFields(entry, plain.data() + offset);
-        uint32_t length = StoredLength(entry, plain.size());
-        uint8_t* data = plain.data() + entry.dataOffset;
-        if (length) {
-            if ((entry.flags & ARCHIVE_ENCIPHERED) && entry.storedSize >= 8) cipher.DecryptBlocks(data, length / 8);
-            scrambler.Apply(data, data, length);
-        }
+        DecodeMemberBytes(entry.flags, plain.data() + entry.dataOffset, StoredLength(entry, plain.size()), scrambler,
+                          cipher);
         return entry;
     });
     return plain;
@@ -84,14 +62,11 @@ std::vector<uint8_t> PlainImageToArchive(const std::vector<uint8_t>& plain) {
     IceCipher cipher(0);
     KeyArchiveCipher(cipher);
     WalkChain(plain, [&](uint32_t offset) {
-        ArchiveEntry entry = ParseClearEntry(plain.data() + offset);
+        ArchiveEntry entry;
+        ReadArchiveEntryFields(plain.data() + offset, entry);
         EncodeArchiveEntry(entry, scrambler, archive.data() + offset);
-        uint32_t length = StoredLength(entry, archive.size());
-        uint8_t* data = archive.data() + entry.dataOffset;
-        if (length) {
-            scrambler.Apply(data, data, length);
-            if ((entry.flags & ARCHIVE_ENCIPHERED) && entry.storedSize >= 8) cipher.EncryptBlocks(data, length / 8);
-        }
+        EncodeMemberBytes(archive.data() + entry.dataOffset, StoredLength(entry, archive.size()),
+                          entry.flags & ARCHIVE_ENCIPHERED, scrambler, cipher);
         return entry;
     });
     return archive;

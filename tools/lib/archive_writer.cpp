@@ -86,11 +86,11 @@ void EncodeArchiveEntry(const ArchiveEntry& entry, const ByteScrambler& scramble
     scrambler.Apply(out, out, ARCHIVE_ENTRY_SIZE);
 }
 
-void EncodeMemberBytes(std::vector<uint8_t>& bytes, bool encipher, const ByteScrambler& scrambler,
+void EncodeMemberBytes(uint8_t* bytes, uint32_t length, bool encipher, const ByteScrambler& scrambler,
                        const IceCipher& cipher) {
-    if (bytes.empty()) return;
-    scrambler.Apply(bytes.data(), bytes.data(), uint32_t(bytes.size()));
-    if (encipher) cipher.EncryptBlocks(bytes.data(), bytes.size() / 8);
+    if (length == 0) return;
+    scrambler.Apply(bytes, bytes, length);
+    if (encipher) cipher.EncryptBlocks(bytes, length / 8);
 }
 
 ArchiveWriter::ArchiveWriter(PackOptions options) : options(std::move(options)) {}
@@ -145,7 +145,7 @@ std::vector<uint8_t> ArchiveWriter::Build(std::vector<PackedEntry>* placed) cons
         entry.time = member.time;
         std::memcpy(entry.name, member.name.data(), member.name.size());
         for (uint32_t& word : entry.mask) word = random.Next32();
-        EncodeMemberBytes(stored, member.encipher, scrambler, cipher);
+        EncodeMemberBytes(stored.data(), entry.storedSize, member.encipher, scrambler, cipher);
 
         out.resize(out.size() + ARCHIVE_ENTRY_SIZE);
         EncodeArchiveEntry(entry, scrambler, out.data() + entryOffset);

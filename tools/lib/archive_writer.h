@@ -71,8 +71,9 @@ void WriteArchiveEntryFields(const ArchiveEntry& entry, uint8_t* out);
 // The 316 bytes of an entry as stored: fields, the first seven words masked, scrambled.
 void EncodeArchiveEntry(const ArchiveEntry& entry, const ByteScrambler& scrambler, uint8_t* out);
 
-// The member steps in writing order after compression: scramble, then encipher whole blocks.
-void EncodeMemberBytes(std::vector<uint8_t>& bytes, bool encipher, const ByteScrambler& scrambler,
+// The member steps in writing order after compression, in place: scramble, then encipher
+// whole blocks; the inverse of DecodeMemberBytes.
+void EncodeMemberBytes(uint8_t* bytes, uint32_t length, bool encipher, const ByteScrambler& scrambler,
                        const IceCipher& cipher);
 
 // The cipher keyed as lstream keys it.

@@ -25,8 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t MAX_LSTREAM_PATH = 259;  // lstream serves members only below 260 characters
-
 int Usage() {
     std::fprintf(stderr,
                  "usage: pack build <folder> <archive.dat> [--seed N] [--filetime N | --mtime] [--store] [--plain] "
@@ -48,7 +46,7 @@ bool ParseNumber(const char* text, uint64_t& value) {
 uint64_t FileTimeOf(const fs::path& path) {
     auto sys = std::chrono::file_clock::to_sys(fs::last_write_time(path));
     auto ticks = std::chrono::duration_cast<std::chrono::nanoseconds>(sys.time_since_epoch()).count() / 100;
-    constexpr int64_t UNIX_EPOCH = 116444736000000000LL;
+    constexpr int64_t UNIX_EPOCH = int64_t(FILETIME_UNIX_EPOCH);
     return ticks < -UNIX_EPOCH ? 0 : uint64_t(ticks + UNIX_EPOCH);
 }
 
@@ -57,12 +55,6 @@ bool ReadFileBytes(const fs::path& path, std::vector<uint8_t>& bytes) {
     if (!in) return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
 }
 
 int Build(int argc, char** argv) {
@@ -108,16 +100,16 @@ int Build(int argc, char** argv) {
 
     const size_t archiveNameLength = archive.filename().string().size();
     ArchiveWriter writer(options);
-    std::vector<std::string> seen;
-    for (const auto& [name, path] : files) {
+    for (auto file = files.begin(); file != files.end(); ++file) {
+        const std::string& name = file->first;
+        const fs::path& path = file->second;
         // lstream compares member names without case: two such files would hide each other.
-        std::string lower = Lower(name);
-        if (std::find(seen.begin(), seen.end(), lower) != seen.end()) {
+        auto sameName = [&](const auto& other) { return ArchiveNamesEqual(other.first.c_str(), name.c_str()); };
+        if (std::any_of(files.begin(), file, sameName)) {
             std::fprintf(stderr, "pack: %s differs from another member only in case\n", name.c_str());
             return 1;
         }
-        seen.push_back(lower);
-        if (archiveNameLength + 1 + name.size() > MAX_LSTREAM_PATH) {
+        if (archiveNameLength + 1 + name.size() >= LSTREAM_MAX_ARCHIVE_PATH) {
             std::fprintf(stderr, "pack: %s: path too long to be read from the archive\n", name.c_str());
             return 1;
         }
