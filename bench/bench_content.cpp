@@ -1,38 +1,22 @@
 // Making the whole runtime folder's content: on every core, against the same build on one
 // core as the baseline. The goal is the whole folder within a minute on eight cores.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <filesystem>
+#include <algorithm>
 #include <string>
 #include <thread>
-#include <vector>
 
-extern char** environ;
+#include "common/run_program.h"
+#include "common/temp_dir.h"
 
 namespace {
 
 // Runs the content builder into a fresh folder; false when it does not succeed.
 bool BuildContent(unsigned threads) {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / ("tavrinel-bench-content-" + std::to_string(getpid()));
-    std::filesystem::remove_all(folder);
-    std::vector<std::string> args = {TAVRINEL_CONTENT_TOOL, folder.string(), "--threads", std::to_string(threads)};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (rc == 0) waitpid(pid, &status, 0);
-    std::filesystem::remove_all(folder);
-    return rc == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    TempDir folder;
+    ProgramResult r = RunProgram(TAVRINEL_CONTENT_TOOL, {folder.path().string(), "--threads", std::to_string(threads)},
+                                 folder.path().string());
+    return r.exitCode == 0;
 }
 
 void BM_ContentAllCores(benchmark::State& state) {

@@ -1,15 +1,13 @@
 #include "frontend/record_file.h"
 
-#include <unistd.h>
-
-#include <cstdint>
+#include "platform/file_sync.h"
 
 RecordFileReader::RecordFileReader(const std::string& path, size_t recordSize) : recordSize(recordSize) {
     file = std::fopen(path.c_str(), "rb");
     if (!file || recordSize == 0) return;
     uint8_t head[4];
     if (std::fread(head, 1, 4, file) != 4) return;
-    statedCount = uint32_t(head[0]) | uint32_t(head[1]) << 8 | uint32_t(head[2]) << 16 | uint32_t(head[3]) << 24;
+    statedCount = GetLE32(head);
     long length = 0;
     if (std::fseek(file, 0, SEEK_END) != 0 || (length = std::ftell(file)) < 4 || std::fseek(file, 4, SEEK_SET) != 0)
         return;
@@ -37,9 +35,8 @@ bool WriteFileReplacing(const std::string& path, const uint8_t* data, size_t siz
     std::FILE* out = std::fopen(fresh.c_str(), "wb");
     if (!out) return false;
     bool ok = std::fwrite(data, 1, size, out) == size;
-    ok = std::fflush(out) == 0 && ok;
     // On disk before the rename, or a power cut could leave the new name on an empty file.
-    ok = ::fsync(::fileno(out)) == 0 && ok;
+    ok = platform::SyncFile(out) && ok;
     ok = std::fclose(out) == 0 && ok;
     if (ok) ok = std::rename(fresh.c_str(), path.c_str()) == 0;
     if (!ok) std::remove(fresh.c_str());

@@ -80,8 +80,7 @@ public:
         } catch (const std::exception&) {
             return;
         }
-        uint32_t count = uint32_t(records.size());
-        for (int i = 0; i < 4; ++i) bytes[size_t(i)] = uint8_t(count >> (8 * i));
+        PutLE32(bytes.data(), uint32_t(records.size()));
         uint8_t* out = bytes.data() + 4;
         for (const Record& record : records) {
             EncodeRecord(record, out);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "frontend/record_file.h"
+
 namespace {
 
 class Writer {
@@ -17,8 +19,8 @@ public:
     }
     void U8(uint8_t v) { *p++ = v; }
     void I32(int32_t value) {
-        uint32_t v = uint32_t(value);
-        for (int i = 0; i < 4; ++i) *p++ = uint8_t(v >> (8 * i));
+        PutLE32(p, uint32_t(value));
+        p += 4;
     }
 
 private:
@@ -39,9 +41,8 @@ public:
     }
     void U8(uint8_t& v) { v = *p++; }
     void I32(int32_t& value) {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t(*p++) << (8 * i);
-        value = int32_t(v);
+        value = int32_t(GetLE32(p));
+        p += 4;
     }
 
 private:

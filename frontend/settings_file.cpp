@@ -5,27 +5,15 @@
 #include "frontend/match_settings.h"
 #include "frontend/record_file.h"
 
-namespace {
-
-void PutU32(uint8_t* out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[i] = uint8_t(v >> (8 * i));
-}
-
-uint32_t GetU32(const uint8_t* in) {
-    return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
-}
-
-}  // namespace
-
 void EncodeSettings(const SavedSettings& s, uint8_t* out) {
-    PutU32(out + 0, std::bit_cast<uint32_t>(s.graphicsDetail));
-    PutU32(out + 4, std::bit_cast<uint32_t>(s.mouseSensitivity));
-    PutU32(out + 8, std::bit_cast<uint32_t>(s.soundVolume));
-    PutU32(out + 12, std::bit_cast<uint32_t>(s.musicVolume));
-    PutU32(out + 16, uint32_t(s.playMode));
-    PutU32(out + 20, uint32_t(s.selectedPlayer));
-    PutU32(out + 24, uint32_t(s.selectedWeapon));
-    PutU32(out + 28, uint32_t(s.selectedArena));
+    PutLE32(out + 0, std::bit_cast<uint32_t>(s.graphicsDetail));
+    PutLE32(out + 4, std::bit_cast<uint32_t>(s.mouseSensitivity));
+    PutLE32(out + 8, std::bit_cast<uint32_t>(s.soundVolume));
+    PutLE32(out + 12, std::bit_cast<uint32_t>(s.musicVolume));
+    PutLE32(out + 16, uint32_t(s.playMode));
+    PutLE32(out + 20, uint32_t(s.selectedPlayer));
+    PutLE32(out + 24, uint32_t(s.selectedWeapon));
+    PutLE32(out + 28, uint32_t(s.selectedArena));
 }
 
 void DecodeSettings(const uint8_t* in, size_t size, SavedSettings* s) {
@@ -33,7 +21,7 @@ void DecodeSettings(const uint8_t* in, size_t size, SavedSettings* s) {
     float* levels[] = {&s->graphicsDetail, &s->mouseSensitivity, &s->soundVolume, &s->musicVolume};
     int32_t* numbers[] = {&s->playMode, &s->selectedPlayer, &s->selectedWeapon, &s->selectedArena};
     for (size_t i = 0; i < 8 && (i + 1) * 4 <= size; ++i) {
-        uint32_t v = GetU32(in + i * 4);
+        uint32_t v = GetLE32(in + i * 4);
         if (i < 4)
             *levels[i] = std::bit_cast<float>(v);
         else

@@ -10,20 +10,9 @@
 #include "frontend/builtin_tables.h"
 #include "frontend/records.h"
 #include "frontend/settings_file.h"
+#include "tests/frontend/record_helpers.h"
 
 namespace {
-
-std::string Le32(uint32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i) s[size_t(i)] = char(uint8_t(v >> (8 * i)));
-    return s;
-}
-
-template <typename Record> std::string Image(const Record& r) {
-    std::string s(RecordSize<Record>::value, '\0');
-    EncodeRecord(r, reinterpret_cast<uint8_t*>(s.data()));
-    return s;
-}
 
 void Put(const std::filesystem::path& dir, const char* name, const std::string& bytes) {
     std::ofstream(dir / name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
@@ -40,25 +29,25 @@ int main(int argc, char** argv) {
     SetRecordText(p.nickname, roster_table[0].nickname);
     SetRecordText(p.description, roster_table[0].description);
     p.scoredFor = 3;
-    std::string players = Le32(2) + Image(p) + Image(p);
+    std::string players = RecordFile(2, {Image(p), Image(p)});
     Put(dir, "player2.rec", players);
-    Put(dir, "player-count-high.rec", Le32(0xFFFFFFFFu) + Image(p));
+    Put(dir, "player-count-high.rec", RecordFile(0xFFFFFFFFu, {Image(p)}));
     Put(dir, "player-cut.rec", players.substr(0, 300));
 
     WeaponRecord w{};
     SetRecordText(w.designation, weapon_table[3].designation);
     w.weaponId = 3;
-    Put(dir, "weapon.rec", Le32(1) + Image(w));
+    Put(dir, "weapon.rec", RecordFile(1, {Image(w)}));
 
     ArenaRecord a{};
     SetRecordText(a.tips, arena_table[1].tips);
-    Put(dir, "arena.rec", Le32(1) + Image(a));
+    Put(dir, "arena.rec", RecordFile(1, {Image(a)}));
 
-    std::string keys = Le32(14);
+    std::string keys;
     for (uint8_t code : default_keys) keys += char(code);
-    Put(dir, "keyboard.rec", keys);
+    Put(dir, "keyboard.rec", RecordFile(14, {}, keys));
     Put(dir, "tiny.rec", "\x01\x00");
-    Put(dir, "unterminated.rec", Le32(1) + std::string(1484, 'x'));
+    Put(dir, "unterminated.rec", RecordFile(1, {std::string(1484, 'x')}));
 
     uint8_t settings[SAVED_SETTINGS_SIZE];
     EncodeSettings(SavedSettings{}, settings);

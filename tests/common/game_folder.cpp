@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/menu_fonts.h"
+#include "tools/lib/picture_codecs.h"
 
 namespace fs = std::filesystem;
 
@@ -26,19 +27,10 @@ ProgramResult GameFolder::Run() {
 }
 
 void WriteGlyphStrip(const fs::path& file, size_t glyphs) {
-    const int width = int(glyphs) * 8 + 2, height = 16;
-    std::string tga(18, '\0');
-    tga[2] = 2;  // true colour
-    tga[12] = char(width & 0xFF);
-    tga[13] = char(width >> 8);
-    tga[14] = char(height);
-    tga[16] = 32;
-    tga[17] = 8;  // eight alpha bits
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            bool ink = x >= 2 && (x - 2) % 8 < 6;
-            tga += ink ? std::string(4, '\xff') : std::string(4, '\0');
-        }
+    content::Picture strip(int(glyphs) * 8 + 2, 16, {0, 0, 0, 0});
+    for (int y = 0; y < strip.Height(); ++y)
+        for (int x = 2; x < strip.Width(); ++x)
+            if ((x - 2) % 8 < 6) strip.At(x, y) = {255, 255, 255, 255};
     fs::create_directories(file.parent_path());
-    WriteWholeFile(file.string(), tga);
+    WriteWholeFile(file.string(), content::EncodeTga(strip));
 }

@@ -11,6 +11,7 @@
 #include "content_check.h"
 #include "engine/font.h"
 #include "engine/texture.h"
+#include "frontend/sound_bank.h"
 #include "support/image.h"
 #include "support/sound.h"
 #include "tools/lib/content_manifest.h"
@@ -157,6 +158,35 @@ TEST_F(ContentFiles, EverySoundLoadsWithItsCanonicalHeader) {
         EXPECT_TRUE(sound.IsReady()) << f.path;
         EXPECT_EQ(sound.GetFrequency(), 22050) << f.path;
     }
+}
+
+// The sound banks carry their own file tables; every name in them must be a file the
+// builder made, or that variation would stay silent in the game.
+TEST_F(ContentFiles, EverySoundOfTheSoundBanksLoads) {
+    auto expectLoaded = [](SoundBank* bank, const char* what) {
+        ASSERT_NE(bank, nullptr) << what;
+        int sounds = 0;
+        for (const SoundGroup& group : bank->groups) {
+            if (!group.sounds) continue;
+            for (int v = 0; v < SOUND_BANK_VARIATIONS; ++v) {
+                const Sound* sound = group.sounds[v];
+                if (!sound) continue;
+                ++sounds;
+                EXPECT_TRUE(sound->IsReady()) << what << " group " << (&group - bank->groups) << " variation " << v;
+            }
+        }
+        EXPECT_GT(sounds, 0) << what;
+    };
+    expectLoaded(GetMenuSounds(), "menu sounds");
+    expectLoaded(GetGameMusic(), "game music");
+    expectLoaded(GetWeaponVoices(), "weapon voices");
+    expectLoaded(GetArenaVoices(), "arena voices");
+    expectLoaded(GetEffectSounds(), "effects");
+    FreeMenuSounds();
+    FreeGameMusic();
+    FreeWeaponVoices();
+    FreeArenaVoices();
+    FreeEffectSounds();
 }
 
 TEST_F(ContentFiles, ResourceIndexNamesTheFiveLevelsAndFourModels) {

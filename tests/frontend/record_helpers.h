@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend/records.h"
@@ -17,6 +18,14 @@ inline uint32_t ReadLe32(const std::string& bytes, size_t at) {
     for (int i = 0; i < 4; ++i) v |= uint32_t(uint8_t(bytes[at + size_t(i)])) << (8 * i);
     return v;
 }
+
+// The text fields of each record image: offset and width.
+using TextFields = std::vector<std::pair<size_t, size_t>>;
+inline const TextFields PLAYER_TEXTS = {{0, 31},    {31, 41},   {76, 16},   {96, 15},   {111, 63},
+                                        {174, 15},  {189, 15},  {204, 15},  {219, 15},  {234, 127}};
+inline const TextFields WEAPON_TEXTS = {{0, 31},   {31, 31},  {62, 31},  {93, 31},
+                                        {128, 31}, {159, 31}, {190, 31}, {221, 31}};
+inline const TextFields ARENA_TEXTS = {{0, 31}, {31, 15}, {46, 400}, {446, 1024}};
 
 template <typename Record> std::string Image(const Record& record) {
     std::string bytes(RecordSize<Record>::value, '\0');

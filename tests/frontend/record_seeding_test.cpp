@@ -39,7 +39,7 @@ std::map<int, const PlayerRecord*> ByRow(const PlayerStore& store) {
 }
 
 // The bytes after each text's terminator hold the row's fill pattern.
-void ExpectFillAfterTexts(const std::string& image, int row, const std::vector<std::pair<size_t, size_t>>& texts) {
+void ExpectFillAfterTexts(const std::string& image, int row, const TextFields& texts) {
     for (auto [offset, width] : texts) {
         size_t length = std::strlen(image.data() + offset);
         ASSERT_LT(length, width);
@@ -66,8 +66,7 @@ TEST(SeedDefaultRecords, EmptyStoresGetTheBuiltInLists) {
     for (auto [row, record] : rows) {
         const RosterEntry& e = roster_table[row];
         std::string image = Image(*record);
-        ExpectFillAfterTexts(image, row, {{0, 31}, {31, 41}, {76, 16}, {96, 15}, {111, 63}, {174, 15},
-                                          {189, 15}, {204, 15}, {219, 15}, {234, 127}});
+        ExpectFillAfterTexts(image, row, PLAYER_TEXTS);
         for (size_t i = 365; i < 368; ++i) EXPECT_EQ(uint8_t(image[i]), Fill(i, row));
         EXPECT_EQ(RecordText(record->fullName), e.fullName);
         EXPECT_EQ(record->age, e.age);
@@ -100,7 +99,7 @@ TEST(SeedDefaultRecords, EmptyStoresGetTheBuiltInLists) {
         EXPECT_EQ(RecordText(w.distance), e.distance);
         EXPECT_EQ(w.gunModel, e.gunModel);
         std::string image = Image(w);
-        ExpectFillAfterTexts(image, i, {{0, 31}, {31, 31}, {62, 31}, {93, 31}, {128, 31}, {159, 31}, {190, 31}, {221, 31}});
+        ExpectFillAfterTexts(image, i, WEAPON_TEXTS);
         EXPECT_EQ(uint8_t(image[254]), Fill(254, i));
         EXPECT_EQ(uint8_t(image[255]), Fill(255, i));
     }
@@ -113,7 +112,7 @@ TEST(SeedDefaultRecords, EmptyStoresGetTheBuiltInLists) {
         EXPECT_EQ(RecordText(a.description), arena_table[i].description);
         EXPECT_EQ(RecordText(a.tips), arena_table[i].tips);
         EXPECT_EQ(a.games | a.scoredAgainst | a.scoredFor, 0);
-        ExpectFillAfterTexts(Image(a), i, {{0, 31}, {31, 15}, {46, 400}, {446, 1024}});
+        ExpectFillAfterTexts(Image(a), i, ARENA_TEXTS);
     }
     for (int32_t i = 0; i < 14; ++i) EXPECT_EQ(s.keys.Get(i), default_keys[i]);
     EXPECT_EQ(s.keys.Get(BIND_SHOOT), 0x39);

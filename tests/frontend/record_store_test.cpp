@@ -81,7 +81,7 @@ TEST_F(RecordStoreTest, PlayerFileRoundTripsByteForByte) {
     std::vector<std::string> images;
     for (int i = 0; i < 3; ++i) {
         std::string image(380, char(0xC0 + i));  // every byte significant to the round trip
-        for (size_t text : {0, 31, 76, 96, 111, 174, 189, 204, 219, 234}) image[text + size_t(i)] = 0;
+        for (const auto& text : PLAYER_TEXTS) image[text.first + size_t(i)] = 0;
         images.push_back(image);
     }
     std::string file = RecordFile(3, images);

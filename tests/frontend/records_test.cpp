@@ -109,7 +109,7 @@ TEST(RecordImage, WeaponAndArenaFieldsSitAtTheirOffsets) {
 
 // Any image whose texts are terminated decodes and encodes back to the same bytes, the
 // bytes after the terminators and in the unused gaps included.
-template <typename Record> void ExpectRoundTrip(const std::vector<std::pair<size_t, size_t>>& texts) {
+template <typename Record> void ExpectRoundTrip(const TextFields& texts) {
     std::mt19937 random(7);
     for (int trial = 0; trial < 20; ++trial) {
         std::string bytes(RecordSize<Record>::value, '\0');
@@ -122,11 +122,9 @@ template <typename Record> void ExpectRoundTrip(const std::vector<std::pair<size
 }
 
 TEST(RecordImage, TerminatedImagesRoundTripByteForByte) {
-    ExpectRoundTrip<PlayerRecord>({{0, 31}, {31, 41}, {76, 16}, {96, 15}, {111, 63}, {174, 15},
-                                   {189, 15}, {204, 15}, {219, 15}, {234, 127}});
-    ExpectRoundTrip<WeaponRecord>({{0, 31}, {31, 31}, {62, 31}, {93, 31}, {128, 31}, {159, 31},
-                                   {190, 31}, {221, 31}});
-    ExpectRoundTrip<ArenaRecord>({{0, 31}, {31, 15}, {46, 400}, {446, 1024}});
+    ExpectRoundTrip<PlayerRecord>(PLAYER_TEXTS);
+    ExpectRoundTrip<WeaponRecord>(WEAPON_TEXTS);
+    ExpectRoundTrip<ArenaRecord>(ARENA_TEXTS);
 }
 
 TEST(RecordText, FieldWithoutTerminatorIsReadWithinItsWidth) {

@@ -5,24 +5,6 @@
 
 namespace content {
 
-Vector3 V(float x, float y, float z) {
-    Vector3 v;
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    return v;
-}
-Vector3 operator+(const Vector3& a, const Vector3& b) { return V(a.x + b.x, a.y + b.y, a.z + b.z); }
-Vector3 operator-(const Vector3& a, const Vector3& b) { return V(a.x - b.x, a.y - b.y, a.z - b.z); }
-Vector3 operator*(const Vector3& a, float s) { return V(a.x * s, a.y * s, a.z * s); }
-float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-float Length(const Vector3& a) { return std::sqrt(Dot(a, a)); }
-Vector3 Normalized(const Vector3& a) {
-    float l = Length(a);
-    return l > 0 ? a * (1 / l) : V(0, 0, 0);
-}
-Vector3 FaceNormal(const Vector3& a, const Vector3& b, const Vector3& c) { return Normalized(Cross(b - a, c - a)); }
-
 int MeshBuilder::Vertex(const Vector3& p, const TexCoord& uv) {
     mesh.positions.push_back(p);
     mesh.uvs.push_back(uv);

@@ -10,15 +10,19 @@
 
 namespace content {
 
-Vector3 V(float x, float y, float z);
-Vector3 operator+(const Vector3& a, const Vector3& b);
-Vector3 operator-(const Vector3& a, const Vector3& b);
-Vector3 operator*(const Vector3& a, float s);
-float Dot(const Vector3& a, const Vector3& b);
-float Length(const Vector3& a);
-Vector3 Normalized(const Vector3& a);
-// The engine's face normal of corners a, b, c.
-Vector3 FaceNormal(const Vector3& a, const Vector3& b, const Vector3& c);
+// Short forms of the engine's vector operations for the builders' arithmetic.
+inline Vector3 V(float x, float y, float z) { return {x, y, z}; }
+inline Vector3 operator+(const Vector3& a, const Vector3& b) { return a.Plus(b); }
+inline Vector3 operator-(const Vector3& a, const Vector3& b) { return a.Minus(b); }
+inline Vector3 operator*(const Vector3& a, float s) { return a.Scaled(s); }
+inline float Dot(const Vector3& a, const Vector3& b) { return a.Dot(b); }
+inline float Length(const Vector3& a) { return a.Length(); }
+// Unit length; zero for a zero vector.
+inline Vector3 Normalized(const Vector3& a) { return NormalizedVector(a); }
+// The engine's face normal of corners a, b, c, unit length.
+inline Vector3 FaceNormal(const Vector3& a, const Vector3& b, const Vector3& c) {
+    return NormalizedVector(TriangleNormal(a, b, c));
+}
 
 class MeshBuilder {
 public:

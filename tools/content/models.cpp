@@ -40,9 +40,8 @@ void AddModelJobs(std::vector<ContentJob>& jobs) {
                             sink.Put(outputs[1], build.animation.Encode());
                             sink.Put(outputs[2], EncodeContentModel(CharacterIcon(build, i)));
                         }});
-        const char* skins[3] = {"ared.jpg", "ablue.jpg", "aneut.jpg"};
-        for (int team = 0; team < 3; ++team) {
-            std::string path = folder + skins[team];
+        for (int team = 0; team < int(TEAM_SKINS.size()); ++team) {
+            std::string path = folder + TEAM_SKINS[team];
             jobs.push_back({"skin " + path, {path}, 1,
                             [i, team, path](ContentSink& sink) { sink.Put(path, EncodeJpeg(CharacterSkin(i, team))); }});
         }
@@ -51,10 +50,9 @@ void AddModelJobs(std::vector<ContentJob>& jobs) {
                         [i, iconSkin](ContentSink& sink) { sink.Put(iconSkin, EncodeJpeg(CharacterSkin(i, 2))); }});
     }
 
-    const char* teamSkins[3] = {"ared.jpg", "ablue.jpg", "aneut.jpg"};
-    for (int team = 0; team < 3; ++team) {
+    for (int team = 0; team < int(TEAM_SKINS.size()); ++team) {
         // Every character shares one atlas layout, so the first character's skins fit all four.
-        std::string path = std::string("graphics.dat/bitmaps/skins/") + teamSkins[team];
+        std::string path = std::string("graphics.dat/bitmaps/skins/") + TEAM_SKINS[team];
         jobs.push_back({"skin " + path, {path}, 1, [team, path](ContentSink& sink) { sink.Put(path, EncodeJpeg(CharacterSkin(0, team))); }});
     }
 
@@ -63,15 +61,14 @@ void AddModelJobs(std::vector<ContentJob>& jobs) {
         std::string icon = std::string("menu.dat/gameicon/") + Guns()[g].iconName;
         std::vector<std::string> outputs = {folder + "model.3ds", folder + "model.pvf", icon + ".3ds"};
         jobs.push_back({std::string("gun ") + Guns()[g].id, outputs, 2, [g, outputs, icon](ContentSink& sink) {
-                            GunBuild build = BuildGun(g, "skin1.jpg");
+                            GunBuild build = BuildGun(g, GUN_SKINS[0]);
                             sink.Put(outputs[0], EncodeContentModel(build.model));
                             sink.Put(outputs[1], build.animation.Encode());
                             std::string texture = std::string(Guns()[g].iconName) + ".jpg";
                             sink.Put(outputs[2], EncodeContentModel(GunIcon(g, texture)));
                         }});
-        const char* skins[4] = {"skin1.jpg", "skin2.jpg", "fskin1.jpg", "fskin2.jpg"};
-        for (int s = 0; s < 4; ++s) {
-            std::string path = folder + skins[s];
+        for (int s = 0; s < int(GUN_SKINS.size()); ++s) {
+            std::string path = folder + GUN_SKINS[s];
             jobs.push_back({"skin " + path, {path}, 1, [g, s, path](ContentSink& sink) { sink.Put(path, EncodeJpeg(GunSkin(g, s))); }});
         }
         std::string iconSkin = icon + ".jpg";
@@ -92,14 +89,13 @@ void AddModelJobs(std::vector<ContentJob>& jobs) {
     jobs.push_back({"splat plane", {"bitmaps.dat/bitmaps/bullets/plane.3ds"}, 1,
                     [](ContentSink& sink) { sink.Put("bitmaps.dat/bitmaps/bullets/plane.3ds", EncodeContentModel(BuildSplatPlane())); }});
 
-    for (const char* name : {"config", "a-right", "a-left", "plus", "minus", "start", "stats", "research", "x"}) {
+    for (const char* name : MENU_ICONS) {
         std::string path = std::string("menu.dat/3dicons/") + name + ".3ds";
         std::string n = name;
         jobs.push_back({"icon " + path, {path}, 1, [n, path](ContentSink& sink) { sink.Put(path, EncodeContentModel(BuildMenuIcon(n))); }});
     }
-    static const char* arenaIcons[5] = {"bunker", "gloomy", "irish", "hilltop", "ghetto"};
     for (int a = 0; a < ARENA_COUNT; ++a) {
-        std::string base = std::string("menu.dat/gameicon/") + arenaIcons[a];
+        std::string base = std::string("menu.dat/gameicon/") + Arenas()[a].id;
         jobs.push_back({"icon " + base, {base + ".3ds", base + ".jpg"}, 1, [a, base](ContentSink& sink) {
                             sink.Put(base + ".3ds", EncodeContentModel(BuildArenaIcon(a)));
                             sink.Put(base + ".jpg", EncodeJpeg(ArenaIconTexture(a)));

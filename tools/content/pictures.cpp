@@ -184,7 +184,6 @@ Picture BoxCover() {
 Picture PointerFrame(int frame) {
     Picture p(32, 32, {0, 0, 0, 0});
     std::vector<float> arrow = {1, 1, 1, 22, 6, 17, 10, 26, 14, 24, 10, 16, 17, 16};
-    std::vector<float> outline;
     p.FillPolygon({0, 0, 0, 24, 6, 19, 10, 28, 16, 25, 12, 17, 19, 17}, Colour(0, 0, 0, 0.9f));
     float t = frame / 32.0f;
     float glow = 0.75f + 0.25f * std::sin(t * 2 * PI);

@@ -4,6 +4,7 @@
 
 #include "tools/content/mesh_builder.h"
 #include "tools/content/procedural.h"
+#include "tools/lib/content_manifest.h"
 
 namespace content {
 
@@ -184,8 +185,8 @@ Picture ArenaIconTexture(int arena) {
 }
 
 ContentModel BuildArenaIcon(int arena) {
-    static const char* names[5] = {"bunker", "gloomy", "irish", "hilltop", "ghetto"};
-    ContentModel m = OneMesh(names[arena], "diorama", std::string(names[arena]) + ".jpg");
+    const char* id = Arenas()[arena].id;
+    ContentModel m = OneMesh(id, "diorama", std::string(id) + ".jpg");
     ModelMesh& mesh = m.meshes[0];
     MeshBuilder b(mesh);
     // Ground slab (texture's lower half) and features (upper half), about 64 units across.

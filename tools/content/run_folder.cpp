@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tools/content/synth.h"
 #include "tools/lib/archive_writer.h"
 #include "tools/lib/content_manifest.h"
 
@@ -47,13 +48,6 @@ bool WriteIfChanged(const fs::path& path, const std::string& bytes) {
     return !ec;
 }
 
-// Each archive's seed is fixed by its name, so its masks never change between builds.
-uint64_t ArchiveSeed(std::string_view name) {
-    uint64_t h = 1469598103934665603ULL;
-    for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ULL;
-    return h;
-}
-
 }  // namespace
 
 std::vector<std::string> WriteRunFolder(const std::string& folder, const std::map<std::string, std::string>& files,
@@ -84,7 +78,8 @@ std::vector<std::string> WriteRunFolder(const std::string& folder, const std::ma
         for (size_t a = next++; a < ARCHIVE_NAMES.size(); a = next++) {
             if (members[a].empty()) continue;
             PackOptions options;
-            options.seed = ArchiveSeed(ARCHIVE_NAMES[a]);
+            // Each archive's seed is fixed by its name, so its masks never change between builds.
+            options.seed = SeedOf(ARCHIVE_NAMES[a]);
             options.compressionMode = 0;
             ArchiveWriter writer(options);
             for (const ContentFile* f : members[a]) {

@@ -14,7 +14,7 @@ uint64_t Random::Next() {
 
 float Random::Unit() { return static_cast<float>(Next() >> 40) / static_cast<float>(1ULL << 24); }
 
-uint64_t SeedOf(const std::string& text) {
+uint64_t SeedOf(std::string_view text) {
     uint64_t h = 1469598103934665603ULL;
     for (char c : text) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ULL;
     return h;

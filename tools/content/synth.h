@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace content {
@@ -24,7 +25,8 @@ private:
     uint64_t state;
 };
 
-uint64_t SeedOf(const std::string& text);
+// A fixed 64-bit hash of a name (FNV-1a), so each made file's randomness follows its name.
+uint64_t SeedOf(std::string_view text);
 
 using Samples = std::vector<float>;
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/vector.h"
+
 namespace content {
 
 class ByteWriter {
@@ -25,6 +27,11 @@ public:
         uint32_t bits;
         std::memcpy(&bits, &v, 4);
         U32(bits);
+    }
+    void Vec3(const Vector3& v) {
+        F32(v.x);
+        F32(v.y);
+        F32(v.z);
     }
     void Raw(std::string_view data) { bytes.append(data); }
     // A NUL-padded text field of exactly `width` bytes; longer text is cut so the field keeps
@@ -47,7 +54,7 @@ private:
     std::string bytes;
 };
 
-// The matching reader used by the checks: reads past the end give zeros and set `short`.
+// The matching reader used by the checks: reads past the end give zeros and set Truncated().
 class ByteReader {
 public:
     explicit ByteReader(std::string_view data) : data(data) {}
@@ -65,6 +72,13 @@ public:
         uint32_t bits = U32();
         float v;
         std::memcpy(&v, &bits, 4);
+        return v;
+    }
+    Vector3 Vec3() {
+        Vector3 v;
+        v.x = F32();
+        v.y = F32();
+        v.z = F32();
         return v;
     }
     std::string Text(size_t width) {

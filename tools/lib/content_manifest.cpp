@@ -191,10 +191,14 @@ std::vector<ContentFile> BuildManifest() {
     add("menu.dat/brenlogo/logodown.jpg", FileKind::Jpeg);
     add("menu.dat/3dicons/env.jpg", FileKind::Jpeg);
     add("menu.dat/3dicons/metal.jpg", FileKind::Jpeg);
-    for (const char* name : {"config", "a-right", "a-left", "plus", "minus", "start", "stats", "research", "x"})
+    for (const char* name : MENU_ICONS)
         add(std::string("menu.dat/3dicons/") + name + ".3ds", FileKind::Model, {"menu.dat/3dicons/"});
-    for (const char* name : {"male1", "male2", "female1", "female2", "gunp", "guna", "gunb", "bunker", "gloomy",
-                             "irish", "hilltop", "ghetto"}) {
+    // The game icons: the characters, the guns, then the arenas.
+    std::vector<const char*> gameIcons;
+    for (const CharacterSpec& c : Characters()) gameIcons.push_back(c.id);
+    for (const GunSpec& g : Guns()) gameIcons.push_back(g.iconName);
+    for (const ArenaSpec& a : Arenas()) gameIcons.push_back(a.id);
+    for (const char* name : gameIcons) {
         add(std::string("menu.dat/gameicon/") + name + ".3ds", FileKind::Model, {"menu.dat/gameicon/"});
         add(std::string("menu.dat/gameicon/") + name + ".jpg", FileKind::Jpeg);
     }
@@ -249,15 +253,15 @@ std::vector<ContentFile> BuildManifest() {
         std::string folder = std::string("graphics.dat/") + c.folder;
         add(folder + "model.3ds", FileKind::Model, {"bitmaps.dat/bitmaps/skins/", "graphics.dat/bitmaps/skins/"});
         add(folder + "model.pvf", FileKind::Animation);
-        for (const char* skin : {"ared.jpg", "ablue.jpg", "aneut.jpg"}) add(folder + skin, FileKind::Jpeg);
+        for (const char* skin : TEAM_SKINS) add(folder + skin, FileKind::Jpeg);
     }
     // Team skins in the bots' texture folder too, for a loader that takes the skin from there.
-    for (const char* skin : {"ared.jpg", "ablue.jpg", "aneut.jpg"}) add(std::string("graphics.dat/bitmaps/skins/") + skin, FileKind::Jpeg);
+    for (const char* skin : TEAM_SKINS) add(std::string("graphics.dat/bitmaps/skins/") + skin, FileKind::Jpeg);
     for (const GunSpec& g : Guns()) {
         std::string folder = g.folder;
         add(folder + "model.3ds", FileKind::Model, {folder});
         add(folder + "model.pvf", FileKind::Animation);
-        for (const char* skin : {"skin1.jpg", "skin2.jpg", "fskin1.jpg", "fskin2.jpg"}) add(folder + skin, FileKind::Jpeg);
+        for (const char* skin : GUN_SKINS) add(folder + skin, FileKind::Jpeg);
     }
     add("graphics.dat/models/flag.pvf", FileKind::Animation);
     add("graphics.dat/models/red.JPG", FileKind::Jpeg);

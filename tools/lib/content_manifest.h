@@ -73,6 +73,9 @@ struct CharacterSpec {
 constexpr int CHARACTER_COUNT = 4;
 const std::array<CharacterSpec, CHARACTER_COUNT>& Characters();
 
+// The team skins of every character folder (red, blue, neutral) and of the bots' skin folder.
+constexpr std::array<const char*, 3> TEAM_SKINS = {"ared.jpg", "ablue.jpg", "aneut.jpg"};
+
 // The three first-person guns by gun model number.
 struct GunSpec {
     const char* id;         // "pumpgun"
@@ -84,6 +87,12 @@ struct GunSpec {
 };
 constexpr int GUN_COUNT = 3;
 const std::array<GunSpec, GUN_COUNT>& Guns();
+// The skins of every gun folder; the model names the first.
+constexpr std::array<const char*, 4> GUN_SKINS = {"skin1.jpg", "skin2.jpg", "fskin1.jpg", "fskin2.jpg"};
+
+// The menu's 3D icons, "menu.dat/3dicons/<name>.3ds".
+constexpr std::array<const char*, 9> MENU_ICONS = {"config", "a-right", "a-left", "plus", "minus",
+                                                   "start",  "stats",   "research", "x"};
 
 // The five arenas by their position in the built-in arena table. The level index is the entry
 // of "resource.dat" the match loads for the arena.

@@ -4,27 +4,12 @@
 
 namespace content {
 
-namespace {
-void Put(ByteWriter& w, const Vector3& v) {
-    w.F32(v.x);
-    w.F32(v.y);
-    w.F32(v.z);
-}
-Vector3 Get(ByteReader& r) {
-    Vector3 v;
-    v.x = r.F32();
-    v.y = r.F32();
-    v.z = r.F32();
-    return v;
-}
-}  // namespace
-
 std::string LevelDataFile::Encode() const {
     ByteWriter w;
-    for (const Vector3& v : teamSpawns) Put(w, v);
-    for (const Vector3& v : ffaSpawns) Put(w, v);
-    Put(w, blueBase);
-    Put(w, redBase);
+    for (const Vector3& v : teamSpawns) w.Vec3(v);
+    for (const Vector3& v : ffaSpawns) w.Vec3(v);
+    w.Vec3(blueBase);
+    w.Vec3(redBase);
     for (int32_t word : levelWords) w.I32(word);
     return w.Take();
 }
@@ -32,10 +17,10 @@ std::string LevelDataFile::Encode() const {
 bool LevelDataFile::Decode(std::string_view data, LevelDataFile& out) {
     if (data.size() != SIZE) return false;
     ByteReader r(data);
-    for (Vector3& v : out.teamSpawns) v = Get(r);
-    for (Vector3& v : out.ffaSpawns) v = Get(r);
-    out.blueBase = Get(r);
-    out.redBase = Get(r);
+    for (Vector3& v : out.teamSpawns) v = r.Vec3();
+    for (Vector3& v : out.ffaSpawns) v = r.Vec3();
+    out.blueBase = r.Vec3();
+    out.redBase = r.Vec3();
     for (int32_t& word : out.levelWords) word = r.I32();
     return true;
 }

@@ -11,12 +11,7 @@ std::string VertexAnimationFile::Encode() const {
     w.I32(static_cast<int>(frames.size()));
     for (size_t f = 0; f < frames.size(); ++f) {
         w.I32(static_cast<int>(f));
-        for (int v = 0; v < vertexCount; ++v) {
-            const Vector3& p = frames[f][v];
-            w.F32(p.x);
-            w.F32(p.y);
-            w.F32(p.z);
-        }
+        for (int v = 0; v < vertexCount; ++v) w.Vec3(frames[f][v]);
     }
     return w.Take();
 }
@@ -33,11 +28,7 @@ bool VertexAnimationFile::Decode(std::string_view data, VertexAnimationFile& out
     for (int f = 0; f < frameCount; ++f) {
         if (r.I32() != f) return false;
         std::vector<Vector3> frame(vertices);
-        for (Vector3& p : frame) {
-            p.x = r.F32();
-            p.y = r.F32();
-            p.z = r.F32();
-        }
+        for (Vector3& p : frame) p = r.Vec3();
         out.frames.push_back(std::move(frame));
     }
     return !r.Truncated();

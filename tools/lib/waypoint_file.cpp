@@ -12,11 +12,7 @@ std::string WaypointFile::Encode() const {
     w.I32(static_cast<int32_t>(paths.size()));
     for (const WaypointPathData& p : paths) {
         w.I32(static_cast<int32_t>(p.points.size()));
-        for (const Vector3& v : p.points) {
-            w.F32(v.x);
-            w.F32(v.y);
-            w.F32(v.z);
-        }
+        for (const Vector3& v : p.points) w.Vec3(v);
         w.U8(p.flags[0]);
         w.U8(p.flags[1]);
     }
@@ -33,13 +29,7 @@ bool WaypointFile::Decode(std::string_view data, WaypointFile& out) {
         int32_t n = r.I32();
         if (n < 0 || n > MAX_POINTS) return false;
         WaypointPathData p;
-        for (int32_t k = 0; k < n; ++k) {
-            Vector3 v;
-            v.x = r.F32();
-            v.y = r.F32();
-            v.z = r.F32();
-            p.points.push_back(v);
-        }
+        for (int32_t k = 0; k < n; ++k) p.points.push_back(r.Vec3());
         p.flags[0] = r.U8();
         p.flags[1] = r.U8();
         if (r.Truncated()) return false;
