@@ -1,7 +1,6 @@
 // Loading a 3DS level of about 50,000 triangles with ObjectSet3DS against loading the same
 // file with assimp in the same run; the ratio is printed at the end (goal: no slower).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -9,9 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "engine/object_set.h"
 #include "tools/lib/model_3ds_writer.h"
 
@@ -104,18 +103,6 @@ void BM_Assimp(benchmark::State& state) {
         benchmark::DoNotOptimize(scene);
     }
 }
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "support/byte_order.h"
+
 Reader3dsState reader_3ds;
 
 void Reader3dsState::ClearScratch() {
@@ -45,13 +47,13 @@ uint8_t ReadU8_3ds() {
 uint16_t ReadU16_3ds() {
     uint8_t b[2];
     ReadBytes(b, 2);
-    return uint16_t(b[0] | (b[1] << 8));
+    return uint16_t(ReadLE16(b));
 }
 
 uint32_t ReadU32_3ds() {
     uint8_t b[4];
     ReadBytes(b, 4);
-    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+    return ReadLE32(b);
 }
 
 float ReadFloat3ds() {

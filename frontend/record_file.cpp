@@ -7,7 +7,7 @@ RecordFileReader::RecordFileReader(const std::string& path, size_t recordSize) :
     if (!file || recordSize == 0) return;
     uint8_t head[4];
     if (std::fread(head, 1, 4, file) != 4) return;
-    statedCount = GetLE32(head);
+    statedCount = ReadLE32(head);
     long length = 0;
     if (std::fseek(file, 0, SEEK_END) != 0 || (length = std::ftell(file)) < 4 || std::fseek(file, 4, SEEK_SET) != 0)
         return;

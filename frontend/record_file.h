@@ -5,13 +5,8 @@
 #include <cstdio>
 #include <string>
 
-// The files' 32-bit fields (counts, numbers and float bits), little-endian.
-inline void PutLE32(uint8_t* out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[i] = uint8_t(v >> (8 * i));
-}
-inline uint32_t GetLE32(const uint8_t* in) {
-    return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
-}
+#include "support/byte_order.h"
+
 
 // A record file opened for reading: a 4-byte count, then the records. The records taken
 // are the whole ones the file holds, whatever its count says, so a damaged count neither

@@ -80,7 +80,7 @@ public:
         } catch (const std::exception&) {
             return;
         }
-        PutLE32(bytes.data(), uint32_t(records.size()));
+        WriteLE32(bytes.data(), uint32_t(records.size()));
         uint8_t* out = bytes.data() + 4;
         for (const Record& record : records) {
             EncodeRecord(record, out);

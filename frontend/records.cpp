@@ -19,7 +19,7 @@ public:
     }
     void U8(uint8_t v) { *p++ = v; }
     void I32(int32_t value) {
-        PutLE32(p, uint32_t(value));
+        WriteLE32(p, uint32_t(value));
         p += 4;
     }
 
@@ -41,7 +41,7 @@ public:
     }
     void U8(uint8_t& v) { v = *p++; }
     void I32(int32_t& value) {
-        value = int32_t(GetLE32(p));
+        value = int32_t(ReadLE32(p));
         p += 4;
     }
 

@@ -6,14 +6,14 @@
 #include "frontend/record_file.h"
 
 void EncodeSettings(const SavedSettings& s, uint8_t* out) {
-    PutLE32(out + 0, std::bit_cast<uint32_t>(s.graphicsDetail));
-    PutLE32(out + 4, std::bit_cast<uint32_t>(s.mouseSensitivity));
-    PutLE32(out + 8, std::bit_cast<uint32_t>(s.soundVolume));
-    PutLE32(out + 12, std::bit_cast<uint32_t>(s.musicVolume));
-    PutLE32(out + 16, uint32_t(s.playMode));
-    PutLE32(out + 20, uint32_t(s.selectedPlayer));
-    PutLE32(out + 24, uint32_t(s.selectedWeapon));
-    PutLE32(out + 28, uint32_t(s.selectedArena));
+    WriteLE32(out + 0, std::bit_cast<uint32_t>(s.graphicsDetail));
+    WriteLE32(out + 4, std::bit_cast<uint32_t>(s.mouseSensitivity));
+    WriteLE32(out + 8, std::bit_cast<uint32_t>(s.soundVolume));
+    WriteLE32(out + 12, std::bit_cast<uint32_t>(s.musicVolume));
+    WriteLE32(out + 16, uint32_t(s.playMode));
+    WriteLE32(out + 20, uint32_t(s.selectedPlayer));
+    WriteLE32(out + 24, uint32_t(s.selectedWeapon));
+    WriteLE32(out + 28, uint32_t(s.selectedArena));
 }
 
 void DecodeSettings(const uint8_t* in, size_t size, SavedSettings* s) {
@@ -21,7 +21,7 @@ void DecodeSettings(const uint8_t* in, size_t size, SavedSettings* s) {
     float* levels[] = {&s->graphicsDetail, &s->mouseSensitivity, &s->soundVolume, &s->musicVolume};
     int32_t* numbers[] = {&s->playMode, &s->selectedPlayer, &s->selectedWeapon, &s->selectedArena};
     for (size_t i = 0; i < 8 && (i + 1) * 4 <= size; ++i) {
-        uint32_t v = GetLE32(in + i * 4);
+        uint32_t v = ReadLE32(in + i * 4);
         if (i < 4)
             *levels[i] = std::bit_cast<float>(v);
         else

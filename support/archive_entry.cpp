@@ -6,7 +6,7 @@
 
 #include "support/archive_config.h"
 #include "support/byte_scrambler.h"
-#include "support/codecs/codec_io.h"
+#include "support/byte_order.h"
 #include "support/ice_cipher.h"
 #include "support/memory_compression.h"
 

@@ -4,7 +4,7 @@
 
 #include "support/app_window.h"
 #include "support/image.h"
-#include "support/image_bytes.h"
+#include "support/byte_order.h"
 #include "support/quantizer.h"
 
 namespace {

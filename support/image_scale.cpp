@@ -4,7 +4,7 @@
 #include <new>
 
 #include "support/image.h"
-#include "support/image_bytes.h"
+#include "support/byte_order.h"
 
 namespace {
 

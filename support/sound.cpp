@@ -7,7 +7,7 @@
 #include <new>
 
 #include "support/app_window.h"
-#include "support/codecs/codec_io.h"
+#include "support/byte_order.h"
 #include "support/lstream.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "support/image_bytes.h"
+#include "support/byte_order.h"
 
 class Image;
 

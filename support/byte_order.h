@@ -1,4 +1,5 @@
-// Byte order of multi-byte pixels (little-endian, image.h) and of the fields of image files.
+// Byte order of the fields of the files the library reads and writes (archives, sounds,
+// records, images) and of multi-byte pixels (little-endian).
 #pragma once
 #include <cstdint>
 
@@ -9,4 +10,8 @@ inline uint32_t ReadBE32(const uint8_t* p) { return ReadBE16(p) << 16 | ReadBE16
 inline void WriteLE16(uint8_t* p, uint32_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
+}
+inline void WriteLE32(uint8_t* p, uint32_t v) {
+    WriteLE16(p, v & 0xFFFF);
+    WriteLE16(p + 2, v >> 16);
 }
