@@ -54,6 +54,7 @@ void WaitSeconds(int seconds) {
 
 int RunApplication(SystemInfo* info) {
     (void)info;
+    GlobalSound();
     SeedDefaultRecords();
     LoadSettings();
     SetConsoleCaption("Tavrinel");
