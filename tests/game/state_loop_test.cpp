@@ -40,7 +40,7 @@ public:
         std::string fonts = a == FONT1 && b == FONT2 ? "12" : a == FONT2 && b == FONT1 ? "21" : "??";
         journal->entries.push_back(std::string(name) + ".Run" + fonts);
         ++journal->visits;
-        if (journal->visits == journal->pressSpaceAfter) journal->keys[0x39] = 1;
+        if (journal->visits == journal->pressSpaceAfter) journal->keys[SCAN_SPACE] = 1;
         if (journal->script.empty()) return GAMESTATE_QUIT;
         int32_t next = journal->script.front();
         journal->script.pop_front();
