@@ -118,6 +118,10 @@ enum PrimitiveType : int32_t { PRIM_LINES = 2, PRIM_LINE_STRIP = 3, PRIM_POLYGON
 
 // What the program passes to GetIDevices.
 constexpr int32_t DEVICE_REQUEST = 11;
+// The version of this interface that GetIVersion reports. The driver loader takes a
+// plug-in whose version has the same whole number (1.x) and refuses any other: the slot
+// order and the data fields above are what the whole number stands for.
+constexpr float RENDER_DRIVER_VERSION = 1.0f;
 
 struct DeviceRect {
     int32_t x = 0, y = 0, width = 0, height = 0;
