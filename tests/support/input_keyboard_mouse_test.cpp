@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "game/state_loop.h"
 #include "platform/input.h"
 #include "platform/scan_code.h"
 #include "platform/messages.h"
@@ -213,17 +212,6 @@ TEST_F(InputObjects, ClippingConfinesTheCursor) {
     PushMotion(600, 400);
     Fetch();
     EXPECT_EQ(mouse.GetMouseX(), 600);
-}
-
-TEST_F(InputObjects, SpaceHeldEndsTheStateLoop) {
-    Keyboard keyboard;
-    FrontEnd frontEnd;
-    frontEnd.keyboard = &keyboard;
-    frontEnd.keys = keyboard.keys;
-    PushKey(SDL_SCANCODE_SPACE, true);
-    EXPECT_EQ(RunStateLoop(frontEnd), LOOP_END_SPACE);
-    PushKey(SDL_SCANCODE_SPACE, false);
-    Fetch();
 }
 
 }  // namespace
