@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "game/menu_fonts.h"
+#include "menulib/menu_fonts.h"
 #include "tools/lib/picture_codecs.h"
 
 namespace fs = std::filesystem;
