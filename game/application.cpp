@@ -1,5 +1,6 @@
 #include "game/application.h"
 
+#include <initializer_list>
 #include <memory>
 #include <new>
 
@@ -13,6 +14,7 @@
 #include "frontend/sound_bank.h"
 #include "game/log.h"
 #include "game/state_loop.h"
+#include "game/vertex_animation_cache.h"
 #include "menulib/menu_fonts.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
@@ -73,7 +75,12 @@ int RunApplication(SystemInfo* info) {
     application_log->PrintfRaw("%s - %s", "Tavrinel", "Version 1.0");
     application_log->PrintfRaw("Log Initialized - logging to %s", application_log->name);
 
-    // The four character animations are loaded here once the vertex animation cache exists.
+    // The four character animations are loaded before any match and shared by every player
+    // of the same model; they go after the fonts at shut-down (the cache leaves scope then).
+    VertexAnimationCache animationCache;
+    for (const char* file : {"graphics.dat/models/male1/model.pvf", "graphics.dat/models/male2/model.pvf",
+                             "graphics.dat/models/female1/model.pvf", "graphics.dat/models/female2/model.pvf"})
+        animationCache.Find(file, application_log);
     WaitSeconds(2);
 
     RenderDriver* driver = new (std::nothrow) RenderDriver(RENDER_DRIVER_FILE);
