@@ -144,7 +144,7 @@ TEST_F(LightingTest, AlphaOfMaterialAndVerticesAdd) {
     m.SetColour(1, 1, 1);
     m.SetShadeMode(0);
     m.alpha = 0;
-    m.SetBlend(4, 5);
+    m.SetBlend(BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA);
     auto mesh = QuadMesh(-4, -4, 4, 4, 10, &m);
     for (int i = 0; i < 4; ++i) mesh->vertices[i].alpha = 0.25f;
     EXPECT_TRUE(PixelNear(MeshFrame(mesh.get(), {0, 0, 0}), W / 2, H / 2, 0.25f, 0.25f, 0.25f));

@@ -108,7 +108,7 @@ TEST_F(TextureTest, AlphaOfEachFormatBlends) {
         ASSERT_TRUE(t->Upload(device));
         Material m;
         m.texture = t.get();
-        m.SetBlend(4, 5);
+        m.SetBlend(BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA);
         BeginFrame(0, 0, 0);
         DrawQuad(&m, 0, 0, 8, 8);
         EndFrame();
