@@ -22,6 +22,9 @@ TEST(LightNode, PointLightFallOff) {
         {{0, -50, 0}, up, 0.0f, 1e-4f},          // at the range: zero within the table's accuracy
         {{0, -500, 0}, up, 0.0f, 0},             // beyond it
         {{0, 0, 0}, {0, -1, 0}, 0.0f, 0},        // facing away
+        // Facing away beyond the range: both factors negative, still nothing.
+        {{0, -500, 0}, {0, -1, 0}, 0.0f, 0},
+        {{0, 400, 0}, up, 0.0f, 0},
         {{30, 0, 0}, up, 50 / std::sqrt(30.f * 30 + 50 * 50) - 0.5f, 1e-3f},  // cos x (1 - d / range)
     };
     for (const Case& c : cases) {
