@@ -204,6 +204,42 @@ TEST_F(DivisionScene, HugePolygonsSpanningTheBoxAreNotSplit) {
     EXPECT_EQ(big->mesh->polygonCount, 40);
 }
 
+// The keep rule at its edge: a floor of 32 small triangles, 8 of them in the first quarter,
+// and M triangles spanning the whole box whose centroids fall in that quarter too, so that
+// its child is as large as the object. The split stands while (8 + M) / (32 + M) < 0.45.
+TEST_F(DivisionScene, KeepRatioDecidesTheSplit) {
+    struct Case {
+        int spanning;
+        bool stands;
+    } cases[] = {{11, true}, {12, false}};  // 19 / 43 = 0.442, 20 / 44 = 0.455
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.spanning << " spanning triangles");
+        std::vector<std::vector<Vector3>> polygons = GridPolygons(-50, -50, 50, 50, 4, 0);
+        for (int k = 0; k < c.spanning; ++k) polygons.push_back({{-50, 0, -50}, {-50, 0, 50}, {50, 0, -50}});
+        MeshObject* object = Add(MakePolygonMesh(polygons));
+        Divide(32);
+        EXPECT_EQ(object->parent == nullptr, c.stands);
+        EXPECT_EQ(Children().size(), c.stands ? 4u : 1u);
+        object->Detach();
+        while (SceneNode* child = scene.firstChild) delete child;
+    }
+}
+
+// An axis shorter than 0.4 of the longest is not halved: a floor and a ceiling 39 apart over
+// 100 x 100 give four children, 41 apart eight.
+TEST_F(DivisionScene, ShortAxisIsNotHalved) {
+    for (auto [height, children] : {std::pair{39.0f, 4u}, {41.0f, 8u}}) {
+        SCOPED_TRACE(::testing::Message() << "height " << height);
+        std::vector<std::vector<Vector3>> polygons = GridPolygons(-50, -50, 50, 50, 4, 0);
+        for (auto& p : GridPolygons(-50, -50, 50, 50, 4, height, false)) polygons.push_back(p);
+        MeshObject* object = Add(MakePolygonMesh(polygons));
+        Divide(32);
+        EXPECT_EQ(object->parent, nullptr);
+        EXPECT_EQ(Children().size(), children);
+        while (SceneNode* child = scene.firstChild) delete child;
+    }
+}
+
 TEST_F(DivisionScene, DegenerateObjectsCountAsFailedSplits) {
     // All corners at one point: the box has no size and one child would take everything.
     std::vector<std::vector<Vector3>> point(40, {{3, 3, 3}, {3, 3, 3}, {3, 3, 3}});

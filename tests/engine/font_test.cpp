@@ -162,6 +162,19 @@ TEST(FontAtlas, RowsWrapBeforeTheEdge) {
     EXPECT_FLOAT_EQ(font.glyphs[uint8_t('g')].bottom, 60 / 64.0f);
 }
 
+TEST(FontAtlas, GlyphEndingExactlyAtTheEdgeStartsANewRow) {
+    // Five glyphs 10 wide, then one 14 wide that would end exactly at 64.
+    auto image = Strip(30, Columns({10, 10, 10, 10, 10, 14, 10, 10, 10, 10}));
+    Font font;
+    Built(font, image.get(), "abcdefghij");
+    ASSERT_EQ(font.Failed(), 0u);
+    ASSERT_EQ(font.atlas->width, 64);
+    EXPECT_FLOAT_EQ(font.glyphs[uint8_t('e')].left, 41 / 64.0f);
+    EXPECT_FLOAT_EQ(font.glyphs[uint8_t('f')].left, 1 / 64.0f);
+    EXPECT_FLOAT_EQ(font.glyphs[uint8_t('f')].top, 31 / 64.0f);
+    EXPECT_FLOAT_EQ(font.glyphs[uint8_t('f')].right, 14 / 64.0f);
+}
+
 TEST(FontAtlas, GlyphsThatDoNotFitFailTheFont) {
     struct Case {
         const char* what;

@@ -83,6 +83,26 @@ TEST(Texture, MipChainAverages) {
     EXPECT_EQ(back.pixels[84 * 3], (0 + 30 + 60 + 90 + 120 + 150 + 180 + 210) / 8);
 }
 
+// Blocks whose sums are not multiples of their sizes: each level truncates, and every level
+// averages the pixels of level 0, not the rounded level before it. The 2 x 2 blocks sum to
+// 7, 7, 7 and 3: level 1 is 1, 1, 1, 0; level 2 is 24 >> 4 = 1 (from level 1 it would be 0,
+// rounded 2).
+TEST(Texture, MipLevelsTruncateFromLevelZero) {
+    const uint8_t values[4][4] = {{2, 2, 2, 2}, {2, 1, 2, 1}, {2, 2, 1, 1}, {2, 1, 1, 0}};
+    auto image = Filled(4, 4, PIXEL_ARGB8888, [&values](int x, int y, int) { return values[y][x]; });
+    Texture texture(*image, "odd", 0, TEXTURE_MIPMAPS);
+    ASSERT_EQ(texture.pixelCount, 21);
+    const uint8_t* level1 = texture.pixels + 16 * 4;
+    const uint8_t* level2 = level1 + 4 * 4;
+    for (int b = 0; b < 4; ++b) {
+        EXPECT_EQ(level1[0 * 4 + b], 1) << "7 / 4";
+        EXPECT_EQ(level1[1 * 4 + b], 1) << "7 / 4";
+        EXPECT_EQ(level1[2 * 4 + b], 1) << "7 / 4";
+        EXPECT_EQ(level1[3 * 4 + b], 0) << "3 / 4";
+        EXPECT_EQ(level2[b], 1) << "24 / 16";
+    }
+}
+
 TEST(Texture, PaletteMipChainPicksTheNearestEntry) {
     auto image = Filled(2, 2, PIXEL_INDEXED8, [](int x, int y, int) { return uint8_t(x + 2 * y); });
     // Entries 0-3: black, white, white, black; the average (127, 127, 127) is nearest to 5.
