@@ -7,6 +7,7 @@
 
 #include "common/run_program.h"
 #include "engine/texture.h"
+#include "format_pictures.h"
 #include "reader_3ds_support.h"
 
 namespace {
@@ -48,7 +49,13 @@ TEST(ObjectSet3DSTextures, AlphaRulesAndSecondTexture) {
         {"wood.bmp", true, 0, 1, 1},    // 16-bit texture: no alpha, additive
         {"wood.bmp", false, 0, 1, 0},
         {"wood.bmp", false, 30, 4, 5},
+        // Formats no file codec here produces: 4-4-4-4 and 1-5-5-5 have alpha, grey none.
+        {"tile.fmt17", true, 0, 4, 1},
+        {"tile.fmt17", false, 0, 4, 5},
+        {"tile.fmt15", true, 0, 4, 1},
+        {"tile.fmt9", true, 0, 1, 1},
     };
+    RegisterFormatPictures();
     // The pictures are made once; every case loads its model into a set of its own.
     TexturedFixture f;
     for (const Case& c : cases) {

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "common/recording_device.h"
 #include "common/run_program.h"
 #include "common/temp_dir.h"
 #include "engine/texture.h"
+#include "format_pictures.h"
 
 namespace {
 
@@ -208,6 +210,24 @@ TEST(TextureLibrary, FindGetAndLoad) {
     Texture** mine = library.ToArray();
     for (Texture** t = mine; *t; ++t) delete *t;
     delete[] mine;
+}
+
+// Load keeps indexed, grey, 1-5-5-5, 4-4-4-4 and 32-bit pictures as they are and makes every
+// other format 5-6-5.
+TEST(TextureLibrary, LoadKeepsTheFormatsWithAlphaOrIndices) {
+    RegisterFormatPictures();
+    struct Case {
+        int32_t file, texture;
+    } cases[] = {{8, 8},   {9, 9},   {15, 15}, {16, PIXEL_RGB565},
+                 {17, 17}, {24, PIXEL_RGB565}, {32, 32}};
+    TextureLibrary library;
+    for (const Case& c : cases) {
+        std::string name = "picture.fmt" + std::to_string(c.file);
+        Texture* t = library.Load(name.c_str());
+        ASSERT_NE(t, nullptr) << name;
+        EXPECT_EQ(t->format, c.texture) << name;
+        EXPECT_EQ(t->textureFlags, 3u) << name;
+    }
 }
 
 struct FatalRun {
