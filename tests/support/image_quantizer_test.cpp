@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <vector>
 
@@ -90,6 +92,25 @@ TEST(Remap, AlphaTest) {
         passed += drawnZero;
     }
     EXPECT_LT(passed, 8);
+
+    // The boundary: a pixel passes when the drawn value is at most its alpha. Alphas equal to
+    // the values drawn pass; one less fails (unless the value is 0).
+    std::vector<uint8_t> draws(64);
+    SeedQuantizerRandom(777);
+    for (uint8_t& d : draws) d = uint8_t(QuantizerRandom() & 255);
+    for (int below : {0, 1}) {
+        std::vector<uint8_t> edge(64 * 4);
+        for (int i = 0; i < 64; ++i) {
+            edge[i * 4] = edge[i * 4 + 1] = edge[i * 4 + 2] = uint8_t(i);
+            edge[i * 4 + 3] = uint8_t(std::max(0, draws[size_t(i)] - below));
+        }
+        SeedQuantizerRandom(777);
+        RemapToPalette(8, 8, edge.data(), out.data(), palette.data(), 2, 0);
+        for (int i = 0; i < 64; ++i) {
+            bool passes = below == 0 || draws[size_t(i)] == 0;
+            EXPECT_EQ(out[size_t(i)], passes ? i : 255) << "pixel " << i << (below ? ", alpha one below" : ", alpha equal");
+        }
+    }
 }
 
 TEST(Remap, SearchWindowAndLastPosition) {
@@ -129,6 +150,13 @@ TEST(Remap, DitherCarriesTheErrorAlongTheRow) {
     bool differs = false;
     for (int i = 1; i < 6; ++i) differs |= palette[dithered[i] * 3] != palette[dithered[0] * 3];
     EXPECT_TRUE(differs) << "with dither the left neighbours matter";
+    // The error is taken off the next pixel: after 100 for 101 (one too dark) the next wants
+    // 102, gets it exactly, and the one after is 101 again: 100 and 102 alternate. With the
+    // error added instead, every pixel would stay at 100.
+    for (int i = 1; i < 6; ++i) {
+        int left = palette[dithered[i - 1] * 3], here = palette[dithered[i] * 3];
+        EXPECT_EQ(left + here, 202) << "pixels " << i - 1 << " and " << i << ": " << left << ", " << here;
+    }
 }
 
 TEST(SharedPalette, LevelChainsAreRemappedLevelByLevel) {

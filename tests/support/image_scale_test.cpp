@@ -213,6 +213,28 @@ TEST(ImageFillTiled, AlphaBlending) {
     EXPECT_EQ(Pixel16(*d17, 0, 0), 0xF000 | r << 8 | gr << 4 | b);
 }
 
+// 4-4-4-4 over 4-4-4-4 for every partial alpha: each component is s x a / 15 + d x (15 - a) / 15,
+// cut to a whole number (cases whose exact value lies within a hair of a whole number are
+// left out: the float factor may land on either side there).
+TEST(ImageFillTiled, FourBitBlendFactor) {
+    int checked = 0;
+    for (uint32_t a = 1; a < 15; ++a)
+        for (uint32_t sv : {0u, 3u, 7u, 12u, 15u})
+            for (uint32_t dv : {0u, 2u, 9u, 15u}) {
+                double exact = (double(sv) * a + double(dv) * (15 - a)) / 15;
+                double frac = exact - std::floor(exact);
+                if (frac < 0.01 || frac > 0.99) continue;
+                uint32_t source = a << 12 | sv << 8 | sv << 4 | sv, dest = 0xF000 | dv << 8 | dv << 4 | dv;
+                auto d = MakeImage(1, 1, PIXEL_ARGB4444, {uint8_t(dest), uint8_t(dest >> 8)});
+                auto s = MakeImage(1, 1, PIXEL_ARGB4444, {uint8_t(source), uint8_t(source >> 8)});
+                ASSERT_TRUE(d->FillTiled(Rect(0, 0, 1, 1), s.get()));
+                uint32_t v = uint32_t(std::floor(exact));
+                EXPECT_EQ(Pixel16(*d, 0, 0), 0xF000 | v << 8 | v << 4 | v) << "alpha " << a << ", " << sv << " over " << dv;
+                ++checked;
+            }
+    EXPECT_GT(checked, 100);
+}
+
 TEST(ImageFillTiled, MixedSixteenBitFormats) {
     // A full 4-4-4-4 pixel over 5-6-5: widened and narrowed again.
     auto d16 = MakeImage(2, 1, PIXEL_RGB565, {0x00, 0x00, 0x34, 0x12});
