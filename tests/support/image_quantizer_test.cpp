@@ -8,6 +8,7 @@
 #include "support/image.h"
 #include "support/quantizer.h"
 #include "tests/support/image_test_util.h"
+#include "tests/support/neuquant_reference.h"
 
 namespace {
 
@@ -64,6 +65,38 @@ TEST(Quantizer, ManyColoursAndTinyPictures) {
         for (int i = 0; i < n * 3; ++i) tiny->pixels[i] = uint8_t(i * 7);
         QuantizeImage(tiny.get());
         EXPECT_EQ(tiny->format, PIXEL_INDEXED8) << n;
+    }
+}
+
+// Palette and indices exactly as the published algorithm gives them, on fixed pictures: one
+// whose length picks the first prime step, one divisible by 499 (the second prime), and one
+// shorter than the step, whose position wraps within the picture.
+TEST(Quantizer, MatchesThePublishedAlgorithmExactly) {
+    struct Case {
+        const char* what;
+        int width, height;
+    } cases[] = {{"64 x 48", 64, 48}, {"1996 x 1: 499 divides the length", 1996, 1}, {"40 x 3: shorter than a step", 40, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto image = MakeImage(c.width, c.height, PIXEL_RGB888);
+        uint32_t state = 99;
+        for (int i = 0; i < c.width * c.height; ++i) {
+            state = state * 1103515245u + 12345u;
+            int x = i % c.width, y = i / c.width;
+            image->pixels[i * 3] = uint8_t(x * 255 / c.width);                    // blue: a ramp
+            image->pixels[i * 3 + 1] = uint8_t((state >> 16) & 0xFF);              // green: noise
+            image->pixels[i * 3 + 2] = uint8_t((x / 8 + y / 8) % 2 ? 220 : 30);    // red: a checker
+        }
+        std::vector<uint8_t> picture(image->pixels, image->pixels + size_t(c.width) * size_t(c.height) * 3);
+        NeuQuantReference reference;
+        reference.Run(picture);
+        std::vector<uint8_t> palette = reference.Palette();
+        reference.BuildIndex();
+        QuantizeImage(image.get());
+        ASSERT_EQ(image->format, PIXEL_INDEXED8);
+        EXPECT_EQ(std::vector<uint8_t>(image->palette, image->palette + 768), palette);
+        for (size_t i = 0; i < size_t(c.width) * size_t(c.height); ++i)
+            ASSERT_EQ(image->pixels[i], reference.Search(picture[i * 3], picture[i * 3 + 1], picture[i * 3 + 2])) << i;
     }
 }
 
