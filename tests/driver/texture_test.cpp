@@ -25,6 +25,8 @@ void Pack(int32_t format, Rgba c, uint8_t* out) {
     };
     switch (format) {
         case PIXEL_GRAY8: out[0] = c.g; break;
+        case PIXEL_RGB332: out[0] = uint8_t((c.r >> 5) << 5 | (c.g >> 5) << 2 | c.b >> 6); break;
+        case PIXEL_XRGB1555: put16(0x8000u | (c.r >> 3) << 10 | (c.g >> 3) << 5 | c.b >> 3); break;
         case PIXEL_ARGB1555: put16((c.a >= 128 ? 0x8000u : 0) | (c.r >> 3) << 10 | (c.g >> 3) << 5 | c.b >> 3); break;
         case PIXEL_RGB565: put16(uint32_t(c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3); break;
         case PIXEL_ARGB4444: put16(uint32_t(c.a >> 4) << 12 | (c.r >> 4) << 8 | (c.g >> 4) << 4 | c.b >> 4); break;
@@ -72,7 +74,8 @@ protected:
 TEST_F(TextureTest, EveryUploadedFormatWithItsMipLevels) {
     const std::vector<Rgba> levels = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255},
                                       {0, 255, 255, 255}};
-    const int32_t formats[] = {PIXEL_ARGB1555, PIXEL_RGB565, PIXEL_ARGB4444, PIXEL_ARGB8888, PIXEL_RGB888};
+    const int32_t formats[] = {PIXEL_ARGB1555, PIXEL_RGB565,   PIXEL_ARGB4444, PIXEL_ARGB8888,
+                               PIXEL_RGB888,   PIXEL_RGB332,   PIXEL_XRGB1555};
     for (int32_t format : formats) {
         SCOPED_TRACE(::testing::Message() << "format " << format);
         auto t = LevelTexture(format, 4, levels, TEXTURE_MIPMAPS);

@@ -32,8 +32,19 @@ TEST(OwnedString, EmptyReadsNullAndCopiesAreIndependent) {
     OwnedString copy(c);
     EXPECT_STREQ(copy.Get(), "wall01");
     EXPECT_NE(copy.Get(), c.Get());
-    OwnedString emptyCopy{OwnedString()};
+    // Copies of an empty string from a named source, so the copy really runs.
+    const OwnedString empty;
+    OwnedString emptyCopy(empty);
     EXPECT_TRUE(emptyCopy.IsEmpty());
+    EXPECT_STREQ(emptyCopy.Get(), "NULL");
+    copy = empty;
+    EXPECT_TRUE(copy.IsEmpty());
+    EXPECT_STREQ(copy.Get(), "NULL");
+    OwnedString blank;
+    blank.Assign("");
+    OwnedString blankCopy(blank);
+    EXPECT_FALSE(blankCopy.IsEmpty()) << "an empty text copies as an empty text";
+    EXPECT_STREQ(blankCopy.Get(), "");
 }
 
 struct FatalRun {

@@ -131,14 +131,25 @@ TEST_F(InputObjects, TheCallbackGetsTheScanWordAndTheCharacter) {
 
 TEST_F(InputObjects, ASecondKeyboardSharesTheHook) {
     auto first = std::make_unique<Keyboard>();
+    first->SetKeyCallback(RecordKey);
+    PushKey(SDL_SCANCODE_A, true);
+    Fetch();
+    ASSERT_EQ(first->keys[SCAN_A], 1);
+    seen_keys.clear();
     {
         Keyboard second;
+        // Sharing, not starting afresh: the held key and the callback stay.
+        EXPECT_EQ(second.keys[SCAN_A], 1);
+        EXPECT_EQ(Keyboard::GetKeyCallback(), &RecordKey);
         EXPECT_TRUE(second.IsOk());
         EXPECT_EQ(second.keys, first->keys);
         PushKey(SDL_SCANCODE_SPACE, true);
         Fetch();
         EXPECT_EQ(second.keys[SCAN_SPACE], 1);
+        EXPECT_EQ(seen_keys.size(), 1u) << "one hook: the key is handled once";
     }
+    Keyboard::SetKeyCallback(nullptr);
+    PushKey(SDL_SCANCODE_A, false);
     PushKey(SDL_SCANCODE_SPACE, false);
     Fetch();
     EXPECT_EQ(first->keys[SCAN_SPACE], 0) << "the first keyboard still works";

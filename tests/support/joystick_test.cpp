@@ -208,12 +208,14 @@ TEST_F(JoystickTest, ASecondJoystickLeavesTheFirstWorking) {
 TEST_F(JoystickTest, AnUnpluggedStickKeepsItsLastValues) {
     Joystick joystick;
     stick.Axis(0, -32768);
+    stick.Button(2, true);
     EXPECT_NEAR(joystick.GetJoystickAxisX(), -1.0f, 1e-6);
+    EXPECT_EQ(joystick.GetJoystickButtons(), 0b100u);
     SDL_JoystickClose(stick.handle);
     stick.handle = nullptr;
     stick.Detach();
     EXPECT_NEAR(joystick.GetJoystickAxisX(), -1.0f, 1e-6);
-    EXPECT_EQ(joystick.GetJoystickButtons(), 0u);
+    EXPECT_EQ(joystick.GetJoystickButtons(), 0b100u) << "the button held when it went stays held";
 }
 
 }  // namespace
