@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 
 #include <string>
 
@@ -31,6 +32,24 @@ TEST(RenderDriver, NullLogoLoadsButIsInvalid) {
     EXPECT_FLOAT_EQ(driver.version, 2.0f);
     EXPECT_STREQ(driver.driverName.Get(), "No logo");
     EXPECT_EQ(driver.logo, nullptr);
+}
+
+// A plug-in that is refused is still unloaded when its driver goes.
+bool IsLoaded(const std::string& path) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle != nullptr;
+}
+
+TEST(RenderDriver, NullLogoPluginIsUnloaded) {
+    const std::string path = Plugin("plugin_no_logo");
+    ASSERT_FALSE(IsLoaded(path));
+    {
+        RenderDriver driver(path.c_str());
+        EXPECT_FALSE(driver.IsValid());
+        EXPECT_TRUE(IsLoaded(path));
+    }
+    EXPECT_FALSE(IsLoaded(path));
 }
 
 TEST(RenderDriver, MissingNameStopsBeforeTheLogo) {

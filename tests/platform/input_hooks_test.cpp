@@ -141,6 +141,45 @@ TEST_F(InputHooks, NewestHookFirstAndPassingOn) {
     EXPECT_EQ(first_seen.size(), 2u);
 }
 
+// The CBT chain sees each key after the keyboard chain, with its own code and the same
+// virtual key and flags, whatever the keyboard hooks did with it.
+std::vector<Seen> cbt_seen;
+intptr_t CbtHook(int32_t code, uintptr_t wParam, intptr_t lParam) {
+    cbt_seen.push_back({code, wParam, lParam, {}});
+    return 0;
+}
+
+TEST_F(InputHooks, TheCbtChainSeesEveryKey) {
+    cbt_seen.clear();
+    first_hook = platform::SetInputHook(platform::HOOK_KEYBOARD, FirstHook);  // swallows
+    platform::Hook cbt = platform::SetInputHook(platform::HOOK_CBT, CbtHook);
+    ASSERT_NE(cbt, nullptr);
+    PushKey(SDL_SCANCODE_A, true);
+    PushKey(SDL_SCANCODE_A, false);
+    platform::WaitingMessage();
+    ASSERT_EQ(first_seen.size(), 2u);
+    ASSERT_EQ(cbt_seen.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(first_seen[i].code, platform::HC_ACTION);
+        EXPECT_EQ(cbt_seen[i].code, platform::HCBT_KEYSKIPPED);
+        EXPECT_EQ(cbt_seen[i].wParam, first_seen[i].wParam);
+        EXPECT_EQ(cbt_seen[i].lParam, first_seen[i].lParam);
+    }
+    EXPECT_TRUE(platform::RemoveInputHook(cbt));
+}
+
+// The window system's quit event becomes the quit message, taken by whichever loop fetches.
+TEST_F(InputHooks, SdlQuitBecomesTheQuitMessage) {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    ASSERT_TRUE(platform::WaitingMessage());
+    platform::Message m{};
+    EXPECT_EQ(platform::GetMessage(&m), 0) << "the quit message ends a loop";
+    EXPECT_EQ(m.id, platform::WM_QUIT);
+    EXPECT_FALSE(platform::WaitingMessage()) << "consumed";
+}
+
 TEST_F(InputHooks, KeystrokeFlags) {
     first_hook = platform::SetInputHook(platform::HOOK_KEYBOARD, FirstHook);
     PushKey(SDL_SCANCODE_RCTRL, true);

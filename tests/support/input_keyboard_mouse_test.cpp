@@ -161,6 +161,29 @@ TEST_F(InputObjects, ASecondKeyboardSharesTheHook) {
     EXPECT_EQ(table[SCAN_ESCAPE], 0);
 }
 
+// A hook in front of the keyboard's that hands it a negative code: the keyboard only passes
+// it on, the table and the callback stay as they are.
+platform::Hook front_hook = nullptr;
+intptr_t NegativeCodeHook(int32_t, uintptr_t wParam, intptr_t lParam) {
+    return platform::CallNextHook(front_hook, -1, wParam, lParam);
+}
+
+TEST_F(InputObjects, NegativeHookCodesArePassedOn) {
+    Keyboard keyboard;
+    keyboard.SetKeyCallback(RecordKey);
+    front_hook = platform::SetInputHook(platform::HOOK_KEYBOARD, NegativeCodeHook);
+    ASSERT_NE(front_hook, nullptr);
+    PushKey(SDL_SCANCODE_SPACE, true);
+    Fetch();
+    EXPECT_EQ(keyboard.keys[SCAN_SPACE], 0);
+    EXPECT_TRUE(seen_keys.empty());
+    platform::RemoveInputHook(front_hook);
+    front_hook = nullptr;
+    PushKey(SDL_SCANCODE_SPACE, false);
+    Fetch();
+    Keyboard::SetKeyCallback(nullptr);
+}
+
 TEST_F(InputObjects, ErrorTexts) {
     Keyboard keyboard;
     Mouse mouse;
