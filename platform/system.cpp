@@ -15,7 +15,18 @@
 
 namespace platform {
 
+namespace {
+bool os_version_given = false;
+OsVersion given_os_version;
+}  // namespace
+
+void SetOsVersionForTesting(const OsVersion* version) {
+    os_version_given = version != nullptr;
+    if (version) given_os_version = *version;
+}
+
 OsVersion GetOsVersion() {
+    if (os_version_given) return given_os_version;
     OsVersion v;
     utsname u;
     if (uname(&u) != 0) return v;
