@@ -94,7 +94,8 @@
 //   bit 3 (8) clamps v at the edges, else coordinates repeat. Unknown formats, missing
 //   pixels and sizes that do not fit the pixel count are refused (Create 0, Load 0).
 // - GrabScreen(3) gives a new format-24 Image of the last finished frame (bytes blue,
-//   green, red; top row first), GrabScreen(4) a format-32 one; other sizes give null.
+//   green, red; top row first), GrabScreen(4) a format-32 one with every alpha 255
+//   (opaque, whatever blending wrote to the frame's alpha); other sizes give null.
 //   ReleaseScreen deletes only images that GrabScreen made.
 // - Every operation of a device that is not open is ignored (results 0 or null).
 #pragma once

@@ -74,7 +74,33 @@ TEST_F(BlendingTest, GoldenBlendRow) {
         device->DrawPolygon(v, 4);
     }
     EndFrame();
-    EXPECT_EQ(CompareWithGolden("blend_row", Grab()), "");
+    Frame f = Grab();
+    // A few pixels worked out from the rules: the fan (0 1 2), (0 2 3) interpolates its
+    // vertex colours linearly in window space, then the pair blends it over the stripes.
+    const float corner[4][4] = {{0.8f, 0.2f, 0.1f, 0.6f}, {0.2f, 0.8f, 0.1f, 0.6f}, {0.1f, 0.2f, 0.8f, 0.2f},
+                                {0.8f, 0.8f, 0.8f, 1.0f}};
+    for (int i = 0; i < 4; ++i)
+        for (auto [dx, y] : {std::pair{14, 9}, {5, 14}, {9, 40}, {17, 52}}) {
+            SCOPED_TRACE(::testing::Message() << "pair " << pairs[i].src << "/" << pairs[i].dst << " at " << dx << ", " << y);
+            float px = float(dx) + 0.5f, py = float(y) + 0.5f;
+            float s = px / 20, t = (py - 8) / 56, w[4];
+            if (s >= t) {  // triangle 0 1 2
+                w[0] = 1 - s, w[1] = s - t, w[2] = t, w[3] = 0;
+            } else {  // triangle 0 2 3
+                w[0] = 1 - t, w[2] = s, w[3] = t - s, w[1] = 0;
+            }
+            float src[4] = {};
+            for (int k = 0; k < 4; ++k)
+                for (int c = 0; c < 4; ++c) src[c] += w[k] * corner[k][c];
+            bool striped = (y % 12) < 6;
+            const float dst[3] = {striped ? 0.9f : 0.1f, striped ? 0.9f : 0.1f, striped ? 0.2f : 0.3f};
+            float want[3];
+            for (int c = 0; c < 3; ++c)
+                want[c] = std::min(1.0f, src[c] * Factor(pairs[i].src, src, dst, c, true) +
+                                             dst[c] * Factor(pairs[i].dst, src, dst, c, false));
+            EXPECT_TRUE(PixelNear(f, 4 + i * 23 + dx, y, want[0], want[1], want[2], 3));
+        }
+    EXPECT_EQ(CompareWithGolden("blend_row", f), "");
 }
 
 TEST_F(BlendingTest, TransparentPolygonsWaitAndDrawBackToFront) {
