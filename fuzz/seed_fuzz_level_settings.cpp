@@ -2,10 +2,5 @@
 #include "seed_game_content.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2) return 1;
-    std::filesystem::path dir = seed::EnterRunFolder(argv[1]);
-    int n = 0;
-    for (const std::string& folder : seed::LevelFolders())
-        seed::PutWithCuts(dir, "level" + std::to_string(n++) + ".ldf", seed::ReadMember(folder + "level.ldf"));
-    return n ? 0 : 1;
+    return argc >= 2 && seed::PutEveryLevelsFile(seed::EnterRunFolder(argv[1]), "level.ldf") > 0 ? 0 : 1;
 }

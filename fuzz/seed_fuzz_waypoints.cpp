@@ -2,10 +2,5 @@
 #include "seed_game_content.h"
 
 int main(int argc, char** argv) {
-    if (argc < 2) return 1;
-    std::filesystem::path dir = seed::EnterRunFolder(argv[1]);
-    int n = 0;
-    for (const std::string& folder : seed::LevelFolders())
-        seed::PutWithCuts(dir, "waypoint" + std::to_string(n++) + ".dat", seed::ReadMember(folder + "waypoint.dat"));
-    return n ? 0 : 1;
+    return argc >= 2 && seed::PutEveryLevelsFile(seed::EnterRunFolder(argv[1]), "waypoint.dat") > 0 ? 0 : 1;
 }

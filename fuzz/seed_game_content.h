@@ -7,20 +7,14 @@
 #include <vector>
 
 #include "game/resource_index.h"
-#include "support/lstream.h"
+#include "support/codecs/codec_io.h"
 
 namespace seed {
 
 inline std::string ReadMember(const std::string& path) {
-    lstream in(path.c_str());
-    if (!in.IsGood()) return {};
-    in.Seek(0, LSTREAM_SEEK_END);
-    uint32_t size = in.Tell();
-    in.Seek(0, LSTREAM_SEEK_SET);
-    std::string bytes(size, '\0');
-    in.Read(bytes.data(), size);
-    in.Close();
-    return bytes;
+    FileBytes file;
+    if (!file.Read(path.c_str())) return {};
+    return std::string(reinterpret_cast<const char*>(file.data), file.size);
 }
 
 inline void Put(const std::filesystem::path& dir, const std::string& name, const std::string& bytes) {
@@ -53,6 +47,15 @@ inline void PutWithCuts(const std::filesystem::path& dir, const std::string& nam
     Put(dir, name, bytes);
     Put(dir, name + ".half", bytes.substr(0, bytes.size() / 2));
     Put(dir, name + ".short", bytes.substr(0, bytes.size() - 1));
+}
+
+// One file of every level folder ("level.ldf", "waypoint.dat"), whole and cut; the number of
+// levels found.
+inline int PutEveryLevelsFile(const std::filesystem::path& dir, const std::string& file) {
+    int n = 0;
+    for (const std::string& folder : LevelFolders())
+        seed::PutWithCuts(dir, std::to_string(n++) + "_" + file, ReadMember(folder + file));
+    return n;
 }
 
 }  // namespace seed
