@@ -74,6 +74,10 @@ bool ReadFrameFile(const std::string& path, Frame* frame) {
 std::string CompareWithGolden(const std::string& name, const Frame& frame, int tolerance, double strayFraction) {
     std::string path = GoldenPath(name);
     Frame expected;
+    // On CI a missing expected frame is a failure: it must have been committed.
+    const char* ci = std::getenv("CI");
+    if (!std::filesystem::exists(path) && ci && std::strcmp(ci, "true") == 0 && !UpdateRequested())
+        return "missing expected frame " + path;
     if (UpdateRequested() || !std::filesystem::exists(path)) {
         if (!WriteFrameFile(path, frame)) return "cannot write " + path;
         std::printf("[golden] wrote %s\n", path.c_str());

@@ -1,6 +1,7 @@
 // Expected frames for the driver tests. A frame is kept as its blue-green-red rows,
 // zlib-packed behind a small header, in tests/driver/golden/<name>.frame. A missing file is
-// written from the frame at hand (and the check passes); TAVRINEL_UPDATE_GOLDEN=1 rewrites
+// written from the frame at hand (and the check passes), except with CI=true, where it
+// fails; TAVRINEL_UPDATE_GOLDEN=1 rewrites
 // every file. A comparison allows `tolerance` per channel and a few stray pixels, so that a
 // rasteriser's rounding does not count as a change.
 #pragma once
