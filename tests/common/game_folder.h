@@ -9,6 +9,8 @@
 class GameFolder {
 public:
     GameFolder();
+    // Writes the splash picture and its mask (the constructor already does).
+    void AddSplash();
     // Copies a test plug-in in as "direct3d.so".
     void AddDriver(const char* plugin);
     // Copies the real render-driver plug-in in beside the game.
