@@ -4,10 +4,10 @@
 #include <functional>
 #include <memory>
 
-#include "driver_fixture.h"
+#include "driver/driver_fixture.h"
 #include "engine/font.h"
 #include "engine/texture.h"
-#include "game/menu_fonts.h"
+#include "menulib/menu_fonts.h"
 #include "menu_fixture.h"
 #include "menulib/icon_3d.h"
 #include "menulib/logo_screens.h"

@@ -4,7 +4,6 @@
 target_sources(${test_target} PRIVATE
   ${PROJECT_SOURCE_DIR}/tests/driver/golden_frame.cpp
   ${PROJECT_SOURCE_DIR}/tests/driver/driver_fixture.cpp)
-target_include_directories(${test_target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/driver)
 target_link_libraries(${test_target} PRIVATE game_core ZLIB::ZLIB)
 target_compile_definitions(${test_target} PRIVATE
   TAVRINEL_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
