@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "game/application.h"
-#include "game/menu_fonts.h"
+#include "menulib/menu_fonts.h"
+#include "menulib/mouse_pointer.h"
 #include "tools/lib/picture_codecs.h"
 
 namespace fs = std::filesystem;
@@ -35,6 +36,9 @@ void GameFolder::AddRealDriver() {
 void GameFolder::AddMenuFonts() {
     WriteGlyphStrip(dir.path() / MENU_FONT1_FILE, std::strlen(MenuFont1Glyphs()));
     WriteGlyphStrip(dir.path() / MENU_FONT2_FILE, std::strlen(MenuFont2Glyphs()));
+    content::Picture frame(32, 32, {255, 255, 255, 255});
+    fs::create_directories((dir.path() / pointer_frame_names[0]).parent_path());
+    for (const char* name : pointer_frame_names) WriteWholeFile(dir.File(name), content::EncodeTga(frame));
 }
 
 ProgramResult GameFolder::Run() {
