@@ -302,7 +302,9 @@ TEST(Scroller, TheThumbFollowsTheRatioOfPageToRange) {
             EXPECT_EQ(rows.front(), 10);
             EXPECT_EQ(s.window.Pixel(5, 10), ColourOf(ScrollSetup::THUMB_END));
         }
-        if (c.length < 80) EXPECT_EQ(s.window.Pixel(5, 89), ColourOf(ScrollSetup::TRACK));
+        if (c.length < 80) {
+            EXPECT_EQ(s.window.Pixel(5, 89), ColourOf(ScrollSetup::TRACK));
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -201,7 +202,9 @@ public:
     XServer() {
         for (int n = 70 + getpid() % 200; n < 400 && pid < 0; ++n) {
             if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) continue;
-            display = ":" + std::to_string(n);
+            char name[16];
+            std::snprintf(name, sizeof(name), ":%d", n);
+            display = name;
             pid = fork();
             if (pid == 0) {
                 execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
