@@ -9,7 +9,7 @@ PACKAGES="cmake ninja-build g++ pkg-config
   libegl-mesa0 libgl1-mesa-dri libegl-dev libgl-dev libgles-dev libopengl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick assimp-utils libassimp-dev libstb-dev libgif-dev libsdl2-image-dev
-  espeak-ng clang-format-14"
+  espeak-ng clang-format-14 xvfb"
 
 missing=""
 for package in $PACKAGES; do
