@@ -50,12 +50,12 @@ void Fetch() {
 
 bool WaitingMessage() {
     Fetch();
-    return !Queue().empty();
+    return !Queue().empty() || detail::PaintPending();
 }
 
 bool PeekMessage(Message* message) {
     Fetch();
-    if (Queue().empty()) return false;
+    if (Queue().empty()) return detail::TakePaintMessage(message);
     Message m = Queue().front();
     Queue().pop_front();
     if (message) *message = m;

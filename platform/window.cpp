@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/internal.h"
+#include "platform/messages.h"
 #include "platform/sdl_window.h"
 
 namespace platform {
@@ -232,5 +233,15 @@ Window GetApplicationWindow() { return IsWindow(application_window) ? applicatio
 bool HasDisplay() { return detail::EnsureSdl(SDL_INIT_VIDEO); }
 
 SDL_Window* GetSdlWindow(Window window) { return IsWindow(window) ? window->sdl : nullptr; }
+
+namespace detail {
+
+void PostToSdlWindow(uint32_t sdlWindowId, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (sdlWindowId == 0) return;
+    for (Window w : Windows())
+        if (w->sdl && SDL_GetWindowID(w->sdl) == sdlWindowId) PostMessage(w, message, wParam, lParam);
+}
+
+}  // namespace detail
 
 }  // namespace platform
