@@ -4,6 +4,8 @@
 
 #include "launcher/launcher_window.h"
 #include "platform/profile.h"
+#include "platform/sdl_window.h"
+#include "platform/sound.h"
 
 namespace {
 
@@ -173,6 +175,49 @@ TEST_F(LauncherPage, ExitDestroysTheWindowAndEndsTheLoop) {
     EXPECT_FALSE(platform::IsWindow(Launcher().window));
     EXPECT_EQ(Launcher().numRollovers, 0);
     EXPECT_EQ(sounds, (std::vector<std::string>{"click.wav"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LauncherPage, MusicPlaysOnceFromTheFirstPageAndMissingSoundsStaySilent) {
+    Write("launcher.ini", "[BaseInfo]\nnum_rollovers=2\nwidth=64\nheight=48\nMusic=a.wav\n"
+                          "[RollOver1]\nwidth=20\nheight=10\naction=5\naction_string=second.ini\n"
+                          "mouseover_sfx=missing.wav\nmouseclick_sfx=click.wav\n"
+                          "[RollOver2]\nxpos=30\nwidth=20\nheight=10\naction=7\nmouseclick_sfx=not a wav.bmp\n");
+    Write("second.ini", "[BaseInfo]\nnum_rollovers=0\nMusic=b.wav\n");
+    WriteWholeFile(File("not a wav.bmp"), "BM nothing");
+    OpenLauncher();
+    EXPECT_EQ(sounds, (std::vector<std::string>{"a.wav"}));
+    ASSERT_NE(Launcher().music, nullptr);
+    EXPECT_TRUE(platform::GetSoundBufferStatus(Launcher().music->Buffer()) & platform::SOUND_STATUS_PLAYING);
+    ClickAt(35, 5);
+    MoveTo(5, 5);
+    EXPECT_EQ(Launcher().hoverItem, 0) << "a silent hover still highlights";
+    ClickAt(5, 5);
+    EXPECT_STREQ(Launcher().pagePath, "second.ini");
+    EXPECT_EQ(sounds, (std::vector<std::string>{"a.wav", "click.wav"})) << "the next page's music is not played";
+}
+
+TEST_F(LauncherPage, AltSlashAsksForTheAboutBox) {
+    Write("launcher.ini", "[BaseInfo]\nnum_rollovers=0\nwidth=64\nheight=48\n");
+    OpenLauncher();
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = SDL_GetWindowID(platform::GetSdlWindow(Launcher().window));
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.scancode = SDL_SCANCODE_SLASH;
+    e.key.keysym.mod = KMOD_LALT;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    testing::internal::CaptureStderr();
+    Pump();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("About: Launcher Version 1.0"), std::string::npos);
+    e.key.keysym.mod = KMOD_NONE;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    testing::internal::CaptureStderr();
+    Pump();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the key alone is no shortcut";
 }
 
 }  // namespace
