@@ -75,12 +75,12 @@ LevelDesign BuildHilltopVillage() {
     // Trees at the foot of the hill.
     ModelMesh& trees = level.NewMesh("trees");
     TreeStyle tree{14, 200, 70, 90, 0, 7};
-    int leaves = level.Material("grass.jpg");
+    int bark = level.Material("bark.jpg"), leaves = level.Material("leaves.jpg");
     for (int i = 0; i < 14; ++i) {
         float a = i * 0.4488f + 0.2f, r = 1020 + 120 * HashUnit(112, i);
         float x = std::cos(a) * r, z = std::sin(a) * r;
         if (std::fabs(x) < 320) continue;
-        AddTree(level, trees, x, z, tree, wood, leaves, 1200 + i);
+        AddTree(level, trees, x, z, tree, bark, leaves, 1200 + i);
     }
     level.Light(V(0, HILL_TOP + 260, 0), V(1.0f, 0.95f, 0.85f), 1000);
     for (int i = 0; i < 4; ++i) level.Light(V(std::cos(i * 1.57f) * 800, 220, std::sin(i * 1.57f) * 800), V(1.0f, 0.9f, 0.8f), 900);
