@@ -366,6 +366,9 @@ TEST_F(ContentRender, EveryCharacterInEachTeamSkin) {
         std::string folder = std::string("graphics.dat/") + c.folder;
         for (const char* skin : TEAM_SKINS) {
             SCOPED_TRACE(std::string(c.id) + " " + skin);
+            // The shared skins are nobody's own: a bot of another model would wear that
+            // character's cap and colouring.
+            EXPECT_NE(ReadThroughStream(folder + skin), ReadThroughStream(std::string("graphics.dat/bitmaps/skins/") + skin));
             for (const char* skins : {"", "graphics.dat/bitmaps/skins/"}) {
                 // The player's own skin, and the shared one a bot of any model may read.
                 std::string file = std::string(*skins ? skins : folder.c_str()) + skin;
