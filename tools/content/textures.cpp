@@ -57,6 +57,7 @@ Maker LevelTexture(const std::string& arena, const std::string& name) {
     if (name == "sidewalk.jpg") return [](uint32_t s) { return SidewalkTexture(s); };
     if (name == "brick.jpg") return [](uint32_t s) { return BrickTexture(s, Colour(0.58f, 0.3f, 0.22f), Colour(0.55f, 0.53f, 0.5f), 16); };
     if (name == "facade.jpg") return [](uint32_t s) { return FacadeTexture(s, Colour(0.5f, 0.4f, 0.34f)); };
+    if (name == "facade2.jpg") return [](uint32_t s) { return FacadeTexture(s, Colour(0.55f, 0.27f, 0.2f)); };
     return nullptr;
 }
 

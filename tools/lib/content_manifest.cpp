@@ -126,7 +126,7 @@ const std::vector<std::string>& ArenaTextures(int arena) {
          "bluebase.jpg"},
         {"grass.jpg", "path.jpg", "plaster.jpg", "roof.jpg", "stone.jpg", "wood.jpg", "wall.jpg", "bark.jpg", "leaves.jpg",
          "redbase.jpg", "bluebase.jpg"},
-        {"asphalt.jpg", "sidewalk.jpg", "brick.jpg", "concrete.jpg", "facade.jpg", "metal.jpg", "roof.jpg",
+        {"asphalt.jpg", "sidewalk.jpg", "brick.jpg", "concrete.jpg", "facade.jpg", "facade2.jpg", "metal.jpg", "roof.jpg",
          "wall.jpg", "redbase.jpg", "bluebase.jpg"},
     }};
     return textures[arena];
