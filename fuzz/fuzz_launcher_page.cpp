@@ -11,7 +11,6 @@
 
 #include "launcher/launcher_page.h"
 #include "launcher/wav_file.h"
-#include "platform/bitmap.h"
 
 namespace {
 
@@ -52,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         launcher::IsItemDisabled(item);
     }
     launcher::FreePageBitmaps();
-    if (state.hoverItem != -1 || platform::LiveBitmapCount() != 0) std::abort();
+    if (state.hoverItem != -1 || state.background || state.items[0].imageBitmap) std::abort();
     unlink(path.c_str());
 
     launcher::WavData wav;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/bitmap_file.h"
 #include "platform/profile.h"
 
 namespace launcher {
@@ -71,12 +72,12 @@ void LoadLauncherPage(const char* path) {
 
 void FreePageBitmaps() {
     LauncherState& state = Launcher();
-    platform::DeleteBitmap(state.background);
+    if (state.background) platform::DeleteBitmap(state.background);
     state.background = nullptr;
     for (int32_t i = 0; i < state.numRollovers; ++i) {
         RollOver& item = state.items[i];
-        platform::DeleteBitmap(item.imageBitmap);
-        platform::DeleteBitmap(item.inactiveBitmap);
+        if (item.imageBitmap) platform::DeleteBitmap(item.imageBitmap);
+        if (item.inactiveBitmap) platform::DeleteBitmap(item.inactiveBitmap);
         item.imageBitmap = item.inactiveBitmap = nullptr;
     }
     state.numRollovers = 0;

@@ -5,7 +5,7 @@
 
 #include "launcher/install_state.h"
 #include "launcher/sound_player.h"
-#include "platform/bitmap.h"
+#include "platform/drawing.h"
 #include "platform/window.h"
 
 namespace launcher {

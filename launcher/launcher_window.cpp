@@ -5,33 +5,44 @@
 #include "launcher/launcher_page.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
-#include "platform/paint.h"
+#include "platform/drawing.h"
 #include "platform/process.h"
 #include "platform/profile.h"
+#include "platform/window_input.h"
 
 namespace launcher {
 
 namespace {
 
-int32_t PointX(intptr_t lParam) { return int16_t(uint16_t(uintptr_t(lParam) & 0xFFFF)); }
-int32_t PointY(intptr_t lParam) { return int16_t(uint16_t((uintptr_t(lParam) >> 16) & 0xFFFF)); }
+// A bitmap copied to the window through a memory context, as the page draws it; a null
+// bitmap draws nothing.
+void Blit(platform::DeviceContext dc, platform::DeviceContext memory, platform::Bitmap bitmap, int32_t x, int32_t y,
+          int32_t width, int32_t height) {
+    if (!bitmap) return;
+    platform::Bitmap previous = platform::SelectBitmap(memory, bitmap);
+    platform::BitBlt(dc, x, y, width, height, memory, 0, 0, platform::SRCCOPY);
+    platform::SelectBitmap(memory, previous);
+}
 
 void Paint(platform::Window window) {
     LauncherState& state = Launcher();
-    platform::Paint paint = platform::BeginPaint(window);
-    if (!paint) return;
-    if (state.background) platform::DrawBitmap(paint, state.background, 0, 0, state.width, state.height);
+    platform::DeviceContext dc = platform::BeginPaint(window);
+    if (!dc) return;
+    platform::DeviceContext memory = platform::CreateCompatibleDC(dc);
+    Blit(dc, memory, state.background, 0, 0, state.width, state.height);
     for (int32_t i = 0; i < state.numRollovers; ++i) {
         const RollOver& item = state.items[i];
         if (!IsItemDisabled(item)) continue;
-        platform::DrawBitmap(paint, item.inactiveBitmap, item.xpos, item.ypos, item.width, item.height);
+        Blit(dc, memory, item.inactiveBitmap, item.xpos, item.ypos, item.width, item.height);
         if (state.hoverItem == i) state.hoverItem = -1;
     }
+    // The hovered index is checked against the page: it may name an item of a longer page.
     if (state.hoverItem >= 0 && state.hoverItem < state.numRollovers) {
         const RollOver& item = state.items[state.hoverItem];
-        platform::DrawBitmap(paint, item.imageBitmap, item.xpos, item.ypos, item.width, item.height);
+        Blit(dc, memory, item.imageBitmap, item.xpos, item.ypos, item.width, item.height);
     }
-    platform::EndPaint(paint);
+    platform::DeleteDC(memory);
+    platform::EndPaint(window, dc);
 }
 
 void MouseMove(platform::Window window, int32_t x, int32_t y) {
@@ -95,12 +106,12 @@ bool CreateLauncherWindow() {
     desc.style = platform::WS_POPUP;
     desc.width = state.width;
     desc.height = state.height;
-    desc.native = true;
+    desc.presented = true;  // borderless, showing what the page paints
     state.window = platform::CreateWindow(desc);
     if (!state.window) return false;
-    platform::SetWindowBorderless(state.window);
     CenterWindowInWorkArea(state.window, nullptr, state.width, state.height);
     platform::ShowWindow(state.window, true);
+    platform::SetForegroundWindow(state.window);
     platform::InvalidateWindow(state.window);
     platform::UpdateWindow(state.window);
     char music[260] = {};
@@ -123,10 +134,10 @@ intptr_t LauncherWndProc(platform::Window window, uint32_t message, uintptr_t wP
             Paint(window);
             return 0;
         case platform::WM_MOUSEMOVE:
-            MouseMove(window, PointX(lParam), PointY(lParam));
+            MouseMove(window, platform::PointParamX(lParam), platform::PointParamY(lParam));
             return 0;
         case platform::WM_LBUTTONDOWN:
-            MouseClick(window, PointX(lParam), PointY(lParam));
+            MouseClick(window, platform::PointParamX(lParam), platform::PointParamY(lParam));
             return 0;
         case platform::WM_COMMAND:
             if (wParam == COMMAND_ABOUT) {

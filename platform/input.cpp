@@ -6,6 +6,7 @@
 
 #include "platform/internal.h"
 #include "platform/messages.h"
+#include "platform/window_input.h"
 
 namespace platform {
 
@@ -82,11 +83,11 @@ void DispatchKey(const SDL_KeyboardEvent& key) {
     if (release || key.repeat) flags |= KEYFLAG_PREVIOUS;
     if (release) flags |= KEYFLAG_RELEASE;
     if (Chain(HOOK_KEYBOARD).empty()) {
-        // A program without keyboard hooks gets its keys as window messages (Alt: the
-        // system keys).
+        // A program without keyboard hooks gets its keys as messages of its active window
+        // (with Alt held: the system keys).
         bool alt = (flags & KEYFLAG_ALT) != 0;
         uint32_t message = release ? (alt ? WM_SYSKEYUP : WM_KEYUP) : (alt ? WM_SYSKEYDOWN : WM_KEYDOWN);
-        detail::PostToSdlWindow(key.windowID, message, vk, intptr_t(flags));
+        if (Window active = GetActiveWindow()) PostMessage(active, message, vk, intptr_t(flags));
     }
     CallChain(HOOK_KEYBOARD, HC_ACTION, vk, intptr_t(flags));
     CallChain(HOOK_CBT, HCBT_KEYSKIPPED, vk, intptr_t(flags));
@@ -99,31 +100,6 @@ uint32_t ButtonMessage(uint8_t button, bool down) {
         case SDL_BUTTON_MIDDLE: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
         default: return down ? WM_XBUTTONDOWN : WM_XBUTTONUP;
     }
-}
-
-// lParam of a window's mouse message: x in the low word, y in the high word.
-intptr_t PointParam(int32_t x, int32_t y) { return intptr_t((uint32_t(uint16_t(y)) << 16) | uint16_t(x)); }
-
-// The button flags of a window's mouse message.
-uintptr_t ButtonFlags(uint32_t sdlState) {
-    uintptr_t flags = 0;
-    if (sdlState & SDL_BUTTON_LMASK) flags |= 0x0001;
-    if (sdlState & SDL_BUTTON_RMASK) flags |= 0x0002;
-    if (sdlState & SDL_BUTTON_MMASK) flags |= 0x0010;
-    return flags;
-}
-
-// A program without mouse hooks gets the mouse as window messages in window pixels.
-bool ToWindowWithoutHook(const SDL_Event& event) {
-    if (!Chain(HOOK_MOUSE).empty()) return false;
-    if (event.type == SDL_MOUSEMOTION) {
-        detail::PostToSdlWindow(event.motion.windowID, WM_MOUSEMOVE, ButtonFlags(event.motion.state),
-                                PointParam(event.motion.x, event.motion.y));
-    } else if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP) {
-        detail::PostToSdlWindow(event.button.windowID, ButtonMessage(event.button.button, event.type == SDL_MOUSEBUTTONDOWN),
-                                ButtonFlags(SDL_GetMouseState(nullptr, nullptr)), PointParam(event.button.x, event.button.y));
-    }
-    return true;
 }
 
 }  // namespace
@@ -198,12 +174,12 @@ void DispatchInputEvent(const SDL_Event& event) {
             break;
         case SDL_MOUSEMOTION:
             ToGameSpace(event.motion.windowID, event.motion.x, event.motion.y, &cursor.x, &cursor.y);
-            if (!ToWindowWithoutHook(event)) SendMouse(WM_MOUSEMOVE);
+            SendMouse(WM_MOUSEMOVE);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             ToGameSpace(event.button.windowID, event.button.x, event.button.y, &cursor.x, &cursor.y);
-            if (!ToWindowWithoutHook(event)) SendMouse(ButtonMessage(event.button.button, event.type == SDL_MOUSEBUTTONDOWN));
+            SendMouse(ButtonMessage(event.button.button, event.type == SDL_MOUSEBUTTONDOWN));
             break;
         case SDL_MOUSEWHEEL:
             SendMouse(WM_MOUSEWHEEL);

@@ -8,7 +8,6 @@
 
 #include "driver/golden_frame.h"
 #include "launcher/launcher_window.h"
-#include "platform/paint.h"
 #include "platform/sdl_window.h"
 #include "tools/lib/picture_codecs.h"
 
@@ -18,9 +17,20 @@ using launcher::Launcher;
 
 class LauncherFrame : public LauncherTest {};
 
+// What the display window shows: its SDL surface, as blue-green-red rows.
 Frame Shown() {
     Frame frame;
-    EXPECT_TRUE(platform::ReadWindowPixels(Launcher().window, &frame.bgr, &frame.width, &frame.height));
+    SDL_Window* display = platform::GetSdlWindow(Launcher().window);
+    SDL_Surface* surface = display ? SDL_GetWindowSurface(display) : nullptr;
+    if (!surface) {
+        ADD_FAILURE() << "the launcher window has no display surface";
+        return frame;
+    }
+    frame.width = surface->w;
+    frame.height = surface->h;
+    frame.bgr.resize(size_t(frame.width) * size_t(frame.height) * 3);
+    SDL_ConvertPixels(frame.width, frame.height, surface->format->format, surface->pixels, surface->pitch,
+                      SDL_PIXELFORMAT_BGR24, frame.bgr.data(), frame.width * 3);
     return frame;
 }
 
@@ -47,9 +57,6 @@ TEST_F(LauncherFrame, TheHighlightedHotSpotOverThePage) {
     OpenLauncher();
     MoveTo(10, 10);
     Pump();
-    SDL_Window* display = platform::GetSdlWindow(Launcher().window);
-    ASSERT_NE(display, nullptr);
-    ASSERT_NE(SDL_GetWindowSurface(display), nullptr) << "the frame is read back from the display window";
     Frame frame = Shown();
     ASSERT_EQ(frame.width, 64);
     ASSERT_EQ(frame.height, 48);

@@ -139,7 +139,6 @@ TEST_F(LauncherPage, APageWithoutItemsReactsToNothing) {
 }
 
 TEST_F(LauncherPage, ASwitchToAPageWithFewerItemsUsesOnlyTheNewItems) {
-    int32_t bitmapsBefore = platform::LiveBitmapCount();
     Write("launcher.ini", PageText("", {{0, 0, 20, 10, 3, "hi.bmp", "", "x", "", ""},
                                         {0, 20, 20, 10, 3, "hi.bmp", "", "x", "", ""},
                                         {30, 30, 20, 10, 5, "hi.bmp", "off.bmp", "second.ini", "a.wav", ""}}));
@@ -154,8 +153,6 @@ TEST_F(LauncherPage, ASwitchToAPageWithFewerItemsUsesOnlyTheNewItems) {
     EXPECT_EQ(s.hoverItem, -1) << "the hovered item was on the page that is gone";
     EXPECT_EQ(s.items[2].imageBitmap, nullptr) << "freed handles are forgotten";
     EXPECT_EQ(s.items[2].inactiveBitmap, nullptr);
-    // The old background, two images... are freed; the new page's two bitmaps are live.
-    EXPECT_EQ(platform::LiveBitmapCount(), bitmapsBefore + 2);
     Pump();  // paints with the old third item's index gone
     sounds.clear();
     MoveTo(35, 35);

@@ -64,13 +64,13 @@ TEST_F(LauncherRound, InstallPlayUninstall) {
     EXPECT_FALSE(Disabled(launcher::ACTION_UNINSTALL));
     EXPECT_TRUE(Disabled(launcher::ACTION_INSTALL));
 
-    // The game starts in its folder: it writes its log and records there (and ends, as it
-    // finds no render driver beside it).
-    ASSERT_FALSE(fs::exists(dir.path() / "dabber.log"));
+    // The game starts in its folder: it writes its record files there as it ends (at once,
+    // since none of its data lies beside it).
+    ASSERT_FALSE(fs::exists(dir.path() / "player.rec"));
     ClickItem(launcher::ACTION_PLAY);
     WaitForThePrograms();
-    EXPECT_TRUE(fs::exists(dir.path() / "dabber.log"));
     EXPECT_TRUE(fs::exists(dir.path() / "player.rec"));
+    EXPECT_TRUE(fs::exists(dir.path() / "keyboard.rec"));
 
     ClickItem(launcher::ACTION_UNINSTALL);
     WaitForThePrograms();

@@ -1,4 +1,4 @@
-#include "platform/bitmap.h"
+#include "platform/bitmap_file.h"
 
 #include <bit>
 #include <fstream>
@@ -7,17 +7,10 @@
 
 namespace platform {
 
-struct BitmapRecord {
-    int32_t width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-};
-
 namespace {
 
 constexpr int32_t MAX_SIDE = 16384;
 constexpr uint32_t BI_RGB = 0, BI_BITFIELDS = 3;
-
-int32_t live_bitmaps = 0;
 
 struct Reader {
     const uint8_t* data;
@@ -96,13 +89,12 @@ Bitmap DecodeBitmapFile(const uint8_t* bytes, size_t size) {
     size_t stride = ((size_t(width) * bits + 31) / 32) * 4;
     if (!in.Has(pixelOffset, stride * size_t(height))) return nullptr;
 
-    auto* bitmap = new BitmapRecord;
-    bitmap->width = int32_t(width);
-    bitmap->height = int32_t(height);
-    bitmap->pixels.resize(size_t(width) * size_t(height));
+    // Top-down 24-bit rows for the drawing layer.
+    size_t pitch = size_t(DibPitch(int32_t(width)));
+    std::vector<uint8_t> rows(pitch * size_t(height), 0);
     for (int64_t row = 0; row < height; ++row) {
         const uint8_t* src = bytes + pixelOffset + size_t(topDown ? row : height - 1 - row) * stride;
-        uint32_t* dst = bitmap->pixels.data() + size_t(row) * size_t(width);
+        uint8_t* dst = rows.data() + size_t(row) * pitch;
         for (int64_t x = 0; x < width; ++x) {
             uint32_t pixel = 0;
             if (bits <= 8) {
@@ -117,10 +109,19 @@ Bitmap DecodeBitmapFile(const uint8_t* bytes, size_t size) {
                                             : Reader{src + x * 4, 4}.U32(0);
                 pixel = (Channel(value, masks[0]) << 16) | (Channel(value, masks[1]) << 8) | Channel(value, masks[2]);
             }
-            dst[x] = pixel;
+            dst[x * 3] = uint8_t(pixel);
+            dst[x * 3 + 1] = uint8_t(pixel >> 8);
+            dst[x * 3 + 2] = uint8_t(pixel >> 16);
         }
     }
-    ++live_bitmaps;
+    Bitmap bitmap = CreateCompatibleBitmap(int(width), int(height));
+    DibHeader header;
+    header.width = int32_t(width);
+    header.height = -int32_t(height);
+    if (bitmap && SetDIBits(nullptr, bitmap, 0, int(height), rows.data(), header) != int(height)) {
+        DeleteBitmap(bitmap);
+        return nullptr;
+    }
     return bitmap;
 }
 
@@ -131,17 +132,5 @@ Bitmap LoadBitmapFile(const char* path) {
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return DecodeBitmapFile(bytes.data(), bytes.size());
 }
-
-void DeleteBitmap(Bitmap bitmap) {
-    if (!bitmap) return;
-    --live_bitmaps;
-    delete bitmap;
-}
-
-int32_t LiveBitmapCount() { return live_bitmaps; }
-
-int32_t BitmapWidth(Bitmap bitmap) { return bitmap ? bitmap->width : 0; }
-int32_t BitmapHeight(Bitmap bitmap) { return bitmap ? bitmap->height : 0; }
-const uint32_t* BitmapPixels(Bitmap bitmap) { return bitmap ? bitmap->pixels.data() : nullptr; }
 
 }  // namespace platform
