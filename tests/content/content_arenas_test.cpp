@@ -75,6 +75,7 @@ TEST_P(ContentArenas, LevelFitsLevelPreparation) {
     }
     // One shadow ray per vertex, well within the bake's budget of 200000.
     EXPECT_LT(vertices, 40000) << Arenas()[arena].name;
+    RecordProperty("vertices", vertices);
     EXPECT_GE(set.GetLightCount(), 1) << Arenas()[arena].name;
     DivideObjectSetMeshes(&set, 32);
     int nodes = CollisionNodes(set.GetScene()->firstChild);

@@ -134,6 +134,23 @@ TEST_F(ContentFiles, EveryFontBuildsWithExactlyTheGlyphsOfItsString) {
         }
         EXPECT_EQ(found, static_cast<int>(spec.glyphs.size())) << spec.name;
         EXPECT_FALSE(inGlyph) << spec.name << ": the last glyph touches the right edge";
+        // Each glyph begins and ends with a column of real ink: a column holding only a faint
+        // pixel would widen the letter and show as a dot beside it. (JPEG pictures' ringing
+        // leaves faint columns of its own.)
+        const std::string& source = spec.alphaImage.empty() ? spec.colourImage : spec.alphaImage;
+        bool lossless = source.size() > 4 && source.compare(source.size() - 4, 4, ".tga") == 0;
+        for (size_t g = 0; lossless && g < strip.starts.size(); ++g) {
+            int edges[2] = {strip.starts[g], strip.starts[g] + strip.widths[g] - 1};
+            for (int x : edges) {
+                int m = 0, inked = 0;
+                for (int y = 0; y < picture.height; ++y) {
+                    int a = alpha[static_cast<size_t>(y) * picture.width + x];
+                    m = std::max(m, a);
+                    if (a > 0) ++inked;
+                }
+                EXPECT_TRUE(m > 48 || inked > 1) << spec.name << " glyph " << g << " column " << x << " holds one faint pixel";
+            }
+        }
     }
 }
 
