@@ -91,6 +91,7 @@ TEST_F(LauncherPage, MoreThanTenItemsFillTheTenRecords) {
     launcher::LoadLauncherPage("./launcher.ini");
     EXPECT_EQ(Launcher().numRollovers, 10);
     EXPECT_STREQ(Launcher().items[9].actionString, "doc9");
+    launcher::FreePageBitmaps();
     Write("launcher.ini", "[BaseInfo]\nnum_rollovers=-4\n");
     launcher::LoadLauncherPage("./launcher.ini");
     EXPECT_EQ(Launcher().numRollovers, 0);
