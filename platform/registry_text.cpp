@@ -150,6 +150,7 @@ std::vector<RegistryKeyData> ParseRegistryText(std::string_view text) {
             current = nullptr;
             if (l.back() != ']' || l.size() < 3) continue;
             std::string path(Trim(l.substr(1, l.size() - 2)));
+            if (path.empty()) continue;  // names no key; its values are dropped with it
             for (auto& key : keys)
                 if (SameWithoutCase(key.path, path)) current = &key;
             if (!current) {
