@@ -28,7 +28,7 @@
 #include "support/image.h"
 #include "support/image_codec.h"
 #include "tools/lib/content_manifest.h"
-#include "tools/lib/level_data_file.h"
+#include "game/map.h"
 
 using namespace content;
 using namespace content_check;
@@ -245,8 +245,8 @@ TEST_F(ContentRender, EveryArenaFromASpawnPointAndFromAbove) {
         SCOPED_TRACE(spec.name);
         std::optional<std::string> bytes = ReadThroughStream(LevelDataPath(arena));
         ASSERT_TRUE(bytes);
-        LevelDataFile data;
-        ASSERT_TRUE(LevelDataFile::Decode(*bytes, data));
+        Map data;
+        data.LoadSettingsFromMemory(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
 
         TextureLibrary library;
         ObjectSet3DS set(LevelModelPath(arena).c_str(), LevelTextureFolder(arena).c_str(), &library);
@@ -297,7 +297,7 @@ TEST_F(ContentRender, EveryArenaFromASpawnPointAndFromAbove) {
         camera.SetFar(skySetup.farPlane);
 
         // The first blue spawn point, looking toward the red base.
-        Vector3 eye = data.teamSpawns[0];
+        Vector3 eye = data.teamSpawnPoints[0];
         eye.y += EYE_HEIGHT;
         Vector3 middle{(low.x + high.x) / 2, low.y, (low.z + high.z) / 2};
         float extent = std::max(high.x - low.x, high.z - low.z);
