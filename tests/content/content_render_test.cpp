@@ -67,6 +67,7 @@ bool SavePng(const std::string& path, const Shot& shot) {
         return false;
     }
     png_init_io(png, file);
+    png_set_compression_level(png, 1);
     png_set_IHDR(png, info, shot.width, shot.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -391,5 +392,35 @@ TEST_F(ContentRender, EveryGun) {
         float share = Coverage(shot, magenta);
         EXPECT_GT(share, 0.04f) << g.id;
         EXPECT_LT(share, 0.7f) << g.id;
+    }
+}
+
+// Every picture of the content as the game's loader reads it, over grey where it is
+// transparent, saved in renders/pictures/ to be looked at; none is blank.
+TEST_F(ContentRender, EveryPictureAsTheLoaderReadsIt) {
+    std::string folder = RenderFolder() + "/pictures";
+    std::filesystem::create_directories(folder);
+    for (const ContentFile& f : Manifest()) {
+        if (f.kind != FileKind::Jpeg && f.kind != FileKind::Bmp && f.kind != FileKind::Tga) continue;
+        Image image;
+        ASSERT_TRUE(image.Load(f.path.c_str())) << f.path;
+        image.Convert(PIXEL_ARGB8888);
+        Shot shot;
+        shot.width = image.width;
+        shot.height = image.height;
+        shot.bgr.resize(size_t(image.pixelCount) * 3);
+        int low = 255, high = 0;
+        for (int32_t i = 0; i < image.pixelCount; ++i) {
+            const uint8_t* p = image.pixels + size_t(i) * 4;
+            for (int c = 0; c < 4; ++c) {
+                if (c < 3) shot.bgr[size_t(i) * 3 + c] = uint8_t((p[c] * p[3] + 128 * (255 - p[3])) / 255);
+                low = std::min<int>(low, p[c]);
+                high = std::max<int>(high, p[c]);
+            }
+        }
+        EXPECT_TRUE(high > low || f.path.find("fonts/") != std::string::npos) << f.path << " is one flat colour";
+        std::string name = f.path;
+        std::replace(name.begin(), name.end(), '/', '_');
+        EXPECT_TRUE(SavePng(folder + "/" + name + ".png", shot)) << name;
     }
 }

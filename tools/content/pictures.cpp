@@ -1,6 +1,7 @@
 // The menu pictures: backgrounds, splash, logos and plates, the title and publisher marks,
 // the package cover, the pointer frames, and the match's head-up pictures, crosshair and paint
 // splats.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -77,12 +78,15 @@ Picture MenuBackground(int index) {
 Picture Splash() {
     Picture p(400, 300);
     VerticalGradient(p, Colour(0.1f, 0.15f, 0.3f), Colour(0.02f, 0.03f, 0.08f));
-    for (int i = 0; i < 9; ++i)
-        DrawSplat(p, 30 + 340 * HashUnit(77, i, 1), 30 + 240 * HashUnit(77, i, 2), 18 + 30 * HashUnit(77, i, 3),
-                  PAINTS[i % 6], 500 + i);
+    for (int i = 0; i < 9; ++i) {
+        float x = 30 + 340 * HashUnit(77, i, 1), y = 30 + 240 * HashUnit(77, i, 2), r = 18 + 30 * HashUnit(77, i, 3);
+        // The loading line stays on clear ground.
+        if (SplatReaches(x, y, r, 130, 250, 270, 292)) y = std::min(y, 250 - 2.3f * r);
+        DrawSplat(p, x, y, r, PAINTS[i % 6], 500 + i);
+    }
     DrawTitle(p, 200, 165, 64, "TAVRINEL", Colour(1, 0.95f, 0.85f), Colour(0.05f, 0.02f, 0.02f));
     DrawLabel(p, 200, 205, 18, "Paintball team action", Colour(0.9f, 0.9f, 1.0f), "DejaVuSans-Bold.ttf", true);
-    DrawLabel(p, 200, 275, 12, "Loading...", Colour(0.8f, 0.8f, 0.8f), "DejaVuSans.ttf", true);
+    DrawTitle(p, 200, 281, 16, "Loading...", Colour(1, 1, 1), Colour(0.02f, 0.02f, 0.05f));
     return p;
 }
 
@@ -164,9 +168,12 @@ Picture PublisherMark() {
 Picture BoxCover() {
     Picture p(256, 256);
     VerticalGradient(p, Colour(0.15f, 0.2f, 0.35f), Colour(0.03f, 0.05f, 0.1f));
-    for (int i = 0; i < 6; ++i)
-        DrawSplat(p, 20 + 216 * HashUnit(90, i, 1), 60 + 180 * HashUnit(90, i, 2), 14 + 20 * HashUnit(90, i, 3),
-                  PAINTS[i % 6], 900 + i);
+    for (int i = 0; i < 6; ++i) {
+        float x = 20 + 216 * HashUnit(90, i, 1), y = 60 + 180 * HashUnit(90, i, 2), r = 14 + 20 * HashUnit(90, i, 3);
+        // Below the title and its tagline, whole.
+        if (SplatReaches(x, y, r, 30, 10, 226, 78)) y = 80 + 1.9f * r;
+        DrawSplat(p, x, y, r, PAINTS[i % 6], 900 + i);
+    }
     // A figure aiming a marker, in silhouette.
     Colour dark(0.02f, 0.02f, 0.04f);
     p.FillCircle(150, 128, 14, dark);
@@ -183,8 +190,21 @@ Picture BoxCover() {
 // The arrow of the mouse pointer, its tip at the top-left corner, with a paint drop circling.
 Picture PointerFrame(int frame) {
     Picture p(32, 32, {0, 0, 0, 0});
-    std::vector<float> arrow = {1, 1, 1, 22, 6, 17, 10, 26, 14, 24, 10, 16, 17, 16};
-    p.FillPolygon({0, 0, 0, 24, 6, 19, 10, 28, 16, 25, 12, 17, 19, 17}, Colour(0, 0, 0, 0.9f));
+    // The outline is the arrow grown by two pixels all round, the tip of the outline on the
+    // corner pixel, so no edge of it is cut by the picture's border.
+    const std::vector<float> shape = {0, 0, 0, 20, 5, 15, 9, 24, 13, 22, 9, 14, 15, 14};
+    auto shifted = [&](float dx, float dy) {
+        std::vector<float> out = shape;
+        for (size_t i = 0; i < out.size(); i += 2) {
+            out[i] += dx;
+            out[i + 1] += dy;
+        }
+        return out;
+    };
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            if (dx * dx + dy * dy <= 5) p.FillPolygon(shifted(2.5f + dx, 2.5f + dy), Colour(0, 0, 0, 0.45f));
+    std::vector<float> arrow = shifted(2.5f, 2.5f);
     float t = frame / 32.0f;
     float glow = 0.75f + 0.25f * std::sin(t * 2 * PI);
     p.FillPolygon(arrow, Colour(glow, glow, glow));
