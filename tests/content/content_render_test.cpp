@@ -193,7 +193,9 @@ protected:
 
     // A model file drawn alone, centred and seen from the front at a slight angle, on a
     // magenta ground that no content uses.
-    Shot RenderModel(const std::string& path, const std::string& folder, const char* skin, const std::string& name) {
+    // `front`: the model faces -z (the menu's models), else -x (characters and guns).
+    Shot RenderModel(const std::string& path, const std::string& folder, const char* skin, const std::string& name,
+                     bool front = false) {
         TextureLibrary library;
         ObjectSet3DS set(path.c_str(), folder.c_str(), &library);
         EXPECT_EQ(set.loadError, 0u) << path;
@@ -219,7 +221,8 @@ protected:
         camera.Attach(set.GetScene());
         camera.SetNear(size * 0.05f);
         camera.SetFar(size * 10);
-        camera.position = {centre.x - size * 0.75f, centre.y + size * 0.2f, centre.z - size * 0.35f};
+        camera.position = front ? Vector3{centre.x + size * 0.3f, centre.y + size * 0.25f, centre.z - size * 1.05f}
+                                : Vector3{centre.x - size * 0.75f, centre.y + size * 0.2f, centre.z - size * 0.35f};
         // The look-at turns from the node's world position: bring it up to date first.
         set.GetScene()->Update();
         camera.LookAt(centre, {0, -1, 0});
@@ -392,6 +395,23 @@ TEST_F(ContentRender, EveryGun) {
         float share = Coverage(shot, magenta);
         EXPECT_GT(share, 0.04f) << g.id;
         EXPECT_LT(share, 0.7f) << g.id;
+    }
+}
+
+// The menu's models (icons, dioramas, the package, the logo scenes) and the flags and
+// pellets, each on its own: every one draws, and none fills the whole frame.
+TEST_F(ContentRender, EveryOtherModel) {
+    const uint8_t magenta[3] = {255, 0, 255};
+    for (const ContentFile& f : Manifest()) {
+        if (f.kind != FileKind::Model || f.path.find("/levels/") != std::string::npos ||
+            f.path.find("graphics.dat/models/") == 0)
+            continue;
+        std::string name = f.path.substr(0, f.path.size() - 4);
+        std::replace(name.begin(), name.end(), '/', '_');
+        Shot shot = RenderModel(f.path, f.textureFolders.at(0), nullptr, "model_" + name, true);
+        float share = Coverage(shot, magenta);
+        EXPECT_GT(share, 0.02f) << f.path;
+        EXPECT_LT(share, 0.97f) << f.path;
     }
 }
 

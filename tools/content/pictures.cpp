@@ -106,17 +106,29 @@ Picture SplashMask() {
 // The maker's plate for the corner of every menu screen and the logo scenes: drawn
 // additively, so black is clear.
 Picture LogoPlate(const std::string& name, const Colour& colour, bool ring) {
+    // The same marks as the 3D logos: a five-pointed star in a ring, or three rings on a bar.
     Picture p(128, 128);
-    if (ring) {
+    auto ringAt = [&](float cx, float cy, float radius, float half) {
         for (int y = 0; y < 128; ++y)
             for (int x = 0; x < 128; ++x) {
-                float r = std::hypot(x - 64.0f, y - 50.0f);
-                float band = std::clamp(1.0f - std::fabs(r - 34) / 4.0f, 0.0f, 1.0f);
+                float r = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+                float band = std::clamp(half + 0.5f - std::fabs(r - radius), 0.0f, 1.0f);
                 if (band > 0) p.Blend(x, y, colour, band);
             }
-        DrawLabel(p, 64, 64, 40, name.substr(0, 1), colour, "DejaVuSerif-Bold.ttf", true);
+    };
+    if (ring) {
+        ringAt(64, 50, 34, 3.5f);
+        std::vector<float> star;
+        for (int i = 0; i < 10; ++i) {
+            float a = -PI / 2 + PI * i / 5;
+            float r = i % 2 ? 11.0f : 27.0f;
+            star.push_back(64 + std::cos(a) * r);
+            star.push_back(50 + std::sin(a) * r);
+        }
+        p.FillPolygon(star, colour);
     } else {
-        for (int k = 0; k < 3; ++k) p.FillCircle(44 + k * 20.0f, 50, 15, Colour(colour.r, colour.g, colour.b, 0.5f + 0.2f * k));
+        for (int k = -1; k <= 1; ++k) ringAt(64 + k * 24.0f, 52, 14, 3.0f);
+        p.FillRect(20, 68, 108, 73, colour);
     }
     DrawLabel(p, 64, 112, 17, name, Colour(1, 1, 1), "DejaVuSans-Bold.ttf", true);
     return p;
