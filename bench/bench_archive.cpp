@@ -1,9 +1,12 @@
 // Reading every member of a packed archive of about 50 MB of mixed content through lstream,
 // against getting the same bytes with zlib alone: inflating the same compressed streams
-// from memory (and copying the members that are stored uncompressed). Both in this run; the
-// ratio is printed at the end.
+// from memory (and copying the members that are stored uncompressed). The same again for the
+// six archives the content builder writes into the runtime folder: every member through
+// lstream, against zlib alone on the streams those archives store. All in this run; the
+// ratios are printed at the end.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -13,8 +16,10 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
+#include "support/archive_directory.h"
 #include "support/lstream.h"
 #include "support/memory_compression.h"
+#include "tools/lib/archive_plain_image.h"
 #include "tools/lib/archive_writer.h"
 
 namespace {
@@ -28,6 +33,24 @@ struct Content {
 std::vector<Content> contents;
 size_t total_bytes = 0;
 size_t largest = 0;
+
+// The six archives of the runtime folder, copied into the scratch folder.
+const char* const GAME_ARCHIVES[] = {"menu.dat", "menufx.dat", "bitmaps.dat", "graphics.dat", "sound.dat", "Voice.dat"};
+struct GameMember {
+    std::string path;             // as a loader opens it: "menu.dat/menu/font2.tga"
+    uint32_t size = 0;            // the member's bytes
+    std::vector<uint8_t> stored;  // what the archive stores, cipher and scrambler taken off
+    bool compressed = false;
+};
+std::vector<GameMember> game_members;
+size_t game_bytes = 0;
+size_t game_largest = 0;
+
+// zlib's own one-shot inflate: the baseline, whatever the archive reader uses.
+bool ZlibInflate(const std::vector<uint8_t>& packed, uint8_t* out, size_t size) {
+    uLongf produced = uLongf(size);
+    return uncompress(out, &produced, packed.data(), uLong(packed.size())) == Z_OK && produced == size;
+}
 
 uint32_t state = 12345;
 uint32_t Next() {
@@ -133,9 +156,7 @@ void BM_ZlibInflateAll(benchmark::State& state) {
     for (auto _ : state) {
         for (const Content& c : contents) {
             if (!c.packed.empty()) {
-                if (UnpackBuffer(c.packed.data(), out.data(), uint32_t(c.packed.size()), uint32_t(c.bytes.size())) !=
-                    c.bytes.size())
-                    state.SkipWithError("inflate failed");
+                if (!ZlibInflate(c.packed, out.data(), c.bytes.size())) state.SkipWithError("inflate failed");
             } else {
                 std::memcpy(out.data(), c.bytes.data(), c.bytes.size());
             }
@@ -145,7 +166,76 @@ void BM_ZlibInflateAll(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(total_bytes));
 }
 
-// Keeps the mean time of each benchmark for the ratio.
+// Lists every member of the six archives as lstream sees them and takes the stored streams
+// out of the clear image of each archive. False when the runtime folder lacks one.
+bool LoadGameArchives() {
+    for (const char* name : GAME_ARCHIVES) {
+        std::error_code ec;
+        std::filesystem::copy_file(std::filesystem::path(TAVRINEL_RUN_DIR) / name, name,
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) return false;
+        std::vector<uint8_t> file(std::filesystem::file_size(name));
+        FILE* f = std::fopen(name, "rb");
+        if (!f || std::fread(file.data(), 1, file.size(), f) != file.size()) std::abort();
+        std::fclose(f);
+        std::vector<uint8_t> clear = ArchiveToPlainImage(file);
+
+        lstream header((std::string(name) + "/" + ARCHIVE_HEADER_MEMBER).c_str());
+        std::vector<std::string> names;
+        for (ListNode* node = header.ListArchive(); node; node = node->next)
+            names.push_back(static_cast<ArchiveListItem*>(node)->name);
+        for (const std::string& member : names) {
+            const ArchiveEntry* entry = FindArchiveEntry(member.c_str());
+            if (!entry || uint64_t(entry->dataOffset) + entry->storedSize > clear.size()) std::abort();
+            GameMember m;
+            m.path = std::string(name) + "/" + member;
+            m.size = entry->unpackedSize;
+            m.compressed = entry->flags & ARCHIVE_COMPRESSED;
+            m.stored.assign(clear.begin() + entry->dataOffset, clear.begin() + entry->dataOffset + entry->storedSize);
+            if (!m.compressed) m.size = std::min(m.size, entry->storedSize);
+            game_bytes += m.size;
+            game_largest = std::max(game_largest, size_t(m.size));
+            game_members.push_back(std::move(m));
+        }
+    }
+    lstream().CloseArchive();
+    return !game_members.empty();
+}
+
+void BM_LstreamReadGameArchives(benchmark::State& state) {
+    std::vector<uint8_t> out(game_largest);
+    for (auto _ : state) {
+        for (const GameMember& m : game_members) {
+            lstream stream(m.path.c_str());
+            uint32_t size = stream.Seek(0, LSTREAM_SEEK_END).Tell();
+            stream.Seek(0, LSTREAM_SEEK_SET).Read(out.data(), size);
+            if (!stream.fromArchive || size != m.size) state.SkipWithError("member not served");
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(game_bytes));
+}
+
+void BM_ZlibInflateGameArchives(benchmark::State& state) {
+    std::vector<uint8_t> out(game_largest);
+    for (auto _ : state) {
+        for (const GameMember& m : game_members) {
+            if (m.compressed) {
+                if (!ZlibInflate(m.stored, out.data(), m.size)) state.SkipWithError("inflate failed");
+            } else {
+                std::memcpy(out.data(), m.stored.data(), m.size);
+            }
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(game_bytes));
+}
+
+void PrintRatio(RatioReporter& reporter, const char* what, const char* run, const char* baseline, const char* goal) {
+    if (!reporter.times.count(run) || !reporter.times.count(baseline) || reporter.times[baseline] <= 0) return;
+    std::printf("%s: %.2fx%s\n", what, reporter.times[run] / reporter.times[baseline], goal);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,15 +251,23 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_LstreamReadAll", BM_LstreamReadAll)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_LstreamReadAllNotEnciphered", BM_LstreamReadAllNotEnciphered)
         ->Unit(benchmark::kMillisecond);
+    if (LoadGameArchives()) {
+        std::printf("six game archives: %zu members, %.1f MB of content\n", game_members.size(), double(game_bytes) / 1e6);
+        benchmark::RegisterBenchmark("BM_ZlibInflateGameArchives", BM_ZlibInflateGameArchives)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_LstreamReadGameArchives", BM_LstreamReadGameArchives)
+            ->Unit(benchmark::kMillisecond);
+    } else {
+        std::printf("no game archives in %s: that row is left out\n", TAVRINEL_RUN_DIR);
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double baseline = reporter.times.count("BM_ZlibInflateAll") ? reporter.times["BM_ZlibInflateAll"] : 0;
-    if (baseline > 0 && reporter.times.count("BM_LstreamReadAll"))
-        std::printf("lstream / zlib alone: %.2fx (goal: within 1.3x)\n", reporter.times["BM_LstreamReadAll"] / baseline);
-    if (baseline > 0 && reporter.times.count("BM_LstreamReadAllNotEnciphered"))
-        std::printf("lstream without the cipher / zlib alone: %.2fx\n",
-                    reporter.times["BM_LstreamReadAllNotEnciphered"] / baseline);
+    PrintRatio(reporter, "lstream / zlib alone", "BM_LstreamReadAll", "BM_ZlibInflateAll", " (goal: at most 1.00x)");
+    PrintRatio(reporter, "lstream without the cipher / zlib alone", "BM_LstreamReadAllNotEnciphered",
+               "BM_ZlibInflateAll", "");
+    PrintRatio(reporter, "six game archives, lstream / zlib alone", "BM_LstreamReadGameArchives",
+               "BM_ZlibInflateGameArchives", " (goal: at most 1.00x)");
 
     lstream().CloseArchive();
     std::filesystem::current_path(previous);

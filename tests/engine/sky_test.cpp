@@ -165,8 +165,8 @@ TEST_F(SkyTest, ScalesOffsetAndInwardNormals) {
 TEST_F(SkyTest, MaterialsAsConstructed) {
     Sky s(S1, nullptr, nullptr, nullptr, L1, nullptr, 1, 1, 0, 0, 0, 0, 0);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(s.sideMaterials[i].srcBlend, 1);
-        EXPECT_EQ(s.sideMaterials[i].dstBlend, 0);
+        EXPECT_EQ(s.sideMaterials[i].srcBlend, BLEND_ONE);
+        EXPECT_EQ(s.sideMaterials[i].dstBlend, BLEND_ZERO);
         EXPECT_EQ(s.sideMaterials[i].shadeMode, 0);
         EXPECT_FLOAT_EQ(s.sideMaterials[i].g, 1.0f);
         EXPECT_EQ(s.sideMaterials[i].texture, s.sideTextures[i]);
@@ -176,13 +176,13 @@ TEST_F(SkyTest, MaterialsAsConstructed) {
     EXPECT_EQ(s.sideTextures[0]->textureFlags, 13u);
     EXPECT_STREQ(s.sideTextures[0]->name.Get(), S1);
     // Layer 1 is given, layer 2 is not.
-    EXPECT_EQ(s.layerMaterials[0].srcBlend, 4);
-    EXPECT_EQ(s.layerMaterials[0].dstBlend, 5);
+    EXPECT_EQ(s.layerMaterials[0].srcBlend, BLEND_SRC_ALPHA);
+    EXPECT_EQ(s.layerMaterials[0].dstBlend, BLEND_INV_SRC_ALPHA);
     EXPECT_EQ(s.layerMaterials[0].transparency, 2);
     EXPECT_FLOAT_EQ(s.layerMaterials[0].alpha, 0);
     EXPECT_EQ(s.layerTextures[0]->textureFlags, 1u);
-    EXPECT_EQ(s.layerMaterials[1].srcBlend, 0);
-    EXPECT_EQ(s.layerMaterials[1].dstBlend, 0);
+    EXPECT_EQ(s.layerMaterials[1].srcBlend, BLEND_ZERO);
+    EXPECT_EQ(s.layerMaterials[1].dstBlend, BLEND_ZERO);
     EXPECT_EQ(s.layerMaterials[1].transparency, 0);
     EXPECT_EQ(s.layerMaterials[1].texture, nullptr);
 }

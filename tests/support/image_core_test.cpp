@@ -130,9 +130,9 @@ TEST(ImageClone, DeepCopyOfPixelsAndPalette) {
     image->pixels[0] = 99;
     EXPECT_EQ(copy->pixels[0], 1);
 
-    Image failed(0, 0, 24);
+    Image failed(0, 0, PIXEL_RGB888);
     EXPECT_EQ(failed.Clone(), nullptr);
-    Image errored(2, 2, 24);
+    Image errored(2, 2, PIXEL_RGB888);
     errored.errorCode = IMAGE_NOT_RETRIEVED;
     EXPECT_EQ(errored.Clone(), nullptr);
 }

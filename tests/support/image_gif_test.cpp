@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,61 @@ TEST(GifCodec, ReadsWhatImageMagickWrites) {
     std::vector<uint8_t> upright = MagickPixels(dir.File("inter.gif"), "rgb"), stored;
     for (int y : order) stored.insert(stored.end(), upright.begin() + y * w * 3, upright.begin() + (y + 1) * w * 3);
     EXPECT_EQ(ImageSamples(image, "rgb"), stored);
+}
+
+// An encoder may go on without a clear code once the table holds 4096 entries; the table then
+// stays as it is. Written here by an LZW encoder that never clears, read by ImageMagick as the
+// reference, and by the decoder.
+TEST(GifCodec, FullTableWithoutClearCode) {
+    const int minimum = 2, clear = 1 << minimum, w = 200, h = 200;
+    std::vector<uint8_t> pixels(size_t(w) * h);
+    uint32_t seed = 12345;
+    for (uint8_t& p : pixels) {
+        seed = seed * 1103515245u + 12345u;
+        p = uint8_t((seed >> 16) & 3);
+    }
+    CodeWriter cw;
+    std::map<uint32_t, int> table;
+    int next = clear + 2, emitted = 0;
+    // The decoder learns each entry one code later, so a code goes out in as many bits as
+    // the encoder's next free code needs.
+    auto emit = [&](int code) {
+        int size = minimum + 1;
+        while ((1 << size) < next && size < 12) ++size;
+        cw.Put(uint32_t(code), size);
+        ++emitted;
+    };
+    emit(clear);
+    int string = pixels[0];
+    bool filled = false;
+    for (size_t i = 1; i < pixels.size(); ++i) {
+        uint32_t key = uint32_t(string) << 8 | pixels[i];
+        auto found = table.find(key);
+        if (found != table.end()) {
+            string = found->second;
+            continue;
+        }
+        emit(string);
+        if (next < 4096)
+            table[key] = next++;
+        else
+            filled = true;
+        string = pixels[i];
+    }
+    emit(string);
+    emit(clear + 1);
+    ASSERT_TRUE(filled) << "the picture must fill the table";
+
+    std::string file = Screen("GIF89a", w, h, 2) + Descriptor(w, h) + char(minimum) + cw.Blocks() + ";";
+    TempDir dir;
+    WriteWholeFile(dir.File("full.gif"), file);
+    std::vector<uint8_t> reference = MagickPixels(dir.File("full.gif"), "rgb");
+    ASSERT_EQ(reference.size(), pixels.size() * 3);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        ASSERT_EQ(reference[i * 3 + 1], pixels[i] * 2) << "the reference reads pixel " << i << " otherwise";
+    Image image;
+    ASSERT_TRUE(LoadGif(image, file));
+    EXPECT_EQ(PixelBytes(image), pixels);
 }
 
 }  // namespace

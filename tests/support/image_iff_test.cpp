@@ -176,10 +176,12 @@ TEST(IffCodec, TrueColourAndRefusals) {
     EXPECT_FALSE(LoadIlbm(image, "FORM" + BE32(uint32_t(4 + bodyOnly.size())) + "ILBM" + bodyOnly)) << "no header chunk";
     EXPECT_FALSE(LoadIlbm(image, WriteIlbm(twelve))) << "indices of 12 planes pass the palette";
 
-    // A chunk length beyond the file is bounded by the file: the body is what is there.
+    // A chunk length beyond the file is bounded by the file: the body is what is there, and
+    // a body too short for the declared image fails.
     std::string cut = good.substr(0, good.size() - 2);
-    ASSERT_TRUE(LoadIlbm(image, cut));
-    EXPECT_EQ(PixelBytes(image), (std::vector<uint8_t>{0, 1, 2, 3, 1, 0, 1, 0})) << "the second row lacks plane 1";
+    EXPECT_FALSE(LoadIlbm(image, cut)) << "the second row lacks plane 1";
+    ASSERT_TRUE(LoadIlbm(image, good.substr(0, good.size())));
+    EXPECT_EQ(PixelBytes(image), (std::vector<uint8_t>{0, 1, 2, 3, 3, 2, 1, 0}));
     std::string huge = good;
     size_t at = huge.find("ANNO") + 4;
     huge.replace(at, 4, BE32(0xFFFFFFF0u));
@@ -190,6 +192,54 @@ TEST(IffCodec, TrueColourAndRefusals) {
         WriteWholeFile(dir.File(name), good);
         Image loaded(dir.File(name).c_str());
         EXPECT_TRUE(loaded.IsOk()) << name;
+    }
+}
+
+// A few bytes declaring a huge picture: decoding stops with the body's data, and the image is
+// allocated at its declared size only when the body can fill it.
+TEST(IffCodec, BodyBoundsTheDecoding) {
+    struct Case {
+        const char* what;
+        int width, height, planes;
+        bool compressed;
+        std::string body;
+        bool loads;
+    } cases[] = {
+        {"empty raw body, 16000 x 16000 x 8", 16000, 16000, 8, false, "", false},
+        {"empty compressed body", 16000, 16000, 8, true, "", false},
+        {"a few runs for a huge picture", 16000, 16000, 8, true, std::string(40, char(0x81)), false},
+        {"runs that fill 512 x 512 x 1", 512, 512, 1, true, [] {
+             std::string runs;
+             for (int i = 0; i < 512 * 64 / 128; ++i) runs += "\x81\xAA";
+             return runs;
+         }(), true},
+        {"the same, one run short", 512, 512, 1, true, [] {
+             std::string runs;
+             for (int i = 0; i < 512 * 64 / 128 - 1; ++i) runs += "\x81\xAA";
+             return runs;
+         }(), false},
+        {"raw rows exactly", 16, 3, 2, false, std::string(2 * 2 * 3, char(0xF0)), true},
+        {"raw rows one byte short", 16, 3, 2, false, std::string(2 * 2 * 3 - 1, char(0xF0)), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string header = BE16(uint32_t(c.width)) + BE16(uint32_t(c.height)) + std::string(4, '\0');
+        header += char(c.planes);
+        header += '\0';
+        header += char(c.compressed ? 1 : 0);
+        header += std::string(9, '\0');
+        std::string chunks = Chunk("BMHD", header) + Chunk("CMAP", Palette(4)) + Chunk("BODY", c.body);
+        std::string file = "FORM" + BE32(uint32_t(chunks.size() + 4)) + "ILBM" + chunks;
+        Image image;
+        EXPECT_EQ(LoadIlbm(image, file), c.loads);
+        if (c.loads) {
+            EXPECT_EQ(image.width, c.width);
+            EXPECT_EQ(image.height, c.height);
+            // 0xAA / 0xF0 in plane 0: the first pixel has bit 0 set, the second (0xAA) not.
+            EXPECT_EQ(image.pixels[0] & 1, 1);
+        } else {
+            EXPECT_LT(int64_t(image.width) * image.height, int64_t(1) << 20) << "no huge image kept";
+        }
     }
 }
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <unordered_map>
 
-#include "game/menu_fonts.h"
+#include "menulib/menu_fonts.h"
 
 namespace content {
 

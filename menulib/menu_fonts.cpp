@@ -1,4 +1,4 @@
-#include "game/menu_fonts.h"
+#include "menulib/menu_fonts.h"
 
 #include <string>
 
