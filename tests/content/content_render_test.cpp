@@ -226,7 +226,7 @@ protected:
         // The look-at turns from the node's world position: bring it up to date first.
         set.GetScene()->Update();
         camera.LookAt(centre, {0, -1, 0});
-        set.GetScene()->ambient = {0.45f, 0.45f, 0.45f};
+        set.GetScene()->ambient = {0.9f, 0.9f, 0.9f};
         Begin({1, 0, 1});
         set.GetScene()->Update();
         set.GetScene()->CollectVisible(&camera);
