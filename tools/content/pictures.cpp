@@ -25,8 +25,8 @@ void Add(std::vector<ContentJob>& jobs, const std::string& path, int cost, std::
     jobs.push_back({"picture " + path, {path}, cost, [path, make](ContentSink& sink) { sink.Put(path, make()); }});
 }
 
-// A menu background of 640 x 480: dark, with a motif that the additive overlay lights up.
-Picture MenuBackground(int index) {
+// The intro's two tiled layers: a dark pattern with a few splats.
+Picture PatternBackground(int index) {
     uint32_t seed = 1000 + index;
     Picture p(640, 480);
     float hue = HashUnit(seed, 1);
@@ -72,6 +72,172 @@ Picture MenuBackground(int index) {
         DrawSplat(p, 40 + 560 * HashUnit(seed, i, 12), 40 + 400 * HashUnit(seed, i, 13), 20 + 50 * HashUnit(seed, i, 14),
                   paint, seed * 7 + i);
     }
+    return p;
+}
+
+// A surface texture of 256 x 256 repeated over the whole 640 x 480, darkened.
+void Tiled(Picture& p, const Picture& tile, float scale, float dark) {
+    for (int y = 0; y < p.Height(); ++y)
+        for (int x = 0; x < p.Width(); ++x) p.Set(x, y, tile.Sample(x / (256.0f * scale), y / (256.0f * scale)) * dark);
+}
+
+// Darker toward the corners, so the menu's items stand out in the middle.
+void Vignette(Picture& p, float strength) {
+    for (int y = 0; y < p.Height(); ++y)
+        for (int x = 0; x < p.Width(); ++x) {
+            float dx = (x - 320.0f) / 320.0f, dy = (y - 240.0f) / 240.0f;
+            float k = 1.0f - strength * std::clamp((dx * dx + dy * dy - 0.25f) * 0.8f, 0.0f, 1.0f);
+            p.Set(x, y, p.Get(x, y) * k);
+        }
+}
+
+void Splats(Picture& p, uint32_t seed, int count, float minRadius, float maxRadius, float alpha) {
+    for (int i = 0; i < count; ++i) {
+        Colour paint = PAINTS[Hash(seed, i) % 6];
+        paint.a = alpha;
+        DrawSplat(p, 40 + 560 * HashUnit(seed, i, 12), 40 + 400 * HashUnit(seed, i, 13),
+                  minRadius + (maxRadius - minRadius) * HashUnit(seed, i, 14), paint, seed * 7 + i);
+    }
+}
+
+// The fifteen backgrounds the menu screens pick from, each its own scene of the game's world
+// (a range target, a bunker wall, a camouflage net, a city wall at night, a forest edge...),
+// dark enough for the menu's light overlay.
+Picture MenuBackground(int index) {
+    if (index >= 15) return PatternBackground(index);
+    uint32_t seed = 1000 + index;
+    Picture p(640, 480);
+    switch (index) {
+        case 0: {  // a range target, hit
+            VerticalGradient(p, Colour(0.1f, 0.1f, 0.12f), Colour(0.03f, 0.03f, 0.04f));
+            for (int ring = 9; ring >= 1; --ring)
+                p.FillCircle(320, 240, ring * 24.0f, ring % 2 ? Colour(0.3f, 0.28f, 0.24f) : Colour(0.1f, 0.09f, 0.08f));
+            p.FillCircle(320, 240, 14, Colour(0.55f, 0.12f, 0.1f));
+            Splats(p, seed, 5, 10, 26, 0.85f);
+            break;
+        }
+        case 1: Tiled(p, PlankTexture(seed, Colour(0.42f, 0.3f, 0.18f), 6), 1.2f, 0.5f); Splats(p, seed, 4, 25, 60, 0.8f); break;
+        case 2:  // a camouflage net
+            Tiled(p, CamouflageTexture(seed, Colour(0.16f, 0.2f, 0.1f), Colour(0.1f, 0.12f, 0.06f), Colour(0.24f, 0.22f, 0.14f), 256),
+                  1.5f, 0.8f);
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x)
+                    if ((x + y) % 24 < 2 || (x - y + 960) % 24 < 2) p.Set(x, y, p.Get(x, y) * 0.4f);
+            Splats(p, seed, 3, 20, 45, 0.75f);
+            break;
+        case 3: Tiled(p, BrickTexture(seed, Colour(0.5f, 0.25f, 0.18f), Colour(0.45f, 0.43f, 0.4f), 16), 1.0f, 0.42f);
+            Splats(p, seed, 6, 18, 50, 0.85f);
+            break;
+        case 4: {  // a forest edge at dusk
+            VerticalGradient(p, Colour(0.08f, 0.1f, 0.2f), Colour(0.2f, 0.12f, 0.1f));
+            for (int t = 0; t < 26; ++t) {
+                float x = 640 * HashUnit(seed, t, 1), h = 160 + 200 * HashUnit(seed, t, 2), w = 30 + 40 * HashUnit(seed, t, 3);
+                Colour c = Colour(0.02f, 0.04f, 0.03f) * (0.6f + 0.8f * HashUnit(seed, t, 4));
+                for (int k = 0; k < 5; ++k) {
+                    float y0 = 480 - h + k * h / 6, half = w * (0.4f + 0.15f * k);
+                    p.FillPolygon({x, y0, x + half, y0 + h / 4, x - half, y0 + h / 4}, c);
+                }
+                p.FillRect(static_cast<int>(x - 4), 440, static_cast<int>(x + 4), 480, c);
+            }
+            p.FillRect(0, 450, 640, 480, Colour(0.02f, 0.03f, 0.02f));
+            Splats(p, seed, 3, 12, 28, 0.7f);
+            break;
+        }
+        case 5: Tiled(p, ConcreteTexture(seed, Colour(0.45f, 0.46f, 0.42f), true), 1.0f, 0.45f);
+            for (int y = 380; y < 420; ++y)  // hazard stripes along the foot of the wall
+                for (int x = 0; x < 640; ++x)
+                    p.Set(x, y, ((x + y) / 24) % 2 ? Colour(0.45f, 0.36f, 0.05f) : Colour(0.05f, 0.05f, 0.05f));
+            Splats(p, seed, 4, 20, 55, 0.8f);
+            break;
+        case 6: {  // pellets spilled from a hopper
+            VerticalGradient(p, Colour(0.06f, 0.05f, 0.1f), Colour(0.02f, 0.02f, 0.03f));
+            for (int i = 0; i < 160; ++i) {
+                float x = 640 * HashUnit(seed, i, 1), y = 480 * HashUnit(seed, i, 2);
+                Colour c = PAINTS[Hash(seed, i, 3) % 6] * 0.7f;
+                p.FillCircle(x, y, 7, c);
+                p.FillCircle(x - 2, y - 2, 2.5f, Mix(c, Colour(1, 1, 1), 0.5f));
+            }
+            Vignette(p, 0.8f);
+            break;
+        }
+        case 7: Tiled(p, MetalTexture(seed, Colour(0.4f, 0.42f, 0.45f)), 1.0f, 0.45f);
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x) {
+                    float fu = std::fmod(x / 160.0f, 1.0f), fv = std::fmod(y / 120.0f, 1.0f);
+                    if (fu < 0.015f || fv < 0.02f) p.Set(x, y, p.Get(x, y) * 0.4f);
+                    if (std::hypot(fu - 0.06f, (fv - 0.08f) * 0.75f) < 0.02f) p.Set(x, y, p.Get(x, y) * 1.6f);
+                }
+            Splats(p, seed, 3, 25, 50, 0.8f);
+            break;
+        case 8: {  // a city block at night
+            VerticalGradient(p, Colour(0.05f, 0.04f, 0.14f), Colour(0.22f, 0.1f, 0.1f));
+            for (int k = 0; k < 14; ++k) {
+                float x0 = k * 48.0f - 10, w = 40 + 30 * HashUnit(seed, k, 1), top = 140 + 200 * HashUnit(seed, k, 2);
+                p.FillRect(static_cast<int>(x0), static_cast<int>(top), static_cast<int>(x0 + w), 480, Colour(0.03f, 0.03f, 0.05f));
+                for (float wy = top + 10; wy < 470; wy += 18)
+                    for (float wx = x0 + 6; wx < x0 + w - 8; wx += 12)
+                        if (HashUnit(static_cast<uint32_t>(wx), static_cast<uint32_t>(wy), seed) > 0.7f)
+                            p.FillRect(static_cast<int>(wx), static_cast<int>(wy), static_cast<int>(wx + 5), static_cast<int>(wy + 8),
+                                       Colour(0.6f, 0.48f, 0.22f));
+            }
+            Splats(p, seed, 3, 15, 35, 0.7f);
+            break;
+        }
+        case 9: {  // paint running down from the top edge
+            VerticalGradient(p, Colour(0.04f, 0.04f, 0.06f), Colour(0.08f, 0.07f, 0.1f));
+            for (int i = 0; i < 22; ++i) {
+                Colour c = PAINTS[Hash(seed, i) % 6] * 0.85f;
+                float x = 640 * HashUnit(seed, i, 1), len = 80 + 300 * HashUnit(seed, i, 2), w = 6 + 14 * HashUnit(seed, i, 3);
+                p.DrawLine(x, 0, x, len, w, c);
+                p.FillCircle(x, len, w * 0.8f, c);
+            }
+            p.FillRect(0, 0, 640, 24, Colour(0.5f, 0.08f, 0.06f));
+            break;
+        }
+        case 10: {  // a field seen low, its grass to the horizon
+            VerticalGradient(p, Colour(0.1f, 0.14f, 0.25f), Colour(0.25f, 0.22f, 0.2f));
+            Picture grass = GrassTexture(seed, Colour(0.25f, 0.4f, 0.15f));
+            for (int y = 260; y < 480; ++y) {
+                float depth = 260.0f / std::max(1.0f, static_cast<float>(y - 250));
+                for (int x = 0; x < 640; ++x)
+                    p.Set(x, y, grass.Sample((x - 320) * depth / 300.0f, depth * 2) * (0.35f + 0.3f * (y - 260) / 220.0f));
+            }
+            Splats(p, seed, 3, 15, 40, 0.75f);
+            break;
+        }
+        case 11: {  // a burst of paint from the middle
+            VerticalGradient(p, Colour(0.05f, 0.03f, 0.08f), Colour(0.02f, 0.02f, 0.03f));
+            Colour c = PAINTS[seed % 6];
+            for (int k = 0; k < 28; ++k) {
+                float a = 6.2831853f * k / 28 + HashUnit(seed, k) * 0.2f, len = 120 + 200 * HashUnit(seed, k, 2);
+                p.DrawLine(320, 240, 320 + std::cos(a) * len, 240 + std::sin(a) * len, 6 + 8 * HashUnit(seed, k, 3), c * 0.8f);
+                p.FillCircle(320 + std::cos(a) * len, 240 + std::sin(a) * len, 8, c * 0.8f);
+            }
+            DrawSplat(p, 320, 240, 70, c, seed);
+            Vignette(p, 0.6f);
+            break;
+        }
+        case 12: Tiled(p, StoneWallTexture(seed, Colour(0.45f, 0.44f, 0.4f)), 1.0f, 0.42f); Splats(p, seed, 5, 18, 45, 0.8f); break;
+        case 13: {  // a chain-link fence against the night
+            VerticalGradient(p, Colour(0.08f, 0.1f, 0.18f), Colour(0.03f, 0.03f, 0.05f));
+            Splats(p, seed, 4, 30, 60, 0.55f);
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x) {
+                    int a = (x + y) % 28, b = (x - y + 980) % 28;
+                    if (a < 2 || b < 2) p.Set(x, y, Colour(0.35f, 0.36f, 0.38f));
+                }
+            break;
+        }
+        default: {  // a camouflage jersey with its team stripe
+            Tiled(p, CamouflageTexture(seed, Colour(0.2f, 0.22f, 0.16f), Colour(0.12f, 0.13f, 0.1f), Colour(0.3f, 0.27f, 0.2f), 256), 1.0f,
+                  0.7f);
+            p.FillRect(0, 300, 640, 340, Colour(0.5f, 0.08f, 0.06f));
+            p.FillRect(0, 340, 640, 350, Colour(0.6f, 0.6f, 0.6f));
+            Splats(p, seed, 4, 15, 40, 0.8f);
+            break;
+        }
+    }
+    Vignette(p, 0.5f);
     return p;
 }
 
