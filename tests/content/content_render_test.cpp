@@ -444,3 +444,56 @@ TEST_F(ContentRender, EveryPictureAsTheLoaderReadsIt) {
         EXPECT_TRUE(SavePng(folder + "/" + name + ".png", shot)) << name;
     }
 }
+
+// The pointer's arrow keeps its whole outline inside the frame: every light pixel of the
+// arrow has dark outline between it and the picture's edge, the tip included.
+TEST_F(ContentRender, PointerOutlineIsWholeInEveryFrame) {
+    int frames = 0;
+    for (const ContentFile& f : Manifest()) {
+        if (f.path.find("menu.dat/menu/pointer/") != 0) continue;
+        ++frames;
+        Image image;
+        ASSERT_TRUE(image.Load(f.path.c_str())) << f.path;
+        image.Convert(PIXEL_ARGB8888);
+        int lightAtEdge = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const uint8_t* p = image.pixels + (size_t(y) * image.width + x) * 4;
+                bool light = p[3] > 128 && p[0] > 120 && p[1] > 120 && p[2] > 120;
+                if (light && (x < 2 || y < 2)) ++lightAtEdge;
+            }
+        EXPECT_EQ(lightAtEdge, 0) << f.path << ": the arrow reaches the edge, its outline is cut there";
+    }
+    EXPECT_GT(frames, 0);
+}
+
+// The city's skyline stands on the horizon: at the foot of the upper sky pictures (whose
+// bottom row is the horizon), none of it in the lower ones (which lie wholly below it).
+TEST_F(ContentRender, GhettoSkylineStandsOnTheHorizon) {
+    auto rowBrightness = [](const Image& image, int y) {
+        float sum = 0;
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.pixels + (size_t(y) * image.width + x) * 3;
+            sum += 0.299f * p[2] + 0.587f * p[1] + 0.114f * p[0];
+        }
+        return sum / float(image.width);
+    };
+    for (const char* name : {"skyb1", "skyb2", "skyb3", "skyb4"}) {
+        std::string path = std::string("graphics.dat/skybox/ghetto/") + name + ".jpg";
+        Image image;
+        ASSERT_TRUE(image.Load(path.c_str())) << path;
+        image.Convert(PIXEL_RGB888);
+        bool upper = name[4] == '1' || name[4] == '2';
+        float foot = rowBrightness(image, image.height - 2), middle = rowBrightness(image, image.height * 6 / 10);
+        if (upper) {
+            EXPECT_LT(foot, middle * 0.6f) << path << ": no skyline at the horizon";
+        } else {
+            int lit = 0;
+            for (int32_t i = 0; i < image.pixelCount; ++i) {
+                const uint8_t* p = image.pixels + size_t(i) * 3;
+                if (0.299f * p[2] + 0.587f * p[1] + 0.114f * p[0] > 150) ++lit;
+            }
+            EXPECT_EQ(lit, 0) << path << ": lit windows below the horizon";
+        }
+    }
+}
