@@ -497,3 +497,30 @@ TEST_F(ContentRender, GhettoSkylineStandsOnTheHorizon) {
         }
     }
 }
+
+// The sky pictures are dithered: uploaded at 5-6-5 their gradients show a fine grain, not
+// bands. A band edge is a step of the red channel's 5-bit value between two long runs of one
+// value down a column; a flat stretch has no step, a dithered gradient only short runs.
+TEST_F(ContentRender, SkyPicturesDoNotBandAtSixteenBits) {
+    for (const ContentFile& f : Manifest()) {
+        if (f.path.find("graphics.dat/skybox/") != 0) continue;
+        Image image;
+        ASSERT_TRUE(image.Load(f.path.c_str())) << f.path;
+        image.Convert(PIXEL_RGB565);
+        const uint16_t* px = reinterpret_cast<const uint16_t*>(image.pixels);
+        int edges = 0, columns = 0;
+        for (int x = 0; x < image.width; x += 8, ++columns) {
+            int previous = 0, run = 1;
+            for (int y = 1; y < image.height; ++y) {
+                if ((px[y * image.width + x] >> 11) == (px[(y - 1) * image.width + x] >> 11)) {
+                    ++run;
+                    continue;
+                }
+                if (previous >= 6 && run >= 6) ++edges;
+                previous = run;
+                run = 1;
+            }
+        }
+        EXPECT_LT(double(edges) / columns, 1.0) << f.path << ": band edges of the 16-bit red down its columns";
+    }
+}
