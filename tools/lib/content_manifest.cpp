@@ -296,8 +296,8 @@ std::vector<ContentFile> BuildManifest() {
     add(LAUNCHER_PAGE, FileKind::PageFile);
     for (const char* name : {"launcher.bmp", "install.bmp", "install_off.bmp", "play.bmp", "play_off.bmp",
                              "uninstall.bmp", "uninstall_off.bmp", "quit.bmp"})
-        add(std::string("launcher/") + name, FileKind::Bmp);
-    for (const char* name : {"music.wav", "over.wav", "click.wav"}) add(std::string("launcher/") + name, FileKind::Sound);
+        add(std::string(LAUNCHER_FOLDER) + name, FileKind::Bmp);
+    for (const char* name : {"music.wav", "over.wav", "click.wav"}) add(std::string(LAUNCHER_FOLDER) + name, FileKind::Sound);
     return files;
 }
 
