@@ -16,6 +16,7 @@
 #include "game/application.h"
 #include "game/state_loop.h"
 #include "menulib/menu_screen.h"
+#include "platform/clock.h"
 #include "platform/messages.h"
 #include "support/keyboard.h"
 #include "platform/window.h"
@@ -224,7 +225,11 @@ TEST(StateLoop, MainMenuClearsNetworkFailure) {
 TEST(WaitSeconds, EndsAtTheDeadlineOrOnQuit) {
     FakeClock clock;
     clock.SetAutoStepNs(10'000'000);  // every look at the clock takes 10 ms
+    uint32_t before = platform::GetTickCount();
     WaitSeconds(2);
+    uint32_t waited = platform::GetTickCount() - before;
+    EXPECT_GE(waited, 2000u) << "the whole two seconds";
+    EXPECT_LE(waited, 2100u) << "and not much more";
 
     platform::DiscardMessages();
     clock.SetAutoStepNs(0);  // a frozen clock: only the quit message can end the wait

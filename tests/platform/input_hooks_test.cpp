@@ -170,6 +170,9 @@ TEST_F(InputHooks, TheCbtChainSeesEveryKey) {
 
 // The window system's quit event becomes the quit message, taken by whichever loop fetches.
 TEST_F(InputHooks, SdlQuitBecomesTheQuitMessage) {
+    // A hook brings up the event queue, as the keyboard object does in the game.
+    first_hook = platform::SetInputHook(platform::HOOK_KEYBOARD, FirstHook);
+    ASSERT_NE(first_hook, nullptr);
     SDL_Event e{};
     e.type = SDL_QUIT;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
