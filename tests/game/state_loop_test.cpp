@@ -10,6 +10,7 @@
 #include "common/fake_clock.h"
 #include "common/recording_device.h"
 #include "engine/font.h"
+#include "engine/texture.h"
 #include "common/temp_dir.h"
 #include "frontend/game_state.h"
 #include "frontend/match_settings.h"
@@ -115,6 +116,28 @@ TEST(StateLoop, DispatchesEveryCodeWithItsFontOrder) {
     EXPECT_EQ(h.journal.entries[0], "Intro.Setup");
     EXPECT_EQ(h.journal.entries[2], "Intro.Release");
     EXPECT_EQ(h.device.Calls("ReleaseAll").size(), expected.size());
+}
+
+// Between screens the device drops every texture and both menu fonts go back at once.
+TEST(StateLoop, FontsGoBackToTheDeviceAfterEveryScreen) {
+    Harness h;
+    Font one, two;
+    one.atlas = new Texture("Font", 8, 8, PIXEL_ARGB4444, 0);
+    two.atlas = new Texture("Font", 8, 8, PIXEL_ARGB4444, 0);
+    h.fe.font1 = &one;
+    h.fe.font2 = &two;
+    h.journal.script = {GAMESTATE_MAINMENU, GAMESTATE_STATISTICS, GAMESTATE_QUIT};
+    RunStateLoop(h.fe);
+    const std::vector<std::string>& log = h.device.log;
+    int released = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i] != "ReleaseAll") continue;
+        ++released;
+        int uploads = 0;
+        for (size_t j = i + 1; j < log.size() && log[j] != "ReleaseAll"; ++j) uploads += log[j] == "LoadTexture";
+        EXPECT_EQ(uploads, 2) << "after release " << released;
+    }
+    EXPECT_EQ(released, 3) << "intro, main menu, statistics";
 }
 
 TEST(StateLoop, UnknownCodeAndQuitEndTheLoop) {
