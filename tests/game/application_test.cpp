@@ -58,6 +58,23 @@ TEST(GameStartup, OpensTheDeviceUploadsTheFontsAndLeavesAnEmptyLog) {
     EXPECT_EQ(fs::file_size(game.dir.path() / "dabber.log"), 0u);
 }
 
+// A menu font whose texture the device refuses ends the start-up without a message; the
+// device is closed and no screen runs.
+TEST(GameStartup, AFontUploadThatFailsEndsTheStartup) {
+    GameFolder game;
+    game.AddDriver("plugin_recording");
+    game.AddMenuFonts();
+    ProgramResult r = RunProgram(game.dir.File("game"), {}, game.dir.path().string(),
+                                 {"TAVRINEL_RECORDING_LOG=" + game.dir.File("device.log"), "TAVRINEL_RECORDING_FAIL_LOAD=1"});
+    EXPECT_EQ(r.exitCode, 1) << r.err << r.out;
+    EXPECT_EQ(r.err.find("Error:"), std::string::npos) << r.err;
+    std::string device = game.DeviceLog();
+    EXPECT_EQ(device.substr(0, 13), "Open 640 480\n") << device;
+    EXPECT_NE(device.find("LoadTexture\n"), std::string::npos) << device;
+    EXPECT_EQ(device.find("ReleaseAll"), std::string::npos) << "no screen ran: " << device;
+    EXPECT_EQ(device.substr(device.size() - 6), "Close\n") << device;
+}
+
 TEST(GameStartup, RunsOnTheRealPluginHeadless) {
     GameFolder game;
     game.AddRealDriver();
