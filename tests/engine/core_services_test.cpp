@@ -7,10 +7,12 @@
 #include <string>
 
 #include "common/fake_clock.h"
+#include "common/run_program.h"
 #include "common/temp_dir.h"
 #include "engine/fatal_error.h"
 #include "engine/owned_string.h"
 #include "engine/timer.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -98,6 +100,24 @@ TEST(Random, SequenceFromSeedZero) {
         ASSERT_LE(r, 32767);
     }
     random_seed = saved;
+}
+
+// The seed comes from the timer before the program's entry: in a program that has not drawn
+// a number yet it lies between the calibration length and the timer's reading now. Checked
+// in a fresh copy of this test program, where nothing has called Random.
+TEST(RandomSeed, FromTheTimerInAFreshProgram) {
+    if (!std::getenv("TAVRINEL_SEED_CHILD")) GTEST_SKIP() << "run by RandomSeed.TakenFromTheTimerAtStart";
+    EXPECT_GE(random_seed, uint32_t(TIMER_CALIBRATION_MS));
+    EXPECT_LE(random_seed, uint32_t(hires_timer.GetMilliseconds()));
+}
+
+TEST(RandomSeed, TakenFromTheTimerAtStart) {
+    TempDir dir;
+    ProgramResult r = RunProgram(platform::GetModulePath(), {"--gtest_filter=RandomSeed.FromTheTimerInAFreshProgram"},
+                                 dir.path().string(), {"TAVRINEL_SEED_CHILD=1"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("SKIPPED"), std::string::npos) << r.out;
 }
 
 TEST(Timer, StartsAtTheCalibrationLength) {
