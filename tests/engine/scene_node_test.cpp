@@ -151,17 +151,26 @@ struct CullingScene {
             if (m == n) return true;
         return false;
     }
+    struct Case {
+        Vector3 at;
+        bool listed;
+        const char* what;
+    };
+    // Each case alone: an object of radius r there, listed or not.
+    template <size_t N> void ExpectListed(const Case (&cases)[N], float r) {
+        for (const Case& c : cases) {
+            MeshObject* o = Add(c.at, r);
+            EXPECT_EQ(Listed(o), c.listed) << c.what;
+            o->Detach();
+        }
+    }
 };
 
 TEST(Scene, CullingAgainstTheCamera) {
     CullingScene s;
     const float r = 10;
     const float edge = s.camera.radius + r;
-    struct Case {
-        Vector3 at;
-        bool listed;
-        const char* what;
-    } cases[] = {
+    const CullingScene::Case cases[] = {
         {{edge, 0, 0}, true, "exactly camera radius + own radius away"},
         {{edge * 1.0001f, 0, 0}, false, "slightly farther"},
         {{0, 0, -0.5f * r}, true, "just behind the camera"},
@@ -169,11 +178,7 @@ TEST(Scene, CullingAgainstTheCamera) {
         {{0, 0, 1200 + r}, true, "far plane + radius"},
         {{0, 0, 1200 + r + 1}, false, "beyond the far plane"},
     };
-    for (const Case& c : cases) {
-        MeshObject* o = s.Add(c.at, r);
-        EXPECT_EQ(s.Listed(o), c.listed) << c.what;
-        o->Detach();
-    }
+    s.ExpectListed(cases, r);
     // Without the range bit nothing is culled.
     MeshObject* far = s.Add({0, 0, 1e6f}, r);
     far->boundsFlags = 0;
@@ -205,11 +210,7 @@ TEST(Scene, CullingFromAMovedAndTurnedCamera) {
             return p.position.Plus(right.Scaled(x)).Plus(up.Scaled(y)).Plus(forward.Scaled(z));
         };
         const float edge = s.camera.radius + r;
-        struct Case {
-            Vector3 at;
-            bool listed;
-            const char* what;
-        } cases[] = {
+        const CullingScene::Case cases[] = {
             {at(edge * 0.999f, 0, 0), true, "just within camera radius + own radius"},
             {at(edge * 1.001f, 0, 0), false, "just beyond"},
             {at(0, 0, -0.5f * r), true, "just behind the camera"},
@@ -218,11 +219,7 @@ TEST(Scene, CullingFromAMovedAndTurnedCamera) {
             {at(0, 0, 1200 + r - 1), true, "within far plane + radius"},
             {at(0, 0, 1200 + r + 1), false, "beyond the far plane"},
         };
-        for (const Case& c : cases) {
-            MeshObject* o = s.Add(c.at, r);
-            EXPECT_EQ(s.Listed(o), c.listed) << c.what;
-            o->Detach();
-        }
+        s.ExpectListed(cases, r);
 
         // Lights are kept by their distance from the camera's world position.
         s.Add(at(0, 0, 10), 5);
