@@ -149,13 +149,11 @@ TEST(GameInstance, ASecondStartFromTheSameFileEndsAtOnceWithZero) {
     game.AddMenuFonts();
     pid_t first = StartGame(game);
     ASSERT_TRUE(WaitForName(GameName(game))) << "the first copy holds its name during the splash";
-    auto started = std::chrono::steady_clock::now();
     ProgramResult second = game.Run();
-    auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(second.err, "") << "no message for a refused copy";
-    EXPECT_LT(took, std::chrono::milliseconds(1500)) << "the refused copy shows no splash";
-    EXPECT_TRUE(Running(first)) << "the first copy goes on";
+    EXPECT_TRUE(Running(first)) << "the first copy, two seconds in its splash, goes on";
+    EXPECT_FALSE(std::filesystem::exists(game.dir.path() / "device.log")) << "the refused copy opened no display";
     EXPECT_EQ(WaitGame(first), 0);
 }
 

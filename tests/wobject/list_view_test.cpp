@@ -92,6 +92,8 @@ std::unique_ptr<Image> CaptionStrip() {
     return strip;
 }
 
+const Bgr A_COLOUR{0, 0, 200}, B_COLOUR{0, 200, 0}, C_COLOUR{200, 0, 0}, GREY{60, 60, 60};
+
 struct ListSetup {
     ListSetup() : window(0, 0, 60, 80) {
         font = std::make_unique<WObjectFont>(CaptionStrip().get(), "abcdefghijklmnopqrstuvwxyz", 1, 2);
@@ -106,13 +108,21 @@ struct ListSetup {
         platform::UpdateWindow(view->window);
     }
     platform::Colour At(int x, int y) const { return window.Pixel(x, y); }
+    // A grey tiled background and the entries b, a, c, added in that order.
+    void FillWithThree() {
+        auto background = SolidImage24(8, 8, GREY);
+        view->SetBackground(new WObjectBitmap(background.get()));
+        Add("b", B_COLOUR);
+        Add("a", A_COLOUR);
+        Add("c", C_COLOUR);
+        Paint();
+    }
 
     TestWindow window;
     std::unique_ptr<WObjectFont> font;
     std::unique_ptr<WObjectListView> view;
 };
 
-const Bgr A_COLOUR{0, 0, 200}, B_COLOUR{0, 200, 0}, C_COLOUR{200, 0, 0}, GREY{60, 60, 60};
 
 TEST(ListView, WithoutABackgroundNothingIsPainted) {
     ListSetup s;
@@ -125,12 +135,7 @@ TEST(ListView, WithoutABackgroundNothingIsPainted) {
 
 TEST(ListView, EntriesArePaintedInCaptionOrderWithTheirCaptionsBelow) {
     ListSetup s;
-    auto background = SolidImage24(8, 8, GREY);
-    s.view->SetBackground(new WObjectBitmap(background.get()));
-    s.Add("b", B_COLOUR);
-    s.Add("a", A_COLOUR);
-    s.Add("c", C_COLOUR);
-    s.Paint();
+    s.FillWithThree();
     // Each entry: a 10 x 10 button centred at x 15 .. 24, then 4 rows of caption.
     EXPECT_EQ(s.At(20, 5), ColourOf(A_COLOUR));
     EXPECT_EQ(s.At(20, 19), ColourOf(B_COLOUR));
@@ -157,12 +162,7 @@ TEST(ListView, EntriesArePaintedInCaptionOrderWithTheirCaptionsBelow) {
 
 TEST(ListView, DraggingWithTheRightButtonScrollsNeverBelowZero) {
     ListSetup s;
-    auto background = SolidImage24(8, 8, GREY);
-    s.view->SetBackground(new WObjectBitmap(background.get()));
-    s.Add("a", A_COLOUR);
-    s.Add("b", B_COLOUR);
-    s.Add("c", C_COLOUR);
-    s.Paint();
+    s.FillWithThree();
     Mouse(platform::WM_RBUTTONDOWN, 20, 50);
     Mouse(platform::WM_MOUSEMOVE, 20, 40);  // up by 10: the list moves up by 10
     EXPECT_EQ(s.view->scrollY, 10);
