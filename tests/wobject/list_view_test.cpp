@@ -59,6 +59,21 @@ TEST(ImageButton, StateImagesMustShareTheFirstImagesSize) {
     EXPECT_EQ(converted.images[0]->format, PIXEL_ARGB8888);
 }
 
+TEST(ImageButton, AnOddWidthCapturesTheBackgroundRowByRow) {
+    TestWindow window(0, 0, 9, 5);
+    // A background that differs from pixel to pixel, seen through a fully transparent button.
+    platform::DeviceContext dc = platform::GetWindowDC(window.window);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x) platform::SetPixel(dc, x, y, platform::MakeColour(uint8_t(x * 20 + y * 3), 0, 0));
+    WObjectImageButton button(SolidImage32(5, 3, {0, 0, 0}, 255).release(), nullptr, nullptr, nullptr);
+    ASSERT_TRUE(button.IsOk());
+    button.Draw(dc, 2, 1);
+    platform::ReleaseDC(window.window, dc);
+    for (int y = 1; y < 4; ++y)
+        for (int x = 2; x < 7; ++x)
+            EXPECT_EQ(window.Pixel(x, y), platform::MakeColour(uint8_t((x * 20 + y * 3) * 255 / 256), 0, 0)) << x << "," << y;
+}
+
 TEST(ImageButton, StatesPickTheirImagesAndOnlyAChangeRedraws) {
     WObjectImageButton button(SolidImage32(4, 4, RED, 0).release(), nullptr, SolidImage32(4, 4, BLUE, 0).release(),
                               nullptr);
