@@ -213,14 +213,22 @@ public:
                        static_cast<char*>(nullptr));
                 _exit(127);
             }
-            // Ready once it answers, which can be a little after its socket appears.
+            // Ready once it answers, which can be a little after its socket appears; a
+            // loaded machine can take seconds to bring the server up.
             uint8_t probe[3];
-            for (int i = 0; i < 500; ++i) {
+            for (int i = 0; i < 3000; ++i) {
                 if (platform::CaptureRootArea(display.c_str(), 0, 0, 1, 1, probe, 3) != platform::CAPTURE_NO_DISPLAY)
                     return;
                 int status;
-                if (waitpid(pid, &status, WNOHANG) == pid) break;
+                if (waitpid(pid, &status, WNOHANG) == pid) {
+                    pid = -1;
+                    break;
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
             }
             pid = -1;
         }
