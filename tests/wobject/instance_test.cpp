@@ -66,12 +66,18 @@ TEST(WObjectCore, EveryObjectHasTheSameErrorText) {
 // Run by the test below as a second copy of this very program file.
 TEST(SecondCopy, IsRefusedAndAsksTheFirstToComeForward) {
     if (!std::getenv(SECOND_COPY_VARIABLE)) GTEST_SKIP() << "only as the second copy";
-    EXPECT_EQ(TestApp()->status, WOBJECT_ALREADY_RUNNING);
-    EXPECT_TRUE(TestApp()->Failed());
+    int handle;
+    WObjectApp second(&handle, WOBJECT_SINGLE_INSTANCE);
+    EXPECT_EQ(second.status, WOBJECT_ALREADY_RUNNING);
+    EXPECT_TRUE(second.Failed());
     EXPECT_EQ(GetLibraryInstance(), nullptr) << "a refused copy never sets the library up";
 }
 
 TEST(SingleInstance, ASecondCopyOfThisProgramIsRefusedAndTheFirstComesForward) {
+    // The first copy: this process claims the program's name for the rest of its run.
+    static int handle;
+    static WObjectApp* first = new WObjectApp(&handle, WOBJECT_SINGLE_INSTANCE);
+    ASSERT_TRUE(first->IsOk());
     auto picture = SolidImage24(20, 10, {10, 20, 30});
     auto mask = GreyImage(20, 10, [](int, int) { return 255; });
     WObjectSplash splash(picture.get(), mask.get());
