@@ -18,17 +18,16 @@
 #include "engine/camera_node.h"
 #include "engine/matrix4.h"
 #include "engine/mesh.h"
-#include "engine/mesh_division.h"
 #include "engine/mesh_object.h"
 #include "engine/object_set.h"
-#include "engine/prelight.h"
 #include "engine/render_driver.h"
 #include "engine/sky.h"
 #include "engine/texture.h"
 #include "support/image.h"
 #include "support/image_codec.h"
 #include "tools/lib/content_manifest.h"
-#include "tools/lib/level_data_file.h"
+#include "frontend/match_settings.h"
+#include "game/map.h"
 
 using namespace content;
 using namespace content_check;
@@ -131,16 +130,6 @@ SkySetup SkyOf(int arena) {
                     nullptr, 0.6f, 0.6f, 0, 0, 0, 2000};
         default: return {{nullptr, nullptr, nullptr, nullptr}, nullptr, 0, 0, 0, 0, 0, 1400};
     }
-}
-
-// The bake preset of the level by arena setting.
-void Prelight(ObjectSet* set, int arena) {
-    if (arena == 1)
-        PrelightObjectSet(set, {0, 8000, 0}, {0.45f, 0.45f, 0.45f});
-    else if (arena == 2)
-        PrelightObjectSet(set, {0, 100, 0}, {0.9f, 0.9f, 0.9f});
-    else
-        PrelightObjectSet(set, {0, 8000, 4000}, {0.45f, 0.45f, 0.45f});
 }
 
 class ContentRender : public ::testing::Test {
@@ -247,22 +236,22 @@ TEST_F(ContentRender, EveryArenaFromASpawnPointAndFromAbove) {
     for (int arena = 0; arena < ARENA_COUNT; ++arena) {
         const ArenaSpec& spec = Arenas()[arena];
         SCOPED_TRACE(spec.name);
-        std::optional<std::string> bytes = ReadThroughStream(LevelDataPath(arena));
-        ASSERT_TRUE(bytes);
-        LevelDataFile data;
-        ASSERT_TRUE(LevelDataFile::Decode(*bytes, data));
-
+        // Loaded and prepared as a match loads it, with the arena's bake light.
+        SetSelectedArena(arena);
         TextureLibrary library;
-        ObjectSet3DS set(LevelModelPath(arena).c_str(), LevelTextureFolder(arena).c_str(), &library);
-        ASSERT_EQ(set.loadError, 0u);
+        Map map;
+        ASSERT_TRUE(map.Load(LevelModelPath(arena).c_str(), "", LevelTextureFolder(arena).c_str(), &library));
+        ASSERT_TRUE(map.LoadSettings(LevelDataPath(arena).c_str()));
+        map.scene->Update();
         // Every polygon of the level carries a texture: an untextured one draws flat grey.
         int untextured = 0;
         Vector3 low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};
-        for (int i = 0; i < set.GetMeshObjectCount(); ++i) {
-            Mesh* mesh = set.GetMeshObject(i)->mesh;
-            mesh->Weld(0.0001f);
+        for (SceneNode* n = map.objectSet->GetScene()->firstChild; n; n = n->nextSibling) {
+            if (n->kind != NODE_MESH) continue;
+            Mesh* mesh = static_cast<MeshObject*>(n)->mesh;
+            if (!mesh) continue;
             for (int v = 0; v < mesh->vertexCount; ++v) {
-                const Vector3& p = mesh->vertices[v].position;
+                Vector3 p = mesh->vertices[v].position.Transformed(n->world);
                 low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
                 high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
             }
@@ -270,11 +259,6 @@ TEST_F(ContentRender, EveryArenaFromASpawnPointAndFromAbove) {
                 if (!mesh->polygons[p].material || !mesh->polygons[p].material->texture) ++untextured;
         }
         EXPECT_EQ(untextured, 0) << "untextured level polygons";
-        Prelight(&set, arena);
-        // Divided as the match divides it, so distance culling sees each piece where it lies.
-        DivideObjectSetMeshes(&set, 32);
-        std::set<const SceneNode*> listed;
-        for (int i = 0; i < set.GetMeshObjectCount(); ++i) listed.insert(set.GetMeshObject(i));
         library.UploadAll(device);
 
         SkySetup skySetup = SkyOf(arena);
@@ -291,21 +275,18 @@ TEST_F(ContentRender, EveryArenaFromASpawnPointAndFromAbove) {
             }
         }
 
-        Scene scene;
-        set.GetScene()->Attach(&scene);
-        scene.ambient = {0.1f, 0.1f, 0.1f};
-        set.GetScene()->ambient = {0.1f, 0.1f, 0.1f};
+        Scene& scene = *map.scene;
         CameraNode camera;
         camera.Attach(&scene);
         camera.SetNear(20);
         camera.SetFar(skySetup.farPlane);
 
         // The first blue spawn point, looking toward the red base.
-        Vector3 eye = data.teamSpawns[0];
+        Vector3 eye = map.teamSpawnPoints[0];
         eye.y += EYE_HEIGHT;
         Vector3 middle{(low.x + high.x) / 2, low.y, (low.z + high.z) / 2};
         float extent = std::max(high.x - low.x, high.z - low.z);
-        Vector3 target = data.redBase;
+        Vector3 target = map.redBase;
         target.y = eye.y;
         const struct {
             const char* view;
@@ -340,8 +321,7 @@ TEST_F(ContentRender, EveryArenaFromASpawnPointAndFromAbove) {
             Begin({0, 0, 0});
             scene.Update();
             RenderSky(device, &camera, 0);
-            scene.CollectVisible(&camera);
-            scene.Render(device, &camera);
+            map.Render(device, &camera);
             Shot shot = End(name);
             if (std::string(v.view) == "spawn") {
                 // The lower half (what stands before the player) is lit well enough to play in.
@@ -353,14 +333,7 @@ TEST_F(ContentRender, EveryArenaFromASpawnPointAndFromAbove) {
             }
         }
         camera.Detach();
-        set.GetScene()->Detach();
         DestroySky();
-        // The pieces division made belong to no list of the set.
-        std::vector<SceneNode*> pieces;
-        for (SceneNode* n = set.GetScene()->firstChild; n; n = n->nextSibling)
-            if (n->kind == NODE_MESH && !listed.count(n)) pieces.push_back(n);
-        for (SceneNode* piece : pieces) delete piece;
-        set.DeleteContents();
     }
 }
 
