@@ -371,6 +371,55 @@ TEST_F(ContentRender, EveryGun) {
     }
 }
 
+// Each marker as the player holds it: the model scaled up and turned as the match's gun view
+// does, seen from that gun's own camera over a grey ground; the marker and the gloved hands
+// fill the lower right of the view without covering it.
+TEST_F(ContentRender, EveryGunInTheFirstPersonView) {
+    struct Placement {
+        Vector3 position, rows[3];
+    };
+    const Placement cameras[GUN_COUNT] = {
+        {{-8.35419f, 4.918292f, -6.294913f}, {{0.538295f, 0.274447f, -0.79682f}, {-0.374315f, 0.924972f, 0.065718f}, {0.755073f, 0.262885f, 0.600627f}}},
+        {{-7.348956f, 4.600397f, -0.765172f}, {{0.573248f, 0.299604f, -0.762653f}, {-0.274682f, 0.947177f, 0.165625f}, {0.771968f, 0.114542f, 0.62525f}}},
+        {{-4.374977f, 6.993407f, -4.74925f}, {{0.565759f, 0.234544f, -0.790508f}, {-0.253543f, 0.961735f, 0.103884f}, {0.784634f, 0.141656f, 0.603562f}}},
+    };
+    const uint8_t grey[3] = {128, 128, 128};
+    for (int g = 0; g < GUN_COUNT; ++g) {
+        const GunSpec& spec = Guns()[g];
+        SCOPED_TRACE(spec.id);
+        TextureLibrary library;
+        std::string folder = spec.folder;
+        ObjectSet3DS set((folder + "model.3ds").c_str(), folder.c_str(), &library);
+        ASSERT_EQ(set.loadError, 0u);
+        ASSERT_GE(set.GetMeshObjectCount(), 1);
+        MeshObject* model = set.GetMeshObject(0);
+        Texture* skin = library.Get((folder + GUN_SKINS[0]).c_str(), 1);
+        for (int p = 0; p < model->mesh->polygonCount; ++p)
+            if (model->mesh->polygons[p].material) model->mesh->polygons[p].material->texture = skin;
+        model->mesh->Scale(14);
+        model->Update();  // bounds of the scaled mesh
+        model->rotation = MatrixProduct(model->rotation, RotationMatrix(0, 1.0f, 0));
+        model->position = {0, 0, 0};
+        library.UploadAll(device);
+        CameraNode camera;
+        camera.Attach(set.GetScene());
+        camera.position = cameras[g].position;
+        for (int r = 0; r < 3; ++r) camera.rotation.SetRow(r, cameras[g].rows[r]);
+        camera.SetNear(1);
+        set.GetScene()->ambient = {0.5f, 0.5f, 0.5f};
+        Begin({128 / 255.0f, 128 / 255.0f, 128 / 255.0f});
+        set.GetScene()->Update();
+        set.GetScene()->CollectVisible(&camera);
+        set.GetScene()->Render(device, &camera);
+        Shot shot = End(std::string("gun_") + spec.id + "_first_person");
+        float share = Coverage(shot, grey);
+        EXPECT_GT(share, 0.05f);
+        EXPECT_LT(share, 0.6f);
+        camera.Detach();
+        set.DeleteContents();
+    }
+}
+
 // The menu's models (icons, dioramas, the package, the logo scenes) and the flags and
 // pellets, each on its own: every one draws, and none fills the whole frame.
 TEST_F(ContentRender, EveryOtherModel) {
