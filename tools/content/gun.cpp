@@ -120,9 +120,13 @@ void Shape(int gun, GunBuilder& g, bool hands) {
     g.Tube(BODY, V(0.6f, -5.0f, -22), 10.0f, 2.2f, GLOVE);                 // forearm
     int fore = pump ? HANDLE : BODY;
     float fz = pump ? 11.0f : 4.0f, fy = pump ? -1.0f : -3.5f;
-    g.Box(fore, V(-2.4f, fy - 2.2f, fz - 1.8f), V(2.4f, fy + 0.4f, fz + 2.6f), GLOVE);
-    g.Box(fore, V(-2.6f, fy - 0.6f, fz - 1.2f), V(-1.6f, fy + 1.6f, fz + 2.0f), GLOVE);  // fingers round the far side
-    g.Tube(fore, V(-3.5f, fy - 3.5f, fz - 12), 10.5f, 2.0f, GLOVE);                       // forearm
+    // The supporting hand cups the pump or fore grip from the left, its fingers up the side
+    // where the gun view sees them beside the hopper, the forearm running back to the left.
+    g.Box(fore, V(-2.8f, fy - 2.4f, fz - 1.8f), V(1.6f, fy + 0.2f, fz + 2.6f), GLOVE);
+    g.Box(fore, V(-3.4f, fy - 0.6f, fz - 1.6f), V(-1.8f, fy + 2.6f, fz + 2.4f), GLOVE);
+    for (int k = 0; k < 3; ++k)
+        g.Box(fore, V(-2.2f, fy + 0.6f + k * 0.1f, fz - 1.4f + k * 1.3f), V(-1.2f, fy + 1.9f, fz - 0.4f + k * 1.3f), GLOVE);
+    g.Tube(fore, V(-5.5f, fy - 2.5f, fz - 13), 11.5f, 2.1f, GLOVE);
 }
 
 // Where each part stands in a frame, by the gun's frame numbers: reload 0-6, fire 7-10,
