@@ -18,9 +18,9 @@ enum Part { BODY, HANDLE, HOPPER, PART_COUNT };
 struct Region {
     float u0, v0, u1, v1;
 };
-const Region METAL{0, 0, 0.5f, 0.5f}, DARK{0.5f, 0, 1, 0.5f}, GRIP{0, 0.5f, 0.5f, 1}, SHELL{0.5f, 0.5f, 1, 1};
-// The gloves take the dark parts' plain quarter (left of its centre, away from the stripes).
-const Region GLOVE{0.55f, 0.05f, 0.75f, 0.45f};
+// The upper right quarter holds the gloves (left part) and the dark parts (right part).
+const Region METAL{0, 0, 0.5f, 0.5f}, DARK{0.78f, 0, 1, 0.5f}, GRIP{0, 0.5f, 0.5f, 1}, SHELL{0.5f, 0.5f, 1, 1};
+const Region GLOVE{0.5f, 0, 0.76f, 0.5f};
 
 class GunBuilder {
 public:
@@ -230,6 +230,11 @@ Picture GunSkin(int gun, int skin) {
         if (u < 0.5f && v < 0.5f) {  // metal: brushed with an accent stripe
             Colour c = metal * (n * (0.9f + 0.1f * TileNoise(u * 4, v * 128, 128, seed)));
             if (std::fabs(v - 0.25f) < 0.03f) c = accent;
+            return c;
+        }
+        if (v < 0.5f && u < 0.77f) {  // gloves: olive padded leather with seams
+            Colour c = Colour(0.3f, 0.3f, 0.22f) * n;
+            if (std::fmod(v * 24, 1.0f) < 0.12f || std::fmod(u * 40, 1.0f) < 0.1f) c = c * 0.6f;
             return c;
         }
         if (v < 0.5f) return Colour(0.12f, 0.12f, 0.13f) * n;  // dark parts
