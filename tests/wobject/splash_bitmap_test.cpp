@@ -161,8 +161,7 @@ TEST(Bitmap, DrawTilesFromTheTopLeftAndClipsAtTheRightAndBottom) {
         for (int x = 0; x < 120; ++x) {
             bool inside = x >= 10 && x < 110 && y >= 10 && y < 60;
             int bx = (x - 10) % 64, by = (y - 10) % 32;
-            platform::Colour expected =
-                inside ? platform::MakeColour(99, uint8_t(by * 7), uint8_t(bx * 3)) : marker;
+            platform::Colour expected = inside ? platform::MakeColour(99, uint8_t(by * 7), uint8_t(bx * 3)) : marker;
             ASSERT_EQ(window.Pixel(x, y), expected) << x << "," << y;
         }
 }
