@@ -128,6 +128,7 @@ struct DeviceRect {
     int32_t x = 0, y = 0, width = 0, height = 0;
 };
 
+// clang-format off
 class TextureManager {
 public:
     virtual ~TextureManager() = default;                 // 0
@@ -185,6 +186,7 @@ public:
     virtual void Reserved40() {}                                         // 40
     virtual void Reserved41() {}                                         // 41
     virtual void DrawRect(ScreenRect* rect) = 0;                         // 42
+// clang-format on
 
     // Helpers of the program's own, not operations of the plug-in.
     void SetViewportRect(int32_t x, int32_t y, int32_t width, int32_t height);

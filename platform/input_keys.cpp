@@ -20,6 +20,7 @@ struct KeyEntry {
     uint8_t vkNumLock = 0;  // keypad keys: the virtual key while Num Lock is on
 };
 
+// clang-format off
 // Every SDL scancode that a PC keyboard has a set-1 code for.
 constexpr KeyEntry KEY_ENTRIES[] = {
     {SDL_SCANCODE_A, SCAN_A, 'A'}, {SDL_SCANCODE_B, SCAN_B, 'B'}, {SDL_SCANCODE_C, SCAN_C, 'C'},
@@ -90,6 +91,7 @@ constexpr KeyEntry KEY_ENTRIES[] = {
     {SDL_SCANCODE_AC_STOP, EXT | SCAN_BROWSER_STOP, 0xA9}, {SDL_SCANCODE_AC_REFRESH, EXT | SCAN_BROWSER_REFRESH, 0xA8},
     {SDL_SCANCODE_AC_BOOKMARKS, EXT | SCAN_BROWSER_FAVOURITES, 0xAB}, {SDL_SCANCODE_SLEEP, EXT | SCAN_SLEEP, 0x5F},
 };
+// clang-format on
 
 struct KeyTables {
     std::array<uint16_t, SDL_NUM_SCANCODES> scan{};
