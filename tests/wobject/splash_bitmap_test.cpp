@@ -211,11 +211,19 @@ public:
                        static_cast<char*>(nullptr));
                 _exit(127);
             }
-            for (int i = 0; i < 300; ++i) {
+            // A loaded machine can take seconds to bring the server up.
+            for (int i = 0; i < 3000; ++i) {
                 if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) return;
                 int status;
-                if (waitpid(pid, &status, WNOHANG) == pid) break;
+                if (waitpid(pid, &status, WNOHANG) == pid) {
+                    pid = -1;
+                    break;
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
             }
             pid = -1;
         }
