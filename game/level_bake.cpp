@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/light_node.h"
 #include "engine/mesh.h"
 #include "engine/mesh_object.h"
 #include "engine/object_set.h"
@@ -153,7 +152,8 @@ struct Occluder {
 
 // The engine's shadow test: the budget counted the same way, then whether anything of the
 // lit objects lies on the ray from the vertex toward the light.
-bool Shadowed(const std::vector<Occluder>& occluders, const Vector3& lightWorld, const Vector3& vertexWorld) {
+bool Shadowed(void* context, const Vector3& lightWorld, const Vector3& vertexWorld) {
+    const auto& occluders = *static_cast<const std::vector<Occluder>*>(context);
     if (++prelight_test_count > PRELIGHT_TEST_BUDGET) return true;
     Ray ray;
     ray.origin = vertexWorld;
@@ -177,51 +177,12 @@ void BakeLevelLighting(ObjectSet* set, const Vector3& lightPosition, const Vecto
     Scene* scene = set->GetScene();
     std::vector<MeshObject*> objects;
     for (auto* link = set->meshObjects.head; link; link = link->next) objects.push_back(link->item);
+    // The world matrices the bake will use (it updates the scene again, to the same values).
     scene->Update();
-
-    // The render list the engine's bake leaves behind, linked the same way.
-    scene->renderList = nullptr;
-    SceneNode** link = &scene->renderList;
-    for (MeshObject* object : objects) {
-        if (!object) continue;
-        *link = object;
-        link = &object->listNext;
-    }
-    *link = nullptr;
-
     std::vector<Occluder> occluders;
     occluders.reserve(objects.size());
     for (MeshObject* object : objects)
         if (object && object->kind == NODE_MESH && object->mesh)
             occluders.push_back({object, RelativeMatrix(IdentityMatrix(), object->world), PolygonTree(*object->mesh)});
-
-    PointLight light;
-    light.colour = lightColour;
-    light.SetRange(25000);
-    light.SetInnerRange(20000);
-    light.SetIntensity(1.0f);
-    light.position = lightPosition.Plus(scene->position);
-    light.world = MatrixProduct(TranslationMatrixOf(light.position), scene->world);
-    Vector3 lightWorld = light.world.Translation();
-
-    for (MeshObject* object : objects) {
-        if (!object) continue;
-        object->lightMask = 0;
-        if (!object->mesh) continue;
-        light.localFrame.SetRow(3, lightWorld.Transformed(RelativeMatrix(IdentityMatrix(), object->world)));
-        Mesh& mesh = *object->mesh;
-        for (int32_t v = 0; v < mesh.vertexCount; ++v) {
-            MeshVertex& vertex = mesh.vertices[v];
-            Vector3 colour(0.1f, 0.1f, 0.1f);
-            Vector3 diffuse;
-            ComputeClampedLight(diffuse, light, vertex.position, vertex.normal);
-            colour = colour.Plus(diffuse);
-            if (!Shadowed(occluders, lightWorld, vertex.position.Transformed(object->world))) colour = colour.Plus(lightColour);
-            ClampColour(colour);
-            vertex.r = colour.x;
-            vertex.g = colour.y;
-            vertex.b = colour.z;
-        }
-    }
-    scene->renderList = nullptr;
+    PrelightMeshObjects(scene, objects.data(), int32_t(objects.size()), lightPosition, lightColour, Shadowed, &occluders);
 }
