@@ -7,8 +7,8 @@
 
 namespace content {
 
-std::function<float(float, float)> RollingGround(uint32_t seed, float amplitude, float wavelength, std::vector<Flat> flats,
-                                                 std::function<float(float, float)> base) {
+std::function<float(float, float)> RollingGround(uint32_t seed, float amplitude, float wavelength,
+                                                 std::vector<Flat> flats, std::function<float(float, float)> base) {
     return [=](float x, float z) {
         float h = base ? base(x, z) : 0.0f;
         float n = Fbm(x / wavelength + 64, z / wavelength + 64, 1 << 20, 3, seed) - 0.5f;
@@ -80,7 +80,8 @@ void AddBasePads(LevelDesign& level, int blueMaterial, int redMaterial, float si
     }
 }
 
-void AddTree(LevelDesign& level, ModelMesh& mesh, float x, float z, const TreeStyle& s, int bark, int leaves, uint32_t seed) {
+void AddTree(LevelDesign& level, ModelMesh& mesh, float x, float z, const TreeStyle& s, int bark, int leaves,
+             uint32_t seed) {
     MeshBuilder b(mesh);
     b.SetUvScale(64);
     float g = level.ground(x, z);
@@ -92,7 +93,8 @@ void AddTree(LevelDesign& level, ModelMesh& mesh, float x, float z, const TreeSt
     level.BlockCircle(x, z, s.trunkRadius * 1.25f, g - 15, g + height);
     if (s.crowns == 0) {
         b.SetUvScale(200);
-        b.Ellipsoid(V(x + lean * 40, g + height, z), V(s.crownRadius, s.crownHeight, s.crownRadius), 5, s.sides + 2, leaves);
+        b.Ellipsoid(V(x + lean * 40, g + height, z), V(s.crownRadius, s.crownHeight, s.crownRadius), 5, s.sides + 2,
+                    leaves);
         b.Ellipsoid(V(x + s.crownRadius * 0.5f, g + height - s.crownHeight * 0.3f, z - s.crownRadius * 0.3f),
                     V(s.crownRadius * 0.6f, s.crownHeight * 0.6f, s.crownRadius * 0.6f), 4, s.sides, leaves);
         return;

@@ -41,7 +41,8 @@ int RegionMesh(LevelDesign& level, std::vector<int>& regions, float x, float z, 
 
 // A low U of logs facing `angle`.
 void AddLogBunker(LevelDesign& level, float x, float z, float angle, int log) {
-    ModelMesh& mesh = level.NewMesh("logbunker" + std::to_string(static_cast<int>(x)) + "_" + std::to_string(static_cast<int>(z)));
+    ModelMesh& mesh =
+        level.NewMesh("logbunker" + std::to_string(static_cast<int>(x)) + "_" + std::to_string(static_cast<int>(z)));
     float ca = std::cos(angle), sa = std::sin(angle);
     auto at = [&](float lx, float lz, float& wx, float& wz) {
         wx = x + lx * ca - lz * sa;
@@ -104,7 +105,8 @@ LevelDesign BuildGloomyWoods() {
             if (std::hypot(t.x - x, t.z - z) < 110) clear = false;
         if (clear) AddBoulder(level, rocks, x, z, 38 + 20 * HashUnit(606, i, 3), rock);
     }
-    for (int i = 0; i < 4; ++i) level.Light(V(i % 2 ? 500.0f : -500.0f, 220, i < 2 ? 500.0f : -500.0f), V(0.6f, 0.65f, 0.75f), 800);
+    for (int i = 0; i < 4; ++i)
+        level.Light(V(i % 2 ? 500.0f : -500.0f, 220, i < 2 ? 500.0f : -500.0f), V(0.6f, 0.65f, 0.75f), 800);
     level.PlanGrid(190, 32);
     return level;
 }
@@ -117,7 +119,8 @@ LevelDesign BuildIrishForest() {
     int grass = level.Material("grass.jpg"), moss = level.Material("moss.jpg"), bark = level.Material("bark.jpg");
     int leaves = level.Material("leaves.jpg"), stone = level.Material("stone.jpg"), wood = level.Material("wood.jpg");
     int wall = level.Material("wall.jpg");
-    AddTerrain(level, 6, 7, 240, [&](float x, float z) { return Fbm(x / 500 + 3, z / 500 + 3, 1 << 20, 3, 9) > 0.6f ? moss : grass; });
+    AddTerrain(level, 6, 7, 240,
+               [&](float x, float z) { return Fbm(x / 500 + 3, z / 500 + 3, 1 << 20, 3, 9) > 0.6f ? moss : grass; });
     AddPerimeter(level, 120, wall);
     AddBasePads(level, level.Material("bluebase.jpg"), level.Material("redbase.jpg"));
 
@@ -134,8 +137,8 @@ LevelDesign BuildIrishForest() {
     }
     // A few old stone walls and a woodpile for cover.
     ModelMesh& walls = level.NewMesh("stonewalls");
-    const float segments[][4] = {{-700, -300, -450, -380}, {450, 300, 700, 380}, {-200, 600, 120, 640},
-                                 {-120, -640, 200, -600}, {-1000, 500, -900, 750}, {900, -750, 1000, -500}};
+    const float segments[][4] = {{-700, -300, -450, -380}, {450, 300, 700, 380},    {-200, 600, 120, 640},
+                                 {-120, -640, 200, -600},  {-1000, 500, -900, 750}, {900, -750, 1000, -500}};
     for (auto& s : segments) {
         bool clear = true;
         for (const Vector3& t : trees)
@@ -146,7 +149,8 @@ LevelDesign BuildIrishForest() {
     ModelMesh& piles = level.NewMesh("woodpiles");
     AddCrate(level, piles, 300, 0, 60, 0.3f, wood);
     AddCrate(level, piles, -320, 40, 60, 1.0f, wood);
-    for (int i = 0; i < 4; ++i) level.Light(V(i % 2 ? 600.0f : -600.0f, 240, i < 2 ? 600.0f : -600.0f), V(0.9f, 0.95f, 0.8f), 900);
+    for (int i = 0; i < 4; ++i)
+        level.Light(V(i % 2 ? 600.0f : -600.0f, 240, i < 2 ? 600.0f : -600.0f), V(0.9f, 0.95f, 0.8f), 900);
     level.PlanGrid(260, 40);
     return level;
 }

@@ -32,7 +32,8 @@ void AddHouse(LevelDesign& level, float x, float z, float w, float d, float heig
     b.GableRoof(mn, mx, g + height, g + height + 55, alongX, roof, plaster, 12);
     // A door and shutters as flat boards just off the walls.
     b.SetUvScale(60);
-    b.Face({V(x - 18, g, z + d / 2 + 1), V(x + 18, g, z + d / 2 + 1), V(x + 18, g + 62, z + d / 2 + 1), V(x - 18, g + 62, z + d / 2 + 1)},
+    b.Face({V(x - 18, g, z + d / 2 + 1), V(x + 18, g, z + d / 2 + 1), V(x + 18, g + 62, z + d / 2 + 1),
+            V(x - 18, g + 62, z + d / 2 + 1)},
            V(0, 0, 1), wood);
     level.BlockBox(mn.x, mn.z, mx.x, mx.z, mn.y, mx.y);
 }
@@ -55,10 +56,14 @@ LevelDesign BuildHilltopVillage() {
     AddBasePads(level, level.Material("bluebase.jpg"), level.Material("redbase.jpg"));
 
     // Houses round the village square on the plateau.
-    const float houses[][5] = {{-170, -150, 130, 100, 0}, {170, -150, 100, 130, 1}, {-180, 150, 110, 120, 1},
-                               {175, 160, 130, 100, 0}, {0, -230, 120, 80, 0}};
+    const float houses[][5] = {{-170, -150, 130, 100, 0},
+                               {170, -150, 100, 130, 1},
+                               {-180, 150, 110, 120, 1},
+                               {175, 160, 130, 100, 0},
+                               {0, -230, 120, 80, 0}};
     for (int i = 0; i < 5; ++i)
-        AddHouse(level, houses[i][0], houses[i][1], houses[i][2], houses[i][3], 80, houses[i][4] > 0.5f, plaster, roof, wood, i);
+        AddHouse(level, houses[i][0], houses[i][1], houses[i][2], houses[i][3], 80, houses[i][4] > 0.5f, plaster, roof,
+                 wood, i);
     ModelMesh& well = level.NewMesh("well");
     {
         MeshBuilder b(well);
@@ -83,7 +88,8 @@ LevelDesign BuildHilltopVillage() {
         AddTree(level, trees, x, z, tree, wood, leaves, 1200 + i);
     }
     level.Light(V(0, HILL_TOP + 260, 0), V(1.0f, 0.95f, 0.85f), 1000);
-    for (int i = 0; i < 4; ++i) level.Light(V(std::cos(i * 1.57f) * 800, 220, std::sin(i * 1.57f) * 800), V(1.0f, 0.9f, 0.8f), 900);
+    for (int i = 0; i < 4; ++i)
+        level.Light(V(std::cos(i * 1.57f) * 800, 220, std::sin(i * 1.57f) * 800), V(1.0f, 0.9f, 0.8f), 900);
     level.PlanGrid(240, 38);
     return level;
 }
@@ -93,7 +99,8 @@ LevelDesign BuildGhettoville() {
     level.blueBase = V(0, 0, 680);
     level.redBase = V(0, 0, -680);
     int asphalt = level.Material("asphalt.jpg"), sidewalk = level.Material("sidewalk.jpg");
-    int brick = level.Material("brick.jpg"), concrete = level.Material("concrete.jpg"), facade = level.Material("facade.jpg");
+    int brick = level.Material("brick.jpg"), concrete = level.Material("concrete.jpg"),
+        facade = level.Material("facade.jpg");
     int metal = level.Material("metal.jpg"), roof = level.Material("roof.jpg"), wall = level.Material("wall.jpg");
     const float streets[3] = {-450, 0, 450};
     auto onStreet = [&](float x, float z) {

@@ -60,7 +60,10 @@ private:
             mesh.uvs[i].v = r.v0 + (r.v1 - r.v0) * std::clamp(v, 0.0f, 1.0f);
         }
     }
-    void Tag(size_t from, int part) { parts.resize(mesh.positions.size(), part); for (size_t i = from; i < parts.size(); ++i) parts[i] = part; }
+    void Tag(size_t from, int part) {
+        parts.resize(mesh.positions.size(), part);
+        for (size_t i = from; i < parts.size(); ++i) parts[i] = part;
+    }
     ModelMesh& mesh;
     std::vector<int>& parts;
     MeshBuilder b;
@@ -73,14 +76,14 @@ private:
 void Shape(int gun, GunBuilder& g) {
     bool pump = Guns()[gun].pump;
     float muzzle = gun == 0 ? 26.0f : gun == 1 ? 23.0f : 24.0f;
-    g.Box(BODY, V(-1.8f, -1.5f, -16), V(1.8f, 2.5f, 8), METAL);           // receiver
-    g.Box(BODY, V(-1.4f, -8.0f, -10), V(1.4f, -1.5f, -6), GRIP);          // grip
-    g.Box(BODY, V(-0.4f, -4.0f, -5.5f), V(0.4f, -1.5f, -2), DARK);        // trigger guard
-    g.Tube(BODY, V(0, 1.0f, 8), muzzle - 8, 1.0f, DARK);                  // barrel
+    g.Box(BODY, V(-1.8f, -1.5f, -16), V(1.8f, 2.5f, 8), METAL);     // receiver
+    g.Box(BODY, V(-1.4f, -8.0f, -10), V(1.4f, -1.5f, -6), GRIP);    // grip
+    g.Box(BODY, V(-0.4f, -4.0f, -5.5f), V(0.4f, -1.5f, -2), DARK);  // trigger guard
+    g.Tube(BODY, V(0, 1.0f, 8), muzzle - 8, 1.0f, DARK);            // barrel
     if (pump) {
-        g.Tube(HANDLE, V(0, -1.0f, 10), 8.0f, 1.5f, GRIP);                // pump handle under the barrel
-        g.Box(BODY, V(-1.3f, -2.5f, -26), V(1.3f, 2.0f, -16), GRIP);      // stock
-        g.Box(BODY, V(-6.0f, -2.0f, -26), V(-4.5f, 0.0f, -18), DARK);     // sling mount
+        g.Tube(HANDLE, V(0, -1.0f, 10), 8.0f, 1.5f, GRIP);             // pump handle under the barrel
+        g.Box(BODY, V(-1.3f, -2.5f, -26), V(1.3f, 2.0f, -16), GRIP);   // stock
+        g.Box(BODY, V(-6.0f, -2.0f, -26), V(-4.5f, 0.0f, -18), DARK);  // sling mount
     } else {
         g.Tube(BODY, V(-4.0f, -1.0f, -28), 12.0f, gun == 1 ? 2.0f : 2.3f, SHELL);  // CO2 bottle at the side
         g.Box(BODY, V(-3.0f, -1.5f, -17), V(-1.8f, 0.5f, -15), DARK);              // bottle adapter
@@ -181,9 +184,11 @@ ContentModel GunIcon(int gun, const std::string& texture) {
 }
 
 Picture GunSkin(int gun, int skin) {
-    static const Colour accents[4] = {Colour(0.8f, 0.12f, 0.1f), Colour(0.12f, 0.25f, 0.85f), Colour(0.95f, 0.75f, 0.1f),
-                                      Colour(0.2f, 0.7f, 0.3f)};
-    Colour metal = gun == 0 ? Colour(0.55f, 0.57f, 0.6f) : gun == 1 ? Colour(0.3f, 0.32f, 0.35f) : Colour(0.6f, 0.5f, 0.35f);
+    static const Colour accents[4] = {Colour(0.8f, 0.12f, 0.1f), Colour(0.12f, 0.25f, 0.85f),
+                                      Colour(0.95f, 0.75f, 0.1f), Colour(0.2f, 0.7f, 0.3f)};
+    Colour metal = gun == 0   ? Colour(0.55f, 0.57f, 0.6f)
+                   : gun == 1 ? Colour(0.3f, 0.32f, 0.35f)
+                              : Colour(0.6f, 0.5f, 0.35f);
     Colour accent = accents[skin & 3];
     uint32_t seed = 6000 + static_cast<uint32_t>(gun * 4 + skin);
     return Paint(256, 256, [&](float u, float v) {
@@ -194,7 +199,8 @@ Picture GunSkin(int gun, int skin) {
             return c;
         }
         if (v < 0.5f) return Colour(0.12f, 0.12f, 0.13f) * n;  // dark parts
-        if (u < 0.5f) return Colour(0.08f, 0.08f, 0.08f) * (n * (std::fmod(v * 40, 1.0f) < 0.5f ? 1.0f : 0.7f));  // grip
+        if (u < 0.5f)
+            return Colour(0.08f, 0.08f, 0.08f) * (n * (std::fmod(v * 40, 1.0f) < 0.5f ? 1.0f : 0.7f));  // grip
         return Mix(accent, Colour(1, 1, 1), 0.25f) * n;  // hopper and bottle shells
     });
 }

@@ -32,7 +32,9 @@ constexpr int BUTTON_X = 400, BUTTON_W = 200, BUTTON_H = 54;
 enum class Look { Normal, Hover, Inactive };
 
 void DrawButton(Picture& p, int x, int y, const char* label, Look look) {
-    Colour fill = look == Look::Hover ? Colour(0.95f, 0.55f, 0.12f) : look == Look::Inactive ? Colour(0.25f, 0.25f, 0.27f) : Colour(0.12f, 0.2f, 0.42f);
+    Colour fill = look == Look::Hover      ? Colour(0.95f, 0.55f, 0.12f)
+                  : look == Look::Inactive ? Colour(0.25f, 0.25f, 0.27f)
+                                           : Colour(0.12f, 0.2f, 0.42f);
     Colour border = look == Look::Inactive ? Colour(0.4f, 0.4f, 0.42f) : Colour(0.9f, 0.9f, 1.0f);
     Colour text = look == Look::Inactive ? Colour(0.5f, 0.5f, 0.52f) : Colour(1, 1, 1);
     DrawPanel(p, x, y, x + BUTTON_W, y + BUTTON_H, 12, fill, border, 3);
@@ -74,19 +76,21 @@ Samples Blip(float hz, float seconds, float decay) {
 }
 
 std::string PageFile() {
-    std::string ini = "[BaseInfo]\r\n"
-                      "registry=SOFTWARE\\Tavrinel\r\n"
-                      "num_rollovers=4\r\n"
-                      "width=640\r\n"
-                      "height=480\r\n"
-                      "Background=launcher/launcher.bmp\r\n"
-                      "setup=none\r\n"
-                      "Music=launcher/music.wav\r\n";
+    std::string ini =
+        "[BaseInfo]\r\n"
+        "registry=SOFTWARE\\Tavrinel\r\n"
+        "num_rollovers=4\r\n"
+        "width=640\r\n"
+        "height=480\r\n"
+        "Background=launcher/launcher.bmp\r\n"
+        "setup=none\r\n"
+        "Music=launcher/music.wav\r\n";
     for (int i = 0; i < 4; ++i) {
         const Button& b = BUTTONS[i];
         ini += "\r\n[RollOver" + std::to_string(i + 1) + "]\r\n";
         ini += std::string("image=launcher/") + b.image + ".bmp\r\n";
-        ini += std::string("inactive=") + (b.inactive[0] ? std::string("launcher/") + b.inactive + ".bmp" : "") + "\r\n";
+        ini +=
+            std::string("inactive=") + (b.inactive[0] ? std::string("launcher/") + b.inactive + ".bmp" : "") + "\r\n";
         ini += "width=" + std::to_string(BUTTON_W) + "\r\nheight=" + std::to_string(BUTTON_H) + "\r\n";
         ini += "xpos=" + std::to_string(BUTTON_X) + "\r\nypos=" + std::to_string(b.y) + "\r\n";
         ini += "action=" + std::to_string(b.action) + "\r\naction_string=none\r\n";
@@ -98,19 +102,26 @@ std::string PageFile() {
 }  // namespace
 
 void AddLauncherJobs(std::vector<ContentJob>& jobs) {
-    jobs.push_back({"launcher page", {LAUNCHER_PAGE}, 1, [](ContentSink& sink) { sink.Put(LAUNCHER_PAGE, PageFile()); }});
-    jobs.push_back({"launcher background", {"launcher/launcher.bmp"}, 2,
-                    [](ContentSink& sink) { sink.Put("launcher/launcher.bmp", EncodeBmp(Background())); }});
+    jobs.push_back(
+        {"launcher page", {LAUNCHER_PAGE}, 1, [](ContentSink& sink) { sink.Put(LAUNCHER_PAGE, PageFile()); }});
+    jobs.push_back({"launcher background", {"launcher/launcher.bmp"}, 2, [](ContentSink& sink) {
+                        sink.Put("launcher/launcher.bmp", EncodeBmp(Background()));
+                    }});
     for (const Button& b : BUTTONS) {
         std::string image = std::string("launcher/") + b.image + ".bmp";
-        jobs.push_back({"launcher " + image, {image}, 2, [b, image](ContentSink& sink) { sink.Put(image, EncodeBmp(ButtonPicture(b, Look::Hover))); }});
+        jobs.push_back({"launcher " + image, {image}, 2, [b, image](ContentSink& sink) {
+                            sink.Put(image, EncodeBmp(ButtonPicture(b, Look::Hover)));
+                        }});
         if (b.inactive[0]) {
             std::string off = std::string("launcher/") + b.inactive + ".bmp";
-            jobs.push_back({"launcher " + off, {off}, 2, [b, off](ContentSink& sink) { sink.Put(off, EncodeBmp(ButtonPicture(b, Look::Inactive))); }});
+            jobs.push_back({"launcher " + off, {off}, 2, [b, off](ContentSink& sink) {
+                                sink.Put(off, EncodeBmp(ButtonPicture(b, Look::Inactive)));
+                            }});
         }
     }
-    jobs.push_back({"launcher music", {"launcher/music.wav"}, 20,
-                    [](ContentSink& sink) { sink.Put("launcher/music.wav", EncodeWav(LauncherTheme(), SAMPLE_RATE)); }});
+    jobs.push_back({"launcher music", {"launcher/music.wav"}, 20, [](ContentSink& sink) {
+                        sink.Put("launcher/music.wav", EncodeWav(LauncherTheme(), SAMPLE_RATE));
+                    }});
     jobs.push_back({"launcher sounds", {"launcher/over.wav", "launcher/click.wav"}, 1, [](ContentSink& sink) {
                         sink.Put("launcher/over.wav", EncodeWav(Blip(880, 0.12f, 0.03f), SAMPLE_RATE));
                         sink.Put("launcher/click.wav", EncodeWav(Blip(440, 0.2f, 0.05f), SAMPLE_RATE));

@@ -68,8 +68,8 @@ Picture MenuBackground(int index) {
     for (int i = 0; i < splats; ++i) {
         Colour paint = PAINTS[Hash(seed, i) % 6];
         paint.a = 0.55f + 0.35f * HashUnit(seed, i, 11);
-        DrawSplat(p, 40 + 560 * HashUnit(seed, i, 12), 40 + 400 * HashUnit(seed, i, 13), 20 + 50 * HashUnit(seed, i, 14),
-                  paint, seed * 7 + i);
+        DrawSplat(p, 40 + 560 * HashUnit(seed, i, 12), 40 + 400 * HashUnit(seed, i, 13),
+                  20 + 50 * HashUnit(seed, i, 14), paint, seed * 7 + i);
     }
     return p;
 }
@@ -112,7 +112,8 @@ Picture LogoPlate(const std::string& name, const Colour& colour, bool ring) {
             }
         DrawLabel(p, 64, 64, 40, name.substr(0, 1), colour, "DejaVuSerif-Bold.ttf", true);
     } else {
-        for (int k = 0; k < 3; ++k) p.FillCircle(44 + k * 20.0f, 50, 15, Colour(colour.r, colour.g, colour.b, 0.5f + 0.2f * k));
+        for (int k = 0; k < 3; ++k)
+            p.FillCircle(44 + k * 20.0f, 50, 15, Colour(colour.r, colour.g, colour.b, 0.5f + 0.2f * k));
     }
     DrawLabel(p, 64, 112, 17, name, Colour(1, 1, 1), "DejaVuSans-Bold.ttf", true);
     return p;
@@ -199,9 +200,10 @@ struct BoxCanvas {
     Picture p{128, 256, {0, 0, 0, 0}};
     float X(float bx) const { return bx * 128.0f / 101.0f; }
     float Y(float by) const { return by * 256.0f / 169.0f; }
-    void Panel(float x0, float y0, float x1, float y1, float corner, const Colour& fill, const Colour& border, float width) {
-        DrawPanel(p, static_cast<int>(X(x0)), static_cast<int>(Y(y0)), static_cast<int>(X(x1)), static_cast<int>(Y(y1)), corner,
-                  fill, border, width);
+    void Panel(float x0, float y0, float x1, float y1, float corner, const Colour& fill, const Colour& border,
+               float width) {
+        DrawPanel(p, static_cast<int>(X(x0)), static_cast<int>(Y(y0)), static_cast<int>(X(x1)), static_cast<int>(Y(y1)),
+                  corner, fill, border, width);
     }
     std::string Tga() const { return EncodeTga(p); }
 };
@@ -223,7 +225,8 @@ std::string FlagIcon(bool red) {
     float x0 = red ? 36 : 66;
     Colour cloth = red ? RED : BLUE;
     c.p.DrawLine(c.X(x0 + 3), c.Y(78), c.X(x0 + 3), c.Y(112), 3, Colour(0.85f, 0.85f, 0.85f));
-    c.p.FillPolygon({c.X(x0 + 4), c.Y(79), c.X(x0 + 26), c.Y(84), c.X(x0 + 22), c.Y(91), c.X(x0 + 26), c.Y(98), c.X(x0 + 4), c.Y(95)},
+    c.p.FillPolygon({c.X(x0 + 4), c.Y(79), c.X(x0 + 26), c.Y(84), c.X(x0 + 22), c.Y(91), c.X(x0 + 26), c.Y(98),
+                     c.X(x0 + 4), c.Y(95)},
                     cloth);
     return c.Tga();
 }
@@ -268,7 +271,7 @@ std::string GunPicture(int gun, bool warn) {
     if (gun == 0) {
         poly({64, 146, 86, 146, 86, 152, 64, 152}, body);  // pump handle
     } else {
-        poly({2, 141, 14, 141, 14, 149, 2, 149}, dark);    // CO2 bottle stock
+        poly({2, 141, 14, 141, 14, 149, 2, 149}, dark);  // CO2 bottle stock
     }
     float hop = gun == 2 ? 34 : 28;
     poly({24, 136, 24 + hop, 136, 20 + hop, 122, 28, 122}, Colour(body.r * 0.9f, body.g, body.b * 1.05f, 0.95f));
@@ -287,7 +290,8 @@ std::string Crosshair() {
         p.DrawLine(40, 32, 58, 32, w, c);
         for (int k = 0; k < 48; ++k) {
             float a0 = k / 48.0f * 2 * PI, a1 = (k + 1) / 48.0f * 2 * PI;
-            p.DrawLine(32 + 18 * std::cos(a0), 32 + 18 * std::sin(a0), 32 + 18 * std::cos(a1), 32 + 18 * std::sin(a1), w * 0.7f, c);
+            p.DrawLine(32 + 18 * std::cos(a0), 32 + 18 * std::sin(a0), 32 + 18 * std::cos(a1), 32 + 18 * std::sin(a1),
+                       w * 0.7f, c);
         }
     }
     p.FillCircle(32, 32, 1.5f, line);
@@ -307,17 +311,22 @@ std::string SplatTexture(const Colour& paint, uint32_t seed) {
 }  // namespace
 
 void AddPictureJobs(std::vector<ContentJob>& jobs) {
-    const char* backgrounds[] = {"men1", "men2", "men3", "men4", "men5", "men6", "img03", "img04", "img05",
+    const char* backgrounds[] = {"men1",  "men2",  "men3",  "men4",  "men5",  "men6",  "img03", "img04", "img05",
                                  "img06", "img10", "img12", "img14", "img15", "img16", "img01", "img11"};
     for (int i = 0; i < 17; ++i)
         Add(jobs, std::string("menu.dat/") + backgrounds[i] + ".jpg", 4, [i] { return EncodeJpeg(MenuBackground(i)); });
     Add(jobs, "menu.dat/splashe.jpg", 2, [] { return EncodeJpeg(Splash()); });
     Add(jobs, "menu.dat/splasha.jpg", 2, [] { return EncodeJpeg(SplashMask()); });
-    Add(jobs, "menu.dat/brenlogo/logodown.jpg", 1, [] { return EncodeJpeg(LogoPlate("Brenwick", Colour(1.0f, 0.6f, 0.2f), true)); });
-    Add(jobs, "menufx.dat/brenlogo/logodown.jpg", 1, [] { return EncodeJpeg(LogoPlate("Brenwick", Colour(1.0f, 0.6f, 0.2f), true)); });
-    Add(jobs, "menufx.dat/ormdlogo/logodown.jpg", 1, [] { return EncodeJpeg(LogoPlate("Ormwood", Colour(0.3f, 0.9f, 0.85f), false)); });
-    Add(jobs, "menufx.dat/brenlogo/ormwood.bmp", 1, [] { return EncodeBmp(PlatePicture(61, Colour(0.45f, 0.38f, 0.3f))); });
-    Add(jobs, "menufx.dat/ormdlogo/ormwood.bmp", 1, [] { return EncodeBmp(PlatePicture(62, Colour(0.3f, 0.4f, 0.45f))); });
+    Add(jobs, "menu.dat/brenlogo/logodown.jpg", 1,
+        [] { return EncodeJpeg(LogoPlate("Brenwick", Colour(1.0f, 0.6f, 0.2f), true)); });
+    Add(jobs, "menufx.dat/brenlogo/logodown.jpg", 1,
+        [] { return EncodeJpeg(LogoPlate("Brenwick", Colour(1.0f, 0.6f, 0.2f), true)); });
+    Add(jobs, "menufx.dat/ormdlogo/logodown.jpg", 1,
+        [] { return EncodeJpeg(LogoPlate("Ormwood", Colour(0.3f, 0.9f, 0.85f), false)); });
+    Add(jobs, "menufx.dat/brenlogo/ormwood.bmp", 1,
+        [] { return EncodeBmp(PlatePicture(61, Colour(0.45f, 0.38f, 0.3f))); });
+    Add(jobs, "menufx.dat/ormdlogo/ormwood.bmp", 1,
+        [] { return EncodeBmp(PlatePicture(62, Colour(0.3f, 0.4f, 0.45f))); });
     Add(jobs, "menufx.dat/brenlogo/shadow.tga", 1, [] { return EncodeTga(Shadow()); });
     Add(jobs, "menufx.dat/ormdlogo/shadow.tga", 1, [] { return EncodeTga(Shadow()); });
     Add(jobs, "menu.dat/menu/mrlogo3.tga", 1, [] { return EncodeTga(TitleMark()); });

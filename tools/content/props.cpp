@@ -50,7 +50,9 @@ FlagBuild BuildFlag() {
                 TexCoord t;
                 t.u = 0.1f + 0.9f * i / CLOTH_COLUMNS;
                 t.v = static_cast<float>(j) / CLOTH_ROWS;
-                b.Vertex(V(1.0f + CLOTH_WIDTH * i / CLOTH_COLUMNS, POLE_HEIGHT - 1 - CLOTH_HEIGHT * j / CLOTH_ROWS, side ? 0.05f : -0.05f), t);
+                b.Vertex(V(1.0f + CLOTH_WIDTH * i / CLOTH_COLUMNS, POLE_HEIGHT - 1 - CLOTH_HEIGHT * j / CLOTH_ROWS,
+                           side ? 0.05f : -0.05f),
+                         t);
             }
         auto at = [&](int i, int j) { return base + j * (CLOTH_COLUMNS + 1) + i; };
         for (int j = 0; j < CLOTH_ROWS; ++j)
@@ -108,7 +110,8 @@ ContentModel BuildSplatPlane() {
     // it on the surface the pellet struck.
     ContentModel m = OneMesh("splat", "splat", "");
     MeshBuilder b(m.meshes[0]);
-    b.FaceUv({V(-100, 0, -100), V(100, 0, -100), V(100, 0, 100), V(-100, 0, 100)}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, V(0, 1, 0), 0);
+    b.FaceUv({V(-100, 0, -100), V(100, 0, -100), V(100, 0, 100), V(-100, 0, 100)}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+             V(0, 1, 0), 0);
     return m;
 }
 
@@ -148,13 +151,14 @@ ContentModel BuildMenuIcon(const std::string& name) {
         std::vector<float> arrow = {-26 * s, -8, 4 * s, -8, 4 * s, -20, 28 * s, 0, 4 * s, 20, 4 * s, 8, -26 * s, 8};
         b.Extrude(arrow, -d, d, 0);
     } else if (name == "plus") {
-        b.Extrude({-8, -24, 8, -24, 8, -8, 24, -8, 24, 8, 8, 8, 8, 24, -8, 24, -8, 8, -24, 8, -24, -8, -8, -8}, -d, d, 0);
+        b.Extrude({-8, -24, 8, -24, 8, -8, 24, -8, 24, 8, 8, 8, 8, 24, -8, 24, -8, 8, -24, 8, -24, -8, -8, -8}, -d, d,
+                  0);
     } else if (name == "minus") {
         b.Extrude({-24, -8, 24, -8, 24, 8, -24, 8}, -d, d, 0);
     } else if (name == "x") {
         float w = 7;
-        b.Extrude({-24 + w, -24, 0, -w, 24 - w, -24, 24, -24 + w, w, 0, 24, 24 - w, 24 - w, 24, 0, w, -24 + w, 24, -24, 24 - w,
-                   -w, 0, -24, -24 + w},
+        b.Extrude({-24 + w, -24, 0, -w, 24 - w,  -24, 24,  -24 + w, w,  0, 24,  24 - w,
+                   24 - w,  24,  0, w,  -24 + w, 24,  -24, 24 - w,  -w, 0, -24, -24 + w},
                   -d, d, 0);
     } else if (name == "config") {
         b.Extrude(Gear(10, 28, 21), -d, d, 0);
@@ -174,8 +178,9 @@ ContentModel BuildMenuIcon(const std::string& name) {
 }
 
 Picture ArenaIconTexture(int arena) {
-    static const Colour ground[5] = {Colour(0.35f, 0.5f, 0.2f), Colour(0.18f, 0.22f, 0.12f), Colour(0.25f, 0.55f, 0.18f),
-                                     Colour(0.4f, 0.52f, 0.22f), Colour(0.3f, 0.3f, 0.32f)};
+    static const Colour ground[5] = {Colour(0.35f, 0.5f, 0.2f), Colour(0.18f, 0.22f, 0.12f),
+                                     Colour(0.25f, 0.55f, 0.18f), Colour(0.4f, 0.52f, 0.22f),
+                                     Colour(0.3f, 0.3f, 0.32f)};
     static const Colour build[5] = {Colour(0.6f, 0.62f, 0.58f), Colour(0.3f, 0.22f, 0.14f), Colour(0.38f, 0.3f, 0.2f),
                                     Colour(0.85f, 0.78f, 0.65f), Colour(0.55f, 0.32f, 0.24f)};
     return Paint(128, 128, [&](float u, float v) {
@@ -240,7 +245,8 @@ ContentModel BuildPackage() {
     ContentModel m = OneMesh("package", "box", "box.jpg");
     MeshBuilder b(m.meshes[0]);
     float w = 12, h = 16, d = 3;
-    b.FaceUv({V(-w, -h, -d), V(w, -h, -d), V(w, h, -d), V(-w, h, -d)}, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, V(0, 0, -1), 0);
+    b.FaceUv({V(-w, -h, -d), V(w, -h, -d), V(w, h, -d), V(-w, h, -d)}, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, V(0, 0, -1),
+             0);
     TexCoord dark;
     dark.u = 0.03f;
     dark.v = 0.97f;
