@@ -60,6 +60,7 @@ void WaitSeconds(int seconds) {
 }
 
 int RunApplication(SystemInfo* info) {
+    GlobalSound();
     SeedDefaultRecords();
     LoadSettings();
     SetConsoleCaption("Tavrinel");
@@ -116,7 +117,12 @@ int RunApplication(SystemInfo* info) {
         delete driver;
         return 1;
     }
-    device->Open(640, 480);
+    // A display that cannot be opened must not end the start-up silently.
+    if (!device->Open(640, 480)) {
+        ShowStartupError("Unable to open video device.");
+        delete driver;
+        return 1;
+    }
 
     // The menu fonts stay for the whole run; a font that cannot be built ends the program.
     std::unique_ptr<Font> font1(MakeMenuFont(1));

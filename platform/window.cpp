@@ -179,7 +179,8 @@ void SetWindowPos(Window window, int x, int y, int width, int height) {
         SDL_SetWindowPosition(window->sdl, x, y);
     }
     SendMessage(window, WM_SIZE, 0, intptr_t((uint32_t(height) << 16) | (uint32_t(width) & 0xFFFF)));
-    InvalidateWindow(window);
+    // A moved child uncovers part of its parent, which is drawn again with all it holds.
+    InvalidateWindow(window->parent ? window->parent : window);
 }
 
 void GetWindowRect(Window window, int* x, int* y, int* width, int* height) {

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "support/archive_config.h"
+#include "support/archive_workers.h"
 #include "support/byte_scrambler.h"
 #include "support/byte_order.h"
 #include "support/ice_cipher.h"
@@ -13,6 +14,32 @@
 namespace {
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+// A member is decoded in parts of this many bytes: a multiple of the scrambler's table, so
+// every part starts at table index 0 as a whole-member pass would have it there, and small
+// enough that each part is deciphered and then descrambled while it is still in the cache.
+constexpr uint32_t DECODE_PART = 16 * 1024;
+static_assert(DECODE_PART % SCRAMBLE_TABLE_SIZE == 0 && DECODE_PART % 8 == 0);
+// From this many stored bytes on, the parts are shared out to the helper threads; below it
+// waking them costs more than it saves.
+constexpr uint32_t SHARED_DECODE_MIN = 64 * 1024;
+
+struct MemberDecode {
+    uint8_t* bytes;
+    uint32_t length;
+    uint32_t encipheredEnd;  // the whole 8-byte blocks end here; 0 when nothing is enciphered
+    const ByteScrambler* scrambler;
+    const IceCipher* cipher;
+};
+
+void DecodePart(void* context, size_t part) {
+    const MemberDecode& m = *static_cast<const MemberDecode*>(context);
+    uint32_t begin = uint32_t(part) * DECODE_PART;
+    uint32_t end = m.length - begin < DECODE_PART ? m.length : begin + DECODE_PART;
+    uint32_t blocksEnd = end < m.encipheredEnd ? end : m.encipheredEnd;
+    if (blocksEnd > begin) m.cipher->DecryptBlocks(m.bytes + begin, (blocksEnd - begin) / 8);
+    m.scrambler->Apply(m.bytes + begin, m.bytes + begin, end - begin);
+}
 
 }  // namespace
 
@@ -48,12 +75,20 @@ bool ArchiveEntryFits(const ArchiveEntry& entry, uint32_t archiveSize) {
 
 bool DecodeMemberBytes(uint32_t flags, uint8_t* bytes, uint32_t length, const ByteScrambler& scrambler,
                        const IceCipher& cipher) {
-    if ((flags & ARCHIVE_ENCIPHERED) && length >= 8) {
-        if (!cipher.keySchedule) return false;
-        cipher.DecryptBlocks(bytes, length / 8);  // the last length % 8 bytes are not enciphered
-    }
+    // The last length % 8 bytes are not enciphered, nor is a member of fewer than 8 bytes.
+    bool enciphered = (flags & ARCHIVE_ENCIPHERED) && length >= 8;
+    if (enciphered && !cipher.keySchedule) return false;
     // An empty member has nothing to descramble; only a scrambler without its table fails.
-    return scrambler.table && (length == 0 || scrambler.Apply(bytes, bytes, length));
+    if (!scrambler.table || (length > 0 && !bytes)) return false;
+    if (length == 0) return true;
+    // Blocks are deciphered independently (code book), so the parts can go in any order.
+    MemberDecode decode{bytes, length, enciphered ? length & ~7u : 0, &scrambler, &cipher};
+    size_t parts = (size_t(length) + DECODE_PART - 1) / DECODE_PART;
+    if (length < SHARED_DECODE_MIN)
+        for (size_t part = 0; part < parts; ++part) DecodePart(&decode, part);
+    else
+        RunArchiveParts(parts, DecodePart, &decode);
+    return true;
 }
 
 uint8_t* DecodeArchiveMember(const ArchiveEntry& entry, uint8_t* stored, const ByteScrambler& scrambler,

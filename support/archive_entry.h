@@ -97,7 +97,9 @@ constexpr uint64_t MaxUnpackedSize(uint32_t stored) { return uint64_t(stored) * 
 
 // Takes the cipher and the scrambler off `length` stored bytes of a member in place: the
 // whole 8-byte blocks are deciphered when the flags say so and there are at least 8 stored
-// bytes, then everything is descrambled. False when a key it needs is missing.
+// bytes, then everything is descrambled. A larger member is worked through in parts shared
+// with the helper threads (support/archive_workers.h); the result is the same. False when a
+// key it needs is missing.
 bool DecodeMemberBytes(uint32_t flags, uint8_t* bytes, uint32_t length, const ByteScrambler& scrambler,
                        const IceCipher& cipher);
 

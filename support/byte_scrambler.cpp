@@ -36,10 +36,27 @@ bool ByteScrambler::SetKey(const uint8_t* key, uint32_t length) {
 
 bool ByteScrambler::Apply(const uint8_t* source, uint8_t* destination, uint32_t length) const {
     if (!table || !source || !destination || length == 0) return false;
-    // Whole table lengths first: the inner loop has a fixed trip count and vectorises.
+    // Sixteen bytes at a time through local words: the table pointer lives in this object,
+    // which the destination could overlap as far as the compiler knows, so a byte loop
+    // would reload it for every byte. Each word is read before it is written, so source and
+    // destination may be the same bytes.
+    const uint8_t* key = table;
     uint32_t done = 0;
-    for (; length - done >= SCRAMBLE_TABLE_SIZE; done += SCRAMBLE_TABLE_SIZE)
-        for (uint32_t i = 0; i < SCRAMBLE_TABLE_SIZE; ++i) destination[done + i] = source[done + i] ^ table[i];
-    for (uint32_t i = 0; done + i < length; ++i) destination[done + i] = source[done + i] ^ table[i];
+    while (done < length) {
+        uint32_t run = length - done < SCRAMBLE_TABLE_SIZE ? length - done : SCRAMBLE_TABLE_SIZE;
+        const uint8_t* from = source + done;
+        uint8_t* to = destination + done;
+        uint32_t i = 0;
+        for (; i + 16 <= run; i += 16) {
+            uint64_t a[2], k[2];
+            std::memcpy(a, from + i, 16);
+            std::memcpy(k, key + i, 16);
+            a[0] ^= k[0];
+            a[1] ^= k[1];
+            std::memcpy(to + i, a, 16);
+        }
+        for (; i < run; ++i) to[i] = uint8_t(from[i] ^ key[i]);
+        done += run;
+    }
     return true;
 }

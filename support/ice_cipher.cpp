@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -196,31 +193,7 @@ void IceCipher::EncryptBlocks(uint8_t* blocks, size_t count) const {
 
 void IceCipher::DecryptBlocks(uint8_t* blocks, size_t count) const {
     if (!keySchedule) return;
-    // The blocks are independent of each other (code book), so a large member is shared
-    // out to a few threads; the cipher is most of a member's decoding time. Every thread
-    // has joined before this returns, so callers see a plain function call.
-    constexpr size_t PARALLEL_BLOCKS = size_t(1) << 14;  // 128 KiB
-    const unsigned workers = std::min(std::thread::hardware_concurrency(), 8u);
-    if (count < PARALLEL_BLOCKS || workers < 2) {
-        DecryptRun(blocks, count);
-        return;
-    }
-    const size_t share = (count / workers + 3) & ~size_t(3);
-    std::vector<std::thread> threads;
-    threads.reserve(workers - 1);
-    size_t begin = share;
-    try {
-        for (; begin < count; begin += share) {
-            size_t n = std::min(share, count - begin);
-            uint8_t* part = blocks + 8 * begin;
-            threads.emplace_back([this, part, n] { DecryptRun(part, n); });
-        }
-    } catch (const std::system_error&) {
-        // No thread to be had: what was not handed out is done here.
-        DecryptRun(blocks + 8 * begin, count - begin);
-    }
-    DecryptRun(blocks, std::min(share, count));
-    for (std::thread& t : threads) t.join();
+    DecryptRun(blocks, count);
 }
 
 void IceCipher::DecryptRun(uint8_t* blocks, size_t count) const {

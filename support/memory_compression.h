@@ -1,4 +1,5 @@
-// One-shot packing and unpacking of whole memory buffers over zlib.
+// One-shot packing and unpacking of whole memory buffers in the zlib format: packing with
+// zlib, unpacking with a whole-buffer inflater.
 #pragma once
 #include <cstdint>
 

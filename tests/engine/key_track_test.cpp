@@ -94,6 +94,39 @@ TEST(KeyTrack, SplineBetweenKeys) {
     EXPECT_NEAR(ValueAt(tense.get(), 2.5f), 3 * 0.0625f - 2 * 0.015625f, 1e-6f);
 }
 
+// The segment is picked from the rounded frame: within half a frame before a key the time
+// lies before the segment's start, and the value stays that key's, never an infinity from
+// an ease-from of 0.
+TEST(KeyTrack, HalfAFrameBeforeAKey) {
+    struct Params {
+        float t, c, b, easeTo, easeFrom;
+    } params[] = {{0, 0, 0, 0.5f, 0}, {0, 0, 0, 0.3f, 0.2f}, {0.4f, -0.5f, 0.3f, 1, 0}};
+    for (const Params& p : params) {
+        SCOPED_TRACE(::testing::Message() << "ease to " << p.easeTo << ", from " << p.easeFrom);
+        std::unique_ptr<KeyTrack> track(
+            ScalarTrack({{0, 3.0f}, {10, 7.0f}, {20, -2.0f}}, p.t, p.c, p.b, p.easeTo, p.easeFrom));
+        EXPECT_EQ(ValueAt(track.get(), 9.6f), 7.0f);
+        EXPECT_EQ(ValueAt(track.get(), 9.5f), 7.0f) << "9.5 rounds to frame 10";
+        for (float time = -1; time <= 21; time += 0.125f) {
+            float v = ValueAt(track.get(), time);
+            EXPECT_TRUE(std::isfinite(v)) << time;
+            EXPECT_LT(std::fabs(v), 20) << time;
+        }
+        KeyTrack turns(new RotationKey);
+        for (int i = 0; i < 3; ++i) {
+            auto* k = new RotationKey;
+            k->rotation.SetAxisAngle({0, 1, 0}, float(i) * pi / 4);
+            k->easeTo = p.easeTo;
+            k->easeFrom = p.easeFrom;
+            turns.Insert(k, i * 10);
+        }
+        ASSERT_TRUE(turns.Evaluate(9.75f));
+        const Quaternion& q = static_cast<RotationKey*>(turns.resultKey)->rotation;
+        EXPECT_NEAR(q.y, std::sin(pi / 8), 1e-5f) << "the key at frame 10";
+        EXPECT_NEAR(q.w, std::cos(pi / 8), 1e-5f);
+    }
+}
+
 TEST(KeyTrack, PositionKeys) {
     KeyTrack track(new PositionKey);
     const Vector3 values[] = {{0, 0, 0}, {10, 20, -10}, {20, 40, -20}};

@@ -58,4 +58,28 @@ TEST(GameStartup, RunsOnTheRealPluginHeadless) {
     EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
 }
 
+// Without a display (as over a plain remote login) the game does not fall back to a headless
+// driver and run invisibly: the start-up ends with the video message and exit code 1.
+TEST(GameStartup, NoDisplayEndsWithTheVideoMessage) {
+    struct Case {
+        const char* what;
+        const char* driver;
+    } cases[] = {
+        {"no driver asked for", "SDL_VIDEODRIVER="},
+        {"x11 asked for", "SDL_VIDEODRIVER=x11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFolder game;
+        game.AddRealDriver();
+        game.AddMenuFonts();
+        TempDir runtime;
+        ProgramResult r =
+            RunProgram(game.dir.File("game"), {}, game.dir.path().string(),
+                       {c.driver, "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + runtime.path().string()});
+        EXPECT_EQ(r.exitCode, 1) << r.err << r.out;
+        EXPECT_NE(r.err.find("Error: Unable to open video device.\n"), std::string::npos) << r.err;
+    }
+}
+
 }  // namespace

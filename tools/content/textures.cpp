@@ -50,7 +50,14 @@ Maker LevelTexture(const std::string& arena, const std::string& name) {
     }
     if (name == "log.jpg") return [](uint32_t s) { return LogTexture(s); };
     if (name == "rock.jpg") return [](uint32_t s) { return RockTexture(s, Colour(0.42f, 0.42f, 0.4f)); };
-    if (name == "moss.jpg") return [](uint32_t s) { return DirtTexture(s, Colour(0.22f, 0.38f, 0.15f)); };
+    if (name == "moss.jpg") {
+        Colour m = arena == "gloomy" ? Colour(0.14f, 0.17f, 0.09f) : Colour(0.22f, 0.38f, 0.15f);
+        return [m](uint32_t s) { return DirtTexture(s, m); };
+    }
+    if (name == "grass2.jpg") {
+        Colour g = arena == "hilltop" ? Colour(0.46f, 0.5f, 0.24f) : Colour(0.42f, 0.46f, 0.22f);
+        return [g](uint32_t s) { return GrassTexture(s, g); };
+    }
     if (name == "stone.jpg") return [](uint32_t s) { return StoneWallTexture(s, Colour(0.6f, 0.58f, 0.52f)); };
     if (name == "plaster.jpg") return [](uint32_t s) { return PlasterTexture(s, Colour(0.85f, 0.8f, 0.68f)); };
     if (name == "roof.jpg") {
@@ -62,12 +69,18 @@ Maker LevelTexture(const std::string& arena, const std::string& name) {
     if (name == "brick.jpg")
         return [](uint32_t s) { return BrickTexture(s, Colour(0.58f, 0.3f, 0.22f), Colour(0.55f, 0.53f, 0.5f), 16); };
     if (name == "facade.jpg") return [](uint32_t s) { return FacadeTexture(s, Colour(0.5f, 0.4f, 0.34f)); };
+    if (name == "facade2.jpg") return [](uint32_t s) { return FacadeTexture(s, Colour(0.55f, 0.27f, 0.2f)); };
     return nullptr;
 }
 
 void AddPicture(std::vector<ContentJob>& jobs, const std::string& path, std::function<Picture()> make) {
-    jobs.push_back(
-        {"texture " + path, {path}, 2, [path, make](ContentSink& sink) { sink.Put(path, EncodeJpeg(make())); }});
+    // The sky pictures are uploaded at 16 bits: dithered, their gradients do not band.
+    bool sky = path.find("/skybox/") != std::string::npos;
+    jobs.push_back({"texture " + path, {path}, 2, [path, make, sky](ContentSink& sink) {
+                        Picture p = make();
+                        if (sky) DitherForRgb565(p);
+                        sink.Put(path, EncodeJpeg(p));
+                    }});
 }
 
 }  // namespace
@@ -96,7 +109,7 @@ void AddTextureJobs(std::vector<ContentJob>& jobs) {
                             Colour(0.97f, 0.97f, 1.0f));
         });
         AddPicture(jobs, "graphics.dat/skybox/sky" + std::to_string(i + 3) + ".jpg",
-                   [i] { return SkyLower(12, i, 2, Colour(0.75f, 0.82f, 0.85f), Colour(0.3f, 0.38f, 0.25f), false); });
+                   [i] { return SkyLower(12, i, 2, Colour(0.75f, 0.82f, 0.85f), Colour(0.3f, 0.38f, 0.25f), true); });
     }
     AddPicture(jobs, "graphics.dat/skybox/skylayer.jpg", [] { return CloudLayer(13); });
     // Gloomy sky: low grey cloud all round.
@@ -106,16 +119,17 @@ void AddTextureJobs(std::vector<ContentJob>& jobs) {
                             Colour(0.3f, 0.31f, 0.32f));
         });
         AddPicture(jobs, "graphics.dat/skybox/gloomy/sky" + std::to_string(i + 3) + ".jpg",
-                   [i] { return SkyLower(22, i, 2, Colour(0.35f, 0.37f, 0.36f), Colour(0.1f, 0.12f, 0.09f), false); });
+                   [i] { return SkyLower(22, i, 2, Colour(0.35f, 0.37f, 0.36f), Colour(0.1f, 0.12f, 0.09f), true); });
     }
-    // Ghetto sky: dusk over a skyline.
+    // Ghetto sky: dusk over a skyline. The upper pictures end at the horizon, so the skyline
+    // stands on their bottom rows; the lower ones show the dark ground under it.
     for (int i = 0; i < 2; ++i) {
         AddPicture(jobs, "graphics.dat/skybox/ghetto/skyb" + std::to_string(i + 1) + ".jpg", [i] {
             return SkyUpper(31, i, 2, Colour(0.12f, 0.1f, 0.3f), Colour(0.95f, 0.55f, 0.3f), 0.3f,
-                            Colour(0.6f, 0.35f, 0.4f));
+                            Colour(0.6f, 0.35f, 0.4f), true);
         });
         AddPicture(jobs, "graphics.dat/skybox/ghetto/skyb" + std::to_string(i + 3) + ".jpg",
-                   [i] { return SkyLower(32, i, 2, Colour(0.85f, 0.5f, 0.3f), Colour(0.1f, 0.08f, 0.1f), true); });
+                   [i] { return SkyLower(32, i, 2, Colour(0.2f, 0.13f, 0.14f), Colour(0.08f, 0.07f, 0.08f), false); });
     }
 
     // Chrome reflections of the icons and the two logo scenes.

@@ -118,16 +118,16 @@ const std::array<int, ARENA_COUNT>& ArenasByLevel() {
 
 const std::vector<std::string>& ArenaTextures(int arena) {
     static const std::array<std::vector<std::string>, ARENA_COUNT> textures = {{
-        {"grass.jpg", "dirt.jpg", "concrete.jpg", "bunker.jpg", "metal.jpg", "wood.jpg", "wall.jpg", "redbase.jpg",
-         "bluebase.jpg"},
-        {"ground.jpg", "bark.jpg", "leaves.jpg", "log.jpg", "wood.jpg", "rock.jpg", "wall.jpg", "redbase.jpg",
-         "bluebase.jpg"},
+        {"grass.jpg", "grass2.jpg", "dirt.jpg", "concrete.jpg", "bunker.jpg", "metal.jpg", "wood.jpg", "wall.jpg",
+         "redbase.jpg", "bluebase.jpg"},
+        {"ground.jpg", "moss.jpg", "bark.jpg", "leaves.jpg", "log.jpg", "wood.jpg", "rock.jpg", "wall.jpg",
+         "redbase.jpg", "bluebase.jpg"},
         {"grass.jpg", "bark.jpg", "leaves.jpg", "moss.jpg", "stone.jpg", "wood.jpg", "wall.jpg", "redbase.jpg",
          "bluebase.jpg"},
-        {"grass.jpg", "path.jpg", "plaster.jpg", "roof.jpg", "stone.jpg", "wood.jpg", "wall.jpg", "redbase.jpg",
-         "bluebase.jpg"},
-        {"asphalt.jpg", "sidewalk.jpg", "brick.jpg", "concrete.jpg", "facade.jpg", "metal.jpg", "roof.jpg", "wall.jpg",
-         "redbase.jpg", "bluebase.jpg"},
+        {"grass.jpg", "grass2.jpg", "path.jpg", "plaster.jpg", "roof.jpg", "stone.jpg", "wood.jpg", "wall.jpg",
+         "bark.jpg", "leaves.jpg", "redbase.jpg", "bluebase.jpg"},
+        {"asphalt.jpg", "sidewalk.jpg", "brick.jpg", "concrete.jpg", "facade.jpg", "facade2.jpg", "metal.jpg",
+         "roof.jpg", "wall.jpg", "redbase.jpg", "bluebase.jpg"},
     }};
     return textures[arena];
 }
@@ -303,9 +303,9 @@ std::vector<ContentFile> BuildManifest() {
     add(LAUNCHER_PAGE, FileKind::PageFile);
     for (const char* name : {"launcher.bmp", "install.bmp", "install_off.bmp", "play.bmp", "play_off.bmp",
                              "uninstall.bmp", "uninstall_off.bmp", "quit.bmp"})
-        add(std::string("launcher/") + name, FileKind::Bmp);
+        add(std::string(LAUNCHER_FOLDER) + name, FileKind::Bmp);
     for (const char* name : {"music.wav", "over.wav", "click.wav"})
-        add(std::string("launcher/") + name, FileKind::Sound);
+        add(std::string(LAUNCHER_FOLDER) + name, FileKind::Sound);
     return files;
 }
 
