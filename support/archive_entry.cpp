@@ -117,7 +117,8 @@ uint8_t* DecodeArchiveMember(const ArchiveEntry& entry, uint8_t* stored, const B
 
 bool MakeArchiveCipherKey(const uint8_t* table, int length, uint8_t key[8]) {
     if (!table || length != 40) return false;
-    for (int i = 0; i < 40; ++i) key[i % 8] = ARCHIVE_KEY_CONSTANT[i % 8] ^ table[i];  // later bytes replace earlier ones
+    for (int i = 0; i < 40; ++i)
+        key[i % 8] = ARCHIVE_KEY_CONSTANT[i % 8] ^ table[i];  // later bytes replace earlier ones
     return true;
 }
 

@@ -8,12 +8,13 @@ namespace {
 
 // The standard tables of the cipher.
 constexpr int ICE_SMOD[4][4] = {{333, 313, 505, 369}, {379, 375, 319, 391}, {361, 445, 451, 397}, {397, 425, 395, 505}};
-constexpr int ICE_SXOR[4][4] = {{0x83, 0x85, 0x9b, 0xcd}, {0xcc, 0xa7, 0xad, 0x41}, {0x4b, 0x2e, 0xd4, 0x33}, {0xea, 0xcb, 0x2e, 0x04}};
-constexpr uint32_t ICE_PBOX[32] = {
-    0x00000001, 0x00000080, 0x00000400, 0x00002000, 0x00080000, 0x00200000, 0x01000000, 0x40000000,
-    0x00000008, 0x00000020, 0x00000100, 0x00004000, 0x00010000, 0x00800000, 0x04000000, 0x20000000,
-    0x00000004, 0x00000010, 0x00000200, 0x00008000, 0x00020000, 0x00400000, 0x08000000, 0x10000000,
-    0x00000002, 0x00000040, 0x00000800, 0x00001000, 0x00040000, 0x00100000, 0x02000000, 0x80000000};
+constexpr int ICE_SXOR[4][4] = {
+    {0x83, 0x85, 0x9b, 0xcd}, {0xcc, 0xa7, 0xad, 0x41}, {0x4b, 0x2e, 0xd4, 0x33}, {0xea, 0xcb, 0x2e, 0x04}};
+constexpr uint32_t ICE_PBOX[32] = {0x00000001, 0x00000080, 0x00000400, 0x00002000, 0x00080000, 0x00200000, 0x01000000,
+                                   0x40000000, 0x00000008, 0x00000020, 0x00000100, 0x00004000, 0x00010000, 0x00800000,
+                                   0x04000000, 0x20000000, 0x00000004, 0x00000010, 0x00000200, 0x00008000, 0x00020000,
+                                   0x00400000, 0x08000000, 0x10000000, 0x00000002, 0x00000040, 0x00000800, 0x00001000,
+                                   0x00040000, 0x00100000, 0x02000000, 0x80000000};
 constexpr int ICE_KEYROT[16] = {0, 1, 2, 3, 2, 1, 3, 0, 1, 3, 2, 0, 3, 1, 0, 2};
 
 // Static storage is zero before any constructor runs, so a cipher built during static
@@ -63,7 +64,7 @@ void InitSboxes() {
 
 inline uint32_t RoundFunction(uint32_t p, const uint32_t* subkey) {
     uint32_t tl = ((p >> 16) & 0x3ff) | (((p >> 14) | (p << 18)) & 0xffc00);  // left half expansion
-    uint32_t tr = (p & 0x3ff) | ((p << 2) & 0xffc00);                        // right half expansion
+    uint32_t tr = (p & 0x3ff) | ((p << 2) & 0xffc00);                         // right half expansion
     // Salt: swap the bits of tl and tr where the third subkey has a one.
     uint32_t al = subkey[2] & (tl ^ tr);
     uint32_t ar = al ^ tr;
@@ -86,8 +87,7 @@ inline void StoreBig(uint8_t* p, uint32_t v) {
 
 // Four independent blocks side by side: each round's table lookups wait on the previous
 // round, so interleaving lets the processor overlap them. Same result as one at a time.
-template <bool DECRYPT>
-void CryptFour(const uint32_t (*schedule)[3], int rounds, uint8_t* blocks) {
+template <bool DECRYPT> void CryptFour(const uint32_t (*schedule)[3], int rounds, uint8_t* blocks) {
     uint32_t l[4], r[4];
     for (int b = 0; b < 4; ++b) {
         l[b] = LoadBig(blocks + 8 * b);

@@ -196,7 +196,7 @@ TEST_F(DriverTest, BadArgumentsAreIgnored) {
     device->DrawPolygon(v, 2);
     device->Vertex(&v[0]);  // without Begin
     device->Vertex(nullptr);
-    device->Begin(99);      // unknown primitive: its vertices go nowhere
+    device->Begin(99);  // unknown primitive: its vertices go nowhere
     device->Vertex(&v[0]);
     device->Vertex(&v[1]);
     device->Vertex(nullptr);

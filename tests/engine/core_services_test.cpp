@@ -70,7 +70,8 @@ FatalRun RunFatal(const char* name) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(outPath), ReadWholeFile(exit_marker_path) == "ran"};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(outPath),
+            ReadWholeFile(exit_marker_path) == "ran"};
 }
 
 TEST(FatalError, PrintsTheLineAndEndsThroughExit) {

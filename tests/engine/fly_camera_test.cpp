@@ -70,7 +70,7 @@ TEST_F(Flight, EachTurnKey) {
         Vector3 angular;
     } cases[] = {
         {FLYKEY_LEFT, {0, -0.0006f, 0}}, {FLYKEY_RIGHT, {0, 0.0006f, 0}}, {FLYKEY_UP, {0.0006f, 0, 0}},
-        {FLYKEY_DOWN, {-0.0006f, 0, 0}}, {FLYKEY_E, {0, 0, -0.0008f}},   {FLYKEY_W, {0, 0, 0.0008f}},
+        {FLYKEY_DOWN, {-0.0006f, 0, 0}}, {FLYKEY_E, {0, 0, -0.0008f}},    {FLYKEY_W, {0, 0, 0.0008f}},
     };
     for (const Case& c : cases) {
         FlyCamera f;

@@ -63,7 +63,8 @@ TEST(KeyTrack, EndsAndSingleKeys) {
         float t, c, b, easeTo, easeFrom;
     } params[] = {{0, 0, 0, 0, 0}, {0.5f, -0.3f, 0.8f, 0.4f, 0.9f}, {-1, 1, -1, 1, 1}};
     for (const Params& p : params) {
-        std::unique_ptr<KeyTrack> track(ScalarTrack({{0, 3.0f}, {10, 7.0f}, {20, -2.0f}}, p.t, p.c, p.b, p.easeTo, p.easeFrom));
+        std::unique_ptr<KeyTrack> track(
+            ScalarTrack({{0, 3.0f}, {10, 7.0f}, {20, -2.0f}}, p.t, p.c, p.b, p.easeTo, p.easeFrom));
         EXPECT_EQ(ValueAt(track.get(), 0), 3.0f) << "exactly the first key";
         EXPECT_EQ(ValueAt(track.get(), 10), 7.0f);
         EXPECT_EQ(ValueAt(track.get(), 25), -2.0f) << "past the last key";
@@ -104,7 +105,8 @@ TEST(KeyTrack, HalfAFrameBeforeAKey) {
     } params[] = {{0, 0, 0, 0.5f, 0}, {0, 0, 0, 0.3f, 0.2f}, {0.4f, -0.5f, 0.3f, 1, 0}};
     for (const Params& p : params) {
         SCOPED_TRACE(::testing::Message() << "ease to " << p.easeTo << ", from " << p.easeFrom);
-        std::unique_ptr<KeyTrack> track(ScalarTrack({{0, 3.0f}, {10, 7.0f}, {20, -2.0f}}, p.t, p.c, p.b, p.easeTo, p.easeFrom));
+        std::unique_ptr<KeyTrack> track(
+            ScalarTrack({{0, 3.0f}, {10, 7.0f}, {20, -2.0f}}, p.t, p.c, p.b, p.easeTo, p.easeFrom));
         EXPECT_EQ(ValueAt(track.get(), 9.6f), 7.0f);
         EXPECT_EQ(ValueAt(track.get(), 9.5f), 7.0f) << "9.5 rounds to frame 10";
         for (float time = -1; time <= 21; time += 0.125f) {

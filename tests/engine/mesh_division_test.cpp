@@ -14,9 +14,7 @@
 namespace {
 
 using Key = std::tuple<long, long, long>;
-Key Rounded(const Vector3& v) {
-    return {std::lround(v.x * 100), std::lround(v.y * 100), std::lround(v.z * 100)};
-}
+Key Rounded(const Vector3& v) { return {std::lround(v.x * 100), std::lround(v.y * 100), std::lround(v.z * 100)}; }
 
 class DivisionScene : public ::testing::Test {
 protected:
@@ -63,8 +61,8 @@ TEST(DivisionHelpers, CellsTakeTheirMinimumButNotTheirMaximum) {
     struct Case {
         Vector3 p;
         bool in;
-    } cases[] = {{{0, 0, 0}, true}, {{0.5f, 0.5f, 0.5f}, true}, {{1, 0.5f, 0.5f}, false},
-                 {{0.5f, 1, 0.5f}, false}, {{0.5f, 0.5f, 1}, false}, {{-0.001f, 0.5f, 0.5f}, false}};
+    } cases[] = {{{0, 0, 0}, true},        {{0.5f, 0.5f, 0.5f}, true}, {{1, 0.5f, 0.5f}, false},
+                 {{0.5f, 1, 0.5f}, false}, {{0.5f, 0.5f, 1}, false},   {{-0.001f, 0.5f, 0.5f}, false}};
     for (const Case& c : cases) EXPECT_EQ(IsPointInCell(cell, c.p), c.in) << c.p.x << " " << c.p.y << " " << c.p.z;
 }
 
@@ -104,8 +102,8 @@ TEST_F(DivisionScene, SmallObjectsAreOnlyRecentred) {
 
 TEST_F(DivisionScene, FlatFloorSplitsIntoFourThatDrawWhereItDid) {
     // 16 x 16 cells, 512 triangles, height zero: x and z are halved, y is not.
-    MeshObject* floor = Add(MakePolygonMesh(GridPolygons(-40, 0, 40, 80, 16, 3)), {100, 0, -7},
-                            RotationMatrix(0.3f, 0.2f, 0.1f));
+    MeshObject* floor =
+        Add(MakePolygonMesh(GridPolygons(-40, 0, 40, 80, 16, 3)), {100, 0, -7}, RotationMatrix(0.3f, 0.2f, 0.1f));
     std::multiset<Key> before = WorldCentroids();
     Divide(128);
     std::vector<MeshObject*> children = Children();
@@ -191,10 +189,10 @@ TEST_F(DivisionScene, HugePolygonsSpanningTheBoxAreNotSplit) {
     for (int k = 0; k < 40; ++k) {
         float s = float(k % 4) * 0.01f;
         switch (k % 4) {
-        case 0: polygons.push_back({{-50, -50, -50}, {50 - s, 50, -50}, {50, -50, 50}}); break;
-        case 1: polygons.push_back({{50, 50, 50}, {-50, 50, -50 + s}, {-50, -50, 50}}); break;
-        case 2: polygons.push_back({{-50, 50, 50}, {50, -50, -50}, {50 - s, 50, 50}}); break;
-        default: polygons.push_back({{50, 50, -50}, {-50, -50, -50}, {-50 + s, 50, 50}}); break;
+            case 0: polygons.push_back({{-50, -50, -50}, {50 - s, 50, -50}, {50, -50, 50}}); break;
+            case 1: polygons.push_back({{50, 50, 50}, {-50, 50, -50 + s}, {-50, -50, 50}}); break;
+            case 2: polygons.push_back({{-50, 50, 50}, {50, -50, -50}, {50 - s, 50, 50}}); break;
+            default: polygons.push_back({{50, 50, -50}, {-50, -50, -50}, {-50 + s, 50, 50}}); break;
         }
     }
     MeshObject* big = Add(MakePolygonMesh(polygons));

@@ -182,7 +182,8 @@ TEST_F(PrelightScene, BudgetCutsOffAfter200000Tests) {
     const float litRed = object->mesh->vertices[10].r;
     EXPECT_GT(litRed, 0.65f);
     EXPECT_NEAR(object->mesh->vertices[PRELIGHT_TEST_BUDGET - 1].r, litRed, 0.01f);
-    for (int32_t i = PRELIGHT_TEST_BUDGET; i < count; ++i) EXPECT_NEAR(object->mesh->vertices[i].r, litRed - 0.3f, 0.01f);
+    for (int32_t i = PRELIGHT_TEST_BUDGET; i < count; ++i)
+        EXPECT_NEAR(object->mesh->vertices[i].r, litRed - 0.3f, 0.01f);
 }
 
 TEST(Prelight, IsShadowedCountsAndStopsTestingPastTheBudget) {

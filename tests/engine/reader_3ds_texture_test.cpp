@@ -21,7 +21,8 @@ struct TexturedFixture : Model3dsFixture {
         Convert({"-size", "8x8", "xc:rgba(0,0,255,0.5)", "PNG32:" + dir.File("glass.png")});
         Convert({"-size", "8x8", "xc:white", "PNG32:" + dir.File("chrome.png")});
         // An opacity map: grey levels 0 in the left half, 255 in the right.
-        Convert({"-size", "16x16", "xc:black", "-fill", "white", "-draw", "rectangle 8,0 15,15", "PNG24:" + dir.File("mask.png")});
+        Convert({"-size", "16x16", "xc:black", "-fill", "white", "-draw", "rectangle 8,0 15,15",
+                 "PNG24:" + dir.File("mask.png")});
     }
     void Convert(const std::vector<std::string>& args) {
         ProgramResult r = RunProgram("/usr/bin/convert", args, dir.path().string());

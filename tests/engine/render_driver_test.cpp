@@ -88,8 +88,15 @@ TEST(RenderDriver, VersionsOfTheSameWholeNumberFit) {
     struct Case {
         float version;
         bool fits;
-    } cases[] = {{1.0f, true}, {1.5f, true}, {1.999f, true}, {2.0f, false}, {0.99f, false}, {0.0f, false},
-                 {-1.0f, false}, {__builtin_nanf(""), false}, {__builtin_inff(), false}};
+    } cases[] = {{1.0f, true},
+                 {1.5f, true},
+                 {1.999f, true},
+                 {2.0f, false},
+                 {0.99f, false},
+                 {0.0f, false},
+                 {-1.0f, false},
+                 {__builtin_nanf(""), false},
+                 {__builtin_inff(), false}};
     for (const Case& c : cases) EXPECT_EQ(RenderDriverVersionFits(c.version), c.fits) << c.version;
 }
 
@@ -101,7 +108,8 @@ TEST(RenderDriver, RecordingPluginGivesItsDevice) {
     EXPECT_STREQ(driver.fileName.Get(), Plugin("plugin_recording").c_str());
     RenderDevice* device = driver.OpenDevice();
     ASSERT_NE(device, nullptr);
-    auto log = reinterpret_cast<std::vector<std::string>* (*)()>(platform::GetProcAddress(driver.module, "RecordingLog"))();
+    auto log =
+        reinterpret_cast<std::vector<std::string>* (*)()>(platform::GetProcAddress(driver.module, "RecordingLog"))();
     device->Open(640, 480);
     device->ClearAll();
     device->Close();

@@ -28,7 +28,8 @@ std::unique_ptr<Image> Filled(int32_t w, int32_t h, int32_t format, const std::f
 }
 
 TEST(Texture, PowerOfTwoFloor) {
-    const int32_t cases[][2] = {{0, 0}, {-3, 0}, {1, 1}, {2, 2}, {3, 2}, {255, 128}, {256, 256}, {1000, 256}, {100, 64}};
+    const int32_t cases[][2] = {{0, 0},     {-3, 0},    {1, 1},      {2, 2},   {3, 2},
+                                {255, 128}, {256, 256}, {1000, 256}, {100, 64}};
     for (const auto& c : cases) EXPECT_EQ(PowerOfTwoFloor(c[0]), c[1]) << c[0];
     const int32_t chain[] = {1, 5, 21, 85, 341, 1365, 5461, 21845, 87381};
     for (int k = 0; k <= 8; ++k) EXPECT_EQ(MipChainPixels(k), chain[k]);
@@ -37,7 +38,8 @@ TEST(Texture, PowerOfTwoFloor) {
 TEST(Texture, FittingToAPowerOfTwoSquare) {
     struct Case {
         int32_t w, h, side, log2;
-    } cases[] = {{300, 100, 256, 8}, {100, 60, 64, 6}, {64, 64, 64, 6}, {1, 1, 1, 0}, {512, 512, 256, 8}, {3, 17, 16, 4}};
+    } cases[] = {{300, 100, 256, 8}, {100, 60, 64, 6},   {64, 64, 64, 6},
+                 {1, 1, 1, 0},       {512, 512, 256, 8}, {3, 17, 16, 4}};
     for (const Case& c : cases) {
         auto image = Filled(c.w, c.h, PIXEL_RGB888, [](int x, int y, int b) { return uint8_t(x * 7 + y * 3 + b); });
         Texture texture(*image, "fit", 0, 0);
@@ -159,7 +161,8 @@ struct ImageFiles {
     }
     std::string Png(const std::string& name, const std::string& colour = "rgba(255,0,0,0.5)") {
         std::string path = dir.File(name);
-        ProgramResult r = RunProgram("/usr/bin/convert", {"-size", "8x8", "xc:" + colour, "PNG32:" + path}, dir.path().string());
+        ProgramResult r =
+            RunProgram("/usr/bin/convert", {"-size", "8x8", "xc:" + colour, "PNG32:" + path}, dir.path().string());
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return path;
     }

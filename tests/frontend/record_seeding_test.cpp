@@ -201,7 +201,7 @@ TEST(SeedDefaultRecords, ShortListsAreRebuilt) {
     PlayerRecord created{};
     SetRecordText(created.nickname, "Newcomer");
     s.players.Set(2, created);  // three records
-    s.keys.Set(4, SCAN_DOWN);       // five bindings, the last one rebound
+    s.keys.Set(4, SCAN_DOWN);   // five bindings, the last one rebound
     s.Seed();
     EXPECT_EQ(s.players.Count(), 50);
     EXPECT_EQ(ByRow(s.players).size(), 50u) << "positions 0..49 are the built-in characters";

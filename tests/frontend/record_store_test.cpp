@@ -240,8 +240,7 @@ TEST_F(RecordStoreTest, WeaponsSortByIdOrByScore) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(store.Get(i)->weaponId, i);
     EXPECT_EQ(WeaponStore::IdKey(*store.Get(2)), 13.0f);
     store.Sort(0);
-    for (int i = 1; i < 8; ++i)
-        EXPECT_GE(WeaponStore::Score(*store.Get(i - 1)), WeaponStore::Score(*store.Get(i)));
+    for (int i = 1; i < 8; ++i) EXPECT_GE(WeaponStore::Score(*store.Get(i - 1)), WeaponStore::Score(*store.Get(i)));
 }
 
 TEST_F(RecordStoreTest, ArenasSortByScoreKeepingTheirOrderWhenEqual) {

@@ -99,8 +99,9 @@ TEST(GameStartup, NoDisplayEndsWithTheVideoMessage) {
         game.AddRealDriver();
         game.AddMenuFonts();
         TempDir runtime;
-        ProgramResult r = RunProgram(game.dir.File("game"), {}, game.dir.path().string(),
-                                     {c.driver, "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + runtime.path().string()});
+        ProgramResult r =
+            RunProgram(game.dir.File("game"), {}, game.dir.path().string(),
+                       {c.driver, "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + runtime.path().string()});
         EXPECT_EQ(r.exitCode, 1) << r.err << r.out;
         EXPECT_NE(r.err.find("Error: Unable to open video device.\n"), std::string::npos) << r.err;
     }

@@ -65,15 +65,26 @@ struct Harness {
         fe.font2 = FONT2;
         fe.keys = keys;
         journal.keys = keys;
-        MenuScreen** slots[] = {&fe.screens.intro, &fe.screens.ormwoodLogo, &fe.screens.brenwickLogo,
-                                &fe.screens.mainMenu, &fe.screens.playNow, &fe.screens.playerSelect,
-                                &fe.screens.createPlayer, &fe.screens.statistics, &fe.screens.reviewPlayers,
-                                &fe.screens.topCompetitors, &fe.screens.topWeapons, &fe.screens.tacticalResearch,
-                                &fe.screens.characterBrowser, &fe.screens.weaponInfo, &fe.screens.arenaInfo,
-                                &fe.screens.config, &fe.screens.keyboardConfig};
-        const char* names[] = {"Intro", "Ormwood", "Brenwick", "MainMenu", "PlayNow", "PlayerSelect",
-                               "CreatePlayer", "Statistics", "Review", "TopCompetitors", "TopWeapons",
-                               "Research", "Characters", "Weapons", "Arenas", "Config", "Keyboard"};
+        MenuScreen** slots[] = {&fe.screens.intro,
+                                &fe.screens.ormwoodLogo,
+                                &fe.screens.brenwickLogo,
+                                &fe.screens.mainMenu,
+                                &fe.screens.playNow,
+                                &fe.screens.playerSelect,
+                                &fe.screens.createPlayer,
+                                &fe.screens.statistics,
+                                &fe.screens.reviewPlayers,
+                                &fe.screens.topCompetitors,
+                                &fe.screens.topWeapons,
+                                &fe.screens.tacticalResearch,
+                                &fe.screens.characterBrowser,
+                                &fe.screens.weaponInfo,
+                                &fe.screens.arenaInfo,
+                                &fe.screens.config,
+                                &fe.screens.keyboardConfig};
+        const char* names[] = {"Intro",        "Ormwood",    "Brenwick", "MainMenu",       "PlayNow",    "PlayerSelect",
+                               "CreatePlayer", "Statistics", "Review",   "TopCompetitors", "TopWeapons", "Research",
+                               "Characters",   "Weapons",    "Arenas",   "Config",         "Keyboard"};
         for (int i = 0; i < 17; ++i) screens.emplace_back(names[i], &journal);
         for (int i = 0; i < 17; ++i) *slots[i] = &screens[i];
     }
@@ -98,18 +109,18 @@ struct Harness {
 
 TEST(StateLoop, DispatchesEveryCodeWithItsFontOrder) {
     Harness h;
-    h.journal.script = {GAMESTATE_ORMWOOD_LOGO, GAMESTATE_BRENWICK_LOGO, GAMESTATE_MAINMENU, GAMESTATE_STATISTICS,
-                        GAMESTATE_RESEARCH,     GAMESTATE_CONFIG,        GAMESTATE_PLAYNOW,  GAMESTATE_KEYBOARD,
-                        GAMESTATE_REVIEW,       GAMESTATE_TOPCOMPETITORS, GAMESTATE_TOPWEAPONS, GAMESTATE_CHARACTERS,
-                        GAMESTATE_WEAPONS,      GAMESTATE_ARENAS,        GAMESTATE_PLAYERSELECT, GAMESTATE_CREATEPLAYER,
-                        GAMESTATE_IDLE,         GAMESTATE_QUIT};
+    h.journal.script = {GAMESTATE_ORMWOOD_LOGO,   GAMESTATE_BRENWICK_LOGO, GAMESTATE_MAINMENU,
+                        GAMESTATE_STATISTICS,     GAMESTATE_RESEARCH,      GAMESTATE_CONFIG,
+                        GAMESTATE_PLAYNOW,        GAMESTATE_KEYBOARD,      GAMESTATE_REVIEW,
+                        GAMESTATE_TOPCOMPETITORS, GAMESTATE_TOPWEAPONS,    GAMESTATE_CHARACTERS,
+                        GAMESTATE_WEAPONS,        GAMESTATE_ARENAS,        GAMESTATE_PLAYERSELECT,
+                        GAMESTATE_CREATEPLAYER,   GAMESTATE_IDLE,          GAMESTATE_QUIT};
     EXPECT_EQ(RunStateLoop(h.fe), LOOP_END_LATCH);
     std::vector<std::string> expected = {
-        "Intro.Run12",      "Ormwood.Run12",   "Brenwick.Run12",        "MainMenu.Run21",
-        "Statistics.Run21", "Research.Run21",  "Config.Run21",          "PlayNow.Run21",
-        "Keyboard.Run21",   "Review.Run21",    "TopCompetitors.Run21",  "TopWeapons.Run21",
-        "Characters.Run21", "Weapons.Run21",   "Arenas.Run21",          "PlayerSelect.Run21",
-        "CreatePlayer.Run21", "MainMenu.Run21"};
+        "Intro.Run12",          "Ormwood.Run12",      "Brenwick.Run12",   "MainMenu.Run21", "Statistics.Run21",
+        "Research.Run21",       "Config.Run21",       "PlayNow.Run21",    "Keyboard.Run21", "Review.Run21",
+        "TopCompetitors.Run21", "TopWeapons.Run21",   "Characters.Run21", "Weapons.Run21",  "Arenas.Run21",
+        "PlayerSelect.Run21",   "CreatePlayer.Run21", "MainMenu.Run21"};
     EXPECT_EQ(h.Runs(), expected);
     // Each visit is Setup, Run, Release, then the device drops every texture.
     ASSERT_GE(h.journal.entries.size(), 3u);

@@ -22,8 +22,8 @@ uint8_t Bilinear(int fx, int fy, uint8_t p00, uint8_t p01, uint8_t p10, uint8_t 
 }
 
 TEST(ImageScaleTables, WeightsAndProducts) {
-    EXPECT_EQ(scale_weights[0], 255u << 8);            // the pixel itself at (0, 0)
-    EXPECT_EQ(scale_weights[256 + 8], 127u << 8);      // right neighbour at half a pixel
+    EXPECT_EQ(scale_weights[0], 255u << 8);        // the pixel itself at (0, 0)
+    EXPECT_EQ(scale_weights[256 + 8], 127u << 8);  // right neighbour at half a pixel
     EXPECT_EQ(scale_weights[768 + 8 * 16 + 8], 63u << 8);
     EXPECT_EQ(scale_weights[768], 0u);
     for (int g = 0; g < 4; ++g)
@@ -194,8 +194,18 @@ TEST(ImageFillTiled, AlphaBlending) {
     auto src = MakeImage(3, 1, PIXEL_ARGB8888, {200, 100, 0, 0, 200, 100, 0, 255, 200, 100, 0, 128});
     ASSERT_TRUE(dst->FillTiled(Rect(0, 0, 3, 1), src.get()));
     float f = 128 * 0.003921569f;
-    std::vector<uint8_t> want = {10, 20, 30, 40, 200, 100, 0, 255, uint8_t(200 * f + 10 * (1 - f)),
-                                 uint8_t(100 * f + 20 * (1 - f)), uint8_t(0 * f + 30 * (1 - f)), 255};
+    std::vector<uint8_t> want = {10,
+                                 20,
+                                 30,
+                                 40,
+                                 200,
+                                 100,
+                                 0,
+                                 255,
+                                 uint8_t(200 * f + 10 * (1 - f)),
+                                 uint8_t(100 * f + 20 * (1 - f)),
+                                 uint8_t(0 * f + 30 * (1 - f)),
+                                 255};
     EXPECT_EQ(PixelBytes(*dst), want);
 
     // 1-5-5-5: only pixels with the alpha bit are drawn.

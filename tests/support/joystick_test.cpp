@@ -90,10 +90,9 @@ TEST_F(JoystickTest, AxesWithTheDeadZone) {
         int16_t raw;
         float expected;
     } cases[] = {
-        {32767, 1.0f}, {-32768, -1.0f}, {0, 0.0f},
-        {3000, 0.0f},  // inside the dead zone of a tenth of the travel
-        {-3200, 0.0f},
-        {16384, float((16384 / 32767.0 - 0.1) / 0.9)},
+        {32767, 1.0f}, {-32768, -1.0f},
+        {0, 0.0f},     {3000, 0.0f},  // inside the dead zone of a tenth of the travel
+        {-3200, 0.0f}, {16384, float((16384 / 32767.0 - 0.1) / 0.9)},
     };
     for (const Case& c : cases) {
         stick.Axis(0, c.raw);

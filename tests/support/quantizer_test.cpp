@@ -55,7 +55,8 @@ TEST(Quantizer, ManyColoursAndTinyPictures) {
     long total = 0;
     for (int i = 0; i < 128 * 128; ++i) {
         const uint8_t* c = image->palette + image->pixels[i] * 3;
-        total += std::abs(c[0] - before[i * 4 + 2]) + std::abs(c[1] - before[i * 4 + 1]) + std::abs(c[2] - before[i * 4]);
+        total +=
+            std::abs(c[0] - before[i * 4 + 2]) + std::abs(c[1] - before[i * 4 + 1]) + std::abs(c[2] - before[i * 4]);
     }
     EXPECT_LT(total / (128 * 128), 24);
 
