@@ -20,8 +20,9 @@ char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 // enough that each part is deciphered and then descrambled while it is still in the cache.
 constexpr uint32_t DECODE_PART = 16 * 1024;
 static_assert(DECODE_PART % SCRAMBLE_TABLE_SIZE == 0 && DECODE_PART % 8 == 0);
-// From this many stored bytes on, the parts are shared out to the helper threads; below it
-// waking them costs more than it saves.
+// From this many stored bytes on, an enciphered member's parts are shared out to the helper
+// threads; below it waking them costs more than it saves. Descrambling alone runs at memory
+// speed and is never shared.
 constexpr uint32_t SHARED_DECODE_MIN = 64 * 1024;
 
 struct MemberDecode {
@@ -84,7 +85,7 @@ bool DecodeMemberBytes(uint32_t flags, uint8_t* bytes, uint32_t length, const By
     // Blocks are deciphered independently (code book), so the parts can go in any order.
     MemberDecode decode{bytes, length, enciphered ? length & ~7u : 0, &scrambler, &cipher};
     size_t parts = (size_t(length) + DECODE_PART - 1) / DECODE_PART;
-    if (length < SHARED_DECODE_MIN)
+    if (!enciphered || length < SHARED_DECODE_MIN)
         for (size_t part = 0; part < parts; ++part) DecodePart(&decode, part);
     else
         RunArchiveParts(parts, DecodePart, &decode);

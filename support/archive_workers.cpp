@@ -59,7 +59,13 @@ public:
                 current = &job;
                 ++generation;
             }
-            wake.notify_all();
+            // Only as many helpers as there are parts besides the caller's first one: every
+            // wake-up is a switch into the kernel, and a crowd would only queue on the lock.
+            size_t helpers = std::min(parts - 1, threads.size());
+            if (helpers == threads.size())
+                wake.notify_all();
+            else
+                for (size_t i = 0; i < helpers; ++i) wake.notify_one();
         }
         RunParts(job);
         // A helper takes the job and counts itself busy under the lock; once the job is
