@@ -28,7 +28,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b" || true; done
+	@sh scripts/run-benchmarks.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan

@@ -4,24 +4,25 @@
 #include <cstdint>
 
 #include "engine/vector.h"
+#include "platform/scan_code.h"
 
 class CameraNode;
 class Keyboard;
 
-// PC set-1 scan codes the fly camera reads.
+// The keys the fly camera reads.
 enum FlyCameraKey : uint8_t {
-    FLYKEY_Q = 0x10,
-    FLYKEY_W = 0x11,
-    FLYKEY_E = 0x12,
-    FLYKEY_A = 0x1E,
-    FLYKEY_Z = 0x2C,
-    FLYKEY_X = 0x2D,
-    FLYKEY_LEFT_ALT = 0x38,
-    FLYKEY_SPACE = 0x39,
-    FLYKEY_UP = 0x48,
-    FLYKEY_LEFT = 0x4B,
-    FLYKEY_RIGHT = 0x4D,
-    FLYKEY_DOWN = 0x50,
+    FLYKEY_Q = SCAN_Q,
+    FLYKEY_W = SCAN_W,
+    FLYKEY_E = SCAN_E,
+    FLYKEY_A = SCAN_A,
+    FLYKEY_Z = SCAN_Z,
+    FLYKEY_X = SCAN_X,
+    FLYKEY_LEFT_ALT = SCAN_LEFT_ALT,
+    FLYKEY_SPACE = SCAN_SPACE,
+    FLYKEY_UP = SCAN_UP,
+    FLYKEY_LEFT = SCAN_LEFT,
+    FLYKEY_RIGHT = SCAN_RIGHT,
+    FLYKEY_DOWN = SCAN_DOWN,
 };
 
 class FlyCamera {

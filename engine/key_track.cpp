@@ -1,5 +1,6 @@
 #include "engine/key_track.h"
 
+#include <algorithm>
 #include <cmath>
 
 KeyTrack::KeyTrack(TrackKey* result) : resultKey(result) {
@@ -56,6 +57,9 @@ bool KeyTrack::Evaluate(float time) {
     TrackKey* k0 = previous->prev ? previous->prev : firstKey;
     float span = float(next->frame - current->frame);
     float t = span != 0 ? (time - float(current->frame)) / span : 0;
+    // The segment comes from the rounded frame, t from the time itself: within half a frame
+    // before a key t would fall below 0, where the ease divides by an ease-from of 0.
+    t = std::clamp(t, 0.0f, 1.0f);
     resultKey->Interpolate(k0, previous, current, next, t);
     return true;
 }

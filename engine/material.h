@@ -4,17 +4,10 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/blend_code.h"
 #include "engine/owned_string.h"
 
 class Texture;
-
-// Blend codes as the program uses them.
-enum BlendCode : int32_t {
-    BLEND_ZERO = 0,
-    BLEND_ONE = 1,
-    BLEND_SRC_ALPHA = 4,
-    BLEND_INV_SRC_ALPHA = 5,
-};
 
 enum MaterialFlags : uint32_t {
     MATERIAL_TRANSPARENT = 1,     // derived by UpdateTransparency
@@ -39,8 +32,10 @@ public:
     constexpr int32_t UpdateTransparency() {
         int32_t t = (transparency > 0 || srcBlend != BLEND_ONE || dstBlend != BLEND_ZERO) ? 1 : 0;
         // Without a destination term the screen's colour does not show through.
-        if (dstBlend == 0 && (srcBlend == 4 || srcBlend == 5)) t = 0;
-        if ((dstBlend == 2 || dstBlend == 6) && (srcBlend == 3 || srcBlend == 7)) t = 0;
+        if (dstBlend == BLEND_ZERO && (srcBlend == BLEND_SRC_ALPHA || srcBlend == BLEND_INV_SRC_ALPHA)) t = 0;
+        if ((dstBlend == BLEND_SRC_COLOUR || dstBlend == BLEND_DEST_ALPHA) &&
+            (srcBlend == BLEND_INV_SRC_COLOUR || srcBlend == BLEND_INV_DEST_ALPHA))
+            t = 0;
         if (t)
             flags |= MATERIAL_TRANSPARENT;
         else

@@ -33,7 +33,7 @@
 //   the frame before last in the colour buffer. The frame is drawn at the size given to
 //   Open and shown scaled to the window when that has another size (on SDL's offscreen
 //   and dummy video drivers, which display nothing, it is only kept).
-// - Clear(mask): bit 0 (1) the colour buffer with the clear colour, bit 1 (2) the depth
+// - Clear(mask): CLEAR_COLOUR (1) the colour buffer with the clear colour, CLEAR_DEPTH (2) the depth
 //   buffer; other bits mean nothing. The whole frame is cleared, whatever the viewport.
 //   Queued transparent polygons are drawn first.
 // - States: STATE_DEPTH on is depth testing and writing for 3D drawing; off, immediate
@@ -94,11 +94,13 @@
 //   bit 3 (8) clamps v at the edges, else coordinates repeat. Unknown formats, missing
 //   pixels and sizes that do not fit the pixel count are refused (Create 0, Load 0).
 // - GrabScreen(3) gives a new format-24 Image of the last finished frame (bytes blue,
-//   green, red; top row first), GrabScreen(4) a format-32 one; other sizes give null.
+//   green, red; top row first), GrabScreen(4) a format-32 one with every alpha 255
+//   (opaque, whatever blending wrote to the frame's alpha); other sizes give null.
 //   ReleaseScreen deletes only images that GrabScreen made.
 // - Every operation of a device that is not open is ignored (results 0 or null).
 #pragma once
 #include <cstdint>
+#include "engine/clear_mask.h"
 #include "engine/vector.h"
 
 class Image;
@@ -112,17 +114,21 @@ struct ScreenRect;
 struct FogSettings;
 
 enum FramePhase : int32_t { FRAME_BEGIN = 0, FRAME_FLUSH = 1, FRAME_END = 2 };
-enum ClearMask : int32_t { CLEAR_ALL = 15, CLEAR_KEEP_COLOUR = 14 };
 enum RenderState : uint32_t { STATE_DEPTH = 2, STATE_BACKDROP = 8 };
 enum PrimitiveType : int32_t { PRIM_LINES = 2, PRIM_LINE_STRIP = 3, PRIM_POLYGON = 7 };
 
 // What the program passes to GetIDevices.
 constexpr int32_t DEVICE_REQUEST = 11;
+// The version of this interface that GetIVersion reports. The driver loader takes a
+// plug-in whose version has the same whole number (1.x) and refuses any other: the slot
+// order and the data fields above are what the whole number stands for.
+constexpr float RENDER_DRIVER_VERSION = 1.0f;
 
 struct DeviceRect {
     int32_t x = 0, y = 0, width = 0, height = 0;
 };
 
+// clang-format off
 class TextureManager {
 public:
     virtual ~TextureManager() = default;                 // 0
@@ -180,6 +186,7 @@ public:
     virtual void Reserved40() {}                                         // 40
     virtual void Reserved41() {}                                         // 41
     virtual void DrawRect(ScreenRect* rect) = 0;                         // 42
+// clang-format on
 
     // Helpers of the program's own, not operations of the plug-in.
     void SetViewportRect(int32_t x, int32_t y, int32_t width, int32_t height);

@@ -41,6 +41,12 @@ RenderDriver::RenderDriver(const char* name) {
     }
     logo = getLogo();
     if (!logo) failed = 1;
+    // A plug-in built for another interface would be called through the wrong slots.
+    if (!RenderDriverVersionFits(version)) failed = 1;
+}
+
+bool RenderDriverVersionFits(float version) {
+    return version >= RENDER_DRIVER_VERSION && version < RENDER_DRIVER_VERSION + 1.0f;
 }
 
 RenderDriver::~RenderDriver() {

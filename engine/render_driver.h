@@ -5,6 +5,9 @@
 #include "engine/render_device.h"
 #include "platform/library.h"
 
+// Whether a plug-in reporting `version` implements this interface (see RENDER_DRIVER_VERSION).
+bool RenderDriverVersionFits(float version);
+
 class RenderDriver {
 public:
     explicit RenderDriver(const char* fileName);

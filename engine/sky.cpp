@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "engine/mesh_object.h"
@@ -25,6 +26,31 @@ struct DomeTriangle {
     int32_t corner[3];
     float u[3];
 };
+
+// A layer half without its picture would be drawn with blend 0/0, a black band above the
+// horizon (the device draws both faces), so its polygons go. The vertices stay: the sway
+// moves layer and dome vertices by the same index.
+void DropUntexturedLayerPolygons(Mesh& layer, const Material materials[2], const char* const files[2]) {
+    int32_t kept = 0;
+    for (int32_t p = 0; p < layer.polygonCount; ++p) {
+        Polygon& from = layer.polygons[p];
+        bool textured = (from.material == &materials[0] && files[0]) || (from.material == &materials[1] && files[1]);
+        if (!textured) continue;
+        if (p != kept) {
+            Polygon& to = layer.polygons[kept];
+            std::swap(to.reserved, from.reserved);
+            std::swap(to.cornerCount, from.cornerCount);
+            std::swap(to.corners, from.corners);
+            std::swap(to.uv, from.uv);
+            std::swap(to.uv2, from.uv2);
+            std::swap(to.material, from.material);
+            std::swap(to.normal, from.normal);
+        }
+        ++kept;
+    }
+    // The array keeps its length for delete[]; only the count shrinks.
+    layer.polygonCount = kept;
+}
 }  // namespace
 
 Sky::Sky(const char* side1, const char* side2, const char* side3, const char* side4, const char* layer1,
@@ -225,7 +251,6 @@ bool Sky::Build(float r, int32_t segments, int32_t rings, const char* const file
             meanHeight /= float(polygon.cornerCount);
             int which = meanHeight >= 0 ? 0 : 1;
             polygon.material = &layerMaterials[which];
-            if (!files[4 + which]) polygon.normal = polygon.normal.Negated();
             for (int32_t k = 0; k < polygon.cornerCount; ++k) {
                 const Vector3& c = polygon.corners[k]->position;
                 polygon.uv[k] = {2 * c.x / r, 2 * c.z / r};
@@ -236,6 +261,7 @@ bool Sky::Build(float r, int32_t segments, int32_t rings, const char* const file
                 }
             }
         }
+        DropUntexturedLayerPolygons(*layerMesh, layerMaterials, files + 4);
         layerBase = new Mesh(*layerMesh);
     }
 

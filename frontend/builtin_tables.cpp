@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/scan_code.h"
+
 const WeaponEntry weapon_table[WEAPON_COUNT] = {
     {"Action TT-75", "Pump", "Short", "Medium", 75, "NA", "Fair", "Slow", "Medium", 0, 0, {}},
     {"Action TX-100", "Pump", "Medium", "Long", 100, "NA", "Very good", "Slow", "Long", 0, 1, {}},
@@ -85,20 +87,20 @@ const ArenaEntry arena_table[ARENA_COUNT] = {
 };
 
 const uint8_t default_keys[KEY_ACTION_COUNT] = {
-    0x4B,  // BIND_TURN_LEFT: Left Arrow
-    0x4D,  // BIND_TURN_RIGHT: Right Arrow
-    0x11,  // BIND_FORWARD: W
-    0x1F,  // BIND_BACKWARD: S
-    0x13,  // BIND_RELOAD_HOPPER: R
-    0x12,  // BIND_RELOAD_CO2: E
-    0x2C,  // BIND_STRAFE: Z
-    0x39,  // BIND_SHOOT: Space
-    0x1E,  // BIND_STRAFE_LEFT: A
-    0x20,  // BIND_STRAFE_RIGHT: D
-    0x18,  // BIND_LOOK_UP: O
-    0x26,  // BIND_LOOK_DOWN: L
-    0x2E,  // BIND_CRAWL: C
-    0x2A,  // BIND_RUN: Left Shift
+    SCAN_LEFT,  // BIND_TURN_LEFT
+    SCAN_RIGHT,  // BIND_TURN_RIGHT
+    SCAN_W,  // BIND_FORWARD
+    SCAN_S,  // BIND_BACKWARD
+    SCAN_R,  // BIND_RELOAD_HOPPER
+    SCAN_E,  // BIND_RELOAD_CO2
+    SCAN_Z,  // BIND_STRAFE
+    SCAN_SPACE,  // BIND_SHOOT
+    SCAN_A,  // BIND_STRAFE_LEFT
+    SCAN_D,  // BIND_STRAFE_RIGHT
+    SCAN_O,  // BIND_LOOK_UP
+    SCAN_L,  // BIND_LOOK_DOWN
+    SCAN_C,  // BIND_CRAWL
+    SCAN_LEFT_SHIFT,  // BIND_RUN
 };
 
 const BindingDescription binding_descriptions[KEY_ACTION_COUNT] = {

@@ -2,6 +2,7 @@
 
 // The league's fifty regulars: rows 0-29 the men (models male1 and male2), rows 30-49 the
 // women (models female2 and female1). Every text fits the record field it is copied into.
+// clang-format off
 const RosterEntry roster_table[ROSTER_COUNT] = {
     {"Hatchet", "Doran Quellby", 27, "1.8", 82, "Offensive",
      "First over the wall, last off the field.",
@@ -255,3 +256,4 @@ const RosterEntry roster_table[ROSTER_COUNT] = {
      "A stonemason with a cold eye. Quartz picks a lane nobody else wants and holds it alone until the round is decided.",
      1, 0, 2, 0},
 };
+// clang-format on

@@ -6,7 +6,10 @@
 #include "engine/timer.h"
 #include "frontend/match_settings.h"
 
-Sound global_sound;
+Sound& GlobalSound() {
+    static Sound global_sound;
+    return global_sound;
+}
 
 namespace {
 

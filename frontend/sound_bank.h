@@ -100,6 +100,7 @@ void FreeWeaponVoices();
 void FreeArenaVoices();
 void FreeEffectSounds();
 
-// The empty sound made before the program's entry, so that the sound device (and with it
-// the application window) exists before anything else runs.
-extern Sound global_sound;
+// The empty sound the start-up makes first, so that the sound device (and with it the
+// application window) exists before anything else runs. Built on the first call, not by the
+// order in which the libraries happen to be linked, and destroyed at exit.
+Sound& GlobalSound();

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "frontend/builtin_tables.h"
 #include "frontend/record_seeding.h"
@@ -16,13 +18,18 @@
 
 namespace {
 
+// Under the temporary folder TMPDIR names (the system's one without it).
 std::string InputFile(const uint8_t* data, size_t size) {
-    char path[] = "/tmp/tavrinel-fuzz-record-XXXXXX";
-    int fd = mkstemp(path);
+    std::error_code error;
+    std::string pattern = (std::filesystem::temp_directory_path(error) / "tavrinel-fuzz-record-XXXXXX").string();
+    if (error) std::abort();
+    std::vector<char> path(pattern.begin(), pattern.end());
+    path.push_back('\0');
+    int fd = mkstemp(path.data());
     if (fd < 0) std::abort();
     if (size && write(fd, data, size) != ssize_t(size)) std::abort();
     close(fd);
-    return path;
+    return path.data();
 }
 
 template <size_t N> void CheckText(const char (&field)[N]) {

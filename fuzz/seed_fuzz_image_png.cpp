@@ -46,15 +46,25 @@ void WritePng(const std::string& path, int colourType, int depth, bool interlace
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
 }
+
+// Each picture once per decoding mode: the target reads the mode from a byte before it.
+void WriteSeeds(const std::string& dir, const std::string& name, int colourType, int depth, bool interlaced,
+                bool transparency) {
+    const std::string path = dir + "/" + name + ".png";
+    WritePng(path, colourType, depth, interlaced, transparency);
+    const std::string picture = ReadSeed(path);
+    std::filesystem::remove(path);
+    for (char mode = 0; mode < 3; ++mode) WriteSeed(dir, name + "-mode" + char('0' + mode), mode + picture);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string dir = SeedFolder(argc, argv);
-    WritePng(dir + "/grey1.png", PNG_COLOR_TYPE_GRAY, 1, false, false);
-    WritePng(dir + "/grey16t.png", PNG_COLOR_TYPE_GRAY, 16, false, true);
-    WritePng(dir + "/rgb8.png", PNG_COLOR_TYPE_RGB, 8, true, true);
-    WritePng(dir + "/palette4.png", PNG_COLOR_TYPE_PALETTE, 4, false, true);
-    WritePng(dir + "/greyalpha.png", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false);
-    WritePng(dir + "/rgba16.png", PNG_COLOR_TYPE_RGB_ALPHA, 16, true, false);
+    WriteSeeds(dir, "grey1", PNG_COLOR_TYPE_GRAY, 1, false, false);
+    WriteSeeds(dir, "grey16t", PNG_COLOR_TYPE_GRAY, 16, false, true);
+    WriteSeeds(dir, "rgb8", PNG_COLOR_TYPE_RGB, 8, true, true);
+    WriteSeeds(dir, "palette4", PNG_COLOR_TYPE_PALETTE, 4, false, true);
+    WriteSeeds(dir, "greyalpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false);
+    WriteSeeds(dir, "rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, true, false);
     return 0;
 }

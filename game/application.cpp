@@ -1,5 +1,6 @@
 #include "game/application.h"
 
+#include <initializer_list>
 #include <memory>
 #include <new>
 
@@ -12,8 +13,11 @@
 #include "frontend/settings_file.h"
 #include "frontend/sound_bank.h"
 #include "game/log.h"
-#include "game/menu_fonts.h"
 #include "game/state_loop.h"
+#include "game/vertex_animation_cache.h"
+#include "menulib/logo_screens.h"
+#include "menulib/menu_fonts.h"
+#include "menulib/mouse_pointer.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/system.h"
@@ -21,7 +25,10 @@
 #include "support/keyboard.h"
 #include "support/message_pump.h"
 #include "support/mouse.h"
+#include "support/image.h"
 #include "support/system_info.h"
+#include "wobject/wobject.h"
+#include "wobject/wobject_splash.h"
 
 namespace {
 
@@ -53,12 +60,26 @@ void WaitSeconds(int seconds) {
 }
 
 int RunApplication(SystemInfo* info) {
-    (void)info;
+    GlobalSound();
     SeedDefaultRecords();
     LoadSettings();
     SetConsoleCaption("Tavrinel");
-    // The single-instance guard and the splash window come here once the window-object
-    // library exists.
+    // Another copy of this program file that runs was brought to the front: end quietly.
+    WObjectApp windowObjects(info ? info->hInstance : nullptr, WOBJECT_SINGLE_INSTANCE);
+    if (windowObjects.Failed()) return 0;
+
+    // The splash keeps its own blended bitmap; the pictures go once it is shown.
+    std::unique_ptr<Image> splashPicture(new (std::nothrow) Image(SPLASH_PICTURE_FILE));
+    std::unique_ptr<Image> splashMask(new (std::nothrow) Image(SPLASH_MASK_FILE));
+    std::unique_ptr<WObjectSplash> splash;
+    if (splashPicture && splashMask) splash.reset(new (std::nothrow) WObjectSplash(splashPicture.get(), splashMask.get()));
+    if (!splash || !splash->IsOk()) {
+        ShowStartupError("Unable to access game data,\nplease reinstall.");
+        return 1;
+    }
+    splash->Show();
+    splashMask.reset();
+    splashPicture.reset();
 
     // Memory test: a menu sound bank is made and dropped at once; it is never used.
     MenuSoundBank* testBank = new (std::nothrow) MenuSoundBank;
@@ -73,8 +94,15 @@ int RunApplication(SystemInfo* info) {
     application_log->PrintfRaw("%s - %s", "Tavrinel", "Version 1.0");
     application_log->PrintfRaw("Log Initialized - logging to %s", application_log->name);
 
-    // The four character animations are loaded here once the vertex animation cache exists.
+    // The four character animations are loaded before any match and shared by every player
+    // of the same model; they go after the fonts at shut-down (the cache leaves scope then).
+    VertexAnimationCache animationCache;
+    for (const char* file : {"graphics.dat/models/male1/model.pvf", "graphics.dat/models/male2/model.pvf",
+                             "graphics.dat/models/female1/model.pvf", "graphics.dat/models/female2/model.pvf"})
+        animationCache.Find(file, application_log);
     WaitSeconds(2);
+    splash->Hide();
+    splash.reset();
 
     RenderDriver* driver = new (std::nothrow) RenderDriver(RENDER_DRIVER_FILE);
     if (!driver || !driver->IsValid()) {
@@ -88,7 +116,12 @@ int RunApplication(SystemInfo* info) {
         delete driver;
         return 1;
     }
-    device->Open(640, 480);
+    // A display that cannot be opened must not end the start-up silently.
+    if (!device->Open(640, 480)) {
+        ShowStartupError("Unable to open video device.");
+        delete driver;
+        return 1;
+    }
 
     // The menu fonts stay for the whole run; a font that cannot be built ends the program.
     std::unique_ptr<Font> font1(MakeMenuFont(1));
@@ -98,14 +131,26 @@ int RunApplication(SystemInfo* info) {
     if (!font2) FatalError("[FONT: Init failed]");
     if (!font2->atlas->Upload(device)) return EndFailedStartup(device, driver);
 
-    // The mouse pointer is built and uploaded here once it exists.
+    MousePointer pointer;
+    if (pointer.status != 0) return EndFailedStartup(device, driver);
+    pointer.Upload(device);
+    if (pointer.status != 0) return EndFailedStartup(device, driver);
     // The input objects live for the whole run; their codes are not tested (a joystick
     // need not be present). Leaving this scope takes them down after the screens.
     Keyboard keyboard;
     Mouse mouse;
     Joystick joystick;
+    pointer.scale = 1.0f;
+    pointer.mouse = &mouse;
     // The seventeen screens are built here as each of them exists.
+    OrmwoodLogoScreen ormwoodLogo;
+    BrenwickLogoScreen brenwickLogo;
+    ormwoodLogo.pointer = &pointer;
+    brenwickLogo.pointer = &pointer;
     FrontEnd frontEnd;
+    frontEnd.pointer = &pointer;
+    frontEnd.screens.ormwoodLogo = &ormwoodLogo;
+    frontEnd.screens.brenwickLogo = &brenwickLogo;
     frontEnd.device = device;
     frontEnd.font1 = font1.get();
     frontEnd.font2 = font2.get();
@@ -120,7 +165,7 @@ int RunApplication(SystemInfo* info) {
     FreeArenaVoices();
     FreeEffectSounds();
     SaveSettings();
-    // The pointer is released here once it exists.
+    pointer.Release(device);
     device->Close();
     delete driver;
     return 0;

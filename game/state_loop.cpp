@@ -6,6 +6,7 @@
 #include "frontend/game_state.h"
 #include "frontend/settings_file.h"
 #include "menulib/menu_screen.h"
+#include "menulib/mouse_pointer.h"
 #include "platform/messages.h"
 #include "support/message_pump.h"
 
@@ -45,7 +46,7 @@ void ReloadResidentTextures(FrontEnd& fe) {
     // Upload results are not looked at here: a font that fails to come back draws nothing.
     if (fe.font1 && fe.font1->atlas) fe.font1->atlas->Upload(fe.device);
     if (fe.font2 && fe.font2->atlas) fe.font2->atlas->Upload(fe.device);
-    // The pointer's upload follows here once the mouse pointer exists.
+    if (fe.pointer) fe.pointer->Upload(fe.device);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/scan_code.h"
+
 class RenderDevice;
 class Font;
 class Keyboard;
@@ -45,8 +47,6 @@ struct FrontEnd {
 };
 
 enum LoopEnd { LOOP_END_QUIT_MESSAGE, LOOP_END_SPACE, LOOP_END_LATCH };
-
-constexpr uint8_t SCAN_SPACE = 0x39;
 
 // Which screen runs a code, and whether it takes the fonts in the order 1, 2 (else 2, 1).
 MenuScreen* ScreenForState(const FrontEndScreens& screens, int32_t state, bool* fontsInOrder);

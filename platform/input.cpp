@@ -6,6 +6,7 @@
 
 #include "platform/internal.h"
 #include "platform/messages.h"
+#include "platform/window_input.h"
 
 namespace platform {
 
@@ -81,6 +82,13 @@ void DispatchKey(const SDL_KeyboardEvent& key) {
     if (key.keysym.mod & KMOD_ALT) flags |= KEYFLAG_ALT;
     if (release || key.repeat) flags |= KEYFLAG_PREVIOUS;
     if (release) flags |= KEYFLAG_RELEASE;
+    if (Chain(HOOK_KEYBOARD).empty()) {
+        // A program without keyboard hooks gets its keys as messages of its active window
+        // (with Alt held: the system keys).
+        bool alt = (flags & KEYFLAG_ALT) != 0;
+        uint32_t message = release ? (alt ? WM_SYSKEYUP : WM_KEYUP) : (alt ? WM_SYSKEYDOWN : WM_KEYDOWN);
+        if (Window active = GetActiveWindow()) PostMessage(active, message, vk, intptr_t(flags));
+    }
     CallChain(HOOK_KEYBOARD, HC_ACTION, vk, intptr_t(flags));
     CallChain(HOOK_CBT, HCBT_KEYSKIPPED, vk, intptr_t(flags));
 }

@@ -6,6 +6,7 @@
 #include "platform/internal.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "platform/window_record.h"
 
 namespace platform {
 
@@ -35,11 +36,12 @@ bool IsInputEvent(uint32_t type) {
 // Moves what the operating system has for us into the queue; input goes to the hooks.
 void Fetch() {
     detail::BeforeFetch();
+    detail::PollInstanceRequests();
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (IsInputEvent(event.type)) {
-            detail::DispatchInputEvent(event);
+            if (!detail::RouteWindowEvent(event)) detail::DispatchInputEvent(event);
         } else if (event.type == SDL_QUIT) {
             Queue().push_back(Message{nullptr, WM_QUIT, 0, 0, GetTickCount()});
         }
@@ -50,12 +52,12 @@ void Fetch() {
 
 bool WaitingMessage() {
     Fetch();
-    return !Queue().empty();
+    return !Queue().empty() || detail::HasGeneratedMessage();
 }
 
 bool PeekMessage(Message* message) {
     Fetch();
-    if (Queue().empty()) return false;
+    if (Queue().empty()) return detail::NextGeneratedMessage(message);
     Message m = Queue().front();
     Queue().pop_front();
     if (message) *message = m;

@@ -4,6 +4,32 @@
 
 namespace platform::detail {
 
+namespace {
+
+// SDL would fall back to its headless drivers by itself, and the game would run invisibly on
+// a machine without a display. They are used only when SDL_VIDEODRIVER asks for them
+// ("evdev" is the dummy display with device input).
+bool IsHeadlessDriver(const char* name) {
+    return SDL_strcmp(name, "offscreen") == 0 || SDL_strcmp(name, "dummy") == 0 || SDL_strcmp(name, "evdev") == 0;
+}
+
+bool InitVideo(uint32_t subsystems) {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) return SDL_InitSubSystem(subsystems) == 0;
+    for (int i = 0, n = SDL_GetNumVideoDrivers(); i < n; ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (!name || IsHeadlessDriver(name)) continue;
+        // Above an empty SDL_VIDEODRIVER, which SDL would read as "any driver".
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, name, SDL_HINT_OVERRIDE);
+        if (SDL_InitSubSystem(subsystems) == 0) return true;
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    SDL_SetError("no display can be opened");
+    return false;
+}
+
+}  // namespace
+
 bool EnsureSdl(uint32_t subsystems) {
     static bool hintsSet = false;
     if (!hintsSet) {
@@ -14,6 +40,7 @@ bool EnsureSdl(uint32_t subsystems) {
     }
     uint32_t missing = subsystems & ~SDL_WasInit(subsystems);
     if (missing == 0) return true;
+    if (missing & SDL_INIT_VIDEO) return InitVideo(missing);
     return SDL_InitSubSystem(missing) == 0;
 }
 

@@ -5,21 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/drawing.h"
 #include "platform/internal.h"
 #include "platform/sdl_window.h"
+#include "platform/window_input.h"
+#include "platform/window_record.h"
 
 namespace platform {
 
-struct WindowRecord {
-    std::string className;
-    WindowProc proc = nullptr;
-    SDL_Window* sdl = nullptr;
-    Window owner = nullptr;
-    int x = 0, y = 0, width = 0, height = 0;
-    uint32_t style = 0;
-    uint32_t exStyle = 0;
-    bool visible = false;
-};
 
 namespace {
 
@@ -58,6 +51,14 @@ SDL_Window* MakeSdlWindow(const WindowDesc& desc) {
     return window;
 }
 
+// A borderless desktop window showing a presented window's pixels; none without a display.
+SDL_Window* MakePresentedWindow(Window window) {
+    if (!detail::EnsureSdl(SDL_INIT_VIDEO)) return nullptr;
+    uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
+    if (window->exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+    return SDL_CreateWindow("", window->x, window->y, std::max(window->width, 1), std::max(window->height, 1), flags);
+}
+
 }  // namespace
 
 bool RegisterWindowClass(const char* className, WindowProc proc) {
@@ -89,6 +90,14 @@ Window CreateWindow(const WindowDesc& desc) {
     record->height = desc.height;
     record->style = desc.style;
     record->exStyle = desc.exStyle;
+    record->id = desc.id;
+    record->presented = desc.presented;
+    // A child lives in its parent's client area; a window with WS_POPUP is top-level even
+    // when it names a parent, which then owns it.
+    if ((desc.style & WS_CHILD) && !(desc.style & WS_POPUP) && IsWindow(desc.parent))
+        record->parent = desc.parent;
+    else if (desc.parent && !record->owner)
+        record->owner = desc.parent;
     if (desc.native) {
         record->sdl = MakeSdlWindow(desc);
         if (!record->sdl) {
@@ -114,13 +123,15 @@ void DestroyWindow(Window window) {
     if (!IsWindow(window)) return;
     // Owned windows go first, as they would with their owner.
     for (Window other : std::vector<Window>(Windows()))
-        if (other->owner == window) DestroyWindow(other);
+        if (other->owner == window || other->parent == window) DestroyWindow(other);
     window->proc(window, WM_DESTROY, 0, 0);
     auto& list = Windows();
     list.erase(std::find(list.begin(), list.end(), window));
     if (focus_window == window) focus_window = nullptr;
     if (application_window == window) application_window = nullptr;
+    detail::ForgetWindowInput(window);
     if (window->sdl) SDL_DestroyWindow(window->sdl);
+    DeleteBitmap(window->surface);
     delete window;
 }
 
@@ -151,12 +162,15 @@ intptr_t DefWindowProc(Window window, uint32_t message, uintptr_t, intptr_t) {
 void ShowWindow(Window window, bool visible) {
     if (!IsWindow(window)) return;
     window->visible = visible;
+    if (visible && window->presented && !window->sdl && !window->parent) window->sdl = MakePresentedWindow(window);
     if (window->sdl) {
         if (visible)
             SDL_ShowWindow(window->sdl);
         else
             SDL_HideWindow(window->sdl);
     }
+    if (visible) InvalidateWindow(window);
+    if (visible && window->presented) detail::PresentWindow(window);
 }
 
 bool IsWindowVisible(Window window) { return IsWindow(window) && window->visible; }
@@ -172,6 +186,8 @@ void SetWindowPos(Window window, int x, int y, int width, int height) {
         SDL_SetWindowPosition(window->sdl, x, y);
     }
     SendMessage(window, WM_SIZE, 0, intptr_t((uint32_t(height) << 16) | (uint32_t(width) & 0xFFFF)));
+    // A moved child uncovers part of its parent, which is drawn again with all it holds.
+    InvalidateWindow(window->parent ? window->parent : window);
 }
 
 void GetWindowRect(Window window, int* x, int* y, int* width, int* height) {
@@ -230,6 +246,10 @@ void SetApplicationWindow(Window window) { application_window = window; }
 Window GetApplicationWindow() { return IsWindow(application_window) ? application_window : nullptr; }
 
 bool HasDisplay() { return detail::EnsureSdl(SDL_INIT_VIDEO); }
+
+namespace detail {
+std::vector<Window>& WindowList() { return Windows(); }
+}  // namespace detail
 
 SDL_Window* GetSdlWindow(Window window) { return IsWindow(window) ? window->sdl : nullptr; }
 

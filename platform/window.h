@@ -12,6 +12,7 @@ using WindowProc = intptr_t (*)(Window window, uint32_t message, uintptr_t wPara
 constexpr uint32_t WS_POPUP = 0x80000000u;
 constexpr uint32_t WS_VISIBLE = 0x10000000u;
 constexpr uint32_t WS_CHILD = 0x40000000u;
+constexpr uint32_t WS_CLIPSIBLINGS = 0x04000000u;
 constexpr uint32_t WS_EX_TOPMOST = 0x00000008u;
 constexpr uint32_t WS_EX_TRANSPARENT = 0x00000020u;
 
@@ -23,6 +24,13 @@ struct WindowDesc {
     int x = 0, y = 0, width = 0, height = 0;
     Window owner = nullptr;
     bool native = false;  // needs a real display window (GL capable when possible)
+    // With WS_CHILD (and no WS_POPUP) the window lives in this window's client area;
+    // otherwise it becomes the owner.
+    Window parent = nullptr;
+    int id = 0;
+    // Top-level windows: shown on the desktop as a borderless window with the pixels drawn
+    // into it (window_input.h).
+    bool presented = false;
 };
 
 bool RegisterWindowClass(const char* className, WindowProc proc);

@@ -4,12 +4,12 @@
 set -e
 
 PACKAGES="cmake ninja-build g++ pkg-config
-  libsdl2-dev zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev libenet-dev
+  libsdl2-dev libx11-dev zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev libenet-dev
   libfreetype-dev fonts-dejavu-core
   libegl-mesa0 libgl1-mesa-dri libegl-dev libgl-dev libgles-dev libopengl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick assimp-utils libassimp-dev libstb-dev libgif-dev libsdl2-image-dev
-  espeak-ng"
+  espeak-ng clang-format-14 xvfb"
 
 missing=""
 for package in $PACKAGES; do

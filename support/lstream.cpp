@@ -97,14 +97,18 @@ lstream& lstream::Seek(uint32_t offset, int32_t direction) {
     if (emptyName) return *this;
     if (plainStream) {
         plainStream->clear();
-        std::ios::seekdir dir = direction == 1 ? std::ios::cur : direction == 2 ? std::ios::end : std::ios::beg;
+        std::ios::seekdir dir = direction == LSTREAM_SEEK_CUR   ? std::ios::cur
+                                 : direction == LSTREAM_SEEK_END ? std::ios::end
+                                                                 : std::ios::beg;
         plainStream->seekg(std::streamoff(offset), dir);
         return *this;
     }
     if (!data) return *this;
     // Unsigned 32-bit arithmetic; anything past the end, also a result that wrapped below
     // zero, is the end.
-    uint32_t p = direction == 1 ? position + offset : direction == 2 ? size - offset : offset;
+    uint32_t p = direction == LSTREAM_SEEK_CUR   ? position + offset
+                 : direction == LSTREAM_SEEK_END ? size - offset
+                                                 : offset;
     position = p > size ? size : p;
     return *this;
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <fstream>
 
+#include "support/lstream_seek.h"
+
 class ArchiveListItem;
 
 // Mode bits of the runtime's file streams as the callers pass them.
@@ -17,8 +19,6 @@ enum LStreamMode : int32_t {
 constexpr int32_t LSTREAM_DEFAULT_PROTECTION = 0644;
 // Paths of this length or more are never served from an archive.
 constexpr uint32_t LSTREAM_MAX_ARCHIVE_PATH = 260;
-
-enum LStreamSeek : int32_t { LSTREAM_SEEK_SET = 0, LSTREAM_SEEK_CUR = 1, LSTREAM_SEEK_END = 2 };
 
 class lstream {
 public:

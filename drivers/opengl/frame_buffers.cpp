@@ -72,6 +72,9 @@ bool FrameBuffers::ReadFinished(int32_t bytesPerPixel, uint8_t* out) const {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, bytesPerPixel == 3 ? GL_BGR : GL_BGRA, GL_UNSIGNED_BYTE, out);
     BindDrawn();
+    // Format 32 calls 255 opaque; the frame buffer's alpha is whatever blending left there.
+    if (bytesPerPixel == 4)
+        for (size_t i = 3, n = row * size_t(height); i < n; i += 4) out[i] = 255;
     // GL reads bottom row first.
     for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
         std::swap_ranges(out + size_t(top) * row, out + size_t(top + 1) * row, out + size_t(bottom) * row);

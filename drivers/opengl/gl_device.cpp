@@ -180,11 +180,11 @@ void GlDevice::Clear(int32_t mask) {
     if (!open) return;
     FlushQueue();
     GLbitfield bits = 0;
-    if (mask & 1) {
+    if (mask & CLEAR_COLOUR) {
         glClearColor(clearColour[0], clearColour[1], clearColour[2], 1.0f);
         bits |= GL_COLOR_BUFFER_BIT;
     }
-    if (mask & 2) {
+    if (mask & CLEAR_DEPTH) {
         // The depth buffer clears only while writes are allowed.
         glDepthMask(GL_TRUE);
         gl.depthWrite = 1;

@@ -71,16 +71,16 @@ uint32_t ColourModeOf(const MaterialState& m) { return m.shadeMode == 0 ? COLOUR
 
 GLenum BlendFactor(int32_t code, GLenum fallback) {
     switch (code) {
-        case 0: return GL_ZERO;
-        case 1: return GL_ONE;
-        case 2: return GL_SRC_COLOR;
-        case 3: return GL_ONE_MINUS_SRC_COLOR;
-        case 4: return GL_SRC_ALPHA;
-        case 5: return GL_ONE_MINUS_SRC_ALPHA;
-        case 6: return GL_DST_ALPHA;
-        case 7: return GL_ONE_MINUS_DST_ALPHA;
-        case 8: return GL_DST_COLOR;
-        case 9: return GL_ONE_MINUS_DST_COLOR;
+        case BLEND_ZERO: return GL_ZERO;
+        case BLEND_ONE: return GL_ONE;
+        case BLEND_SRC_COLOUR: return GL_SRC_COLOR;
+        case BLEND_INV_SRC_COLOUR: return GL_ONE_MINUS_SRC_COLOR;
+        case BLEND_SRC_ALPHA: return GL_SRC_ALPHA;
+        case BLEND_INV_SRC_ALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+        case BLEND_DEST_ALPHA: return GL_DST_ALPHA;
+        case BLEND_INV_DEST_ALPHA: return GL_ONE_MINUS_DST_ALPHA;
+        case BLEND_DEST_COLOUR: return GL_DST_COLOR;
+        case BLEND_INV_DEST_COLOUR: return GL_ONE_MINUS_DST_COLOR;
         default: return fallback;
     }
 }

@@ -3,15 +3,17 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/material.h"
+
 class Material;
 class Texture;
 
 namespace gldriver {
 
 struct MaterialState {
-    int32_t shadeMode = 2;
+    int32_t shadeMode = SHADE_SMOOTH;
     int32_t transparency = 0;
-    int32_t srcBlend = 1, dstBlend = 0;
+    int32_t srcBlend = BLEND_ONE, dstBlend = BLEND_ZERO;
     uint32_t texture1 = 0, texture2 = 0;
     int32_t textureMode = 1;
     float r = 0.5f, g = 0.5f, b = 0.6f, alpha = 1.0f;

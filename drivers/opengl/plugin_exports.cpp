@@ -23,7 +23,7 @@ __attribute__((visibility("default"))) RenderDevice** GetIDevices(int32_t reques
     return devices;
 }
 
-__attribute__((visibility("default"))) float GetIVersion() { return 1.0f; }
+__attribute__((visibility("default"))) float GetIVersion() { return RENDER_DRIVER_VERSION; }
 
 __attribute__((visibility("default"))) const char* GetIDriverName() { return "OpenGL"; }
 

@@ -50,7 +50,7 @@ void main() {
 #if VERTEX_COLOUR
     v_colour = clamp(u_material + a_colour, 0.0, 1.0);
 #else
-    v_colour = u_material;
+    v_colour = clamp(u_material, 0.0, 1.0);
 #endif
 #else
     vec3 light = u_ambient;

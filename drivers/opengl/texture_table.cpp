@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "support/pixel_format.h"
+
 namespace gldriver {
 
 namespace {
@@ -29,15 +31,15 @@ struct GlFormat {
 
 bool LookupFormat(int32_t format, GlFormat* out) {
     switch (format) {
-        case 9: *out = {GL_LUMINANCE8, GL_LUMINANCE, GL_UNSIGNED_BYTE, 1}; return true;
-        case 10: *out = {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE_3_3_2, 1}; return true;
+        case PIXEL_GRAY8: *out = {GL_LUMINANCE8, GL_LUMINANCE, GL_UNSIGNED_BYTE, 1}; return true;
+        case PIXEL_RGB332: *out = {GL_RGB8, GL_RGB, GL_UNSIGNED_BYTE_3_3_2, 1}; return true;
         // Bit 15 of format 14 is always set; the texture is opaque whatever it holds.
-        case 14: *out = {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2}; return true;
-        case 15: *out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2}; return true;
-        case 16: *out = {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2}; return true;
-        case 17: *out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2}; return true;
-        case 24: *out = {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, 3}; return true;
-        case 32: *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4}; return true;
+        case PIXEL_XRGB1555: *out = {GL_RGB5, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2}; return true;
+        case PIXEL_ARGB1555: *out = {GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2}; return true;
+        case PIXEL_RGB565: *out = {GL_RGB8, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2}; return true;
+        case PIXEL_ARGB4444: *out = {GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV, 2}; return true;
+        case PIXEL_RGB888: *out = {GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE, 3}; return true;
+        case PIXEL_ARGB8888: *out = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4}; return true;
         default: return false;
     }
 }

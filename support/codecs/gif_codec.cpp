@@ -116,14 +116,17 @@ bool DecodeGifLzw(Image* image, GifReader* reader) {
             }
             if (failed) return finish(false);
             first = suffix[code];
-            if (next >= MAX_CODES) return finish(false);
             stack[top++] = uint8_t(first);
-            prefix[next] = uint16_t(previous);
-            suffix[next] = uint8_t(first);
-            ++next;
-            if ((next & mask) == 0 && next < MAX_CODES) {
-                ++size;
-                mask = mask * 2 + 1;
+            // A full table stays as it is until the next clear code: encoders may go on
+            // without one, and those files are valid.
+            if (next < MAX_CODES) {
+                prefix[next] = uint16_t(previous);
+                suffix[next] = uint8_t(first);
+                ++next;
+                if ((next & mask) == 0 && next < MAX_CODES) {
+                    ++size;
+                    mask = mask * 2 + 1;
+                }
             }
             previous = incoming;
         }

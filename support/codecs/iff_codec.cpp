@@ -15,8 +15,8 @@ constexpr uint32_t CAMG_HAM = 0x800;
 enum class Kind { Indexed, HalfBrite, Ham6, Ham8, TrueColour };
 
 // Byte-run 1: n < 128 copies n + 1 literals, 128 is skipped, n > 128 repeats the next byte
-// 257 - n times. Stops at the end of `out`.
-void UnpackByteRun(const uint8_t* src, size_t size, uint8_t* out, size_t outSize) {
+// 257 - n times. Stops at the end of `out` or of the data; returns the bytes written.
+size_t UnpackByteRun(const uint8_t* src, size_t size, uint8_t* out, size_t outSize) {
     size_t pos = 0, n = 0;
     while (n < outSize && pos < size) {
         uint32_t control = src[pos++];
@@ -28,7 +28,11 @@ void UnpackByteRun(const uint8_t* src, size_t size, uint8_t* out, size_t outSize
             for (uint32_t i = 0; i < 257 - control && n < outSize; ++i) out[n++] = value;
         }
     }
+    return n;
 }
+
+// The most a body of `size` bytes can give: a run of two bytes gives 128.
+size_t MostUnpacked(size_t size, uint32_t compression) { return compression == 1 ? size / 2 * 128 : size; }
 
 }  // namespace
 
@@ -90,7 +94,6 @@ bool LoadIffMemory(Image* image, const uint8_t* data, size_t size) {
             for (int c = 0; c < 3; ++c) palette[(32 + i) * 3 + c] = uint8_t(palette[i * 3 + c] >> 1);
 
     const bool indexedOut = kind == Kind::Indexed || kind == Kind::HalfBrite;
-    if (image->Allocate(width, height, indexedOut ? PIXEL_INDEXED8 : PIXEL_RGB888) != IMAGE_OK) return false;
 
     // A mask plane (masking 1) follows the colour planes of each row and is not shown.
     const size_t rowPlanes = planes + (masking == 1 ? 1 : 0);
@@ -98,12 +101,19 @@ bool LoadIffMemory(Image* image, const uint8_t* data, size_t size) {
     const size_t rowBytes = planeBytes * rowPlanes;
     const size_t bodyBytes = rowBytes * size_t(height);
     if (int64_t(bodyBytes) > IMAGE_MAX_BYTES) return false;
-    std::unique_ptr<uint8_t[]> unpacked(new (std::nothrow) uint8_t[bodyBytes]());
+    // Decoding stops where the body's data does, and a body that cannot fill the declared
+    // image fails the load before the image is allocated: a few bytes declaring a huge
+    // picture must not cost its whole size in memory and time.
+    if (bodyBytes == 0 || MostUnpacked(bodySize, compression) < bodyBytes) return false;
+    std::unique_ptr<uint8_t[]> unpacked(new (std::nothrow) uint8_t[bodyBytes]);
     if (!unpacked) return false;
+    size_t filled = bodyBytes;
     if (compression == 1)
-        UnpackByteRun(body, bodySize, unpacked.get(), bodyBytes);
+        filled = UnpackByteRun(body, bodySize, unpacked.get(), bodyBytes);
     else
-        std::memcpy(unpacked.get(), body, bodySize < bodyBytes ? bodySize : bodyBytes);
+        std::memcpy(unpacked.get(), body, bodyBytes);
+    if (filled < bodyBytes) return false;
+    if (image->Allocate(width, height, indexedOut ? PIXEL_INDEXED8 : PIXEL_RGB888) != IMAGE_OK) return false;
 
     if (indexedOut) std::memcpy(image->palette, palette, sizeof palette);
     for (int32_t y = 0; y < height; ++y) {

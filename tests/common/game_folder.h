@@ -9,12 +9,15 @@
 class GameFolder {
 public:
     GameFolder();
+    // Writes the splash picture and its mask (the constructor already does).
+    void AddSplash();
     // Copies a test plug-in in as "direct3d.so".
     void AddDriver(const char* plugin);
     // Copies the real render-driver plug-in in beside the game.
     void AddRealDriver();
-    // Writes both menu font pictures as plain files at their archive paths (without
-    // archives the read stream falls back to the same paths).
+    // Writes both menu font pictures and the 32 mouse-pointer frames, what start-up loads
+    // before the screens, as plain files at their archive paths (without archives the read
+    // stream falls back to the same paths).
     void AddMenuFonts();
     // Runs the game there; the recording plug-in writes its log to device.log.
     ProgramResult Run();

@@ -6,6 +6,7 @@
 
 #include "engine/matrix4.h"
 #include "engine/render_device.h"
+#include "support/pixel_format.h"
 
 class RecordingTextureManager : public TextureManager {
 public:
@@ -16,7 +17,7 @@ public:
     void Release(Texture* texture) override;
     int32_t Load(Texture* texture) override;
 
-    int32_t preferredFormat = 32;
+    int32_t preferredFormat = PIXEL_ARGB8888;
     int32_t createResult = 1;  // 0 makes Create fail
     int32_t loadResult = 1;
     std::vector<std::string>* log;

@@ -11,11 +11,11 @@
 #include "engine/mesh_division.h"
 #include "engine/object_set.h"
 #include "engine/scene_node.h"
+#include "game/map.h"
+#include "game/waypoint_graph.h"
 #include "tools/lib/content_manifest.h"
 #include "tools/lib/level_budget.h"
-#include "tools/lib/level_data_file.h"
 #include "tools/lib/triangle_soup.h"
-#include "tools/lib/waypoint_file.h"
 
 using namespace content;
 using namespace content_check;
@@ -75,6 +75,7 @@ TEST_P(ContentArenas, LevelFitsLevelPreparation) {
     }
     // One shadow ray per vertex, well within the bake's budget of 200000.
     EXPECT_LT(vertices, 40000) << Arenas()[arena].name;
+    RecordProperty("vertices", vertices);
     EXPECT_GE(set.GetLightCount(), 1) << Arenas()[arena].name;
     DivideObjectSetMeshes(&set, 32);
     int nodes = CollisionNodes(set.GetScene()->firstChild);
@@ -95,22 +96,24 @@ TEST_P(ContentArenas, SpawnPointsAndBasesStandOnTheFloor) {
     int arena = GetParam();
     std::optional<std::string> bytes = ReadThroughStream(LevelDataPath(arena));
     ASSERT_TRUE(bytes);
-    LevelDataFile data;
-    ASSERT_TRUE(LevelDataFile::Decode(*bytes, data));
+    EXPECT_EQ(bytes->size(), LEVEL_SETTINGS_SIZE);
+    // Through the map's own loader; the level itself is read below without preparation.
+    Map data;
+    ASSERT_TRUE(data.LoadSettings(LevelDataPath(arena).c_str()));
     ObjectSet3DS set(LevelModelPath(arena).c_str(), LevelTextureFolder(arena).c_str());
     ASSERT_EQ(set.loadError, 0u);
     TriangleSoup soup = SoupOf(set);
     for (int i = 0; i < 8; ++i) {
-        EXPECT_TRUE(OnFloor(soup, data.teamSpawns[i])) << Arenas()[arena].name << " team spawn " << i;
-        EXPECT_TRUE(OnFloor(soup, data.ffaSpawns[i])) << Arenas()[arena].name << " free-for-all spawn " << i;
+        EXPECT_TRUE(OnFloor(soup, data.teamSpawnPoints[i])) << Arenas()[arena].name << " team spawn " << i;
+        EXPECT_TRUE(OnFloor(soup, data.ffaSpawnPoints[i])) << Arenas()[arena].name << " free-for-all spawn " << i;
     }
     EXPECT_TRUE(OnFloor(soup, data.blueBase)) << Arenas()[arena].name;
     EXPECT_TRUE(OnFloor(soup, data.redBase)) << Arenas()[arena].name;
     // Each team starts near its own base, and the bases lie apart.
     for (int i = 0; i < 4; ++i) {
         auto d = [](const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
-        EXPECT_LT(d(data.teamSpawns[i], data.blueBase), d(data.teamSpawns[i], data.redBase)) << "blue spawn " << i;
-        EXPECT_LT(d(data.teamSpawns[4 + i], data.redBase), d(data.teamSpawns[4 + i], data.blueBase)) << "red spawn " << i;
+        EXPECT_LT(d(data.teamSpawnPoints[i], data.blueBase), d(data.teamSpawnPoints[i], data.redBase)) << "blue spawn " << i;
+        EXPECT_LT(d(data.teamSpawnPoints[4 + i], data.redBase), d(data.teamSpawnPoints[4 + i], data.blueBase)) << "red spawn " << i;
     }
     EXPECT_GT(std::hypot(data.blueBase.x - data.redBase.x, data.blueBase.z - data.redBase.z), 1000.0f);
     set.DeleteContents();
@@ -118,16 +121,16 @@ TEST_P(ContentArenas, SpawnPointsAndBasesStandOnTheFloor) {
 
 TEST_P(ContentArenas, WaypointsLinkIntoOneGraphBotsCanWalk) {
     int arena = GetParam();
-    std::optional<std::string> bytes = ReadThroughStream(WaypointPath(arena));
-    ASSERT_TRUE(bytes);
-    WaypointFile file;
-    ASSERT_TRUE(WaypointFile::Decode(*bytes, file));
-    ASSERT_GE(file.paths.size(), 2u);
-    auto links = LinkWaypoints(file);
+    // Through the game's own loader and linking, as the match set-up reads them.
+    static WaypointGraph graph;
+    ASSERT_TRUE(LoadWaypoints(graph, content::WaypointPath(arena).c_str()));
+    ASSERT_GE(graph.pathCount, 2);
+    LinkWaypointPaths(graph);
     // Every path end links to another path, and every path can be reached from the first.
-    for (size_t p = 0; p < file.paths.size(); ++p) {
-        ASSERT_FALSE(file.paths[p].points.empty());
-        EXPECT_TRUE(!links[p][0].empty() || !links[p][1].empty()) << "path " << p << " is linked to nothing";
+    for (int32_t p = 0; p < graph.pathCount; ++p) {
+        ASSERT_GT(graph.paths[p].count, 0);
+        EXPECT_TRUE(graph.paths[p].linkCount[0] > 0 || graph.paths[p].linkCount[1] > 0)
+            << "path " << p << " is linked to nothing";
     }
     std::set<int> reached = {0};
     std::vector<int> stack = {0};
@@ -135,22 +138,23 @@ TEST_P(ContentArenas, WaypointsLinkIntoOneGraphBotsCanWalk) {
         int p = stack.back();
         stack.pop_back();
         for (int end = 0; end < 2; ++end)
-            for (const WaypointLink& l : links[p][end])
-                if (reached.insert(l.path).second) stack.push_back(l.path);
+            for (int32_t k = 0; k < graph.paths[p].linkCount[end]; ++k)
+                if (reached.insert(graph.paths[p].linkPath[end][k]).second) stack.push_back(graph.paths[p].linkPath[end][k]);
     }
-    EXPECT_EQ(reached.size(), file.paths.size()) << Arenas()[arena].name << ": the graph is in pieces";
+    EXPECT_EQ(int32_t(reached.size()), graph.pathCount) << Arenas()[arena].name << ": the graph is in pieces";
 
     ObjectSet3DS set(LevelModelPath(arena).c_str(), LevelTextureFolder(arena).c_str());
     ASSERT_EQ(set.loadError, 0u);
     TriangleSoup soup = SoupOf(set);
-    for (size_t p = 0; p < file.paths.size(); ++p) {
-        const auto& points = file.paths[p].points;
-        for (size_t i = 0; i < points.size(); ++i) {
+    for (int32_t p = 0; p < graph.pathCount; ++p) {
+        const ::WaypointPath& path = graph.paths[p];
+        const Vector3* points = path.points;
+        for (int32_t i = 0; i < path.count; ++i) {
             // Each point stands at a walker's root height above the floor.
             SoupHit floor;
             ASSERT_TRUE(soup.Cast(points[i], {0, -1, 0}, 40, floor)) << "path " << p << " point " << i;
             EXPECT_NEAR(points[i].y - floor.point.y, 22.5f, 0.6f) << "path " << p << " point " << i;
-            if (i + 1 == points.size()) continue;
+            if (i + 1 == path.count) continue;
             // The walk to the next point meets no wall (surfaces a walker stands on do not count).
             Vector3 a = points[i], b = points[i + 1];
             Vector3 d{b.x - a.x, b.y - a.y, b.z - a.z};

@@ -16,7 +16,7 @@
 #include "support/sound.h"
 #include "tools/lib/content_manifest.h"
 #include "tools/lib/glyph_strip.h"
-#include "tools/lib/resource_index_file.h"
+#include "game/resource_index.h"
 #include "tools/lib/wav_file.h"
 
 using namespace content;
@@ -134,6 +134,23 @@ TEST_F(ContentFiles, EveryFontBuildsWithExactlyTheGlyphsOfItsString) {
         }
         EXPECT_EQ(found, static_cast<int>(spec.glyphs.size())) << spec.name;
         EXPECT_FALSE(inGlyph) << spec.name << ": the last glyph touches the right edge";
+        // Each glyph begins and ends with a column of real ink: a column holding only a faint
+        // pixel would widen the letter and show as a dot beside it. (JPEG pictures' ringing
+        // leaves faint columns of its own.)
+        const std::string& source = spec.alphaImage.empty() ? spec.colourImage : spec.alphaImage;
+        bool lossless = source.size() > 4 && source.compare(source.size() - 4, 4, ".tga") == 0;
+        for (size_t g = 0; lossless && g < strip.starts.size(); ++g) {
+            int edges[2] = {strip.starts[g], strip.starts[g] + strip.widths[g] - 1};
+            for (int x : edges) {
+                int m = 0, inked = 0;
+                for (int y = 0; y < picture.height; ++y) {
+                    int a = alpha[static_cast<size_t>(y) * picture.width + x];
+                    m = std::max(m, a);
+                    if (a > 0) ++inked;
+                }
+                EXPECT_TRUE(m > 48 || inked > 1) << spec.name << " glyph " << g << " column " << x << " holds one faint pixel";
+            }
+        }
     }
 }
 
@@ -192,28 +209,30 @@ TEST_F(ContentFiles, EverySoundOfTheSoundBanksLoads) {
 TEST_F(ContentFiles, ResourceIndexNamesTheFiveLevelsAndFourModels) {
     std::optional<std::string> bytes = ReadThroughStream(RESOURCE_INDEX);
     ASSERT_TRUE(bytes);
-    bool sawEnd = false;
-    ResourceIndexFile index = ResourceIndexFile::Decode(*bytes, &sawEnd);
-    EXPECT_TRUE(sawEnd);
+    ASSERT_GE(bytes->size(), 12u);
+    EXPECT_EQ(bytes->substr(bytes->size() - 12), std::string("RESOURCEEOF\0", 12));
+    ResourceIndex index;
+    ASSERT_TRUE(index.Load(RESOURCE_INDEX));
     ASSERT_EQ(index.levels.size(), 5u);
     ASSERT_EQ(index.models.size(), 4u);
     for (int level = 0; level < 5; ++level) {
-        const ResourceLevel& l = index.levels[level];
+        const LevelEntry& l = index.levels[level];
         for (const char* file : {"level.3ds", "level.ldf", "waypoint.dat"})
-            EXPECT_TRUE(ReadThroughStream("graphics.dat/" + l.levelFolder + file)) << l.levelFolder << file;
-        EXPECT_EQ(l.textureFolder.back(), '/');
+            EXPECT_TRUE(ReadThroughStream(std::string("graphics.dat/") + l.levelFolder + file)) << l.levelFolder << file;
+        EXPECT_EQ(std::string(l.textureFolder).back(), '/');
     }
     // The arena table's positions reach the levels the arenas describe.
     const int levelOfArena[5] = {1, 2, 4, 0, 3};
     for (int arena = 0; arena < 5; ++arena)
-        EXPECT_EQ(index.levels[levelOfArena[arena]].levelFolder, Arenas()[arena].levelFolder) << Arenas()[arena].name;
+        EXPECT_EQ(std::string(index.levels[levelOfArena[arena]].levelFolder), Arenas()[arena].levelFolder)
+            << Arenas()[arena].name;
     const char* genders[4] = {"Male", "Male", "Female", "Female"};
     const char* folders[4] = {"models/male1/", "models/male2/", "models/female1/", "models/female2/"};
     for (int m = 0; m < 4; ++m) {
-        EXPECT_EQ(index.models[m].folder, folders[m]);
-        EXPECT_EQ(index.models[m].gender, genders[m]);
+        EXPECT_STREQ(index.models[m].folder, folders[m]);
+        EXPECT_STREQ(index.models[m].gender, genders[m]);
         for (const char* file : {"model.3ds", "model.pvf", "ared.jpg", "ablue.jpg", "aneut.jpg"})
-            EXPECT_TRUE(ReadThroughStream("graphics.dat/" + index.models[m].folder + file)) << folders[m] << file;
+            EXPECT_TRUE(ReadThroughStream(std::string("graphics.dat/") + index.models[m].folder + file)) << folders[m] << file;
     }
 }
 

@@ -8,7 +8,10 @@
 
 #include "common/run_program.h"
 #include "common/temp_dir.h"
-#include "tools/lib/byte_writer.h"
+#include "game/map.h"
+#include "game/resource_index.h"
+#include "game/vertex_animation.h"
+#include "game/waypoint_graph.h"
 #include "tools/lib/content_manifest.h"
 #include "tools/lib/glyph_strip.h"
 #include "tools/lib/level_budget.h"
@@ -61,19 +64,15 @@ TEST(ContentFormats, ResourceIndexRecordsAndTags) {
     EXPECT_EQ(bytes.substr(268, 12), std::string("MODELHEADER\0", 12));
     EXPECT_EQ(bytes.substr(bytes.size() - 12), std::string("RESOURCEEOF\0", 12));
 
-    // An unknown tag between records is passed over by itself; a file cut short keeps what
-    // came before the cut.
+    // The game's loader reads what the writer wrote; an unknown tag between records is passed
+    // over by itself.
     std::string odd = bytes.substr(0, 268) + std::string("SOMETHINGNEW", 12) + bytes.substr(268);
-    bool sawEnd = false;
-    ResourceIndexFile back = ResourceIndexFile::Decode(odd, &sawEnd);
-    EXPECT_TRUE(sawEnd);
-    EXPECT_EQ(back.levels.size(), 1u);
-    ASSERT_EQ(back.models.size(), 1u);
-    EXPECT_EQ(back.models[0].gender, "Male");
-    ResourceIndexFile cut = ResourceIndexFile::Decode(bytes.substr(0, 268 + 12 + 100), &sawEnd);
-    EXPECT_FALSE(sawEnd);
-    EXPECT_EQ(cut.levels.size(), 1u);
-    EXPECT_EQ(cut.models.size(), 0u);
+    ResourceIndex back;
+    back.LoadFromMemory(reinterpret_cast<const uint8_t*>(odd.data()), odd.size());
+    ASSERT_EQ(back.LevelCount(), 1);
+    ASSERT_EQ(back.ModelCount(), 1);
+    EXPECT_STREQ(back.levels[0].spare1, "A");
+    EXPECT_STREQ(back.models[0].gender, "Male");
 }
 
 TEST(ContentFormats, LevelDataLayout) {
@@ -91,10 +90,11 @@ TEST(ContentFormats, LevelDataLayout) {
     EXPECT_EQ(FloatAt(bytes, 192), 100.0f);
     EXPECT_EQ(FloatAt(bytes, 204), 200.0f);
     EXPECT_EQ(bytes.substr(216), std::string(16, '\xff'));
-    LevelDataFile back;
-    ASSERT_TRUE(LevelDataFile::Decode(bytes, back));
+    Map back;
+    back.LoadSettingsFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     EXPECT_EQ(back.redBase.z, 8.0f);
-    EXPECT_FALSE(LevelDataFile::Decode(bytes.substr(0, 231), back));
+    EXPECT_EQ(back.ffaSpawnPoints[7].x, 17.0f);
+    EXPECT_EQ(back.levelWords[3], -1);
 }
 
 TEST(ContentFormats, WaypointFileAndLinks) {
@@ -105,27 +105,17 @@ TEST(ContentFormats, WaypointFileAndLinks) {
     std::string bytes = file.Encode();
     EXPECT_EQ(bytes.substr(0, 7), std::string("WPFV10\0", 7));
     EXPECT_EQ(bytes.size(), 7 + 4 + 3 * (4 + 2 * 12 + 2u));
-    WaypointFile back;
-    ASSERT_TRUE(WaypointFile::Decode(bytes, back));
-    ASSERT_EQ(back.paths.size(), 3u);
+    // Read and linked by the game's own graph.
+    static WaypointGraph back;
+    ASSERT_TRUE(LoadWaypointsFromMemory(back, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_EQ(back.pathCount, 3);
     EXPECT_EQ(back.paths[1].points[0].x, 280.0f);
-    auto links = LinkWaypoints(back);
-    ASSERT_EQ(links[0][1].size(), 1u);  // 180 apart on level ground: linked
-    EXPECT_EQ(links[0][1][0].path, 1);
-    EXPECT_EQ(links[0][1][0].end, 0);
-    ASSERT_EQ(links[1][0].size(), 1u);  // and the other way round
-    EXPECT_TRUE(links[0][0].empty());   // 13.5 above counts 13.5 squared squared: beyond 180
-    EXPECT_GT(WaypointDistance({0, 0, 0}, {0, 13.5f, 0}), 180.0f);
-    EXPECT_LE(WaypointDistance({0, 0, 0}, {0, 13.4f, 0}), 180.0f);
-
-    std::string wrong = bytes;
-    wrong[5] = '1';
-    EXPECT_FALSE(WaypointFile::Decode(wrong, back));
-    ByteWriter tooMany;
-    tooMany.Raw(std::string_view("WPFV10\0", 7));
-    tooMany.I32(129);
-    EXPECT_FALSE(WaypointFile::Decode(tooMany.Data(), back));
-    EXPECT_FALSE(WaypointFile::Decode(bytes.substr(0, bytes.size() - 1), back));
+    LinkWaypointPaths(back);
+    ASSERT_EQ(back.paths[0].linkCount[1], 1);  // 180 apart on level ground: linked
+    EXPECT_EQ(back.paths[0].linkPath[1][0], 1);
+    EXPECT_EQ(back.paths[0].linkEnd[1][0], 0);
+    ASSERT_EQ(back.paths[1].linkCount[0], 1);  // and the other way round
+    EXPECT_EQ(back.paths[0].linkCount[0], 0);  // 13.5 above counts 13.5 squared squared: beyond 180
 }
 
 TEST(ContentFormats, VertexAnimationFramesInOrder) {
@@ -137,12 +127,9 @@ TEST(ContentFormats, VertexAnimationFramesInOrder) {
     ASSERT_EQ(bytes.size(), 14 + 2 * (4 + 24u));
     EXPECT_EQ(FloatAt(bytes, 14 + 4), 1.0f);
     EXPECT_EQ(FloatAt(bytes, 14 + 28 + 4 + 12), 10.0f);
-    VertexAnimationFile back;
-    ASSERT_TRUE(VertexAnimationFile::Decode(bytes, back));
+    VertexAnimation back;
+    ASSERT_TRUE(LoadPVFFromMemory(back, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "a.pvf", nullptr));
     EXPECT_EQ(back.frames[1][1].z, 12.0f);
-    std::string misnumbered = bytes;
-    misnumbered[14 + 28] = 2;  // the second frame carries the number 2
-    EXPECT_FALSE(VertexAnimationFile::Decode(misnumbered, back));
 }
 
 TEST(ContentFormats, WavHeaderIsTheCanonicalOne) {

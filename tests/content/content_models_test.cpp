@@ -11,7 +11,7 @@
 #include "engine/object_set.h"
 #include "engine/texture.h"
 #include "tools/lib/content_manifest.h"
-#include "tools/lib/vertex_animation_file.h"
+#include "game/vertex_animation.h"
 
 using namespace content;
 using namespace content_check;
@@ -52,12 +52,11 @@ float Movement(const std::vector<Vector3>& a, const std::vector<Vector3>& b) {
     return most;
 }
 
-VertexAnimationFile LoadAnimation(const std::string& path) {
-    VertexAnimationFile file;
-    std::optional<std::string> bytes = ReadThroughStream(path);
-    EXPECT_TRUE(bytes) << path;
-    if (bytes) { EXPECT_TRUE(VertexAnimationFile::Decode(*bytes, file)) << path; }
-    return file;
+// Through the game's own loader, as the animation cache and the gun read it.
+VertexAnimation LoadAnimation(const std::string& path) {
+    VertexAnimation animation;
+    EXPECT_TRUE(LoadPVF(animation, path.c_str(), nullptr)) << path;
+    return animation;
 }
 
 }  // namespace
@@ -98,7 +97,7 @@ TEST_F(ContentModels, EveryModelLoadsWithAllItsTexturesInEveryFolderItIsLoadedFr
 
 TEST_F(ContentModels, EveryAnimationHasItsFramesOnTheMeshTheGameAnimates) {
     for (const AnimationSpec& spec : Animations()) {
-        VertexAnimationFile animation = LoadAnimation(spec.animation);
+        VertexAnimation animation = LoadAnimation(spec.animation);
         EXPECT_EQ(static_cast<int>(animation.frames.size()), spec.frames) << spec.animation;
         const ContentFile* model = FindContentFile(spec.model);
         ASSERT_NE(model, nullptr);
@@ -124,7 +123,7 @@ TEST_F(ContentModels, EveryAnimationHasItsFramesOnTheMeshTheGameAnimates) {
 TEST_F(ContentModels, CharacterAnimationsMoveTheWayEachEntryIsUsed) {
     const auto& table = CharacterFrameTable();
     for (const CharacterSpec& c : Characters()) {
-        VertexAnimationFile a = LoadAnimation(std::string("graphics.dat/") + c.folder + "model.pvf");
+        VertexAnimation a = LoadAnimation(std::string("graphics.dat/") + c.folder + "model.pvf");
         ASSERT_EQ(static_cast<int>(a.frames.size()), CHARACTER_FRAMES) << c.id;
         float standing = BoxOf(a.frames[0]).Height();
         EXPECT_GT(standing, 38.0f) << c.id;
@@ -164,7 +163,7 @@ TEST_F(ContentModels, CharacterAnimationsMoveTheWayEachEntryIsUsed) {
 
 TEST_F(ContentModels, GunAnimationsReloadFireAndCock) {
     for (const GunSpec& g : Guns()) {
-        VertexAnimationFile a = LoadAnimation(std::string(g.folder) + "model.pvf");
+        VertexAnimation a = LoadAnimation(std::string(g.folder) + "model.pvf");
         ASSERT_EQ(static_cast<int>(a.frames.size()), g.frames) << g.id;
         const std::vector<Vector3>& idle = a.frames[7];
         float reload = 0, fire = 0, cock = 0;

@@ -15,16 +15,16 @@ struct BlendCase {
 // Source colour (1, 0.5, 0) with alpha 0.5 over the background (0.2, 0.4, 0.6).
 float Factor(int32_t code, const float src[4], const float dst[3], int c, bool isSource) {
     switch (code) {
-        case 0: return 0;
-        case 1: return 1;
-        case 2: return src[c];
-        case 3: return 1 - src[c];
-        case 4: return src[3];
-        case 5: return 1 - src[3];
-        case 6: return 1;  // the frame's alpha is 1
-        case 7: return 0;
-        case 8: return dst[c];
-        case 9: return 1 - dst[c];
+        case BLEND_ZERO: return 0;
+        case BLEND_ONE: return 1;
+        case BLEND_SRC_COLOUR: return src[c];
+        case BLEND_INV_SRC_COLOUR: return 1 - src[c];
+        case BLEND_SRC_ALPHA: return src[3];
+        case BLEND_INV_SRC_ALPHA: return 1 - src[3];
+        case BLEND_DEST_ALPHA: return 1;  // the frame's alpha is 1
+        case BLEND_INV_DEST_ALPHA: return 0;
+        case BLEND_DEST_COLOUR: return dst[c];
+        case BLEND_INV_DEST_COLOUR: return 1 - dst[c];
         default: return isSource ? 1.0f : 0.0f;
     }
 }
@@ -33,8 +33,8 @@ class BlendingTest : public DriverTest {};
 
 TEST_F(BlendingTest, EveryBlendCode) {
     const float src[4] = {1, 0.5f, 0, 0.5f}, dst[3] = {0.2f, 0.4f, 0.6f};
-    std::vector<BlendCase> cases = {{1, 0}, {4, 5}, {1, 1}, {4, 1}, {0, 1}, {4, 0}, {2, 3}, {8, 0}, {5, 4}, {6, 7},
-                                    {9, 1}, {42, -3}};
+    std::vector<BlendCase> cases = {{BLEND_ONE, BLEND_ZERO}, {BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA}, {BLEND_ONE, BLEND_ONE}, {BLEND_SRC_ALPHA, BLEND_ONE}, {BLEND_ZERO, BLEND_ONE}, {BLEND_SRC_ALPHA, BLEND_ZERO}, {BLEND_SRC_COLOUR, BLEND_INV_SRC_COLOUR}, {BLEND_DEST_COLOUR, BLEND_ZERO}, {BLEND_INV_SRC_ALPHA, BLEND_SRC_ALPHA}, {BLEND_DEST_ALPHA, BLEND_INV_DEST_ALPHA},
+                                    {BLEND_INV_DEST_COLOUR, BLEND_ONE}, {42, -3}};
     Frame golden;
     for (const BlendCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "blend " << c.src << "/" << c.dst);
@@ -63,7 +63,7 @@ TEST_F(BlendingTest, GoldenBlendRow) {
         auto s = QuadVertices(0, float(y), W, float(y + 6), 0, 0.9f, 0.9f, 0.2f);
         device->DrawPolygon(s.data(), 4);
     }
-    const BlendCase pairs[4] = {{1, 0}, {4, 5}, {1, 1}, {4, 1}};
+    const BlendCase pairs[4] = {{BLEND_ONE, BLEND_ZERO}, {BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA}, {BLEND_ONE, BLEND_ONE}, {BLEND_SRC_ALPHA, BLEND_ONE}};
     for (int i = 0; i < 4; ++i) {
         Material m;
         m.SetBlend(pairs[i].src, pairs[i].dst);
@@ -74,7 +74,33 @@ TEST_F(BlendingTest, GoldenBlendRow) {
         device->DrawPolygon(v, 4);
     }
     EndFrame();
-    EXPECT_EQ(CompareWithGolden("blend_row", Grab()), "");
+    Frame f = Grab();
+    // A few pixels worked out from the rules: the fan (0 1 2), (0 2 3) interpolates its
+    // vertex colours linearly in window space, then the pair blends it over the stripes.
+    const float corner[4][4] = {{0.8f, 0.2f, 0.1f, 0.6f}, {0.2f, 0.8f, 0.1f, 0.6f}, {0.1f, 0.2f, 0.8f, 0.2f},
+                                {0.8f, 0.8f, 0.8f, 1.0f}};
+    for (int i = 0; i < 4; ++i)
+        for (auto [dx, y] : {std::pair{14, 9}, {5, 14}, {9, 40}, {17, 52}}) {
+            SCOPED_TRACE(::testing::Message() << "pair " << pairs[i].src << "/" << pairs[i].dst << " at " << dx << ", " << y);
+            float px = float(dx) + 0.5f, py = float(y) + 0.5f;
+            float s = px / 20, t = (py - 8) / 56, w[4];
+            if (s >= t) {  // triangle 0 1 2
+                w[0] = 1 - s, w[1] = s - t, w[2] = t, w[3] = 0;
+            } else {  // triangle 0 2 3
+                w[0] = 1 - t, w[2] = s, w[3] = t - s, w[1] = 0;
+            }
+            float src[4] = {};
+            for (int k = 0; k < 4; ++k)
+                for (int c = 0; c < 4; ++c) src[c] += w[k] * corner[k][c];
+            bool striped = (y % 12) < 6;
+            const float dst[3] = {striped ? 0.9f : 0.1f, striped ? 0.9f : 0.1f, striped ? 0.2f : 0.3f};
+            float want[3];
+            for (int c = 0; c < 3; ++c)
+                want[c] = std::min(1.0f, src[c] * Factor(pairs[i].src, src, dst, c, true) +
+                                             dst[c] * Factor(pairs[i].dst, src, dst, c, false));
+            EXPECT_TRUE(PixelNear(f, 4 + i * 23 + dx, y, want[0], want[1], want[2], 3));
+        }
+    EXPECT_EQ(CompareWithGolden("blend_row", f), "");
 }
 
 TEST_F(BlendingTest, TransparentPolygonsWaitAndDrawBackToFront) {
@@ -85,7 +111,7 @@ TEST_F(BlendingTest, TransparentPolygonsWaitAndDrawBackToFront) {
     glassRed.SetColour(1, 0, 0);
     glassRed.SetShadeMode(0);
     glassRed.alpha = 0.5f;
-    glassRed.SetBlend(4, 5);
+    glassRed.SetBlend(BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA);
     glassBlue = glassRed;
     glassBlue.SetColour(0, 0, 1);
     ASSERT_TRUE(glassRed.IsTransparent());
@@ -111,7 +137,7 @@ TEST_F(BlendingTest, FlushDrawsTheQueueBeforeWhatFollows) {
     glass.SetColour(1, 1, 1);
     glass.SetShadeMode(0);
     glass.alpha = 0.5f;
-    glass.SetBlend(4, 5);
+    glass.SetBlend(BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA);
     auto pane = QuadMesh(-20, -20, 20, 20, 10, &glass);
 
     BeginFrame();
@@ -135,7 +161,7 @@ TEST_F(BlendingTest, TransparentMaterialsWriteNoDepth) {
     Material glass;
     glass.SetColour(1, 0, 0);
     glass.SetShadeMode(0);
-    glass.SetBlend(1, 1);
+    glass.SetBlend(BLEND_ONE, BLEND_ONE);
     Material opaque;
     opaque.SetColour(0, 0, 1);
     opaque.SetShadeMode(0);

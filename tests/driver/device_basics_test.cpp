@@ -66,10 +66,33 @@ TEST_F(DriverTest, GrabScreenGivesBlueGreenRedRowsTopFirst) {
     Image* wide = device->GrabScreen(4);
     ASSERT_NE(wide, nullptr);
     EXPECT_EQ(wide->format, PIXEL_ARGB8888);
-    EXPECT_EQ(wide->pixels[(H - 1) * W * 4 + 2], 255);
+    EXPECT_EQ(wide->pitch, W * 4);
+    EXPECT_EQ(wide->pixels[0], 255) << "blue, top";
+    EXPECT_EQ(wide->pixels[(H - 1) * W * 4 + 2], 255) << "red, bottom";
+    EXPECT_NEAR(wide->pixels[(H - 1) * W * 4 + 1], 128, 1) << "green, bottom";
     device->ReleaseScreen(wide);
     EXPECT_EQ(device->GrabScreen(2), nullptr);
     EXPECT_EQ(device->GrabScreen(0), nullptr);
+}
+
+// Format 32 means 255 is opaque: an opaque draw whose vertices carry alpha 0.5 still grabs
+// as opaque, whatever the frame buffer's own alpha holds.
+TEST_F(DriverTest, GrabScreenFourIsOpaque) {
+    BeginFrame(0, 0, 0);
+    device->SetState(STATE_DEPTH, 0);
+    Material m;
+    device->SetMaterial(&m);
+    auto v = QuadVertices(0, 0, W, H / 2, 0, 1, 1, 1, 0.5f);
+    device->DrawPolygon(v.data(), 4);
+    EndFrame();
+    Image* wide = device->GrabScreen(4);
+    ASSERT_NE(wide, nullptr);
+    for (int32_t y : {0, H - 1}) {
+        const uint8_t* p = wide->pixels + size_t(y) * size_t(wide->pitch) + 4 * 5;
+        EXPECT_EQ(p[0], y == 0 ? 255 : 0) << "row " << y;
+        EXPECT_EQ(p[3], 255) << "alpha of row " << y;
+    }
+    device->ReleaseScreen(wide);
 }
 
 TEST_F(DriverTest, GrabScreenGivesTheLastFinishedFrame) {

@@ -19,9 +19,9 @@ constexpr size_t HEADER = 12;  // magic, width and height (uint16 each), packed 
 
 std::string GoldenPath(const std::string& name) { return std::string(TAVRINEL_GOLDEN_DIR) + "/" + name + ".frame"; }
 
-bool UpdateRequested() {
-    const char* v = std::getenv("TAVRINEL_UPDATE_GOLDEN");
-    return v && *v && std::strcmp(v, "0") != 0;
+bool Set(const char* variable) {
+    const char* v = std::getenv(variable);
+    return v && *v && std::strcmp(v, "0") != 0 && std::strcmp(v, "false") != 0;
 }
 
 // A viewable copy of a frame that did not match, beside the test program.
@@ -72,12 +72,23 @@ bool ReadFrameFile(const std::string& path, Frame* frame) {
 }
 
 std::string CompareWithGolden(const std::string& name, const Frame& frame, int tolerance, double strayFraction) {
-    std::string path = GoldenPath(name);
+    return CompareWithGoldenFile(GoldenPath(name), name, frame, tolerance, strayFraction);
+}
+
+std::string CompareWithGoldenFile(const std::string& path, const std::string& name, const Frame& frame, int tolerance,
+                                  double strayFraction) {
     Frame expected;
-    if (UpdateRequested() || !std::filesystem::exists(path)) {
+    const bool ci = Set("CI"), update = Set("TAVRINEL_UPDATE_GOLDEN");
+    if (ci && (update || !std::filesystem::exists(path)))
+        return "no expected frame written under CI: " + path + " must be committed";
+    if (update) {
         if (!WriteFrameFile(path, frame)) return "cannot write " + path;
         std::printf("[golden] wrote %s\n", path.c_str());
         return {};
+    }
+    if (!std::filesystem::exists(path)) {
+        WriteActual(name, frame);
+        return "no expected frame " + path + " (TAVRINEL_UPDATE_GOLDEN=1 writes it from " + name + ".actual.ppm's frame)";
     }
     if (!ReadFrameFile(path, &expected)) return "cannot read " + path;
     if (expected.width != frame.width || expected.height != frame.height) {

@@ -1,7 +1,8 @@
 // Expected frames for the driver tests. A frame is kept as its blue-green-red rows,
-// zlib-packed behind a small header, in tests/driver/golden/<name>.frame. A missing file is
-// written from the frame at hand (and the check passes); TAVRINEL_UPDATE_GOLDEN=1 rewrites
-// every file. A comparison allows `tolerance` per channel and a few stray pixels, so that a
+// zlib-packed behind a small header, in tests/driver/golden/<name>.frame. A missing file
+// fails the check; on a developer's machine TAVRINEL_UPDATE_GOLDEN=1 writes (or rewrites)
+// every file compared, while with CI set nothing is written and a missing file always
+// fails. A comparison allows `tolerance` per channel and a few stray pixels, so that a
 // rasteriser's rounding does not count as a change.
 #pragma once
 #include <cstdint>
@@ -22,3 +23,6 @@ bool ReadFrameFile(const std::string& path, Frame* frame);
 // Empty when the frame matches the expected one; otherwise what differs.
 std::string CompareWithGolden(const std::string& name, const Frame& frame, int tolerance = 6,
                               double strayFraction = 0.002);
+// The same against the file at `path`; `name` names the viewable copy of a mismatch.
+std::string CompareWithGoldenFile(const std::string& path, const std::string& name, const Frame& frame,
+                                  int tolerance = 6, double strayFraction = 0.002);

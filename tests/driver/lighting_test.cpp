@@ -144,7 +144,7 @@ TEST_F(LightingTest, AlphaOfMaterialAndVerticesAdd) {
     m.SetColour(1, 1, 1);
     m.SetShadeMode(0);
     m.alpha = 0;
-    m.SetBlend(4, 5);
+    m.SetBlend(BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA);
     auto mesh = QuadMesh(-4, -4, 4, 4, 10, &m);
     for (int i = 0; i < 4; ++i) mesh->vertices[i].alpha = 0.25f;
     EXPECT_TRUE(PixelNear(MeshFrame(mesh.get(), {0, 0, 0}), W / 2, H / 2, 0.25f, 0.25f, 0.25f));
@@ -234,6 +234,31 @@ TEST_F(LightingTest, GoldenLitGrid) {
     sun.world.SetRow(2, {0.3f, 0, -0.95f});
     sun.colour = {0.1f, 0.2f, 0.4f};
     Frame f = MeshFrame(grid.get(), {0.05f, 0.05f, 0.05f}, {&point, &sun}, Matrix4(), {0.1f, 0.1f, 0.1f});
+    // At grid vertices the colour is the header's per-vertex rule: material x (ambient +
+    // sun + point), clamped; normals -z.
+    const Vector3 n{0, 0, -1}, sunDirection = NormalizedVector({0.3f, 0, -0.95f});
+    for (int vertex : {40, 30, 50, 24, 58}) {
+        const Vector3 p = grid->vertices[vertex].position;
+        SCOPED_TRACE(::testing::Message() << "vertex at " << p.x << ", " << p.y);
+        Vector3 toLight = Vector3(-3, 2, 6).Minus(p);
+        float d = toLight.Length();
+        float k = std::max(0.0f, toLight.Dot(n) / d);
+        float pointTerm = std::max(0.0f, 1.5f * k * (1 - d / 14));
+        float sunTerm = std::max(0.0f, sunDirection.Dot(n));
+        float light[3] = {0.05f + pointTerm * 1 + sunTerm * 0.1f, 0.05f + pointTerm * 0.6f + sunTerm * 0.2f,
+                          0.05f + pointTerm * 0.3f + sunTerm * 0.4f};
+        // The vertex lies on a pixel corner: the four pixels around it average to about its
+        // colour (the triangles around it differ in slope, hence the margin).
+        Vector3 screen;
+        device->Project(&screen, &p);
+        int x = int(std::lround(screen.x)), y = int(std::lround(screen.y));
+        const float want[3] = {std::min(1.0f, 0.7f * light[2]), std::min(1.0f, 0.8f * light[1]),
+                               std::min(1.0f, 0.9f * light[0])};  // blue, green, red
+        for (int c = 0; c < 3; ++c) {
+            float mean = float(f.At(x - 1, y - 1)[c] + f.At(x, y - 1)[c] + f.At(x - 1, y)[c] + f.At(x, y)[c]) / 4;
+            EXPECT_NEAR(mean, want[c] * 255, 6) << "channel " << c << " (blue first)";
+        }
+    }
     EXPECT_EQ(CompareWithGolden("lit_grid", f), "");
 }
 

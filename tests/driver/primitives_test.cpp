@@ -174,7 +174,7 @@ TEST_F(PrimitivesTest, DrawRectIsAnOverlayInWhiteWithTheMaterialAlpha) {
     LookForward();
     Material half;
     half.alpha = 0.5f;
-    half.SetBlend(4, 5);
+    half.SetBlend(BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA);
     half.SetColour(0.1f, 0.1f, 0.1f);  // not used by rectangles
     ScreenRect rect(&half);
     rect.SetCorners(8, 8, 40, 24, 2.0f);

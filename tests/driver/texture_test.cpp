@@ -108,7 +108,7 @@ TEST_F(TextureTest, AlphaOfEachFormatBlends) {
         ASSERT_TRUE(t->Upload(device));
         Material m;
         m.texture = t.get();
-        m.SetBlend(4, 5);
+        m.SetBlend(BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA);
         BeginFrame(0, 0, 0);
         DrawQuad(&m, 0, 0, 8, 8);
         EndFrame();
@@ -205,6 +205,27 @@ TEST_F(TextureTest, MeshesUseThePolygonTextureCoordinates) {
     device->DrawMesh(quad.get());
     EndFrame();
     EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, 1, 0, 0));
+}
+
+// An unlit colour above 1 is clamped before the texture multiplies it, whether or not the
+// mesh carries vertex colours: a grey texel stays grey, not twice as bright.
+TEST_F(TextureTest, UnlitColourIsClampedBeforeTexturing) {
+    auto t = LevelTexture(PIXEL_ARGB8888, 1, {{100, 100, 100, 255}}, 0);
+    ASSERT_TRUE(t->Upload(device));
+    Material m;
+    m.texture = t.get();
+    m.SetShadeMode(0);
+    m.SetColour(2, 2, 2);
+    for (float vertexColour : {0.0f, 0.02f}) {
+        SCOPED_TRACE(::testing::Message() << "vertex colour " << vertexColour);
+        auto quad = QuadMesh(-4, -4, 4, 4, 10, &m);
+        for (int i = 0; i < 4; ++i) quad->vertices[i].r = quad->vertices[i].g = quad->vertices[i].b = vertexColour;
+        BeginFrame();
+        LookForward();
+        device->DrawMesh(quad.get());
+        EndFrame();
+        EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, F(100), F(100), F(100)));
+    }
 }
 
 TEST_F(TextureTest, ChromeSecondTexture) {
@@ -361,7 +382,27 @@ TEST_F(TextureTest, GoldenTexturedScene) {
     device->AddLight(&light);
     device->DrawMesh(grid.get());
     EndFrame();
-    EXPECT_EQ(CompareWithGolden("textured_grid", Grab()), "");
+    Frame f = Grab();
+    // Worked out from the rules: the background keeps the clear colour; the flat grid has one
+    // normal, so one light factor, clamp(ambient + max(0, d . n)), times the filtered
+    // checker, whose mean over a patch of whole cells is the mean of its two colours.
+    EXPECT_TRUE(PixelNear(f, 1, 1, 0.2f, 0.2f, 0.25f));
+    Vector3 origin = Vector3(0, 0, 0).Transformed(tilt);
+    Vector3 n = NormalizedVector(
+        Cross(Vector3(1, 0, 0).Transformed(tilt).Minus(origin), Vector3(0, 1, 0).Transformed(tilt).Minus(origin)))
+                    .Negated();
+    float lightFactor = std::min(1.0f, 0.3f + std::max(0.0f, NormalizedVector({0, 0.8f, -0.6f}).Dot(n)));
+    Vector3 centre;
+    device->Project(&centre, &origin);
+    double sum[3] = {};
+    int count = 0;
+    for (int y = int(centre.y) - 4; y <= int(centre.y) + 4; ++y)
+        for (int x = int(centre.x) - 12; x <= int(centre.x) + 12; ++x, ++count)
+            for (int c = 0; c < 3; ++c) sum[c] += f.At(x, y)[c];
+    const float meanTexel[3] = {(200 + 120) / 2.0f, (220 + 60) / 2.0f, (240 + 40) / 2.0f};  // blue, green, red
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(sum[c] / count, meanTexel[c] * lightFactor, 12) << "channel " << c << " (blue first)";
+    EXPECT_EQ(CompareWithGolden("textured_grid", f), "");
 }
 
 TEST_F(TextureTest, GoldenFormatsAndChrome) {
@@ -413,7 +454,22 @@ TEST_F(TextureTest, GoldenFormatsAndChrome) {
     device->AddLight(&light);
     device->DrawMesh(grid.get());
     EndFrame();
-    EXPECT_EQ(CompareWithGolden("formats_and_chrome", Grab()), "");
+    Frame f = Grab();
+    // Worked out from the rules for the exact formats: an 8-pixel quad shows level 1, a
+    // 4-pixel one level 2, nearest texels; level n averages 2^n x 2^n pixels of the picture,
+    // so texel (i, j) of level 1 is (32i + 8, 32j + 8, 247 - 16i - 16j) and of level 2
+    // (64i + 24, 64j + 24, 231 - 32i - 32j).
+    for (int i : {3, 4}) {
+        SCOPED_TRACE(::testing::Message() << "format " << formats[i]);
+        float x = 2.0f + float(i) * 15.0f;
+        for (auto [tx, ty] : {std::pair{1, 2}, {6, 5}})
+            EXPECT_TRUE(PixelNear(f, int(x) + tx, 2 + ty, F(uint8_t(32 * tx + 8)), F(uint8_t(32 * ty + 8)),
+                                  F(uint8_t(247 - 16 * tx - 16 * ty)), 1));
+        for (auto [tx, ty] : {std::pair{1, 2}, {3, 0}})
+            EXPECT_TRUE(PixelNear(f, int(x) + tx, 12 + ty, F(uint8_t(64 * tx + 24)), F(uint8_t(64 * ty + 24)),
+                                  F(uint8_t(231 - 32 * tx - 32 * ty)), 1));
+    }
+    EXPECT_EQ(CompareWithGolden("formats_and_chrome", f), "");
 }
 
 }  // namespace

@@ -137,8 +137,8 @@ TEST(FontAtlas, SizesAndRectangles) {
         EXPECT_EQ(font.atlas->height, c.side);
         EXPECT_STREQ(font.atlas->name.Get(), "Font");
         EXPECT_EQ(font.material.texture, font.atlas);
-        EXPECT_EQ(font.material.srcBlend, 4);
-        EXPECT_EQ(font.material.dstBlend, 5);
+        EXPECT_EQ(font.material.srcBlend, BLEND_SRC_ALPHA);
+        EXPECT_EQ(font.material.dstBlend, BLEND_INV_SRC_ALPHA);
         // The first glyph sits at the atlas's corner, inset by one texel at left and top.
         const Glyph& first = font.glyphs[1];
         float s = float(c.side);
@@ -315,8 +315,8 @@ TEST_F(BuiltFont, GlyphBox) {
         EXPECT_FLOAT_EQ(v.b, 0.5f);
         EXPECT_FLOAT_EQ(v.alpha, 0.5f);
     }
-    EXPECT_EQ(font_box_material.srcBlend, 4);
-    EXPECT_EQ(font_box_material.dstBlend, 1);
+    EXPECT_EQ(font_box_material.srcBlend, BLEND_SRC_ALPHA);
+    EXPECT_EQ(font_box_material.dstBlend, BLEND_ONE);
     EXPECT_FLOAT_EQ(font_box_material.alpha, 0.5f);
     EXPECT_FLOAT_EQ(font_box_material.b, 1.0f);
     EXPECT_TRUE(font_box_material.flags & MATERIAL_TWO_SIDED);

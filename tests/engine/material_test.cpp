@@ -7,8 +7,8 @@ namespace {
 TEST(Material, Defaults) {
     Material m;
     EXPECT_EQ(m.shadeMode, 2);
-    EXPECT_EQ(m.srcBlend, 1);
-    EXPECT_EQ(m.dstBlend, 0);
+    EXPECT_EQ(m.srcBlend, BLEND_ONE);
+    EXPECT_EQ(m.dstBlend, BLEND_ZERO);
     EXPECT_FLOAT_EQ(m.r, 0.5f);
     EXPECT_FLOAT_EQ(m.g, 0.5f);
     EXPECT_FLOAT_EQ(m.b, 0.6f);
@@ -34,11 +34,11 @@ TEST(Material, TransparencyRules) {
         EXPECT_EQ(m.IsTransparent(), c.transparent);
     }
     Material m;
-    EXPECT_EQ(m.SetSrcBlend(4), 0);  // 4/0
-    EXPECT_EQ(m.SetDstBlend(5), 1);
+    EXPECT_EQ(m.SetSrcBlend(BLEND_SRC_ALPHA), 0);  // 4/0
+    EXPECT_EQ(m.SetDstBlend(BLEND_INV_SRC_ALPHA), 1);
     m.SetShadeMode(1);
     EXPECT_TRUE(m.IsTransparent()) << "the shade mode never changes it";
-    EXPECT_EQ(m.SetBlend(1, 0), 0);
+    EXPECT_EQ(m.SetBlend(BLEND_ONE, BLEND_ZERO), 0);
     m.SetShadeMode(0);
     EXPECT_FALSE(m.IsTransparent());
 }

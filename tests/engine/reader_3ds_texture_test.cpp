@@ -77,7 +77,7 @@ TEST(ObjectSet3DSTextures, AlphaRulesAndSecondTexture) {
     ASSERT_NE(loaded->texture2, nullptr);
     EXPECT_EQ(loaded->texture2->format, PIXEL_ARGB8888);
     EXPECT_TRUE(loaded->flags & MATERIAL_SECOND_TEXTURE);
-    EXPECT_EQ(loaded->srcBlend, 4) << "the second texture's alpha counts too";
+    EXPECT_EQ(loaded->srcBlend, BLEND_SRC_ALPHA) << "the second texture's alpha counts too";
     EXPECT_EQ(set->textureLibrary->Count(), 2);
 }
 
@@ -95,8 +95,8 @@ TEST(ObjectSet3DSTextures, OpacityMapBecomesTheFirstTexturesAlpha) {
     // The 16 x 16 mask was scaled to 8 x 8: left columns clear, right ones opaque.
     EXPECT_EQ(t->pixels[3], 0);
     EXPECT_EQ(t->pixels[7 * 4 + 3], 255);
-    EXPECT_EQ(loaded->srcBlend, 4);
-    EXPECT_EQ(loaded->dstBlend, 5);
+    EXPECT_EQ(loaded->srcBlend, BLEND_SRC_ALPHA);
+    EXPECT_EQ(loaded->dstBlend, BLEND_INV_SRC_ALPHA);
     EXPECT_EQ(set->textureLibrary->Count(), 1) << "the mask is not kept in the library";
 }
 

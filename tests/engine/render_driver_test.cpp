@@ -52,6 +52,28 @@ TEST(RenderDriver, NoDeviceMakesTheErrorSticky) {
     EXPECT_EQ(requests(), 1) << "a failed driver does not ask the plug-in again";
 }
 
+TEST(RenderDriver, AnotherInterfaceVersionIsRefused) {
+    RenderDriver driver(Plugin("plugin_other_version").c_str());
+    EXPECT_NE(driver.module, nullptr);
+    EXPECT_FALSE(driver.IsValid());
+    EXPECT_FLOAT_EQ(driver.version, RENDER_DRIVER_VERSION + 1.0f);
+    EXPECT_STREQ(driver.driverName.Get(), "Other version") << "every export is still read";
+    EXPECT_NE(driver.logo, nullptr);
+    EXPECT_EQ(driver.OpenDevice(), nullptr);
+    auto requests = reinterpret_cast<int (*)()>(platform::GetProcAddress(driver.module, "DeviceRequests"));
+    ASSERT_NE(requests, nullptr);
+    EXPECT_EQ(requests(), 0) << "the plug-in is never asked for a device";
+}
+
+TEST(RenderDriver, VersionsOfTheSameWholeNumberFit) {
+    struct Case {
+        float version;
+        bool fits;
+    } cases[] = {{1.0f, true}, {1.5f, true}, {1.999f, true}, {2.0f, false}, {0.99f, false}, {0.0f, false},
+                 {-1.0f, false}, {__builtin_nanf(""), false}, {__builtin_inff(), false}};
+    for (const Case& c : cases) EXPECT_EQ(RenderDriverVersionFits(c.version), c.fits) << c.version;
+}
+
 TEST(RenderDriver, RecordingPluginGivesItsDevice) {
     RenderDriver driver(Plugin("plugin_recording").c_str());
     ASSERT_TRUE(driver.IsValid());

@@ -165,8 +165,8 @@ TEST_F(SkyTest, ScalesOffsetAndInwardNormals) {
 TEST_F(SkyTest, MaterialsAsConstructed) {
     Sky s(S1, nullptr, nullptr, nullptr, L1, nullptr, 1, 1, 0, 0, 0, 0, 0);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(s.sideMaterials[i].srcBlend, 1);
-        EXPECT_EQ(s.sideMaterials[i].dstBlend, 0);
+        EXPECT_EQ(s.sideMaterials[i].srcBlend, BLEND_ONE);
+        EXPECT_EQ(s.sideMaterials[i].dstBlend, BLEND_ZERO);
         EXPECT_EQ(s.sideMaterials[i].shadeMode, 0);
         EXPECT_FLOAT_EQ(s.sideMaterials[i].g, 1.0f);
         EXPECT_EQ(s.sideMaterials[i].texture, s.sideTextures[i]);
@@ -176,23 +176,24 @@ TEST_F(SkyTest, MaterialsAsConstructed) {
     EXPECT_EQ(s.sideTextures[0]->textureFlags, 13u);
     EXPECT_STREQ(s.sideTextures[0]->name.Get(), S1);
     // Layer 1 is given, layer 2 is not.
-    EXPECT_EQ(s.layerMaterials[0].srcBlend, 4);
-    EXPECT_EQ(s.layerMaterials[0].dstBlend, 5);
+    EXPECT_EQ(s.layerMaterials[0].srcBlend, BLEND_SRC_ALPHA);
+    EXPECT_EQ(s.layerMaterials[0].dstBlend, BLEND_INV_SRC_ALPHA);
     EXPECT_EQ(s.layerMaterials[0].transparency, 2);
     EXPECT_FLOAT_EQ(s.layerMaterials[0].alpha, 0);
     EXPECT_EQ(s.layerTextures[0]->textureFlags, 1u);
-    EXPECT_EQ(s.layerMaterials[1].srcBlend, 0);
-    EXPECT_EQ(s.layerMaterials[1].dstBlend, 0);
+    EXPECT_EQ(s.layerMaterials[1].srcBlend, BLEND_ZERO);
+    EXPECT_EQ(s.layerMaterials[1].dstBlend, BLEND_ZERO);
     EXPECT_EQ(s.layerMaterials[1].transparency, 0);
     EXPECT_EQ(s.layerMaterials[1].texture, nullptr);
 }
 
 TEST_F(SkyTest, CloudLayer) {
-    Sky s(S1, S2, S3, S4, L1, nullptr, 1, 0.5f, 0, 0, 0, 0, 5);
+    Sky s(S1, S2, S3, S4, L1, L2, 1, 0.5f, 0, 0, 0, 0, 5);
     ASSERT_NE(s.layerMesh, nullptr);
     ASSERT_NE(s.layerBase, nullptr);
     const Mesh& layer = *s.layerMesh;
     ASSERT_EQ(layer.vertexCount, s.domeBase->vertexCount);
+    ASSERT_EQ(layer.polygonCount, s.domeMesh->polygonCount);
     for (int32_t v = 0; v < layer.vertexCount; ++v) {
         const Vector3& d = s.domeBase->vertices[v].position;
         const MeshVertex& l = layer.vertices[v];
@@ -207,15 +208,53 @@ TEST_F(SkyTest, CloudLayer) {
         const Polygon& dome = s.domeMesh->polygons[p];
         bool upper = MeanHeight(s.layerBase->polygons[p]) >= 0;
         EXPECT_EQ(polygon.material, &s.layerMaterials[upper ? 0 : 1]);
-        // The lower layer has no picture: its normals are turned back.
-        float sign = upper ? 1 : -1;
-        EXPECT_FLOAT_EQ(polygon.normal.y, sign * dome.normal.y);
+        EXPECT_FLOAT_EQ(polygon.normal.y, dome.normal.y);
         for (int k = 0; k < 3; ++k) {
             const Vector3& c = s.layerBase->polygons[p].corners[k]->position;
             float stretch = (c.y > -1 && c.y < 1) ? 1.5f : 1.0f;
             EXPECT_FLOAT_EQ(polygon.uv[k].u, 2 * c.x / 100 * stretch);
             EXPECT_FLOAT_EQ(polygon.uv[k].v, 2 * c.z / 100 * stretch);
         }
+    }
+}
+
+// The arenas pass one layer file: the half without a picture (blend 0/0, black) is not
+// drawn at all, while the half with one keeps every polygon of its hemisphere.
+TEST_F(SkyTest, LayerHalfWithoutFileIsNotDrawn) {
+    struct Case {
+        const char* what;
+        const char* layers[2];
+        int given;
+    } cases[] = {
+        {"upper layer only", {L1, nullptr}, 0},
+        {"lower layer only", {nullptr, L2}, 1},
+    };
+    Sky both(S1, S2, S3, S4, L1, L2, 1, 0.5f, 0, 0, 0, 0, 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Sky s(S1, S2, S3, S4, c.layers[0], c.layers[1], 1, 0.5f, 0, 0, 0, 0, 10);
+        ASSERT_NE(s.layerMesh, nullptr);
+        int32_t expected = 0;
+        for (int32_t p = 0; p < both.layerMesh->polygonCount; ++p)
+            if (both.layerMesh->polygons[p].material == &both.layerMaterials[c.given]) ++expected;
+        EXPECT_GT(expected, 0);
+        EXPECT_EQ(s.layerMesh->polygonCount, expected);
+        EXPECT_EQ(s.layerBase->polygonCount, expected);
+        DrawingCapture device;
+        CameraNode camera;
+        s.Render(&device, &camera);
+        ASSERT_EQ(device.drawnMeshes.size(), 2u);
+        const Mesh& drawn = *device.drawnMeshes[1];
+        for (int32_t p = 0; p < drawn.polygonCount; ++p) {
+            const Material* m = drawn.polygons[p].material;
+            EXPECT_EQ(m, &s.layerMaterials[c.given]) << p;
+            ASSERT_NE(m->texture, nullptr);
+            // Seen from inside, like the dome.
+            const Vector3& corner = drawn.polygons[p].corners[0]->position;
+            EXPECT_LT(drawn.polygons[p].normal.Dot(Vector3(corner.x, corner.y - 10, corner.z)), 0) << p;
+        }
+        // The vertices stay whole: the sway moves layer and dome vertices by index.
+        EXPECT_EQ(s.layerMesh->vertexCount, s.domeMesh->vertexCount);
     }
 }
 

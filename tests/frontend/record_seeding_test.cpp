@@ -10,6 +10,7 @@
 #include "frontend/builtin_tables.h"
 #include "frontend/record_seeding.h"
 #include "frontend/record_store.h"
+#include "platform/scan_code.h"
 #include "record_helpers.h"
 
 namespace {
@@ -115,7 +116,7 @@ TEST(SeedDefaultRecords, EmptyStoresGetTheBuiltInLists) {
         ExpectFillAfterTexts(Image(a), i, ARENA_TEXTS);
     }
     for (int32_t i = 0; i < 14; ++i) EXPECT_EQ(s.keys.Get(i), default_keys[i]);
-    EXPECT_EQ(s.keys.Get(BIND_SHOOT), 0x39);
+    EXPECT_EQ(s.keys.Get(BIND_SHOOT), SCAN_SPACE);
 }
 
 TEST(SeedDefaultRecords, CountersComeFromRandomInTheirOrder) {
@@ -168,14 +169,14 @@ TEST(SeedDefaultRecords, LongEnoughListsAreLeftAlone) {
     for (int32_t i = 0; i < 50; ++i) s.players.Set(i, created);  // no built-in character at all
     WeaponRecord w{};
     for (int32_t i = 0; i < 8; ++i) s.weapons.Set(i, w);
-    for (int32_t i = 0; i < 14; ++i) s.keys.Set(i, 0x10);
+    for (int32_t i = 0; i < 14; ++i) s.keys.Set(i, SCAN_Q);
     uint32_t seed = random_seed;
     s.Seed();
     EXPECT_EQ(random_seed, seed);
     EXPECT_EQ(s.players.Count(), 50);
     for (int32_t i = 0; i < 50; ++i) EXPECT_EQ(Image(*s.players.Get(i)), Image(created));
     for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(Image(*s.weapons.Get(i)), Image(w));
-    for (int32_t i = 0; i < 14; ++i) EXPECT_EQ(s.keys.Get(i), 0x10);
+    for (int32_t i = 0; i < 14; ++i) EXPECT_EQ(s.keys.Get(i), SCAN_Q);
     EXPECT_EQ(s.arenas.Count(), 5) << "only the short list is seeded";
 }
 
@@ -185,7 +186,7 @@ TEST(SeedDefaultRecords, ShortListsAreRebuilt) {
     PlayerRecord created{};
     SetRecordText(created.nickname, "Newcomer");
     s.players.Set(2, created);  // three records
-    s.keys.Set(4, 0x50);        // five bindings, the last one rebound
+    s.keys.Set(4, SCAN_DOWN);       // five bindings, the last one rebound
     s.Seed();
     EXPECT_EQ(s.players.Count(), 50);
     EXPECT_EQ(ByRow(s.players).size(), 50u) << "positions 0..49 are the built-in characters";

@@ -9,6 +9,7 @@
 
 #include "common/temp_dir.h"
 #include "frontend/record_store.h"
+#include "platform/scan_code.h"
 #include "record_helpers.h"
 
 namespace {
@@ -67,8 +68,8 @@ TEST_F(RecordStoreTest, KeyboardFileIsRewrittenIdentically) {
     {
         KeyboardStore keys(path.c_str());
         ASSERT_EQ(keys.Count(), 14);
-        EXPECT_EQ(keys.Get(0), 0x4B);
-        EXPECT_EQ(keys.Get(13), 0x2A);
+        EXPECT_EQ(keys.Get(0), SCAN_LEFT);
+        EXPECT_EQ(keys.Get(13), SCAN_LEFT_SHIFT);
         EXPECT_EQ(keys.Get(14), 0);
         EXPECT_EQ(keys.Get(-1), 0);
         fs::remove(path);  // the store writes the whole file again at exit

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstring>
 #include <deque>
 #include <string>
@@ -15,6 +17,7 @@
 #include "game/state_loop.h"
 #include "menulib/menu_screen.h"
 #include "platform/messages.h"
+#include "support/keyboard.h"
 #include "platform/window.h"
 
 namespace {
@@ -40,7 +43,7 @@ public:
         std::string fonts = a == FONT1 && b == FONT2 ? "12" : a == FONT2 && b == FONT1 ? "21" : "??";
         journal->entries.push_back(std::string(name) + ".Run" + fonts);
         ++journal->visits;
-        if (journal->visits == journal->pressSpaceAfter) journal->keys[0x39] = 1;
+        if (journal->visits == journal->pressSpaceAfter) journal->keys[SCAN_SPACE] = 1;
         if (journal->script.empty()) return GAMESTATE_QUIT;
         int32_t next = journal->script.front();
         journal->script.pop_front();
@@ -228,6 +231,25 @@ TEST(WaitSeconds, EndsAtTheDeadlineOrOnQuit) {
     platform::PostQuitMessage(0);
     WaitSeconds(2);
     EXPECT_FALSE(platform::WaitingMessage()) << "the quit message is consumed";
+}
+
+// Space held on the keyboard, as the player presses it, ends the loop before any screen.
+TEST(StateLoop, SpaceHeldOnTheKeyboardEndsIt) {
+    platform::DiscardMessages();
+    Keyboard keyboard;
+    FrontEnd frontEnd;
+    frontEnd.keyboard = &keyboard;
+    frontEnd.keys = keyboard.keys;
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.scancode = SDL_SCANCODE_SPACE;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    EXPECT_EQ(RunStateLoop(frontEnd), LOOP_END_SPACE);
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    EXPECT_FALSE(platform::WaitingMessage());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/scan_code.h"
 #include "platform/messages.h"
 #include "platform/window.h"
 
@@ -63,22 +64,26 @@ protected:
     }
 };
 
+// The names are the keyboard's own numbers: records and settings files store them.
+static_assert(SCAN_ESCAPE == 0x01 && SCAN_SPACE == 0x39 && SCAN_F12 == 0x58 && SCAN_LEFT_SHIFT == 0x2A);
+static_assert(SCAN_UP == 0x48 && SCAN_LEFT == 0x4B && SCAN_RIGHT == 0x4D && SCAN_DOWN == 0x50 && SCAN_EXTENDED == 0x100);
+
 TEST(KeyTable, TheGamesKeysHaveTheirSetOneCodes) {
     struct Case {
         SDL_Scancode key;
         uint16_t code;
     } cases[] = {
-        {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_SPACE, 0x39},   {SDL_SCANCODE_F5, 0x3F},
-        {SDL_SCANCODE_F12, 0x58},    {SDL_SCANCODE_TAB, 0x0F},     {SDL_SCANCODE_A, 0x1E},
-        {SDL_SCANCODE_Z, 0x2C},      {SDL_SCANCODE_0, 0x0B},       {SDL_SCANCODE_LSHIFT, 0x2A},
-        {SDL_SCANCODE_RSHIFT, 0x36}, {SDL_SCANCODE_LCTRL, 0x1D},   {SDL_SCANCODE_RCTRL, 0x11D},
-        {SDL_SCANCODE_UP, 0x148},    {SDL_SCANCODE_KP_8, 0x48},    {SDL_SCANCODE_LEFT, 0x14B},
-        {SDL_SCANCODE_RIGHT, 0x14D}, {SDL_SCANCODE_DOWN, 0x150},   {SDL_SCANCODE_KP_ENTER, 0x11C},
-        {SDL_SCANCODE_RETURN, 0x1C}, {SDL_SCANCODE_UNKNOWN, 0},    {SDL_NUM_SCANCODES, 0},
+        {SDL_SCANCODE_ESCAPE, SCAN_ESCAPE}, {SDL_SCANCODE_SPACE, SCAN_SPACE},   {SDL_SCANCODE_F5, SCAN_F5},
+        {SDL_SCANCODE_F12, SCAN_F12},    {SDL_SCANCODE_TAB, SCAN_TAB},     {SDL_SCANCODE_A, SCAN_A},
+        {SDL_SCANCODE_Z, SCAN_Z},      {SDL_SCANCODE_0, SCAN_0},       {SDL_SCANCODE_LSHIFT, SCAN_LEFT_SHIFT},
+        {SDL_SCANCODE_RSHIFT, SCAN_RIGHT_SHIFT}, {SDL_SCANCODE_LCTRL, SCAN_LEFT_CONTROL},   {SDL_SCANCODE_RCTRL, SCAN_EXTENDED | SCAN_RIGHT_CONTROL},
+        {SDL_SCANCODE_UP, SCAN_EXTENDED | SCAN_UP},    {SDL_SCANCODE_KP_8, SCAN_KEYPAD_8},    {SDL_SCANCODE_LEFT, SCAN_EXTENDED | SCAN_LEFT},
+        {SDL_SCANCODE_RIGHT, SCAN_EXTENDED | SCAN_RIGHT}, {SDL_SCANCODE_DOWN, SCAN_EXTENDED | SCAN_DOWN},   {SDL_SCANCODE_KP_ENTER, SCAN_EXTENDED | SCAN_KEYPAD_ENTER},
+        {SDL_SCANCODE_RETURN, SCAN_RETURN}, {SDL_SCANCODE_UNKNOWN, 0},    {SDL_NUM_SCANCODES, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(platform::ScanCodeForSdlScancode(c.key), c.code) << int(c.key);
     // Every code fits the 7-bit table with at most the extended flag beside it.
-    for (int s = 0; s < SDL_NUM_SCANCODES; ++s) EXPECT_EQ(platform::ScanCodeForSdlScancode(s) & ~0x17F, 0) << s;
+    for (int s = 0; s < SDL_NUM_SCANCODES; ++s) EXPECT_EQ(platform::ScanCodeForSdlScancode(s) & ~(SCAN_EXTENDED | 0x7F), 0) << s;
 }
 
 TEST(KeyTable, TranslationFollowsTheUsLayout) {

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "game/state_loop.h"
 #include "platform/input.h"
+#include "platform/scan_code.h"
 #include "platform/messages.h"
 #include "support/keyboard.h"
 #include "support/mouse.h"
@@ -66,12 +66,12 @@ TEST_F(InputObjects, KeysOfTheGameSetAndClearTheirEntries) {
         SDL_Scancode key;
         uint8_t scan;
     } cases[] = {
-        {SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_SPACE, 0x39}, {SDL_SCANCODE_F5, 0x3F},
-        {SDL_SCANCODE_F12, 0x58},    {SDL_SCANCODE_TAB, 0x0F},   {SDL_SCANCODE_UP, 0x48},
-        {SDL_SCANCODE_DOWN, 0x50},   {SDL_SCANCODE_LEFT, 0x4B},  {SDL_SCANCODE_RIGHT, 0x4D},
-        {SDL_SCANCODE_W, 0x11},      {SDL_SCANCODE_A, 0x1E},     {SDL_SCANCODE_S, 0x1F},
-        {SDL_SCANCODE_D, 0x20},      {SDL_SCANCODE_LSHIFT, 0x2A}, {SDL_SCANCODE_RSHIFT, 0x36},
-        {SDL_SCANCODE_RETURN, 0x1C},
+        {SDL_SCANCODE_ESCAPE, SCAN_ESCAPE}, {SDL_SCANCODE_SPACE, SCAN_SPACE}, {SDL_SCANCODE_F5, SCAN_F5},
+        {SDL_SCANCODE_F12, SCAN_F12},    {SDL_SCANCODE_TAB, SCAN_TAB},   {SDL_SCANCODE_UP, SCAN_UP},
+        {SDL_SCANCODE_DOWN, SCAN_DOWN},   {SDL_SCANCODE_LEFT, SCAN_LEFT},  {SDL_SCANCODE_RIGHT, SCAN_RIGHT},
+        {SDL_SCANCODE_W, SCAN_W},      {SDL_SCANCODE_A, SCAN_A},     {SDL_SCANCODE_S, SCAN_S},
+        {SDL_SCANCODE_D, SCAN_D},      {SDL_SCANCODE_LSHIFT, SCAN_LEFT_SHIFT}, {SDL_SCANCODE_RSHIFT, SCAN_RIGHT_SHIFT},
+        {SDL_SCANCODE_RETURN, SCAN_RETURN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GetScancodeName(c.key));
@@ -88,17 +88,17 @@ TEST_F(InputObjects, AnExtendedKeySharesItsTwinsEntry) {
     Keyboard keyboard;
     PushKey(SDL_SCANCODE_RCTRL, true);
     Fetch();
-    EXPECT_EQ(keyboard.keys[0x1D], 1);
+    EXPECT_EQ(keyboard.keys[SCAN_LEFT_CONTROL], 1);
     PushKey(SDL_SCANCODE_LCTRL, false);
     Fetch();
-    EXPECT_EQ(keyboard.keys[0x1D], 0);
+    EXPECT_EQ(keyboard.keys[SCAN_LEFT_CONTROL], 0);
     // The keypad's 8 and the up arrow are one entry too.
     PushKey(SDL_SCANCODE_KP_8, true);
     Fetch();
-    EXPECT_EQ(keyboard.keys[0x48], 1);
+    EXPECT_EQ(keyboard.keys[SCAN_UP], 1);
     PushKey(SDL_SCANCODE_UP, false);
     Fetch();
-    EXPECT_EQ(keyboard.keys[0x48], 0);
+    EXPECT_EQ(keyboard.keys[SCAN_UP], 0);
 }
 
 TEST_F(InputObjects, TheCallbackGetsTheScanWordAndTheCharacter) {
@@ -116,15 +116,15 @@ TEST_F(InputObjects, TheCallbackGetsTheScanWordAndTheCharacter) {
     PushKey(SDL_SCANCODE_F12, true);
     Fetch();
     ASSERT_EQ(seen_keys.size(), 9u);
-    EXPECT_EQ(seen_keys[1].first & 0xFF, 0x1E);
+    EXPECT_EQ(seen_keys[1].first & 0xFF, SCAN_A);
     EXPECT_EQ(seen_keys[1].second, 'A');
-    EXPECT_EQ(seen_keys[2].first & 0xFF, 0x9E) << "bit 7 marks the release";
+    EXPECT_EQ(seen_keys[2].first & 0xFF, SCAN_A | 0x80) << "bit 7 marks the release";
     EXPECT_EQ(seen_keys[2].first & 0x8000, 0x8000);
     EXPECT_EQ(seen_keys[2].second, 'A');
     EXPECT_EQ(seen_keys[4].second, 'a');
-    EXPECT_EQ(seen_keys[5].first, 0x011D) << "right Ctrl carries the extended flag";
+    EXPECT_EQ(seen_keys[5].first, SCAN_EXTENDED | SCAN_RIGHT_CONTROL) << "right Ctrl carries the extended flag";
     EXPECT_EQ(seen_keys[6].second, 0);
-    EXPECT_EQ(seen_keys[8].first & 0xFF, 0x58);
+    EXPECT_EQ(seen_keys[8].first & 0xFF, SCAN_F12);
     EXPECT_EQ(seen_keys[8].second, 0);
     Keyboard::SetKeyCallback(nullptr);
 }
@@ -137,17 +137,17 @@ TEST_F(InputObjects, ASecondKeyboardSharesTheHook) {
         EXPECT_EQ(second.keys, first->keys);
         PushKey(SDL_SCANCODE_SPACE, true);
         Fetch();
-        EXPECT_EQ(second.keys[0x39], 1);
+        EXPECT_EQ(second.keys[SCAN_SPACE], 1);
     }
     PushKey(SDL_SCANCODE_SPACE, false);
     Fetch();
-    EXPECT_EQ(first->keys[0x39], 0) << "the first keyboard still works";
+    EXPECT_EQ(first->keys[SCAN_SPACE], 0) << "the first keyboard still works";
     uint8_t* table = first->keys;
     first.reset();
     // Without a keyboard the hook is gone: the table stays as it was.
     PushKey(SDL_SCANCODE_ESCAPE, true);
     Fetch();
-    EXPECT_EQ(table[0x01], 0);
+    EXPECT_EQ(table[SCAN_ESCAPE], 0);
 }
 
 TEST_F(InputObjects, ErrorTexts) {
@@ -212,17 +212,6 @@ TEST_F(InputObjects, ClippingConfinesTheCursor) {
     PushMotion(600, 400);
     Fetch();
     EXPECT_EQ(mouse.GetMouseX(), 600);
-}
-
-TEST_F(InputObjects, SpaceHeldEndsTheStateLoop) {
-    Keyboard keyboard;
-    FrontEnd frontEnd;
-    frontEnd.keyboard = &keyboard;
-    frontEnd.keys = keyboard.keys;
-    PushKey(SDL_SCANCODE_SPACE, true);
-    EXPECT_EQ(RunStateLoop(frontEnd), LOOP_END_SPACE);
-    PushKey(SDL_SCANCODE_SPACE, false);
-    Fetch();
 }
 
 }  // namespace

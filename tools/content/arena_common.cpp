@@ -80,27 +80,101 @@ void AddBasePads(LevelDesign& level, int blueMaterial, int redMaterial, float si
     }
 }
 
+namespace {
+
+// A spine from `base` rising `height`, bending toward `lean` (a horizontal offset reached at
+// the top) ever more with height.
+std::vector<Vector3> BentSpine(const Vector3& base, float height, const Vector3& lean, int segments) {
+    std::vector<Vector3> spine;
+    for (int k = 0; k <= segments; ++k) {
+        float t = static_cast<float>(k) / segments;
+        spine.push_back(base + V(lean.x * t * t, height * t, lean.z * t * t));
+    }
+    return spine;
+}
+
+// A fir's tier: a drooping skirt of branch tips (a star-shaped rim) round the trunk, with a
+// flatter underside, so the tiers read as layered boughs rather than one cone.
+void FirTier(MeshBuilder& b, const Vector3& centre, float radius, float height, int tips, float turn, int leaves,
+             uint32_t seed, bool underside) {
+    Vector3 tip = centre + V(0, height, 0);
+    Vector3 under = centre + V(0, height * 0.3f, 0);
+    int n = tips * 2;
+    std::vector<Vector3> rim;
+    for (int i = 0; i < n; ++i) {
+        float a = turn + 2 * 3.14159265f * i / n;
+        float r = (i % 2 ? 0.68f : 1.0f) * radius * (0.9f + 0.2f * HashUnit(seed, static_cast<uint32_t>(i)));
+        float droop = i % 2 ? height * 0.08f : -height * 0.12f;
+        rim.push_back(centre + V(std::cos(a) * r, droop, std::sin(a) * r));
+    }
+    for (int i = 0; i < n; ++i) {
+        const Vector3& p0 = rim[i];
+        const Vector3& p1 = rim[(i + 1) % n];
+        float u0 = 2.0f * i / n, u1 = 2.0f * (i + 1) / n;
+        Vector3 mid = (p0 + p1) * 0.5f;
+        Vector3 out = Normalized(V(mid.x - centre.x, radius / std::max(height, 1.0f), mid.z - centre.z));
+        b.FaceUv({p0, p1, tip}, {{u0, 1}, {u1, 1}, {(u0 + u1) / 2, 0}}, out, leaves);
+        if (underside) b.FaceUv({p1, p0, under}, {{u1, 1}, {u0, 1}, {(u0 + u1) / 2, 0.6f}}, V(0, -1, 0), leaves);
+    }
+}
+
+}  // namespace
+
 void AddTree(LevelDesign& level, ModelMesh& mesh, float x, float z, const TreeStyle& s, int bark, int leaves, uint32_t seed) {
     MeshBuilder b(mesh);
-    b.SetUvScale(64);
+    b.SetUvScale(s.trunkRadius * 6);
     float g = level.ground(x, z);
-    float lean = (HashUnit(seed, 1) - 0.5f) * 0.2f;
     float turn = HashUnit(seed, 2) * 6.28f;
     float height = s.trunkHeight * (0.85f + 0.3f * HashUnit(seed, 3));
-    // The trunk reaches a little into the ground so that slopes never show a gap.
-    b.Prism(V(x, g - 15, z), s.trunkRadius * 1.25f, s.trunkRadius * 0.55f, height + 15, s.sides, bark, false, turn);
+    float leanAngle = HashUnit(seed, 1) * 6.28f;
+    Vector3 lean = V(std::cos(leanAngle), 0, std::sin(leanAngle)) * (s.trunkRadius * (0.4f + 0.8f * HashUnit(seed, 5)));
+    // The trunk reaches a little into the ground so that slopes never show a gap; it flares at
+    // the foot and bends a little, in rings so that the bark's grain runs unbroken. Firs are
+    // many, so they take fewer rings and sides.
+    const int rings = s.crowns == 0 ? 3 : 2;
+    std::vector<Vector3> spine = BentSpine(V(x, g - 15, z), height + 15, lean, rings);
+    std::vector<float> radii;
+    for (int k = 0; k <= rings; ++k) {
+        float t = static_cast<float>(k) / rings;
+        radii.push_back(s.trunkRadius * (1.35f - 0.8f * t + (k == 0 ? 0.15f : 0.0f)));
+    }
+    b.Tube(spine, radii, s.crowns == 0 ? std::min(s.sides, 8) : 5, bark, 2, turn);
     level.BlockCircle(x, z, s.trunkRadius * 1.25f, g - 15, g + height);
+    Vector3 top = spine.back();
+
     if (s.crowns == 0) {
+        // A broad crown: boughs leave the upper trunk and carry clumps of leaves, with one
+        // clump over the top, so the crown is uneven and branches show beneath it.
+        int boughs = 3;
+        std::vector<Vector3> clumps = {top + V(0, s.crownHeight * 0.25f, 0)};
+        for (int k = 0; k < boughs; ++k) {
+            float a = turn + 6.28f * k / boughs + (HashUnit(seed, 10 + k) - 0.5f) * 0.8f;
+            float t = 0.62f + 0.25f * HashUnit(seed, 20 + k);
+            Vector3 from = spine[0] + (top - spine[0]) * t;
+            float reach = s.crownRadius * (0.55f + 0.25f * HashUnit(seed, 30 + k));
+            Vector3 to = from + V(std::cos(a) * reach, s.crownHeight * (0.35f + 0.3f * HashUnit(seed, 40 + k)), std::sin(a) * reach);
+            Vector3 knee = from + (to - from) * 0.5f + V(0, s.crownHeight * 0.12f, 0);
+            b.Tube({from, knee, to}, {s.trunkRadius * 0.45f, s.trunkRadius * 0.3f, s.trunkRadius * 0.15f}, 3, bark, 1);
+            clumps.push_back(to);
+        }
         b.SetUvScale(200);
-        b.Ellipsoid(V(x + lean * 40, g + height, z), V(s.crownRadius, s.crownHeight, s.crownRadius), 5, s.sides + 2, leaves);
-        b.Ellipsoid(V(x + s.crownRadius * 0.5f, g + height - s.crownHeight * 0.3f, z - s.crownRadius * 0.3f),
-                    V(s.crownRadius * 0.6f, s.crownHeight * 0.6f, s.crownRadius * 0.6f), 4, s.sides, leaves);
+        for (size_t k = 0; k < clumps.size(); ++k) {
+            float size = (k == 0 ? 0.62f : 0.5f) * (0.85f + 0.3f * HashUnit(seed, 50 + static_cast<uint32_t>(k)));
+            b.Ellipsoid(clumps[k], V(s.crownRadius * size, s.crownHeight * size * 1.1f, s.crownRadius * size), k == 0 ? 4 : 3,
+                        k == 0 ? 8 : 6, leaves);
+        }
         return;
     }
-    for (int k = 0; k < s.crowns; ++k) {
-        float base = g + height * (0.4f + 0.25f * k);
-        float r = s.crownRadius * (1.0f - 0.22f * k) * (0.9f + 0.2f * HashUnit(seed, 4 + k));
-        b.Cone(V(x, base, z), r, s.crownHeight, s.sides, leaves, true);
+    // A fir: tiers of boughs from low on the trunk to a pointed top, smaller as they rise.
+    int tiers = 1 + s.crowns;
+    b.SetUvScale(200);
+    for (int k = 0; k < tiers; ++k) {
+        float t = static_cast<float>(k) / tiers;
+        float base = 0.3f + 0.7f * t;
+        Vector3 centre = spine[0] + (top - spine[0]) * base - V(0, height * 0.08f, 0);
+        float r = s.crownRadius * (1.0f - 0.7f * t) * (0.9f + 0.2f * HashUnit(seed, 4 + k));
+        float tierHeight = s.crownHeight * (k + 1 == tiers ? 0.9f : 0.55f);
+        FirTier(b, centre, r, tierHeight, 5, turn + k * 0.9f, leaves, seed * 7 + k, k == 0);
     }
 }
 

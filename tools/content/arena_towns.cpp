@@ -37,6 +37,73 @@ void AddHouse(LevelDesign& level, float x, float z, float w, float d, float heig
     level.BlockBox(mn.x, mn.z, mx.x, mx.z, mn.y, mx.y);
 }
 
+
+// One storey of the facade texture: the picture holds two storeys of two window bays.
+constexpr float STOREY = 85.0f;
+
+// A wall from p0 to p1 (seen from outside, p0 on the left) between heights y0 and y1. The
+// texture starts at the wall's own corner and the width holds a whole number of bays, so no
+// window folds round a corner; storeys count from the ground.
+void FacadeWall(MeshBuilder& b, const Vector3& p0, const Vector3& p1, float y0, float y1, int material) {
+    float width = std::hypot(p1.x - p0.x, p1.z - p0.z);
+    float bays = std::max(1.0f, std::round(width / STOREY));
+    float u1 = bays / 2;
+    auto v = [](float y) { return -y / (2 * STOREY); };
+    Vector3 out = V(p1.z - p0.z, 0, -(p1.x - p0.x));
+    b.FaceUv({V(p0.x, y0, p0.z), V(p1.x, y0, p1.z), V(p1.x, y1, p1.z), V(p0.x, y1, p0.z)},
+             {{0, v(y0)}, {u1, v(y0)}, {u1, v(y1)}, {0, v(y1)}}, out, material);
+}
+
+// A block of x0..x1, z0..z1 rising from below the ground to `top`, its four walls faced by
+// FacadeWall, a flat roof and a parapet.
+void FacadeBlock(MeshBuilder& b, float x0, float z0, float x1, float z1, float bottom, float top, int facade, int roof,
+                 int parapet) {
+    // Corners counter-clockwise seen from above in the engine's axes, each wall facing out.
+    const Vector3 c[4] = {V(x0, 0, z0), V(x0, 0, z1), V(x1, 0, z1), V(x1, 0, z0)};
+    for (int k = 0; k < 4; ++k) {
+        Vector3 a = c[k], d = c[(k + 1) % 4];
+        // The outward side of the wall: away from the block's centre.
+        Vector3 mid = (a + d) * 0.5f, centre = V((x0 + x1) / 2, 0, (z0 + z1) / 2);
+        Vector3 out = mid - centre;
+        Vector3 n = V(d.z - a.z, 0, -(d.x - a.x));
+        if (Dot(n, out) < 0) std::swap(a, d);
+        FacadeWall(b, a, d, bottom, top, facade);
+    }
+    b.SetUvScale(128);
+    b.Face({V(x0, top, z0), V(x1, top, z0), V(x1, top, z1), V(x0, top, z1)}, V(0, 1, 0), roof);
+    b.Box(V(x0 - 2, top, z0 - 2), V(x1 + 2, top + 12, z1 + 2), parapet, true, 4);
+}
+
+// A parked car along +x turned by `angle`: a body with bonnet and boot, a glass house,
+// bumpers and four wheels, about 110 x 48 x 50.
+void AddCar(MeshBuilder& b, float cx, float cz, float angle, int body, int glass, int tyre) {
+    ModelMesh& mesh = b.Mesh();
+    size_t first = mesh.positions.size();
+    // Side profile (x along the car, y up), extruded across its width.
+    const std::vector<float> shell = {-55, 10, 55, 10, 56, 22, 52, 30, 22, 33, -30, 33, -52, 31, -56, 22};
+    b.Extrude(shell, -24, 24, body);
+    const std::vector<float> cabin = {-30, 33, 22, 33, 12, 52, -22, 52};
+    b.Extrude(cabin, -21, 21, glass);
+    b.SetUvScale(40);
+    b.Box(V(-58, 11, -23), V(-55, 19, 23), tyre);
+    b.Box(V(55, 11, -23), V(58, 19, 23), tyre);
+    for (float wx : {-34.0f, 34.0f})
+        for (float wz : {-26.0f, 21.0f}) {
+            std::vector<float> wheel;
+            for (int i = 0; i < 8; ++i) {
+                float a = 6.2831853f * i / 8;
+                wheel.push_back(wx + std::cos(a) * 11);
+                wheel.push_back(11 + std::sin(a) * 11);
+            }
+            b.Extrude(wheel, wz, wz + 5, tyre);
+        }
+    float ca = std::cos(angle), sa = std::sin(angle);
+    for (size_t i = first; i < mesh.positions.size(); ++i) {
+        Vector3 p = mesh.positions[i];
+        mesh.positions[i] = V(cx + p.x * ca - p.z * sa, p.y, cz + p.x * sa + p.z * ca);
+    }
+}
+
 }  // namespace
 
 LevelDesign BuildHilltopVillage() {
@@ -75,12 +142,12 @@ LevelDesign BuildHilltopVillage() {
     // Trees at the foot of the hill.
     ModelMesh& trees = level.NewMesh("trees");
     TreeStyle tree{14, 200, 70, 90, 0, 7};
-    int leaves = level.Material("grass.jpg");
+    int bark = level.Material("bark.jpg"), leaves = level.Material("leaves.jpg");
     for (int i = 0; i < 14; ++i) {
         float a = i * 0.4488f + 0.2f, r = 1020 + 120 * HashUnit(112, i);
         float x = std::cos(a) * r, z = std::sin(a) * r;
         if (std::fabs(x) < 320) continue;
-        AddTree(level, trees, x, z, tree, wood, leaves, 1200 + i);
+        AddTree(level, trees, x, z, tree, bark, leaves, 1200 + i);
     }
     level.Light(V(0, HILL_TOP + 260, 0), V(1.0f, 0.95f, 0.85f), 1000);
     for (int i = 0; i < 4; ++i) level.Light(V(std::cos(i * 1.57f) * 800, 220, std::sin(i * 1.57f) * 800), V(1.0f, 0.9f, 0.8f), 900);
@@ -94,6 +161,7 @@ LevelDesign BuildGhettoville() {
     level.redBase = V(0, 0, -680);
     int asphalt = level.Material("asphalt.jpg"), sidewalk = level.Material("sidewalk.jpg");
     int brick = level.Material("brick.jpg"), concrete = level.Material("concrete.jpg"), facade = level.Material("facade.jpg");
+    int redFacade = level.Material("facade2.jpg");
     int metal = level.Material("metal.jpg"), roof = level.Material("roof.jpg"), wall = level.Material("wall.jpg");
     const float streets[3] = {-450, 0, 450};
     auto onStreet = [&](float x, float z) {
@@ -117,14 +185,46 @@ LevelDesign BuildGhettoville() {
             if (i == 3) x1 = 830;
             if (j == 0) z0 = -830;
             if (j == 3) z1 = 830;
-            float height = 170 + 230 * HashUnit(131, static_cast<uint32_t>(index));
+            // Whole storeys, a front that some blocks set back higher up, a lower wing on
+            // others, and roof furniture: no two blocks alike.
+            uint32_t id = static_cast<uint32_t>(index);
+            int storeys = 2 + static_cast<int>(HashUnit(131, id) * 3.99f);
+            int material = HashUnit(132, id) > 0.5f ? facade : redFacade;
             ModelMesh& mesh = level.NewMesh("building" + std::to_string(index));
             MeshBuilder b(mesh);
-            b.SetUvScale(170);
-            b.Box(V(x0, -10, z0), V(x1, height, z1), facade, true, 4 | 8);
-            b.SetUvScale(128);
-            b.Face({V(x0, height, z0), V(x1, height, z0), V(x1, height, z1), V(x0, height, z1)}, V(0, 1, 0), roof);
-            b.Box(V(x0 - 2, height, z0 - 2), V(x1 + 2, height + 14, z1 + 2), concrete, true, 4);
+            float top = storeys * STOREY;
+            float pick = HashUnit(133, id);
+            if (pick < 0.35f) {
+                // A wing of one storey fewer along the longer side.
+                bool alongX = x1 - x0 >= z1 - z0;
+                float split = alongX ? x0 + (x1 - x0) * 0.55f : z0 + (z1 - z0) * 0.55f;
+                float low = std::max(1, storeys - 1) * STOREY;
+                if (alongX) {
+                    FacadeBlock(b, x0, z0, split, z1, -10, top, material, roof, concrete);
+                    FacadeBlock(b, split - 1, z0 + 20, x1, z1 - 20, -10, low, material, roof, concrete);
+                } else {
+                    FacadeBlock(b, x0, z0, x1, split, -10, top, material, roof, concrete);
+                    FacadeBlock(b, x0 + 20, split - 1, x1 - 20, z1, -10, low, material, roof, concrete);
+                }
+            } else if (pick < 0.7f) {
+                // A set-back top storey.
+                FacadeBlock(b, x0, z0, x1, z1, -10, top, material, roof, concrete);
+                FacadeBlock(b, x0 + 45, z0 + 45, x1 - 45, z1 - 45, top, top + STOREY, material, roof, concrete);
+                top += STOREY;
+            } else {
+                FacadeBlock(b, x0, z0, x1, z1, -10, top, material, roof, concrete);
+            }
+            // Roof furniture: a stair house and a water tank on legs.
+            float rx = x0 + (x1 - x0) * (0.25f + 0.2f * HashUnit(134, id)), rz = z0 + (z1 - z0) * (0.3f + 0.3f * HashUnit(135, id));
+            b.SetUvScale(64);
+            if (pick >= 0.35f) {
+                b.Box(V(rx - 20, top, rz - 16), V(rx + 20, top + 34, rz + 16), concrete, true, 4);
+                float tx = x1 - (x1 - x0) * 0.25f, tz = z1 - (z1 - z0) * 0.3f;
+                for (float lx : {-10.0f, 10.0f})
+                    for (float lz : {-10.0f, 10.0f}) b.Box(V(tx + lx - 1.5f, top, tz + lz - 1.5f), V(tx + lx + 1.5f, top + 20, tz + lz + 1.5f), metal, true, 4);
+                b.Prism(V(tx, top + 20, tz), 16, 16, 26, 8, metal, true);
+                b.Cone(V(tx, top + 46, tz), 17, 8, 8, metal, false);
+            }
             level.BlockBox(x0, z0, x1, z1);
             ++index;
         }
@@ -142,17 +242,15 @@ LevelDesign BuildGhettoville() {
                                  {-62, -300, 1.57f},  {62, 300, 1.57f}};
     for (auto& c : carSpots) {
         MeshBuilder b(cars);
-        b.SetUvScale(60);
-        b.TurnedBox(V(c[0], 18, c[1]), V(55, 23, 24), c[2], metal, 4);
-        b.TurnedBox(V(c[0] - 6 * std::cos(c[2]), 52, c[1] - 6 * std::sin(c[2])), V(30, 11, 21), c[2], concrete, 4);
+        AddCar(b, c[0], c[1], c[2], metal, roof, asphalt);
         Obstacle o;
         o.cx = c[0];
         o.cz = c[1];
-        o.halfX = 55;
-        o.halfZ = 24;
+        o.halfX = 56;
+        o.halfZ = 26;
         o.angle = c[2];
         o.bottom = -5;
-        o.top = 63;
+        o.top = 52;
         level.Block(o);
     }
     ModelMesh& skips = level.NewMesh("skips");

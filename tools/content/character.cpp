@@ -594,8 +594,13 @@ Look LookOf(int index) {
                         Colour(0.38f, 0.4f, 0.44f), Colour(0.1f, 0.1f, 0.1f), Colour(0.55f, 0.38f, 0.26f), false};
         case 2: return {Colour(0.9f, 0.72f, 0.6f), Colour(0.75f, 0.55f, 0.25f), Colour(0.35f, 0.28f, 0.22f), Colour(0.22f, 0.18f, 0.14f),
                         Colour(0.5f, 0.42f, 0.32f), Colour(0.2f, 0.14f, 0.1f), Colour(0.1f, 0.1f, 0.12f), true};
-        default: return {Colour(0.7f, 0.52f, 0.4f), Colour(0.35f, 0.12f, 0.08f), Colour(0.2f, 0.25f, 0.3f), Colour(0.12f, 0.15f, 0.2f),
+        case 3: return {Colour(0.7f, 0.52f, 0.4f), Colour(0.35f, 0.12f, 0.08f), Colour(0.2f, 0.25f, 0.3f), Colour(0.12f, 0.15f, 0.2f),
                          Colour(0.32f, 0.36f, 0.42f), Colour(0.12f, 0.1f, 0.12f), Colour(0.7f, 0.52f, 0.4f), false};
+        default:
+            // The shared skins: nothing of one character (no cap, no hair colour or skin tone of
+            // its own), dark hair, gloved hands and plain olive trousers, so they suit any model.
+            return {Colour(0.76f, 0.58f, 0.46f), Colour(0.16f, 0.12f, 0.1f), Colour(0.3f, 0.31f, 0.24f), Colour(0.24f, 0.25f, 0.19f),
+                    Colour(0.36f, 0.36f, 0.3f), Colour(0.13f, 0.11f, 0.1f), Colour(0.1f, 0.1f, 0.1f), true};
     }
 }
 

@@ -20,7 +20,9 @@ struct CharacterBuild {
 // when it places it; the others face -x.
 CharacterBuild BuildCharacter(int index);
 
-// The skin picture for a character's texture atlas. team: 0 red, 1 blue, 2 neutral.
+// The skin picture for a character's texture atlas. team: 0 red, 1 blue, 2 neutral; index
+// SHARED_SKIN: the skins of the shared folder, fitting every character.
+constexpr int SHARED_SKIN = -1;
 Picture CharacterSkin(int index, int team);
 
 }  // namespace content

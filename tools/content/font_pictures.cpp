@@ -22,7 +22,7 @@ struct StripStyle {
     Colour top, bottom;       // fill, from the top of the glyph row to its bottom
     int outline;              // outline radius in pixels
     Colour outlineColour;
-    int padRight;             // faint columns after the ink, so letters keep their distance
+    int padRight;             // bridged columns after the ink (0: the glyph ends with its outline)
     int gap;                  // empty columns between glyphs
 };
 
@@ -89,17 +89,28 @@ Picture RenderCell(TypeFace& face, uint32_t codepoint, const StripStyle& style, 
             col.a = a;
             cell.Set(x, y, col);
         }
-    // No column inside the cell may be empty, or the scan would split the glyph there.
-    for (int x = 0; x < width; ++x) {
-        uint8_t m = 0;
-        for (int y = 0; y < rowHeight; ++y) m = std::max(m, cell.At(x, y).a);
-        if (m < BRIDGE_ALPHA) {
-            Rgba& p = cell.At(x, baseline - 1 < 0 ? 0 : baseline - 1);
-            p = {static_cast<uint8_t>(style.outlineColour.r * 255), static_cast<uint8_t>(style.outlineColour.g * 255),
-                 static_cast<uint8_t>(style.outlineColour.b * 255), BRIDGE_ALPHA};
+    // The cell ends where the ink and its outline end: no faint column trails a letter, and
+    // only a column empty inside the glyph (between the two marks of a '"') gets one faint
+    // pixel on the baseline, so that the scan does not split the glyph there.
+    std::vector<uint8_t> columnMax(static_cast<size_t>(width), 0);
+    for (int x = 0; x < width; ++x)
+        for (int y = 0; y < rowHeight; ++y) columnMax[x] = std::max(columnMax[x], cell.At(x, y).a);
+    int first = 0, last = width - 1;
+    // Edge columns fainter than a bridge are cut off: they would only add a faint column.
+    while (first < last && columnMax[first] < BRIDGE_ALPHA) ++first;
+    while (last > first && columnMax[last] < BRIDGE_ALPHA) --last;
+    last = std::min(width - 1, last + style.padRight);
+    Picture trimmed(last - first + 1, rowHeight, {0, 0, 0, 0});
+    for (int x = first; x <= last; ++x) {
+        for (int y = 0; y < rowHeight; ++y) trimmed.At(x - first, y) = cell.At(x, y);
+        if (columnMax[x] < BRIDGE_ALPHA) {
+            Rgba& p = trimmed.At(x - first, baseline - 1 < 0 ? 0 : baseline - 1);
+            if (p.a < BRIDGE_ALPHA)
+                p = {static_cast<uint8_t>(style.outlineColour.r * 255), static_cast<uint8_t>(style.outlineColour.g * 255),
+                     static_cast<uint8_t>(style.outlineColour.b * 255), BRIDGE_ALPHA};
         }
     }
-    return cell;
+    return trimmed;
 }
 
 struct Strip {
@@ -226,21 +237,21 @@ void MakeFont(const FontSpec& spec, const StripStyle& style, ContentSink& sink) 
 StripStyle StyleFor(const std::string& name) {
     const Colour dark(0.05f, 0.03f, 0.02f, 0.85f);
     if (name == "menu font 1")
-        return {"DejaVuSans-Bold.ttf", 20, Colour(1.0f, 0.93f, 0.62f), Colour(0.93f, 0.52f, 0.12f), 2, dark, 1, 3};
+        return {"DejaVuSans-Bold.ttf", 20, Colour(1.0f, 0.93f, 0.62f), Colour(0.93f, 0.52f, 0.12f), 2, dark, 0, 3};
     if (name == "menu font 2")
-        return {"DejaVuSansCondensed-Bold.ttf", 16, Colour(1, 1, 1), Colour(0.86f, 0.9f, 1.0f), 2, Colour(0, 0, 0, 0.7f), 1, 3};
+        return {"DejaVuSansCondensed-Bold.ttf", 16, Colour(1, 1, 1), Colour(0.86f, 0.9f, 1.0f), 2, Colour(0, 0, 0, 0.7f), 0, 3};
     if (name == "FONT_NORMAL")
-        return {"DejaVuSans-Bold.ttf", 15, Colour(1, 1, 1), Colour(0.85f, 0.85f, 0.85f), 1, Colour(0, 0, 0, 0.8f), 2, 12};
+        return {"DejaVuSans-Bold.ttf", 15, Colour(1, 1, 1), Colour(0.85f, 0.85f, 0.85f), 1, Colour(0, 0, 0, 0.8f), 0, 12};
     if (name == "FONT_AMMO")
-        return {"DejaVuSansMono-Bold.ttf", 26, Colour(1.0f, 0.95f, 0.55f), Colour(1.0f, 0.6f, 0.1f), 2, dark, 1, 3};
+        return {"DejaVuSansMono-Bold.ttf", 26, Colour(1.0f, 0.95f, 0.55f), Colour(1.0f, 0.6f, 0.1f), 2, dark, 0, 3};
     if (name == "FONT_TIME")
-        return {"DejaVuSansMono-Bold.ttf", 20, Colour(0.7f, 1.0f, 0.75f), Colour(0.3f, 0.9f, 0.4f), 1, Colour(0.1f, 0.3f, 0.1f, 0.6f), 1, 3};
+        return {"DejaVuSansMono-Bold.ttf", 20, Colour(0.7f, 1.0f, 0.75f), Colour(0.3f, 0.9f, 0.4f), 1, Colour(0.1f, 0.3f, 0.1f, 0.6f), 0, 3};
     if (name == "FONT_MENU")
-        return {"DejaVuSerif-BoldItalic.ttf", 28, Colour(1, 1, 1), Colour(0.8f, 0.85f, 1.0f), 1, Colour(0.3f, 0.3f, 0.4f, 0.5f), 2, 12};
+        return {"DejaVuSerif-BoldItalic.ttf", 28, Colour(1, 1, 1), Colour(0.8f, 0.85f, 1.0f), 1, Colour(0.3f, 0.3f, 0.4f, 0.5f), 0, 12};
     if (name == "FONT_MENUSMALL")
-        return {"DejaVuSerif-BoldItalic.ttf", 16, Colour(1, 1, 1), Colour(0.8f, 0.85f, 1.0f), 1, Colour(0.3f, 0.3f, 0.4f, 0.5f), 1, 12};
+        return {"DejaVuSerif-BoldItalic.ttf", 16, Colour(1, 1, 1), Colour(0.8f, 0.85f, 1.0f), 1, Colour(0.3f, 0.3f, 0.4f, 0.5f), 0, 12};
     // FONT_BIGFONT: the big centre lines of the match.
-    return {"DejaVuSans-Bold.ttf", 32, Colour(1.0f, 1.0f, 0.8f), Colour(1.0f, 0.55f, 0.1f), 2, dark, 1, 3};
+    return {"DejaVuSans-Bold.ttf", 32, Colour(1.0f, 1.0f, 0.8f), Colour(1.0f, 0.55f, 0.1f), 2, dark, 0, 3};
 }
 
 }  // namespace

@@ -74,23 +74,26 @@ Samples Blip(float hz, float seconds, float decay) {
 }
 
 std::string PageFile() {
+    const std::string folder = LAUNCHER_FOLDER;
+    // Install starts the setup program beside the launcher, which records the installation
+    // under the registry key named here.
     std::string ini = "[BaseInfo]\r\n"
                       "registry=SOFTWARE\\Tavrinel\r\n"
                       "num_rollovers=4\r\n"
                       "width=640\r\n"
                       "height=480\r\n"
-                      "Background=launcher/launcher.bmp\r\n"
-                      "setup=none\r\n"
-                      "Music=launcher/music.wav\r\n";
+                      "Background=" + folder + "launcher.bmp\r\n"
+                      "setup=./setup\r\n"
+                      "Music=" + folder + "music.wav\r\n";
     for (int i = 0; i < 4; ++i) {
         const Button& b = BUTTONS[i];
         ini += "\r\n[RollOver" + std::to_string(i + 1) + "]\r\n";
-        ini += std::string("image=launcher/") + b.image + ".bmp\r\n";
-        ini += std::string("inactive=") + (b.inactive[0] ? std::string("launcher/") + b.inactive + ".bmp" : "") + "\r\n";
+        ini += "image=" + folder + b.image + ".bmp\r\n";
+        ini += std::string("inactive=") + (b.inactive[0] ? folder + b.inactive + ".bmp" : "") + "\r\n";
         ini += "width=" + std::to_string(BUTTON_W) + "\r\nheight=" + std::to_string(BUTTON_H) + "\r\n";
         ini += "xpos=" + std::to_string(BUTTON_X) + "\r\nypos=" + std::to_string(b.y) + "\r\n";
         ini += "action=" + std::to_string(b.action) + "\r\naction_string=none\r\n";
-        ini += "mouseover_sfx=launcher/over.wav\r\nmouseclick_sfx=launcher/click.wav\r\n";
+        ini += "mouseover_sfx=" + folder + "over.wav\r\nmouseclick_sfx=" + folder + "click.wav\r\n";
     }
     return ini;
 }
@@ -98,22 +101,23 @@ std::string PageFile() {
 }  // namespace
 
 void AddLauncherJobs(std::vector<ContentJob>& jobs) {
+    const std::string folder = LAUNCHER_FOLDER;
     jobs.push_back({"launcher page", {LAUNCHER_PAGE}, 1, [](ContentSink& sink) { sink.Put(LAUNCHER_PAGE, PageFile()); }});
-    jobs.push_back({"launcher background", {"launcher/launcher.bmp"}, 2,
-                    [](ContentSink& sink) { sink.Put("launcher/launcher.bmp", EncodeBmp(Background())); }});
+    jobs.push_back({"launcher background", {folder + "launcher.bmp"}, 2,
+                    [folder](ContentSink& sink) { sink.Put(folder + "launcher.bmp", EncodeBmp(Background())); }});
     for (const Button& b : BUTTONS) {
-        std::string image = std::string("launcher/") + b.image + ".bmp";
+        std::string image = folder + b.image + ".bmp";
         jobs.push_back({"launcher " + image, {image}, 2, [b, image](ContentSink& sink) { sink.Put(image, EncodeBmp(ButtonPicture(b, Look::Hover))); }});
         if (b.inactive[0]) {
-            std::string off = std::string("launcher/") + b.inactive + ".bmp";
+            std::string off = folder + b.inactive + ".bmp";
             jobs.push_back({"launcher " + off, {off}, 2, [b, off](ContentSink& sink) { sink.Put(off, EncodeBmp(ButtonPicture(b, Look::Inactive))); }});
         }
     }
-    jobs.push_back({"launcher music", {"launcher/music.wav"}, 20,
-                    [](ContentSink& sink) { sink.Put("launcher/music.wav", EncodeWav(LauncherTheme(), SAMPLE_RATE)); }});
-    jobs.push_back({"launcher sounds", {"launcher/over.wav", "launcher/click.wav"}, 1, [](ContentSink& sink) {
-                        sink.Put("launcher/over.wav", EncodeWav(Blip(880, 0.12f, 0.03f), SAMPLE_RATE));
-                        sink.Put("launcher/click.wav", EncodeWav(Blip(440, 0.2f, 0.05f), SAMPLE_RATE));
+    jobs.push_back({"launcher music", {folder + "music.wav"}, 20,
+                    [folder](ContentSink& sink) { sink.Put(folder + "music.wav", EncodeWav(LauncherTheme(), SAMPLE_RATE)); }});
+    jobs.push_back({"launcher sounds", {folder + "over.wav", folder + "click.wav"}, 1, [folder](ContentSink& sink) {
+                        sink.Put(folder + "over.wav", EncodeWav(Blip(880, 0.12f, 0.03f), SAMPLE_RATE));
+                        sink.Put(folder + "click.wav", EncodeWav(Blip(440, 0.2f, 0.05f), SAMPLE_RATE));
                     }});
 }
 

@@ -103,6 +103,44 @@ void MeshBuilder::Prism(const Vector3& base, float radius, float topRadius, floa
     }
 }
 
+void MeshBuilder::Tube(const std::vector<Vector3>& spine, const std::vector<float>& radii, int sides, int material,
+                       float around, float angle) {
+    if (spine.size() < 2 || radii.size() != spine.size()) return;
+    // A side vector kept from ring to ring, so the rings do not twist.
+    Vector3 first = Normalized(spine[1] - spine[0]);
+    Vector3 side = std::fabs(first.y) < 0.9f ? Normalized(Cross(first, V(0, 1, 0))) : V(1, 0, 0);
+    std::vector<std::vector<Vector3>> rings;
+    std::vector<float> along;
+    float length = 0;
+    for (size_t k = 0; k < spine.size(); ++k) {
+        Vector3 dir = k + 1 < spine.size() ? spine[k + 1] - spine[k] : spine[k] - spine[k - 1];
+        if (k > 0 && k + 1 < spine.size()) dir = spine[k + 1] - spine[k - 1];
+        dir = Normalized(dir);
+        Vector3 up = Normalized(Cross(side, dir));
+        side = Normalized(Cross(dir, up));
+        if (k > 0) length += Length(spine[k] - spine[k - 1]);
+        along.push_back(length);
+        std::vector<Vector3> ring;
+        for (int i = 0; i < sides; ++i) {
+            float a = angle + 2 * 3.14159265f * i / sides;
+            ring.push_back(spine[k] + side * (std::cos(a) * radii[k]) + up * (std::sin(a) * radii[k]));
+        }
+        rings.push_back(ring);
+    }
+    for (size_t k = 0; k + 1 < rings.size(); ++k)
+        for (int i = 0; i < sides; ++i) {
+            int j = (i + 1) % sides;
+            float u0 = around * i / sides, u1 = around * (i + 1) / sides;
+            float v0 = -along[k] / uvScale, v1 = -along[k + 1] / uvScale;
+            Vector3 centre = (spine[k] + spine[k + 1]) * 0.5f;
+            Vector3 mid = (rings[k][i] + rings[k][j] + rings[k + 1][i] + rings[k + 1][j]) * 0.25f;
+            // Each quad is two triangles, faced outward one by one: a bent tube's quads are
+            // not quite planar.
+            FaceUv({rings[k][i], rings[k][j], rings[k + 1][j]}, {{u0, v0}, {u1, v0}, {u1, v1}}, mid - centre, material);
+            FaceUv({rings[k][i], rings[k + 1][j], rings[k + 1][i]}, {{u0, v0}, {u1, v1}, {u0, v1}}, mid - centre, material);
+        }
+}
+
 void MeshBuilder::Cone(const Vector3& base, float radius, float height, int sides, int material, bool underside) {
     Vector3 tip = base + V(0, height, 0);
     for (int i = 0; i < sides; ++i) {

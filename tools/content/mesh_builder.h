@@ -49,6 +49,11 @@ public:
     // A vertical prism of `sides` around a centre on the ground; radius may narrow to the top.
     void Prism(const Vector3& base, float radius, float topRadius, float height, int sides, int material, bool caps,
                float angle = 0);
+    // A tapered tube along a bent spine (a trunk or a branch): one ring of `sides` at each
+    // spine point, square to the spine, with its radius. The texture wraps `around` times round
+    // the tube and runs along it in world units, so grain follows a tapering trunk unbroken.
+    void Tube(const std::vector<Vector3>& spine, const std::vector<float>& radii, int sides, int material, float around,
+              float angle = 0);
     // A cone or pyramid from a ring to a tip above it, with its underside.
     void Cone(const Vector3& base, float radius, float height, int sides, int material, bool underside = true);
     // An ellipsoid of `rings` x `segments`.

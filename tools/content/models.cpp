@@ -51,9 +51,12 @@ void AddModelJobs(std::vector<ContentJob>& jobs) {
     }
 
     for (int team = 0; team < int(TEAM_SKINS.size()); ++team) {
-        // Every character shares one atlas layout, so the first character's skins fit all four.
+        // Every character shares one atlas layout; the shared skins carry no one character's
+        // features, so a bot of any model may wear them.
         std::string path = std::string("graphics.dat/bitmaps/skins/") + TEAM_SKINS[team];
-        jobs.push_back({"skin " + path, {path}, 1, [team, path](ContentSink& sink) { sink.Put(path, EncodeJpeg(CharacterSkin(0, team))); }});
+        jobs.push_back({"skin " + path, {path}, 1, [team, path](ContentSink& sink) {
+                            sink.Put(path, EncodeJpeg(CharacterSkin(SHARED_SKIN, team)));
+                        }});
     }
 
     for (int g = 0; g < GUN_COUNT; ++g) {

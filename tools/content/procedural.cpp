@@ -296,12 +296,43 @@ Picture CamouflageTexture(uint32_t seed, const Colour& a, const Colour& b, const
     });
 }
 
+namespace {
+
+// A dusk skyline of blocks with lit windows, standing on the horizon: `up` is the height above
+// it (0..1 of the picture), `gu` the position around the sky. Transparent where there is sky.
+bool SkylinePixel(float gu, float up, uint32_t seed, Colour& out) {
+    int block = static_cast<int>(gu * 40);
+    float width = 0.6f + 0.4f * HashUnit(static_cast<uint32_t>(block % 40), seed, 5);
+    float inBlock = gu * 40 - static_cast<float>(block);
+    float height = 0.04f + 0.16f * HashUnit(static_cast<uint32_t>(block % 40), seed);
+    // A few towers stand well above the rest; some blocks carry a roof box or an aerial.
+    if (HashUnit(static_cast<uint32_t>(block % 40), seed, 7) > 0.85f) height += 0.12f;
+    if (inBlock > width) height *= 0.55f;  // a lower block in the gap
+    bool roofBox = HashUnit(static_cast<uint32_t>(block % 40), seed, 9) > 0.6f && inBlock > 0.2f && inBlock < 0.4f &&
+                   up < height + 0.02f;
+    bool aerial = HashUnit(static_cast<uint32_t>(block % 40), seed, 11) > 0.75f && std::fabs(inBlock - 0.5f) < 0.015f &&
+                  up < height + 0.07f;
+    if (up >= height && !roofBox && !aerial) return false;
+    Colour building(0.07f, 0.06f, 0.1f);
+    float wx = std::fmod(gu * 40 * 7, 1.0f), wy = std::fmod(up * 110, 1.0f);
+    bool window = up < height - 0.01f && wx > 0.35f && wx < 0.8f && wy > 0.45f &&
+                  HashUnit(static_cast<uint32_t>(gu * 280), static_cast<uint32_t>(up * 110), seed) > 0.72f;
+    out = window ? Colour(0.95f, 0.78f, 0.42f) : Mix(building, Colour(0.2f, 0.12f, 0.16f), Clamp01(up * 3));
+    return true;
+}
+
+}  // namespace
+
 Picture SkyUpper(uint32_t seed, int tile, int tiles, const Colour& zenith, const Colour& horizon, float clouds,
-                 const Colour& cloudColour) {
+                 const Colour& cloudColour, bool skyline) {
     return Paint(256, 256, [&](float u, float v) {
         // v runs from the zenith (0) to the horizon (1).
         Colour sky = Mix(zenith, horizon, std::pow(v, 1.6f));
         float gu = (tile + u) / tiles;
+        if (skyline) {
+            Colour building;
+            if (SkylinePixel(gu, 1 - v, seed, building)) return building;
+        }
         float n = Fbm(gu * 8, v * 3, 8 * 1, 6, seed);
         n = std::max(n, Fbm(gu * 8 + 0.5f, v * 3 + 7, 8, 6, seed + 3) * 0.9f);
         float cover = Clamp01((n - (1 - clouds)) * 3.0f) * (0.3f + 0.7f * v);
@@ -309,26 +340,30 @@ Picture SkyUpper(uint32_t seed, int tile, int tiles, const Colour& zenith, const
     });
 }
 
-Picture SkyLower(uint32_t seed, int tile, int tiles, const Colour& horizon, const Colour& ground, bool skyline) {
+Picture SkyLower(uint32_t seed, int tile, int tiles, const Colour& horizon, const Colour& ground, bool hills) {
     return Paint(256, 256, [&](float u, float v) {
-        // v runs from the horizon (0) down to the nadir (1).
+        // v runs from the horizon (0) down to the nadir (1): all of it lies below the horizon.
         float gu = (tile + u) / tiles;
         Colour c = Mix(horizon, ground, Clamp01(std::pow(v * 3, 0.7f)));
-        float hills = 0.06f + 0.08f * Fbm(gu * 6, 0.5f, 6, 4, seed);
-        if (skyline) {
-            int block = static_cast<int>(gu * 48);
-            float height = 0.05f + 0.2f * HashUnit(static_cast<uint32_t>(block % 48), seed);
-            if (v < height) {
-                Colour building(0.08f, 0.07f, 0.1f);
-                float wx = std::fmod(gu * 48 * 6, 1.0f), wy = std::fmod(v * 120, 1.0f);
-                bool window = wx > 0.4f && wy > 0.5f && HashUnit(static_cast<uint32_t>(gu * 288), static_cast<uint32_t>(v * 120), seed) > 0.7f;
-                return window ? Colour(0.9f, 0.75f, 0.4f) : building;
-            }
-        } else if (v < hills) {
-            return Mix(Colour(0.25f, 0.32f, 0.3f), horizon, 0.35f);
-        }
+        float far = 0.06f + 0.08f * Fbm(gu * 6, 0.5f, 6, 4, seed);
+        if (hills && v < far) return Mix(Colour(0.25f, 0.32f, 0.3f), horizon, 0.35f);
         return c;
     });
+}
+
+void DitherForRgb565(Picture& p) {
+    // A 4 x 4 ordered pattern of one 5-bit step, the same on all three channels: a change in
+    // brightness only, so the 4:2:0 chroma of the JPEG keeps it and the 16-bit upload of the
+    // sky shows a fine grain instead of bands.
+    static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    for (int y = 0; y < p.Height(); ++y)
+        for (int x = 0; x < p.Width(); ++x) {
+            int d = (bayer[y & 3][x & 3] * 8) / 16 - 4;
+            Rgba& c = p.At(x, y);
+            c.r = static_cast<uint8_t>(std::clamp(c.r + d, 0, 255));
+            c.g = static_cast<uint8_t>(std::clamp(c.g + d / 2, 0, 255));
+            c.b = static_cast<uint8_t>(std::clamp(c.b + d, 0, 255));
+        }
 }
 
 Picture CloudLayer(uint32_t seed) {

@@ -45,8 +45,11 @@ Picture CamouflageTexture(uint32_t seed, const Colour& a, const Colour& b, const
 
 // A vertical gradient sky with clouds; `tile` of `tiles` so side pictures join around.
 Picture SkyUpper(uint32_t seed, int tile, int tiles, const Colour& zenith, const Colour& horizon, float clouds,
-                 const Colour& cloudColour);
-Picture SkyLower(uint32_t seed, int tile, int tiles, const Colour& horizon, const Colour& ground, bool skyline);
+                 const Colour& cloudColour, bool skyline = false);
+// Below the horizon: a gradient to the ground, with far hills along its top when asked.
+Picture SkyLower(uint32_t seed, int tile, int tiles, const Colour& horizon, const Colour& ground, bool hills);
+// Ordered brightness dither against the banding of a 5-6-5 upload.
+void DitherForRgb565(Picture& p);
 Picture CloudLayer(uint32_t seed);
 // A chrome reflection map: sky above, a bright horizon, dark ground below.
 Picture ChromeMap(uint32_t seed, const Colour& sky, const Colour& ground);

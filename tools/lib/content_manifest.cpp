@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <unordered_map>
 
-#include "game/menu_fonts.h"
+#include "menulib/menu_fonts.h"
 
 namespace content {
 
@@ -124,9 +124,9 @@ const std::vector<std::string>& ArenaTextures(int arena) {
          "bluebase.jpg"},
         {"grass.jpg", "bark.jpg", "leaves.jpg", "moss.jpg", "stone.jpg", "wood.jpg", "wall.jpg", "redbase.jpg",
          "bluebase.jpg"},
-        {"grass.jpg", "path.jpg", "plaster.jpg", "roof.jpg", "stone.jpg", "wood.jpg", "wall.jpg", "redbase.jpg",
-         "bluebase.jpg"},
-        {"asphalt.jpg", "sidewalk.jpg", "brick.jpg", "concrete.jpg", "facade.jpg", "metal.jpg", "roof.jpg",
+        {"grass.jpg", "path.jpg", "plaster.jpg", "roof.jpg", "stone.jpg", "wood.jpg", "wall.jpg", "bark.jpg", "leaves.jpg",
+         "redbase.jpg", "bluebase.jpg"},
+        {"asphalt.jpg", "sidewalk.jpg", "brick.jpg", "concrete.jpg", "facade.jpg", "facade2.jpg", "metal.jpg", "roof.jpg",
          "wall.jpg", "redbase.jpg", "bluebase.jpg"},
     }};
     return textures[arena];
@@ -296,8 +296,8 @@ std::vector<ContentFile> BuildManifest() {
     add(LAUNCHER_PAGE, FileKind::PageFile);
     for (const char* name : {"launcher.bmp", "install.bmp", "install_off.bmp", "play.bmp", "play_off.bmp",
                              "uninstall.bmp", "uninstall_off.bmp", "quit.bmp"})
-        add(std::string("launcher/") + name, FileKind::Bmp);
-    for (const char* name : {"music.wav", "over.wav", "click.wav"}) add(std::string("launcher/") + name, FileKind::Sound);
+        add(std::string(LAUNCHER_FOLDER) + name, FileKind::Bmp);
+    for (const char* name : {"music.wav", "over.wav", "click.wav"}) add(std::string(LAUNCHER_FOLDER) + name, FileKind::Sound);
     return files;
 }
 

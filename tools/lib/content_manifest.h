@@ -138,5 +138,7 @@ std::string LevelTextureFolder(int arena);  // "bitmaps.dat/levels/bunker/"
 
 constexpr const char* RESOURCE_INDEX = "resource.dat";
 constexpr const char* LAUNCHER_PAGE = "launcher.ini";
+// The launcher's pictures and sounds; not "launcher/", which is the program beside them.
+constexpr const char* LAUNCHER_FOLDER = "launcher_files/";
 
 }  // namespace content

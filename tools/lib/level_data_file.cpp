@@ -14,15 +14,4 @@ std::string LevelDataFile::Encode() const {
     return w.Take();
 }
 
-bool LevelDataFile::Decode(std::string_view data, LevelDataFile& out) {
-    if (data.size() != SIZE) return false;
-    ByteReader r(data);
-    for (Vector3& v : out.teamSpawns) v = r.Vec3();
-    for (Vector3& v : out.ffaSpawns) v = r.Vec3();
-    out.blueBase = r.Vec3();
-    out.redBase = r.Vec3();
-    for (int32_t& word : out.levelWords) word = r.I32();
-    return true;
-}
-
 }  // namespace content

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "engine/vector.h"
 
@@ -18,9 +17,8 @@ struct LevelDataFile {
 
     static constexpr size_t SIZE = 232;
 
+    // The game's map reads it back.
     std::string Encode() const;
-    // False unless `data` is exactly the file's size.
-    static bool Decode(std::string_view data, LevelDataFile& out);
 };
 
 }  // namespace content

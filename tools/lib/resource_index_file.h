@@ -1,7 +1,6 @@
 // "resource.dat": the index of level and model folders, as tagged fixed records.
 #pragma once
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace content {
@@ -24,11 +23,8 @@ struct ResourceIndexFile {
     static constexpr size_t LEVEL_RECORD = 4 * FIELD_SIZE;  // 256
     static constexpr size_t MODEL_RECORD = 2 * FIELD_SIZE;  // 128
 
+    // The game's resource index reads it back.
     std::string Encode() const;
-    // Reads records as the game does: unknown tags are passed over by themselves, reading
-    // stops after "RESOURCEEOF" or at the first incomplete tag. `sawEnd` tells whether the end
-    // tag was found.
-    static ResourceIndexFile Decode(std::string_view data, bool* sawEnd = nullptr);
 };
 
 }  // namespace content

@@ -1,0 +1,57 @@
+#include "game/animation_queue.h"
+
+#include <algorithm>
+
+#include "engine/mesh.h"
+#include "engine/mesh_object.h"
+#include "game/vertex_animation.h"
+
+void AnimationQueue::PushRange(int32_t first, int32_t last) {
+    for (int64_t f = first; f <= last; ++f) frames.push_back(int32_t(f));
+}
+
+void AnimationQueue::KeepCurrent() {
+    if (frames.size() > 2) frames.resize(2);
+}
+
+void AnimationQueue::Clear(int32_t mode) {
+    if (mode == 1)
+        KeepCurrent();
+    else if (mode == 0)
+        frames.clear();
+}
+
+bool AnimationQueue::Step(MeshObject* object, const VertexAnimation* animation, float step, int32_t mode, Log* log) {
+    (void)mode;
+    (void)log;
+    if (!object || frames.empty()) return false;
+    Mesh* mesh = object->mesh;
+    bool usable = mesh && animation && animation->frameCount > 0;
+    if (usable) {
+        // A replaced file may hold fewer frames or vertices than the queue and the mesh expect.
+        auto frameOf = [animation](int32_t f) -> const std::vector<Vector3>& {
+            return animation->frames[size_t(std::clamp(f, 0, animation->frameCount - 1))];
+        };
+        const std::vector<Vector3>& a = frameOf(frames[0]);
+        const std::vector<Vector3>& b = frameOf(frames.size() > 1 ? frames[1] : frames[0]);
+        int32_t n = std::min({animation->vertexCount, mesh->vertexCount, int32_t(a.size()), int32_t(b.size())});
+        if (firstStep) {
+            for (int32_t v = 0; v < n; ++v) mesh->vertices[v].position = a[size_t(v)];
+            firstStep = 0;
+        }
+        for (int32_t v = 0; v < n; ++v)
+            mesh->vertices[v].position = a[size_t(v)].Plus(b[size_t(v)].Minus(a[size_t(v)]).Scaled(t));
+    }
+    t += step;
+    if (usable) {
+        mesh->ComputeNormals();
+        mesh->Centre();
+        object->Update();
+        object->pivot.y = mesh->BoundsMin().y;
+        object->Update();
+    }
+    if (t < 1.0f) return true;
+    t = 0;
+    frames.pop_front();
+    return frames.size() >= 3;
+}

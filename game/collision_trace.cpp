@@ -1,0 +1,108 @@
+#include "game/collision_trace.h"
+
+#include <cstring>
+
+#include "engine/mesh.h"
+#include "engine/mesh_object.h"
+#include "engine/scene_node.h"
+
+SceneNode* collidable_nodes[COLLISION_LIST_SIZE] = {};
+int32_t collidable_count = 0;
+
+void CollectCollidables(SceneNode* node) {
+    for (; node; node = node->nextSibling) {
+        if ((node->kind == NODE_CAMERA || node->kind == NODE_MESH || node->kind == NODE_KIND7) &&
+            collidable_count < COLLISION_STATIC_LIMIT)
+            collidable_nodes[collidable_count++] = node;
+        if (!(node->flags & NODEFLAG_NO_DESCEND)) CollectCollidables(node->firstChild);
+    }
+}
+
+void BuildCollisionList(SceneNode* root) {
+    collidable_count = 0;
+    CollectCollidables(root);
+    for (int32_t i = 0; i < COLLISION_DYNAMIC_SLOTS; ++i) collidable_nodes[collidable_count + i] = nullptr;
+}
+
+void SetDynamicCollider(int32_t slot, MeshObject* mesh) {
+    if (slot < 0 || slot >= COLLISION_DYNAMIC_SLOTS) return;
+    collidable_nodes[collidable_count + slot] = mesh;
+}
+
+void ClearDynamicCollider(int32_t slot) { SetDynamicCollider(slot, nullptr); }
+
+bool RayHitsPolygon(Ray& ray, const Polygon& polygon) {
+    int32_t n = polygon.cornerCount;
+    if (n < 1 || !polygon.corners) return false;
+    const Vector3& normal = polygon.normal;
+    float facing = ray.direction.Dot(normal);
+    if (!(facing < 0)) return false;
+    float t = (normal.Dot(polygon.corners[0]->position) - normal.Dot(ray.origin)) / facing;
+    if (t < 0) return false;
+    Vector3 point = ray.origin.Plus(ray.direction.Scaled(t));
+    float normalLength = normal.Length();
+    for (int32_t i = 0; i < n; ++i) {
+        const Vector3& a = polygon.corners[i]->position;
+        const Vector3& b = polygon.corners[i + 1 < n ? i + 1 : 0]->position;
+        Vector3 edge = b.Minus(a);
+        // |edge| x |normal| x the point's distance inside the edge line.
+        float inside = Cross(edge, point.Minus(a)).Dot(normal);
+        if (inside < -TRACE_EDGE_MARGIN * edge.Length() * normalLength) return false;
+    }
+    ray.hit = point;
+    return true;
+}
+
+namespace {
+
+bool Skipped(const char* name, int32_t mode, const char* skipName) {
+    auto is = [name](const char* other) { return other && std::strcmp(name, other) == 0; };
+    switch (mode) {
+        case TRACE_MOVEMENT:
+            return is("PlayerMesh") || is("BotPlayer") || is("redflag") || is("blueflag") || is("water") ||
+                   is(skipName);
+        case TRACE_PELLET:
+            return std::strncmp(name, "RailBounce", 10) == 0 || is("water") || is("Light") || is("Light01") ||
+                   is("Light02") || is(skipName);
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool TraceWorld(RayHit& hit, SceneNode* root, Ray& ray, float range, int32_t mode, const char* skipName) {
+    (void)root;
+    hit.Clear();
+    float best = 1e7f;
+    Vector3 bestWorld;
+    for (int32_t i = 0; i < collidable_count + COLLISION_DYNAMIC_SLOTS; ++i) {
+        SceneNode* node = collidable_nodes[i];
+        if (!node || node->kind != NODE_MESH) continue;
+        if (Skipped(node->name.Get(), mode, skipName)) continue;
+        if (node->WorldPosition().Minus(ray.origin).Length() > range + node->radius) continue;
+        // The sky is a mesh-kind node without a mesh object's geometry.
+        auto* object = dynamic_cast<MeshObject*>(node);
+        if (!object || !object->mesh) continue;
+
+        Matrix4 toLocal = RelativeMatrix(IdentityMatrix(), object->world);
+        Ray local;
+        local.origin = ray.origin.Transformed(toLocal);
+        local.direction = ray.origin.Plus(ray.direction).Transformed(toLocal).Minus(local.origin);
+        local.direction.Normalize();
+        if (!RayHitsSphere(local, Sphere{{0, 0, 0}, object->radius})) continue;
+
+        const Mesh& mesh = *object->mesh;
+        for (int32_t p = 0; p < mesh.polygonCount; ++p) {
+            if (!RayHitsPolygon(local, mesh.polygons[p])) continue;
+            float d = local.hit.Minus(local.origin).Length();
+            if (d >= best) continue;
+            best = d;
+            bestWorld = local.hit.Transformed(object->world);
+            hit.object = object;
+            hit.polygon = &mesh.polygons[p];
+        }
+    }
+    if (!hit.polygon) return false;
+    ray.hit = bestWorld;
+    return true;
+}

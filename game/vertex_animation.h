@@ -1,0 +1,22 @@
+// Whole-mesh vertex animation: a ".pvf" file holds every vertex position of every frame.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/vector.h"
+
+class Log;
+
+struct VertexAnimation {
+    char name[256] = {};  // the file it was loaded from; empty unless the load succeeded
+    int32_t unused = 10;
+    int32_t frameCount = 0;   // frames actually held
+    int32_t vertexCount = 0;
+    std::vector<std::vector<Vector3>> frames;  // frameCount x vertexCount positions
+};
+
+// False for a missing file, a wrong magic, a negative count, a frame number out of order or
+// a file that ends inside a frame (the log says which); the frames read before stay.
+bool LoadPVF(VertexAnimation& animation, const char* fileName, Log* log);
+bool LoadPVFFromMemory(VertexAnimation& animation, const uint8_t* data, size_t size, const char* fileName, Log* log);

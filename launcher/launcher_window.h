@@ -1,0 +1,33 @@
+// The launcher's window: a borderless window the size of the page, centred in the work
+// area, that paints the page and answers the mouse over its hot spots.
+#pragma once
+#include <cstdint>
+
+#include "platform/window.h"
+
+namespace launcher {
+
+constexpr const char* LAUNCHER_TITLE = "Launcher";      // string 103
+constexpr const char* LAUNCHER_CLASS = "LAUNCHER";      // string 109
+constexpr const char* FIRST_PAGE = "./launcher.ini";
+constexpr uint32_t COMMAND_ABOUT = 104;
+constexpr uint32_t COMMAND_CLOSE = 105;
+
+bool RegisterLauncherClass();
+// Loads the first page, makes, centres and shows the window and starts the music. False
+// when the window cannot be made.
+bool CreateLauncherWindow();
+void CenterWindowInWorkArea(platform::Window window, platform::Window over, int32_t width, int32_t height);
+intptr_t LauncherWndProc(platform::Window window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+
+// The launcher's keyboard shortcuts: Alt+'/' and Alt+'?' (the same key) ask for the About
+// box. True when the message was turned into a command.
+bool TranslateLauncherAccelerator(const platform::Message& message);
+
+// Hands every waiting message to the window, without waiting; false once the quit message
+// was taken (its exit code in *exitCode).
+bool PumpLauncherMessages(int32_t* exitCode);
+// The program: window, then messages until the quit message; its exit code.
+int32_t LauncherMain();
+
+}  // namespace launcher

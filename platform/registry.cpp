@@ -1,0 +1,174 @@
+#include "platform/registry.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_sync.h"
+#include "platform/registry_text.h"
+
+namespace platform {
+
+struct RegistryKeyRecord {
+    detail::RegistryKeyData data;
+};
+
+namespace {
+
+constexpr const char* ROOT = "HKEY_LOCAL_MACHINE\\";
+
+int32_t open_keys = 0;
+
+std::optional<std::string> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool SameWithoutCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+// "SOFTWARE\Tavrinel" and "HKEY_LOCAL_MACHINE\SOFTWARE\Tavrinel" name the same key.
+std::string FullPath(const char* path) {
+    std::string p = path ? path : "";
+    if (p.size() >= std::strlen(ROOT) && SameWithoutCase(std::string_view(p).substr(0, std::strlen(ROOT)), ROOT)) return p;
+    return ROOT + p;
+}
+
+detail::RegistryKeyData* FindKey(std::vector<detail::RegistryKeyData>& keys, const std::string& full) {
+    for (auto& key : keys)
+        if (SameWithoutCase(key.path, full)) return &key;
+    return nullptr;
+}
+
+int32_t Rewrite(const std::vector<detail::RegistryKeyData>& keys) {
+    std::string path = RegistryFilePath();
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, error);
+    std::string temp = path + ".new";
+    std::FILE* out = std::fopen(temp.c_str(), "wb");
+    if (!out) return REGISTRY_WRITE_FAILED;
+    std::string text = detail::FormatRegistryText(keys);
+    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    ok = SyncFile(out) && ok;
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return REGISTRY_WRITE_FAILED;
+    }
+    return REGISTRY_OK;
+}
+
+std::vector<detail::RegistryKeyData> LoadAll() {
+    std::optional<std::string> text = ReadFile(RegistryFilePath());
+    return text ? detail::ParseRegistryText(*text) : std::vector<detail::RegistryKeyData>{};
+}
+
+int32_t SetValue(const char* path, const char* name, uint32_t type, std::string bytes) {
+    if (!path || !name) return REGISTRY_INVALID;
+    std::vector<detail::RegistryKeyData> keys = LoadAll();
+    std::string full = FullPath(path);
+    detail::RegistryKeyData* key = FindKey(keys, full);
+    if (!key) {
+        keys.push_back({full, {}});
+        key = &keys.back();
+    }
+    for (auto& value : key->values) {
+        if (!SameWithoutCase(value.name, name)) continue;
+        value.type = type;
+        value.bytes = std::move(bytes);
+        return Rewrite(keys);
+    }
+    key->values.push_back({name, type, std::move(bytes)});
+    return Rewrite(keys);
+}
+
+}  // namespace
+
+std::string RegistryFilePath() {
+    if (const char* path = std::getenv("TAVRINEL_REGISTRY"); path && *path) return path;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
+        return std::string(config) + "/tavrinel/registry.reg";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.config/tavrinel/registry.reg";
+}
+
+RegistryKey OpenRegistryKey(const char* path) {
+    if (!path) return nullptr;
+    std::vector<detail::RegistryKeyData> keys = LoadAll();
+    detail::RegistryKeyData* key = FindKey(keys, FullPath(path));
+    if (!key) return nullptr;
+    ++open_keys;
+    return new RegistryKeyRecord{std::move(*key)};
+}
+
+void CloseRegistryKey(RegistryKey key) {
+    if (!key) return;
+    --open_keys;
+    delete key;
+}
+
+int32_t OpenRegistryKeyCount() { return open_keys; }
+
+int32_t QueryRegistryValue(RegistryKey key, const char* name, uint32_t* type, uint8_t* data, uint32_t* size) {
+    if (!key || !name) return REGISTRY_INVALID;
+    for (const auto& value : key->data.values) {
+        if (!SameWithoutCase(value.name, name)) continue;
+        if (type) *type = value.type;
+        uint32_t bytes = uint32_t(value.bytes.size());
+        if (data) {
+            if (!size) return REGISTRY_INVALID;
+            if (bytes > *size) {
+                *size = bytes;
+                return REGISTRY_MORE_DATA;
+            }
+            std::memcpy(data, value.bytes.data(), bytes);
+        }
+        if (size) *size = bytes;
+        return REGISTRY_OK;
+    }
+    return REGISTRY_NOT_FOUND;
+}
+
+int32_t SetRegistryString(const char* path, const char* name, const char* value) {
+    std::string bytes = value ? value : "";
+    bytes.push_back('\0');
+    return SetValue(path, name, REG_SZ, std::move(bytes));
+}
+
+int32_t SetRegistryDword(const char* path, const char* name, uint32_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[size_t(i)] = char((value >> (8 * i)) & 0xFF);
+    return SetValue(path, name, REG_DWORD, std::move(bytes));
+}
+
+int32_t DeleteRegistryKey(const char* path) {
+    if (!path) return REGISTRY_INVALID;
+    std::vector<detail::RegistryKeyData> keys = LoadAll();
+    std::string full = FullPath(path);
+    size_t before = keys.size();
+    // Its subkeys go with it.
+    std::erase_if(keys, [&](const detail::RegistryKeyData& key) {
+        return SameWithoutCase(key.path, full) ||
+               (key.path.size() > full.size() && key.path[full.size()] == '\\' &&
+                SameWithoutCase(std::string_view(key.path).substr(0, full.size()), full));
+    });
+    if (keys.size() == before) return REGISTRY_OK;
+    return Rewrite(keys);
+}
+
+}  // namespace platform

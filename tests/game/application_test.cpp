@@ -1,0 +1,84 @@
+// The game program itself, started in a folder of its own with or without a plug-in.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/game_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(GameStartup, NoPluginBesideTheProgram) {
+    GameFolder game;
+    ProgramResult r = game.Run();
+    EXPECT_EQ(r.exitCode, 1) << "a failed start-up must not look like success";
+    EXPECT_NE(r.err.find("Error: Unable to open video device.\n"), std::string::npos) << r.err;
+}
+
+TEST(GameStartup, PluginWithoutDevice) {
+    GameFolder game;
+    game.AddDriver("plugin_no_device");
+    ProgramResult r = game.Run();
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Error: Unable to open child device.\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("video device"), std::string::npos);
+}
+
+TEST(GameStartup, MissingMenuFontEndsWithExitCodeOne) {
+    GameFolder game;
+    game.AddDriver("plugin_recording");
+    ProgramResult r = game.Run();
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_NE(r.out.find("[FONT: Init failed]\n"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadWholeFile(game.dir.File("device.log")).substr(0, 13), "Open 640 480\n");
+    EXPECT_TRUE(fs::exists(game.dir.path() / "player.rec")) << "the exit-time handlers still ran";
+}
+
+TEST(GameStartup, OpensTheDeviceUploadsTheFontsAndLeavesAnEmptyLog) {
+    GameFolder game;
+    game.AddDriver("plugin_recording");
+    game.AddMenuFonts();
+    WriteWholeFile(game.dir.File("dabber.log"), "left over\n");
+    ProgramResult r = game.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
+    std::string device = ReadWholeFile(game.dir.File("device.log"));
+    EXPECT_EQ(device.substr(0, 13), "Open 640 480\n") << device;
+    EXPECT_NE(device.find("CreateTexture\nLoadTexture\n"), std::string::npos) << device;
+    EXPECT_EQ(device.substr(device.size() - 6), "Close\n") << device;
+    EXPECT_TRUE(fs::exists(game.dir.path() / "dabber.log"));
+    EXPECT_EQ(fs::file_size(game.dir.path() / "dabber.log"), 0u);
+}
+
+TEST(GameStartup, RunsOnTheRealPluginHeadless) {
+    GameFolder game;
+    game.AddRealDriver();
+    game.AddMenuFonts();
+    ProgramResult r = game.Run();
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
+}
+
+// Without a display (as over a plain remote login) the game does not fall back to a headless
+// driver and run invisibly: the start-up ends with the video message and exit code 1.
+TEST(GameStartup, NoDisplayEndsWithTheVideoMessage) {
+    struct Case {
+        const char* what;
+        const char* driver;
+    } cases[] = {
+        {"no driver asked for", "SDL_VIDEODRIVER="},
+        {"x11 asked for", "SDL_VIDEODRIVER=x11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFolder game;
+        game.AddRealDriver();
+        game.AddMenuFonts();
+        TempDir runtime;
+        ProgramResult r = RunProgram(game.dir.File("game"), {}, game.dir.path().string(),
+                                     {c.driver, "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + runtime.path().string()});
+        EXPECT_EQ(r.exitCode, 1) << r.err << r.out;
+        EXPECT_NE(r.err.find("Error: Unable to open video device.\n"), std::string::npos) << r.err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+// Traces over small hand-made levels: the collision list, the filters, the range cull and
+// the player slots.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/geometry_fixtures.h"
+#include "engine/scene_node.h"
+#include "game/collision_trace.h"
+
+namespace {
+
+// A level scene whose mesh objects are deleted with it.
+class Level {
+public:
+    ~Level() {
+        BuildCollisionList(nullptr);
+        for (MeshObject* o : objects) delete o;
+    }
+    MeshObject* Add(const std::vector<std::vector<Vector3>>& polygons, const char* name, Vector3 at = {}) {
+        MeshObject* object = MakeObject(MakePolygonMesh(polygons));
+        object->name.Assign(name);
+        object->position = at;
+        object->Attach(&scene);
+        objects.push_back(object);
+        return object;
+    }
+    void Build() {
+        scene.Update();
+        BuildCollisionList(&scene);
+    }
+    Scene scene;
+    std::vector<MeshObject*> objects;
+};
+
+Ray Down(Vector3 from) {
+    Ray ray;
+    ray.origin = from;
+    ray.direction = {0, -1, 0};
+    return ray;
+}
+
+// A wall in the plane z = 100 facing -z (toward the origin).
+std::vector<std::vector<Vector3>> Wall() {
+    return {{{-50, 0, 100}, {-50, 100, 100}, {50, 100, 100}}, {{-50, 0, 100}, {50, 100, 100}, {50, 0, 100}}};
+}
+
+}  // namespace
+
+TEST(CollisionTrace, FloorAndWallGiveTheNearestHit) {
+    Level level;
+    MeshObject* floor = level.Add(GridPolygons(-100, -100, 100, 100, 2, 0), "floor");
+    MeshObject* wall = level.Add(Wall(), "wall");
+    level.Build();
+    EXPECT_EQ(collidable_count, 2);
+
+    RayHit hit;
+    Ray down = Down({10, 50, 10});
+    ASSERT_TRUE(TraceWorld(hit, &level.scene, down, 1000, TRACE_MOVEMENT, TRACE_SKIP_NOTHING));
+    EXPECT_EQ(hit.object, floor);
+    EXPECT_NEAR(down.hit.y, 0, 1e-4);
+    EXPECT_NEAR(down.hit.x, 10, 1e-4);
+
+    Ray ahead;
+    ahead.origin = {0, 20, 0};
+    ahead.direction = {0, 0, 1};
+    ASSERT_TRUE(TraceWorld(hit, &level.scene, ahead, 1000, TRACE_MOVEMENT, TRACE_SKIP_NOTHING));
+    EXPECT_EQ(hit.object, wall);
+    EXPECT_NEAR(ahead.hit.z, 100, 1e-3);
+}
+
+TEST(CollisionTrace, PolygonSeenFromBehindIsNeverHit) {
+    Level level;
+    level.Add(Wall(), "wall");
+    level.Build();
+    RayHit hit;
+    Ray behind;
+    behind.origin = {0, 20, 200};
+    behind.direction = {0, 0, -1};
+    EXPECT_FALSE(TraceWorld(hit, &level.scene, behind, 1000, TRACE_ALL, TRACE_SKIP_NOTHING));
+    EXPECT_EQ(hit.object, nullptr);
+    EXPECT_EQ(hit.polygon, nullptr);
+}
+
+TEST(CollisionTrace, RangeOnlyCullsBySphereAndAHitCountsAtAnyDistance) {
+    Level level;
+    // A long floor strip: its centre lies 1000 away but its sphere reaches the origin.
+    level.Add(GridPolygons(-1100, -10, 1100, 10, 1, 0), "strip", {1000, 0, 0});
+    level.Build();
+    RayHit hit;
+    Ray far;
+    far.origin = {0, 5, 0};
+    far.direction = {1, -0.0025f, 0};
+    far.direction.Normalize();
+    ASSERT_TRUE(TraceWorld(hit, &level.scene, far, 1.0f, TRACE_ALL, TRACE_SKIP_NOTHING));
+    EXPECT_GT(far.hit.x, 1900);
+
+    // A small crate 500 away is culled by its sphere with a short range, and hit with a long one.
+    Level small;
+    small.Add(GridPolygons(-5, -5, 5, 5, 1, 0), "crate", {500, 0, 0});
+    small.Build();
+    Ray toward;
+    toward.origin = {0, 10, 0};
+    toward.direction = {500, -10, 0};
+    toward.direction.Normalize();
+    EXPECT_FALSE(TraceWorld(hit, &small.scene, toward, 1.0f, TRACE_ALL, TRACE_SKIP_NOTHING));
+    EXPECT_TRUE(TraceWorld(hit, &small.scene, toward, 1000.0f, TRACE_ALL, TRACE_SKIP_NOTHING));
+    EXPECT_NEAR(toward.hit.x, 500, 0.01);
+}
+
+TEST(CollisionTrace, RayFromInsideTheBoundsStillTestsThePolygons) {
+    Level level;
+    level.Add(GridPolygons(-100, -100, 100, 100, 4, 0), "floor");
+    level.Build();
+    RayHit hit;
+    Ray ray = Down({0, 1, 0});
+    EXPECT_TRUE(TraceWorld(hit, &level.scene, ray, 0, TRACE_ALL, TRACE_SKIP_NOTHING));
+}
+
+TEST(CollisionTrace, NamedObjectsAreSkippedByMode) {
+    struct Case {
+        const char* name;
+        int32_t mode;
+        const char* skipName;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"PlayerMesh", TRACE_MOVEMENT, TRACE_SKIP_NOTHING, false},
+        {"BotPlayer", TRACE_MOVEMENT, TRACE_SKIP_NOTHING, false},
+        {"redflag", TRACE_MOVEMENT, TRACE_SKIP_NOTHING, false},
+        {"blueflag", TRACE_MOVEMENT, TRACE_SKIP_NOTHING, false},
+        {"water", TRACE_MOVEMENT, TRACE_SKIP_NOTHING, false},
+        {"Light", TRACE_MOVEMENT, TRACE_SKIP_NOTHING, true},
+        {"Bot3", TRACE_MOVEMENT, "Bot3", false},
+        {"PlayerMesh2", TRACE_MOVEMENT, TRACE_SKIP_NOTHING, true},  // whole names only
+        {"RailBounce07", TRACE_PELLET, TRACE_SKIP_NOTHING, false},
+        {"RailBounc", TRACE_PELLET, TRACE_SKIP_NOTHING, true},
+        {"water", TRACE_PELLET, TRACE_SKIP_NOTHING, false},
+        {"Light", TRACE_PELLET, TRACE_SKIP_NOTHING, false},
+        {"Light01", TRACE_PELLET, TRACE_SKIP_NOTHING, false},
+        {"Light02", TRACE_PELLET, TRACE_SKIP_NOTHING, false},
+        {"Light03", TRACE_PELLET, TRACE_SKIP_NOTHING, true},
+        {"PlayerMesh", TRACE_PELLET, TRACE_SKIP_NOTHING, true},
+        {"crate", TRACE_PELLET, "crate", false},
+        {"PlayerMesh", TRACE_ALL, TRACE_SKIP_NOTHING, true},
+        {"water", TRACE_ALL, "water", true},  // line of sight skips nothing, not even skipName
+    };
+    for (const Case& c : cases) {
+        Level level;
+        level.Add(GridPolygons(-50, -50, 50, 50, 1, 0), c.name);
+        level.Build();
+        RayHit hit;
+        Ray ray = Down({0, 10, 0});
+        EXPECT_EQ(TraceWorld(hit, &level.scene, ray, 100, c.mode, c.skipName), c.hit)
+            << c.name << " mode " << c.mode << " skip " << c.skipName;
+    }
+}
+
+TEST(CollisionTrace, PlayerSlotIsHitWhileSetAndFilteredByName) {
+    Level level;
+    level.Add(GridPolygons(-500, -500, 500, 500, 1, 0), "floor");
+    level.Build();
+    // A player's box-like plate, not part of the level scene's collection.
+    Scene players;
+    MeshObject* player = MakeObject(MakePolygonMesh(GridPolygons(-10, -10, 10, 10, 1, 40)));
+    player->name.Assign("BotPlayer");
+    player->Attach(&players);
+    players.Update();
+
+    RayHit hit;
+    Ray ray = Down({0, 100, 0});
+    SetDynamicCollider(3, player);
+    ASSERT_TRUE(TraceWorld(hit, &level.scene, ray, 200, TRACE_ALL, TRACE_SKIP_NOTHING));
+    EXPECT_EQ(hit.object, player);
+    EXPECT_NEAR(ray.hit.y, 40, 1e-4);
+    // Movement does not stand on other players.
+    ASSERT_TRUE(TraceWorld(hit, &level.scene, ray, 200, TRACE_MOVEMENT, TRACE_SKIP_NOTHING));
+    EXPECT_NE(hit.object, player);
+    ClearDynamicCollider(3);
+    ASSERT_TRUE(TraceWorld(hit, &level.scene, ray, 200, TRACE_ALL, TRACE_SKIP_NOTHING));
+    EXPECT_NE(hit.object, player);
+    // Slots outside 0-7 are refused rather than written past the list.
+    SetDynamicCollider(8, player);
+    SetDynamicCollider(-1, player);
+    ASSERT_TRUE(TraceWorld(hit, &level.scene, ray, 200, TRACE_ALL, TRACE_SKIP_NOTHING));
+    EXPECT_NE(hit.object, player);
+    delete player;
+}
+
+TEST(CollisionTrace, ListKeepsAtMost1016LevelNodes) {
+    Level level;
+    // Added last means first child: the walk meets the last added first.
+    for (int i = 0; i < 1020; ++i) level.Add(GridPolygons(-1, -1, 1, 1, 1, 0), "tile", {float(i) * 10, 0, 0});
+    level.Build();
+    EXPECT_EQ(collidable_count, COLLISION_STATIC_LIMIT);
+    RayHit hit;
+    // The four first added are the ones left out.
+    for (int i = 0; i < 4; ++i) {
+        Ray ray = Down({float(i) * 10, 5, 0});
+        EXPECT_FALSE(TraceWorld(hit, &level.scene, ray, 100, TRACE_ALL, TRACE_SKIP_NOTHING)) << i;
+    }
+    Ray kept = Down({40, 5, 0});
+    EXPECT_TRUE(TraceWorld(hit, &level.scene, kept, 100, TRACE_ALL, TRACE_SKIP_NOTHING));
+    // The dynamic slots still follow the static entries.
+    SetDynamicCollider(7, level.objects[0]);
+    Ray slot = Down({0, 5, 0});
+    EXPECT_TRUE(TraceWorld(hit, &level.scene, slot, 100, TRACE_ALL, TRACE_SKIP_NOTHING));
+}
+
+TEST(CollisionTrace, CollectionSkipsChildrenOfNodesThatSayNoDescend) {
+    Level level;
+    MeshObject* parent = level.Add(GridPolygons(-1, -1, 1, 1, 1, 0), "parent");
+    MeshObject* child = MakeObject(MakePolygonMesh(GridPolygons(-1, -1, 1, 1, 1, 0)));
+    child->Attach(parent);
+    level.objects.push_back(child);
+    level.Build();
+    EXPECT_EQ(collidable_count, 2);
+    parent->flags |= NODEFLAG_NO_DESCEND;
+    level.Build();
+    EXPECT_EQ(collidable_count, 1);
+}
+
+// A ray that starts in a polygon's plane: only the polygon under its origin may count, not
+// every polygon of the same plane (a feeler starting on the floor, a pellet on a wall).
+TEST(CollisionTrace, RayStartingInAPlaneHitsOnlyThePolygonItStartsOn) {
+    Level level;
+    // Two floor tiles of one plane, 200 apart.
+    level.Add({{{-10, 0, -10}, {-10, 0, 10}, {10, 0, 10}}, {{-10, 0, -10}, {10, 0, 10}, {10, 0, -10}}}, "near");
+    MeshObject* far = level.Add({{{190, 0, -10}, {190, 0, 10}, {210, 0, 10}}, {{190, 0, -10}, {210, 0, 10}, {210, 0, -10}}},
+                                "far");
+    level.Build();
+    RayHit hit;
+    Ray ray;
+    ray.origin = {200, 0, 0};
+    ray.direction = {0, -1, 0};
+    ASSERT_TRUE(TraceWorld(hit, &level.scene, ray, 1000, TRACE_ALL, TRACE_SKIP_NOTHING));
+    EXPECT_EQ(hit.object, far);
+    ray.origin = {100, 0, 0};
+    EXPECT_FALSE(TraceWorld(hit, &level.scene, ray, 1000, TRACE_ALL, TRACE_SKIP_NOTHING));
+}
+
+// Rolling ground placed off the origin, as division re-centres level pieces: a downward ray
+// through any vertex that neighbouring triangles share must not slip between them by rounding.
+TEST(CollisionTrace, RayThroughASharedVertexHitsTheGround) {
+    Level level;
+    const Vector3 at(-1234.567f, 3.21f, 891.23f);
+    auto height = [](int i, int j) { return 7.3f * float((i * 7 + j * 13) % 5) - 9.1f; };
+    const int cells = 24;
+    const float step = 47.3f;
+    std::vector<std::vector<Vector3>> polygons;
+    for (int i = 0; i < cells; ++i)
+        for (int j = 0; j < cells; ++j) {
+            Vector3 a(step * float(i) - 567.7f, height(i, j), step * float(j) - 531.9f);
+            Vector3 b(a.x + step, height(i + 1, j), a.z);
+            Vector3 c(a.x + step, height(i + 1, j + 1), a.z + step);
+            Vector3 d(a.x, height(i, j + 1), a.z + step);
+            polygons.push_back({a, d, c});
+            polygons.push_back({a, c, b});
+        }
+    level.Add(polygons, "ground", at);
+    level.Build();
+    int misses = 0;
+    for (int i = 1; i < cells; ++i)
+        for (int j = 1; j < cells; ++j) {
+            Vector3 v(step * float(i) - 567.7f + at.x, height(i, j) + at.y, step * float(j) - 531.9f + at.z);
+            Ray ray = Down({v.x, v.y + 4, v.z});
+            RayHit hit;
+            if (!TraceWorld(hit, &level.scene, ray, 30, TRACE_MOVEMENT, TRACE_SKIP_NOTHING)) ++misses;
+        }
+    EXPECT_EQ(misses, 0);
+}

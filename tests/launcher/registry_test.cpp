@@ -1,0 +1,169 @@
+// The registry file: its REGEDIT4 text, the query's size rules and the writes the setup and
+// uninstall programs make.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+
+#include "common/temp_dir.h"
+#include "launcher/install_state.h"
+#include "platform/registry.h"
+#include "platform/registry_text.h"
+
+namespace {
+
+class Registry : public testing::Test {
+protected:
+    void SetUp() override { setenv("TAVRINEL_REGISTRY", dir.File("sub/registry.reg").c_str(), 1); }
+    void WriteText(const std::string& text) {
+        std::filesystem::create_directories(dir.path() / "sub");
+        WriteWholeFile(dir.File("sub/registry.reg"), text);
+    }
+    TempDir dir;
+};
+
+TEST_F(Registry, TheTextFormReadsEveryKind) {
+    WriteText(
+        "REGEDIT4\r\n\r\n"
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Game]\r\n"
+        "\"Text\"=\"C:\\\\games \\\"x\\\"\"\r\n"
+        "\"count\"=dword:0000002a\r\n"
+        "\"raw\"=hex(1):41,42\r\n"
+        "\"bin\"=hex:01,02,\\\r\n"
+        "  03\r\n"
+        "\"empty\"=hex(1):\r\n"
+        "bad line\r\n"
+        "\"broken\"=dword:xyz\r\n"
+        "@=\"default\"\r\n");
+    platform::RegistryKey key = platform::OpenRegistryKey("software\\GAME");
+    ASSERT_NE(key, nullptr) << "keys compare without case";
+    struct Case {
+        const char* name;
+        uint32_t type;
+        std::string bytes;
+    } cases[] = {
+        {"text", platform::REG_SZ, std::string("C:\\games \"x\"\0", 13)},
+        {"COUNT", platform::REG_DWORD, std::string("\x2a\0\0\0", 4)},
+        {"raw", platform::REG_SZ, "AB"},
+        {"bin", platform::REG_BINARY, "\x01\x02\x03"},
+        {"empty", platform::REG_SZ, ""},
+        {"", platform::REG_SZ, std::string("default\0", 8)},
+    };
+    for (const Case& c : cases) {
+        uint8_t data[64] = {};
+        uint32_t type = 0, size = sizeof data;
+        ASSERT_EQ(platform::QueryRegistryValue(key, c.name, &type, data, &size), platform::REGISTRY_OK) << c.name;
+        EXPECT_EQ(type, c.type) << c.name;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), c.bytes) << c.name;
+    }
+    uint32_t type = 0, size = 0;
+    EXPECT_EQ(platform::QueryRegistryValue(key, "broken", &type, nullptr, &size), platform::REGISTRY_NOT_FOUND);
+    platform::CloseRegistryKey(key);
+    EXPECT_EQ(platform::OpenRegistryKey("SOFTWARE\\Other"), nullptr);
+}
+
+TEST_F(Registry, AValueLargerThanTheBufferIsRefusedWithItsSize) {
+    WriteText("REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"v\"=\"abcdef\"\n");
+    platform::RegistryKey key = platform::OpenRegistryKey("K");
+    ASSERT_NE(key, nullptr);
+    uint8_t data[8];
+    std::memset(data, 'z', sizeof data);
+    uint32_t type = 0, size = 6;
+    EXPECT_EQ(platform::QueryRegistryValue(key, "v", &type, data, &size), platform::REGISTRY_MORE_DATA);
+    EXPECT_EQ(size, 7u) << "the size with its terminating zero";
+    EXPECT_EQ(data[0], 'z') << "nothing copied";
+    size = 7;
+    EXPECT_EQ(platform::QueryRegistryValue(key, "v", &type, data, &size), platform::REGISTRY_OK);
+    platform::CloseRegistryKey(key);
+}
+
+TEST_F(Registry, WritesReplaceTheFileAndReadBack) {
+    ASSERT_EQ(platform::SetRegistryString("SOFTWARE\\Game", "location", "/a \"b\"\\c"), platform::REGISTRY_OK);
+    ASSERT_EQ(platform::SetRegistryDword("SOFTWARE\\Game", "installed", 1), platform::REGISTRY_OK);
+    ASSERT_EQ(platform::SetRegistryString("SOFTWARE\\Game\\Sub", "x", "y"), platform::REGISTRY_OK);
+    ASSERT_EQ(platform::SetRegistryString("SOFTWARE\\Kept", "x", "y"), platform::REGISTRY_OK);
+    ASSERT_EQ(platform::SetRegistryDword("software\\game", "INSTALLED", 7), platform::REGISTRY_OK);
+    std::string text = ReadWholeFile(dir.File("sub/registry.reg"));
+    EXPECT_EQ(text.rfind("REGEDIT4\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\"installed\"=dword:00000007"), std::string::npos) << "replaced in place: " << text;
+    EXPECT_NE(text.find("\"location\"=\"/a \\\"b\\\"\\\\c\""), std::string::npos) << text;
+    char buffer[256];
+    EXPECT_EQ(launcher::ReadRegistryString("SOFTWARE\\Game", "location", "none", buffer, sizeof buffer), 8);
+    EXPECT_STREQ(buffer, "/a \"b\"\\c");
+    EXPECT_EQ(launcher::ReadRegistryDword("SOFTWARE\\Game", "installed", 0), 7);
+
+    ASSERT_EQ(platform::DeleteRegistryKey("SOFTWARE\\Game"), platform::REGISTRY_OK);
+    EXPECT_EQ(platform::OpenRegistryKey("SOFTWARE\\Game"), nullptr);
+    EXPECT_EQ(platform::OpenRegistryKey("SOFTWARE\\Game\\Sub"), nullptr) << "subkeys go with their key";
+    platform::RegistryKey kept = platform::OpenRegistryKey("SOFTWARE\\Kept");
+    EXPECT_NE(kept, nullptr);
+    platform::CloseRegistryKey(kept);
+    EXPECT_EQ(platform::DeleteRegistryKey("SOFTWARE\\Game"), platform::REGISTRY_OK) << "a missing key is no error";
+}
+
+TEST_F(Registry, FormattedTextParsesBackToTheSameValues) {
+    std::vector<platform::detail::RegistryKeyData> keys = {
+        {"HKEY_LOCAL_MACHINE\\A", {{"s", 1, std::string("t\"\\x\0", 5)}, {"d", 4, std::string("\1\2\3\4", 4)},
+                                   {"short dword", 4, "\1"}, {"unterminated", 1, "ab"}, {"line", 1, std::string("a\nb\0", 4)},
+                                   {"", 3, ""}}}};
+    std::string text = platform::detail::FormatRegistryText(keys);
+    auto back = platform::detail::ParseRegistryText(text);
+    ASSERT_EQ(back.size(), 1u) << text;
+    ASSERT_EQ(back[0].values.size(), keys[0].values.size()) << text;
+    for (size_t i = 0; i < keys[0].values.size(); ++i) {
+        EXPECT_EQ(back[0].values[i].name, keys[0].values[i].name) << text;
+        EXPECT_EQ(back[0].values[i].type, keys[0].values[i].type) << keys[0].values[i].name;
+        EXPECT_EQ(back[0].values[i].bytes, keys[0].values[i].bytes) << keys[0].values[i].name;
+    }
+}
+
+// Strings as the launcher reads them: the sizes the store gives and the 256-byte buffers.
+TEST_F(Registry, LauncherStringReadsKeepToTheirBuffer) {
+    std::string longest(255, 'x'), tooLong(256, 'y');
+    WriteText("REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"empty\"=hex(1):\n\"zero\"=\"\"\n\"ab\"=hex(1):41,42\n"
+              "\"longest\"=\"" + longest + "\"\n\"toolong\"=\"" + tooLong + "\"\n"
+              "\"dword\"=dword:00000001\n\"text\"=\"1\"\n\"bigdword\"=hex(4):01,00,00,00,00\n");
+    struct Case {
+        const char* name;
+        std::string expected;
+    } cases[] = {
+        {"empty", ""},         // no bytes at all: empty, not a length of -1
+        {"zero", ""},
+        {"ab", "AB"},          // no terminating zero: terminated within the buffer
+        {"longest", longest},  // 255 characters and the zero fill the buffer exactly
+        {"toolong", "none"},   // larger than the buffer: the default
+        {"dword", "none"},     // another type: the default
+        {"missing", "none"},
+    };
+    for (const Case& c : cases) {
+        char buffer[256];
+        std::memset(buffer, '#', sizeof buffer);
+        int32_t n = launcher::ReadRegistryString("K", c.name, "none", buffer, sizeof buffer);
+        EXPECT_EQ(n, int32_t(c.expected.size())) << c.name;
+        EXPECT_EQ(std::string(buffer), c.expected) << c.name;
+    }
+    // A value of exactly the buffer's size without a zero keeps one character less.
+    char small[2];
+    EXPECT_EQ(launcher::ReadRegistryString("K", "ab", "none", small, sizeof small), 1);
+    EXPECT_STREQ(small, "A");
+    EXPECT_EQ(launcher::ReadRegistryDword("K", "dword", 5), 1);
+    EXPECT_EQ(launcher::ReadRegistryDword("K", "text", 5), 5) << "a REG_SZ is not a number";
+    EXPECT_EQ(launcher::ReadRegistryDword("K", "bigdword", 5), 5) << "five bytes do not fit a REG_DWORD";
+    EXPECT_EQ(launcher::ReadRegistryDword("none", "dword", 5), 5);
+}
+
+TEST_F(Registry, EveryReadClosesItsKey) {
+    WriteText("REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"n\"=dword:00000001\n\"s\"=\"x\"\n");
+    int32_t before = platform::OpenRegistryKeyCount();
+    char buffer[16];
+    for (int i = 0; i < 50; ++i) {
+        launcher::ReadRegistryString("K", "s", "d", buffer, sizeof buffer);  // found
+        launcher::ReadRegistryString("K", "n", "d", buffer, sizeof buffer);  // wrong type
+        launcher::ReadRegistryString("K", "gone", "d", buffer, sizeof buffer);
+        launcher::ReadRegistryDword("K", "s", 0);
+        launcher::ReadRegistryDword("K", "gone", 0);
+    }
+    EXPECT_EQ(platform::OpenRegistryKeyCount(), before);
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// Menu widgets drawn by the real plug-in headless, against the expected frames in golden/.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "driver/driver_fixture.h"
+#include "engine/font.h"
+#include "engine/texture.h"
+#include "menulib/menu_fonts.h"
+#include "menu_fixture.h"
+#include "menulib/icon_3d.h"
+#include "menulib/logo_screens.h"
+#include "menulib/menu_screen.h"
+#include "menulib/mouse_pointer.h"
+#include "menulib/text_effect.h"
+#include "menulib/tiled_image.h"
+#include "platform/messages.h"
+
+namespace {
+
+// Passes every operation on to the plug-in and keeps the data fields the program reads and
+// writes in step with it; a finished frame steps the clock and may run a hook, so a screen's
+// own loop can be driven frame by frame.
+class SteppedDevice : public RenderDevice {
+private:
+    void Push() {
+        inner->ambient = ambient;
+        inner->stateBits = stateBits;
+    }
+    void Pull() {
+        textureManager = inner->textureManager;
+        viewport = inner->viewport;
+        stateBits = inner->stateBits;
+        ambient = inner->ambient;
+        polygonsDrawn = inner->polygonsDrawn;
+        polygonsRejected = inner->polygonsRejected;
+    }
+    template <typename Call>
+    auto Pass(Call call) {
+        Push();
+        if constexpr (std::is_void_v<decltype(call())>) {
+            call();
+            Pull();
+        } else {
+            auto result = call();
+            Pull();
+            return result;
+        }
+    }
+
+public:
+    explicit SteppedDevice(RenderDevice* inner) : inner(inner) { Pull(); }
+    int32_t Open(int32_t w, int32_t h) override { return Pass([&] { return inner->Open(w, h); }); }
+    void Close() override { inner->Close(); }
+    Image* GrabScreen(int32_t bpp) override { return inner->GrabScreen(bpp); }
+    void ReleaseScreen(Image* image) override { inner->ReleaseScreen(image); }
+    void SetClearColour(const Vector3* c) override { Pass([&] { inner->SetClearColour(c); }); }
+    void Clear(int32_t mask) override { Pass([&] { inner->Clear(mask); }); }
+    void Frame(int32_t phase) override {
+        Pass([&] { inner->Frame(phase); });
+        if (phase != FRAME_END) return;
+        ++frames;
+        if (clock) clock->AdvanceMs(uint64_t(frameMs));
+        if (onFrameEnd) onFrameEnd(frames);
+    }
+    void SetState(uint32_t state, int32_t on) override { Pass([&] { inner->SetState(state, on); }); }
+    void SetFog(const FogSettings* fog) override { Pass([&] { inner->SetFog(fog); }); }
+    void SetMaterial(Material* m) override { Pass([&] { inner->SetMaterial(m); }); }
+    void SetViewport(const DeviceRect* r) override { Pass([&] { inner->SetViewport(r); }); }
+    void DrawMesh(Mesh* mesh) override { Pass([&] { inner->DrawMesh(mesh); }); }
+    void SetWorldMatrix(const Matrix4* m) override { Pass([&] { inner->SetWorldMatrix(m); }); }
+    void SetViewMatrix(const Matrix4* m) override { Pass([&] { inner->SetViewMatrix(m); }); }
+    void SetPerspective(float fov, float a, float n, float f) override {
+        Pass([&] { inner->SetPerspective(fov, a, n, f); });
+    }
+    void SetOrtho(float l, float b3, float r, float b4, float n, float f) override {
+        Pass([&] { inner->SetOrtho(l, b3, r, b4, n, f); });
+    }
+    void Project(Vector3* out, const Vector3* in) override { Pass([&] { inner->Project(out, in); }); }
+    void ClearLights() override { Pass([&] { inner->ClearLights(); }); }
+    void AddLight(LightNode* light) override { Pass([&] { inner->AddLight(light); }); }
+    void DrawLines(::Vertex* v, int32_t n) override { Pass([&] { inner->DrawLines(v, n); }); }
+    void DrawPolygon(::Vertex* v, int32_t n) override { Pass([&] { inner->DrawPolygon(v, n); }); }
+    void Begin(int32_t p) override { Pass([&] { inner->Begin(p); }); }
+    void Vertex(const ::Vertex* v) override { Pass([&] { inner->Vertex(v); }); }
+    void DrawRect(ScreenRect* r) override { Pass([&] { inner->DrawRect(r); }); }
+
+    RenderDevice* inner;
+    FakeClock* clock = nullptr;
+    int frameMs = 20;
+    int frames = 0;
+    std::function<void(int)> onFrameEnd;
+
+};
+
+class MenuFrames : public DriverTest {
+protected:
+    void SetUp() override {
+        platform::DiscardMessages();
+        device = DriverDevice();
+        ASSERT_NE(device, nullptr) << "the plug-in does not load from " << TAVRINEL_RUN_DIR;
+        ASSERT_EQ(device->Open(640, 480), 1) << "no GL display (SDL_VIDEODRIVER=offscreen with Mesa is expected)";
+    }
+    void Expect(const char* name) {
+        Frame frame = Grab();
+        ASSERT_EQ(frame.width, 640);
+        EXPECT_EQ(CompareWithGolden(name, frame), "");
+    }
+    InRunFolder run;
+    FakeClock clock;
+};
+
+TEST_F(MenuFrames, ATextEffectMidFlight) {
+    std::unique_ptr<Font> font(MakeMenuFont(2));
+    ASSERT_TRUE(font);
+    ASSERT_TRUE(font->atlas->Upload(device));
+    TextEffect effect(64);
+    AddTextLine(&effect, font.get(), 0, 180, 200, 1.5f, "Play Now");
+    AddTextLine(&effect, font.get(), 0, 180, 260, 1.0f, "Statistics");
+    for (int i = 0; i < 48; ++i) {
+        clock.AdvanceMs(16);
+        effect.Render(nullptr, font.get());
+    }
+    UpdateMotion(&effect, 300);
+    BeginFrame(0.1f, 0.1f, 0.2f);
+    effect.Render(device, font.get());
+    EndFrame();
+    Expect("text_effect_mid_flight");
+}
+
+TEST_F(MenuFrames, ALandedIconWithItsChrome) {
+    Texture environment("menu.dat/3dicons/env.jpg", 24, 0);
+    ASSERT_TRUE(environment.Upload(device));
+    testing::internal::CaptureStdout();
+    Icon3D icon("menu.dat/3dicons/start.3ds", "menu.dat/3dicons/", &environment);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(icon.status, 0);
+    icon.Upload(device);
+    SetIconLight(1.0f);
+    LaunchIcon(0, 1.0f, &icon, 320, 240);
+    while (icon.progress < 1) {
+        clock.AdvanceMs(16);
+        icon.Render(device);
+    }
+    BeginFrame(0.1f, 0.1f, 0.2f);
+    icon.SetSpin(0.7f);
+    icon.Render(device);
+    RenderIcons(device);
+    EndFrame();
+    icon.Release(device);
+    Expect("icon_landed_chrome");
+}
+
+TEST_F(MenuFrames, TwoBackgroundLayers) {
+    TiledImage base(menu_backgrounds[0]);
+    TiledImage overlay(menu_backgrounds[3]);
+    ASSERT_EQ(base.status, 0);
+    ASSERT_EQ(overlay.status, 0);
+    base.Upload(device);
+    overlay.Upload(device);
+    SetAdditiveBlend(&overlay);
+    BeginFrame(0.1f, 0.1f, 0.2f);
+    DrawBaseLayer(device, &base, 1.0f, 1.0f, 700);
+    device->Frame(FRAME_FLUSH);
+    DrawOverlayLayer(device, &overlay, 1.0f, 1.0f, 700);
+    device->Frame(FRAME_FLUSH);
+    EndFrame();
+    Expect("background_two_layers");
+}
+
+TEST_F(MenuFrames, ThePointer) {
+    MousePointer pointer;
+    ASSERT_EQ(pointer.status, 0);
+    pointer.Upload(device);
+    ASSERT_EQ(pointer.status, 0);
+    AlignClock(clock, 5 * 32);
+    BeginFrame(0.1f, 0.1f, 0.2f);
+    pointer.Draw(device);
+    pointer.scale = 2;
+    pointer.x = 400;
+    pointer.y = 100;
+    pointer.Draw(device);
+    EndFrame();
+    Expect("pointer");
+}
+
+void RunLogoFrames(RenderDevice* device, FakeClock& clock, OrmwoodLogoScreen& screen, int frames, int32_t code) {
+    SteppedDevice stepped(device);
+    stepped.clock = &clock;
+    stepped.onFrameEnd = [frames](int frame) {
+        if (frame == frames) platform::PostQuitMessage(0);
+    };
+    screen.Setup(&stepped);
+    EXPECT_EQ(screen.Run(&stepped, nullptr, nullptr, nullptr), code);
+    screen.Release(&stepped);
+    EXPECT_EQ(stepped.frames, frames);
+}
+
+TEST_F(MenuFrames, OneFrameOfTheBrenwickLogo) {
+    BrenwickLogoScreen screen;
+    MousePointer pointer;
+    pointer.Upload(device);
+    screen.pointer = &pointer;
+    RunLogoFrames(device, clock, screen, 180, 1002);
+    Expect("logo_brenwick");
+}
+
+TEST_F(MenuFrames, OneFrameOfTheOrmwoodLogo) {
+    OrmwoodLogoScreen screen;
+    RunLogoFrames(device, clock, screen, 140, 2000);
+    Expect("logo_ormwood");
+}
+
+}  // namespace

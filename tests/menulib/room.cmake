@@ -1,0 +1,10 @@
+# The menu library's tests: logic on the recording device, frames on the real plug-in
+# against the expected ones in golden/ (the driver tests' golden helper, with this room's
+# folder). They read the generated content of the runtime folder.
+target_sources(${test_target} PRIVATE
+  ${PROJECT_SOURCE_DIR}/tests/driver/golden_frame.cpp
+  ${PROJECT_SOURCE_DIR}/tests/driver/driver_fixture.cpp)
+target_link_libraries(${test_target} PRIVATE game_core ZLIB::ZLIB)
+target_compile_definitions(${test_target} PRIVATE
+  TAVRINEL_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
+add_dependencies(${test_target} direct3d game_content)
