@@ -4,6 +4,8 @@
 // format and samples that fit the file or are refused.
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -46,8 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckText(item.actionString);
         CheckText(item.mouseOverSfx);
         CheckText(item.mouseClickSfx);
-        launcher::ItemContains(item, item.xpos + 1, item.ypos + 1);
-        launcher::ItemContains(item, item.xpos + item.width / 2, item.ypos + item.height / 2);
+        // Points just inside the corner and at the middle, held to the integer range.
+        auto at = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+        launcher::ItemContains(item, at(int64_t(item.xpos) + 1), at(int64_t(item.ypos) + 1));
+        launcher::ItemContains(item, at(int64_t(item.xpos) + item.width / 2), at(int64_t(item.ypos) + item.height / 2));
         launcher::IsItemDisabled(item);
     }
     launcher::FreePageBitmaps();

@@ -5,10 +5,7 @@
 namespace {
 std::string Bitmap(int32_t width, int32_t height, uint32_t bits, uint32_t compression, const std::string& table,
                    const std::string& rows) {
-    std::string info = LE32(40) + LE32(uint32_t(width)) + LE32(uint32_t(height)) + LE16(1) + LE16(bits) + LE32(compression) +
-                       std::string(12, '\0') + LE32(0) + LE32(0);
-    std::string body = info + table + rows;
-    return "BM" + LE32(uint32_t(14 + body.size())) + LE32(0) + LE32(uint32_t(14 + info.size() + table.size())) + body;
+    return BitmapFileBytes(width, height, bits, compression, table, rows);
 }
 }  // namespace
 

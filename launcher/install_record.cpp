@@ -1,9 +1,11 @@
 #include "launcher/install_record.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "platform/system.h"
 
 namespace launcher {
 
@@ -28,5 +30,20 @@ bool RecordInstallation(const std::string& key, const std::string& folder) {
 }
 
 bool RemoveInstallation(const std::string& key) { return platform::DeleteRegistryKey(key.c_str()) == platform::REGISTRY_OK; }
+
+int RunInstallProgram(const char* name, bool install) {
+    std::string folder = platform::GetModuleFolder();
+    std::string key = folder.empty() ? std::string() : InstallKeyOf(folder);
+    if (key.empty()) {
+        std::fprintf(stderr, "%s: no installation key in %slauncher.ini\n", name, folder.c_str());
+        return 1;
+    }
+    if (!(install ? RecordInstallation(key, folder) : RemoveInstallation(key))) {
+        std::fprintf(stderr, "%s: cannot change the installation record\n", name);
+        return 1;
+    }
+    std::printf(install ? "Tavrinel is installed in %s\n" : "Tavrinel is uninstalled from %s\n", folder.c_str());
+    return 0;
+}
 
 }  // namespace launcher

@@ -15,4 +15,8 @@ bool RecordInstallation(const std::string& key, const std::string& folder);
 // Removes the record again.
 bool RemoveInstallation(const std::string& key);
 
+// The setup (install) or uninstall program: records or removes the installation of the
+// folder the program lies in; its exit code.
+int RunInstallProgram(const char* name, bool install);
+
 }  // namespace launcher

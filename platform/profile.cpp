@@ -8,7 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/registry_text.h"
+
 namespace platform {
+
+using detail::SameWithoutCase;
 
 namespace {
 
@@ -17,15 +21,6 @@ std::string_view Trim(std::string_view text) {
     while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
     while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r')) --end;
     return text.substr(begin, end - begin);
-}
-
-bool SameWithoutCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (std::tolower(x) != std::tolower(y)) return false;
-    }
-    return true;
 }
 
 // The raw value of the first matching key in the first matching section.

@@ -20,6 +20,8 @@ struct RegistryKeyRecord {
     detail::RegistryKeyData data;
 };
 
+using detail::SameWithoutCase;
+
 namespace {
 
 constexpr const char* ROOT = "HKEY_LOCAL_MACHINE\\";
@@ -32,13 +34,6 @@ std::optional<std::string> ReadFile(const std::string& path) {
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
-}
-
-bool SameWithoutCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
 }
 
 // "SOFTWARE\Tavrinel" and "HKEY_LOCAL_MACHINE\SOFTWARE\Tavrinel" name the same key.

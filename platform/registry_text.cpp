@@ -7,13 +7,6 @@ namespace platform::detail {
 
 namespace {
 
-bool SameWithoutCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
-
 std::string_view Trim(std::string_view text) {
     size_t begin = 0, end = text.size();
     while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
@@ -123,6 +116,13 @@ bool PlainString(const RegistryValueData& value) {
 
 }  // namespace
 
+bool SameWithoutCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
 std::vector<RegistryKeyData> ParseRegistryText(std::string_view text) {
     std::vector<RegistryKeyData> keys;
     RegistryKeyData* current = nullptr;
@@ -150,6 +150,7 @@ std::vector<RegistryKeyData> ParseRegistryText(std::string_view text) {
             current = nullptr;
             if (l.back() != ']' || l.size() < 3) continue;
             std::string path(Trim(l.substr(1, l.size() - 2)));
+            if (path.empty()) continue;  // names no key; its values are dropped with it
             for (auto& key : keys)
                 if (SameWithoutCase(key.path, path)) current = &key;
             if (!current) {

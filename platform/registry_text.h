@@ -19,6 +19,9 @@ struct RegistryKeyData {
     std::vector<RegistryValueData> values;
 };
 
+// Names in profile and registry files compare without case (ASCII).
+bool SameWithoutCase(std::string_view a, std::string_view b);
+
 // Lines that do not parse are skipped; a later line for the same value replaces it.
 std::vector<RegistryKeyData> ParseRegistryText(std::string_view text);
 std::string FormatRegistryText(const std::vector<RegistryKeyData>& keys);

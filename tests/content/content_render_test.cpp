@@ -18,17 +18,16 @@
 #include "engine/camera_node.h"
 #include "engine/matrix4.h"
 #include "engine/mesh.h"
-#include "engine/mesh_division.h"
 #include "engine/mesh_object.h"
 #include "engine/object_set.h"
-#include "engine/prelight.h"
 #include "engine/render_driver.h"
 #include "engine/sky.h"
 #include "engine/texture.h"
 #include "support/image.h"
 #include "support/image_codec.h"
 #include "tools/lib/content_manifest.h"
-#include "tools/lib/level_data_file.h"
+#include "frontend/match_settings.h"
+#include "game/map.h"
 
 using namespace content;
 using namespace content_check;
@@ -67,6 +66,7 @@ bool SavePng(const std::string& path, const Shot& shot) {
         return false;
     }
     png_init_io(png, file);
+    png_set_compression_level(png, 1);
     png_set_IHDR(png, info, shot.width, shot.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -132,16 +132,6 @@ SkySetup SkyOf(int arena) {
     }
 }
 
-// The bake preset of the level by arena setting.
-void Prelight(ObjectSet* set, int arena) {
-    if (arena == 1)
-        PrelightObjectSet(set, {0, 8000, 0}, {0.45f, 0.45f, 0.45f});
-    else if (arena == 2)
-        PrelightObjectSet(set, {0, 100, 0}, {0.9f, 0.9f, 0.9f});
-    else
-        PrelightObjectSet(set, {0, 8000, 4000}, {0.45f, 0.45f, 0.45f});
-}
-
 class ContentRender : public ::testing::Test {
 protected:
     ContentRender() : here(RunFolder()) {}
@@ -192,7 +182,9 @@ protected:
 
     // A model file drawn alone, centred and seen from the front at a slight angle, on a
     // magenta ground that no content uses.
-    Shot RenderModel(const std::string& path, const std::string& folder, const char* skin, const std::string& name) {
+    // `front`: the model faces -z (the menu's models), else -x (characters and guns).
+    Shot RenderModel(const std::string& path, const std::string& folder, const char* skin, const std::string& name,
+                     bool front = false) {
         TextureLibrary library;
         ObjectSet3DS set(path.c_str(), folder.c_str(), &library);
         EXPECT_EQ(set.loadError, 0u) << path;
@@ -218,11 +210,12 @@ protected:
         camera.Attach(set.GetScene());
         camera.SetNear(size * 0.05f);
         camera.SetFar(size * 10);
-        camera.position = {centre.x - size * 0.75f, centre.y + size * 0.2f, centre.z - size * 0.35f};
+        camera.position = front ? Vector3{centre.x + size * 0.3f, centre.y + size * 0.25f, centre.z - size * 1.05f}
+                                : Vector3{centre.x - size * 0.75f, centre.y + size * 0.2f, centre.z - size * 0.35f};
         // The look-at turns from the node's world position: bring it up to date first.
         set.GetScene()->Update();
         camera.LookAt(centre, {0, -1, 0});
-        set.GetScene()->ambient = {0.45f, 0.45f, 0.45f};
+        set.GetScene()->ambient = {0.9f, 0.9f, 0.9f};
         Begin({1, 0, 1});
         set.GetScene()->Update();
         set.GetScene()->CollectVisible(&camera);
@@ -243,22 +236,22 @@ TEST_F(ContentRender, EveryArenaFromASpawnPointAndFromAbove) {
     for (int arena = 0; arena < ARENA_COUNT; ++arena) {
         const ArenaSpec& spec = Arenas()[arena];
         SCOPED_TRACE(spec.name);
-        std::optional<std::string> bytes = ReadThroughStream(LevelDataPath(arena));
-        ASSERT_TRUE(bytes);
-        LevelDataFile data;
-        ASSERT_TRUE(LevelDataFile::Decode(*bytes, data));
-
+        // Loaded and prepared as a match loads it, with the arena's bake light.
+        SetSelectedArena(arena);
         TextureLibrary library;
-        ObjectSet3DS set(LevelModelPath(arena).c_str(), LevelTextureFolder(arena).c_str(), &library);
-        ASSERT_EQ(set.loadError, 0u);
+        Map map;
+        ASSERT_TRUE(map.Load(LevelModelPath(arena).c_str(), "", LevelTextureFolder(arena).c_str(), &library));
+        ASSERT_TRUE(map.LoadSettings(LevelDataPath(arena).c_str()));
+        map.scene->Update();
         // Every polygon of the level carries a texture: an untextured one draws flat grey.
         int untextured = 0;
         Vector3 low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};
-        for (int i = 0; i < set.GetMeshObjectCount(); ++i) {
-            Mesh* mesh = set.GetMeshObject(i)->mesh;
-            mesh->Weld(0.0001f);
+        for (SceneNode* n = map.objectSet->GetScene()->firstChild; n; n = n->nextSibling) {
+            if (n->kind != NODE_MESH) continue;
+            Mesh* mesh = static_cast<MeshObject*>(n)->mesh;
+            if (!mesh) continue;
             for (int v = 0; v < mesh->vertexCount; ++v) {
-                const Vector3& p = mesh->vertices[v].position;
+                Vector3 p = mesh->vertices[v].position.Transformed(n->world);
                 low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
                 high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
             }
@@ -266,11 +259,6 @@ TEST_F(ContentRender, EveryArenaFromASpawnPointAndFromAbove) {
                 if (!mesh->polygons[p].material || !mesh->polygons[p].material->texture) ++untextured;
         }
         EXPECT_EQ(untextured, 0) << "untextured level polygons";
-        Prelight(&set, arena);
-        // Divided as the match divides it, so distance culling sees each piece where it lies.
-        DivideObjectSetMeshes(&set, 32);
-        std::set<const SceneNode*> listed;
-        for (int i = 0; i < set.GetMeshObjectCount(); ++i) listed.insert(set.GetMeshObject(i));
         library.UploadAll(device);
 
         SkySetup skySetup = SkyOf(arena);
@@ -287,21 +275,18 @@ TEST_F(ContentRender, EveryArenaFromASpawnPointAndFromAbove) {
             }
         }
 
-        Scene scene;
-        set.GetScene()->Attach(&scene);
-        scene.ambient = {0.1f, 0.1f, 0.1f};
-        set.GetScene()->ambient = {0.1f, 0.1f, 0.1f};
+        Scene& scene = *map.scene;
         CameraNode camera;
         camera.Attach(&scene);
         camera.SetNear(20);
         camera.SetFar(skySetup.farPlane);
 
         // The first blue spawn point, looking toward the red base.
-        Vector3 eye = data.teamSpawns[0];
+        Vector3 eye = map.teamSpawnPoints[0];
         eye.y += EYE_HEIGHT;
         Vector3 middle{(low.x + high.x) / 2, low.y, (low.z + high.z) / 2};
         float extent = std::max(high.x - low.x, high.z - low.z);
-        Vector3 target = data.redBase;
+        Vector3 target = map.redBase;
         target.y = eye.y;
         const struct {
             const char* view;
@@ -336,8 +321,7 @@ TEST_F(ContentRender, EveryArenaFromASpawnPointAndFromAbove) {
             Begin({0, 0, 0});
             scene.Update();
             RenderSky(device, &camera, 0);
-            scene.CollectVisible(&camera);
-            scene.Render(device, &camera);
+            map.Render(device, &camera);
             Shot shot = End(name);
             if (std::string(v.view) == "spawn") {
                 // The lower half (what stands before the player) is lit well enough to play in.
@@ -349,14 +333,7 @@ TEST_F(ContentRender, EveryArenaFromASpawnPointAndFromAbove) {
             }
         }
         camera.Detach();
-        set.GetScene()->Detach();
         DestroySky();
-        // The pieces division made belong to no list of the set.
-        std::vector<SceneNode*> pieces;
-        for (SceneNode* n = set.GetScene()->firstChild; n; n = n->nextSibling)
-            if (n->kind == NODE_MESH && !listed.count(n)) pieces.push_back(n);
-        for (SceneNode* piece : pieces) delete piece;
-        set.DeleteContents();
     }
 }
 
@@ -391,5 +368,181 @@ TEST_F(ContentRender, EveryGun) {
         float share = Coverage(shot, magenta);
         EXPECT_GT(share, 0.04f) << g.id;
         EXPECT_LT(share, 0.7f) << g.id;
+    }
+}
+
+// Each marker as the player holds it: the model scaled up and turned as the match's gun view
+// does, seen from that gun's own camera over a grey ground; the marker and the gloved hands
+// fill the lower right of the view without covering it.
+TEST_F(ContentRender, EveryGunInTheFirstPersonView) {
+    struct Placement {
+        Vector3 position, rows[3];
+    };
+    const Placement cameras[GUN_COUNT] = {
+        {{-8.35419f, 4.918292f, -6.294913f}, {{0.538295f, 0.274447f, -0.79682f}, {-0.374315f, 0.924972f, 0.065718f}, {0.755073f, 0.262885f, 0.600627f}}},
+        {{-7.348956f, 4.600397f, -0.765172f}, {{0.573248f, 0.299604f, -0.762653f}, {-0.274682f, 0.947177f, 0.165625f}, {0.771968f, 0.114542f, 0.62525f}}},
+        {{-4.374977f, 6.993407f, -4.74925f}, {{0.565759f, 0.234544f, -0.790508f}, {-0.253543f, 0.961735f, 0.103884f}, {0.784634f, 0.141656f, 0.603562f}}},
+    };
+    const uint8_t grey[3] = {128, 128, 128};
+    for (int g = 0; g < GUN_COUNT; ++g) {
+        const GunSpec& spec = Guns()[g];
+        SCOPED_TRACE(spec.id);
+        TextureLibrary library;
+        std::string folder = spec.folder;
+        ObjectSet3DS set((folder + "model.3ds").c_str(), folder.c_str(), &library);
+        ASSERT_EQ(set.loadError, 0u);
+        ASSERT_GE(set.GetMeshObjectCount(), 1);
+        MeshObject* model = set.GetMeshObject(0);
+        Texture* skin = library.Get((folder + GUN_SKINS[0]).c_str(), 1);
+        for (int p = 0; p < model->mesh->polygonCount; ++p)
+            if (model->mesh->polygons[p].material) model->mesh->polygons[p].material->texture = skin;
+        model->mesh->Scale(14);
+        model->Update();  // bounds of the scaled mesh
+        model->rotation = MatrixProduct(model->rotation, RotationMatrix(0, 1.0f, 0));
+        model->position = {0, 0, 0};
+        library.UploadAll(device);
+        CameraNode camera;
+        camera.Attach(set.GetScene());
+        camera.position = cameras[g].position;
+        for (int r = 0; r < 3; ++r) camera.rotation.SetRow(r, cameras[g].rows[r]);
+        camera.SetNear(1);
+        set.GetScene()->ambient = {0.5f, 0.5f, 0.5f};
+        Begin({128 / 255.0f, 128 / 255.0f, 128 / 255.0f});
+        set.GetScene()->Update();
+        set.GetScene()->CollectVisible(&camera);
+        set.GetScene()->Render(device, &camera);
+        Shot shot = End(std::string("gun_") + spec.id + "_first_person");
+        float share = Coverage(shot, grey);
+        EXPECT_GT(share, 0.05f);
+        EXPECT_LT(share, 0.6f);
+        camera.Detach();
+        set.DeleteContents();
+    }
+}
+
+// The menu's models (icons, dioramas, the package, the logo scenes) and the flags and
+// pellets, each on its own: every one draws, and none fills the whole frame.
+TEST_F(ContentRender, EveryOtherModel) {
+    const uint8_t magenta[3] = {255, 0, 255};
+    for (const ContentFile& f : Manifest()) {
+        if (f.kind != FileKind::Model || f.path.find("/levels/") != std::string::npos ||
+            f.path.find("graphics.dat/models/") == 0)
+            continue;
+        std::string name = f.path.substr(0, f.path.size() - 4);
+        std::replace(name.begin(), name.end(), '/', '_');
+        Shot shot = RenderModel(f.path, f.textureFolders.at(0), nullptr, "model_" + name, true);
+        float share = Coverage(shot, magenta);
+        EXPECT_GT(share, 0.02f) << f.path;
+        EXPECT_LT(share, 0.97f) << f.path;
+    }
+}
+
+// Every picture of the content as the game's loader reads it, over grey where it is
+// transparent, saved in renders/pictures/ to be looked at; none is blank.
+TEST_F(ContentRender, EveryPictureAsTheLoaderReadsIt) {
+    std::string folder = RenderFolder() + "/pictures";
+    std::filesystem::create_directories(folder);
+    for (const ContentFile& f : Manifest()) {
+        if (f.kind != FileKind::Jpeg && f.kind != FileKind::Bmp && f.kind != FileKind::Tga) continue;
+        Image image;
+        ASSERT_TRUE(image.Load(f.path.c_str())) << f.path;
+        image.Convert(PIXEL_ARGB8888);
+        Shot shot;
+        shot.width = image.width;
+        shot.height = image.height;
+        shot.bgr.resize(size_t(image.pixelCount) * 3);
+        int low = 255, high = 0;
+        for (int32_t i = 0; i < image.pixelCount; ++i) {
+            const uint8_t* p = image.pixels + size_t(i) * 4;
+            for (int c = 0; c < 4; ++c) {
+                if (c < 3) shot.bgr[size_t(i) * 3 + c] = uint8_t((p[c] * p[3] + 128 * (255 - p[3])) / 255);
+                low = std::min<int>(low, p[c]);
+                high = std::max<int>(high, p[c]);
+            }
+        }
+        EXPECT_TRUE(high > low || f.path.find("fonts/") != std::string::npos) << f.path << " is one flat colour";
+        std::string name = f.path;
+        std::replace(name.begin(), name.end(), '/', '_');
+        EXPECT_TRUE(SavePng(folder + "/" + name + ".png", shot)) << name;
+    }
+}
+
+// The pointer's arrow keeps its whole outline inside the frame: every light pixel of the
+// arrow has dark outline between it and the picture's edge, the tip included.
+TEST_F(ContentRender, PointerOutlineIsWholeInEveryFrame) {
+    int frames = 0;
+    for (const ContentFile& f : Manifest()) {
+        if (f.path.find("menu.dat/menu/pointer/") != 0) continue;
+        ++frames;
+        Image image;
+        ASSERT_TRUE(image.Load(f.path.c_str())) << f.path;
+        image.Convert(PIXEL_ARGB8888);
+        int lightAtEdge = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const uint8_t* p = image.pixels + (size_t(y) * image.width + x) * 4;
+                bool light = p[3] > 128 && p[0] > 120 && p[1] > 120 && p[2] > 120;
+                if (light && (x < 2 || y < 2)) ++lightAtEdge;
+            }
+        EXPECT_EQ(lightAtEdge, 0) << f.path << ": the arrow reaches the edge, its outline is cut there";
+    }
+    EXPECT_GT(frames, 0);
+}
+
+// The city's skyline stands on the horizon: at the foot of the upper sky pictures (whose
+// bottom row is the horizon), none of it in the lower ones (which lie wholly below it).
+TEST_F(ContentRender, GhettoSkylineStandsOnTheHorizon) {
+    auto rowBrightness = [](const Image& image, int y) {
+        float sum = 0;
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.pixels + (size_t(y) * image.width + x) * 3;
+            sum += 0.299f * p[2] + 0.587f * p[1] + 0.114f * p[0];
+        }
+        return sum / float(image.width);
+    };
+    for (const char* name : {"skyb1", "skyb2", "skyb3", "skyb4"}) {
+        std::string path = std::string("graphics.dat/skybox/ghetto/") + name + ".jpg";
+        Image image;
+        ASSERT_TRUE(image.Load(path.c_str())) << path;
+        image.Convert(PIXEL_RGB888);
+        bool upper = name[4] == '1' || name[4] == '2';
+        float foot = rowBrightness(image, image.height - 2), middle = rowBrightness(image, image.height * 6 / 10);
+        if (upper) {
+            EXPECT_LT(foot, middle * 0.6f) << path << ": no skyline at the horizon";
+        } else {
+            int lit = 0;
+            for (int32_t i = 0; i < image.pixelCount; ++i) {
+                const uint8_t* p = image.pixels + size_t(i) * 3;
+                if (0.299f * p[2] + 0.587f * p[1] + 0.114f * p[0] > 150) ++lit;
+            }
+            EXPECT_EQ(lit, 0) << path << ": lit windows below the horizon";
+        }
+    }
+}
+
+// The sky pictures are dithered: uploaded at 5-6-5 their gradients show a fine grain, not
+// bands. A band edge is a step of the red channel's 5-bit value between two long runs of one
+// value down a column; a flat stretch has no step, a dithered gradient only short runs.
+TEST_F(ContentRender, SkyPicturesDoNotBandAtSixteenBits) {
+    for (const ContentFile& f : Manifest()) {
+        if (f.path.find("graphics.dat/skybox/") != 0) continue;
+        Image image;
+        ASSERT_TRUE(image.Load(f.path.c_str())) << f.path;
+        image.Convert(PIXEL_RGB565);
+        const uint16_t* px = reinterpret_cast<const uint16_t*>(image.pixels);
+        int edges = 0, columns = 0;
+        for (int x = 0; x < image.width; x += 8, ++columns) {
+            int previous = 0, run = 1;
+            for (int y = 1; y < image.height; ++y) {
+                if ((px[y * image.width + x] >> 11) == (px[(y - 1) * image.width + x] >> 11)) {
+                    ++run;
+                    continue;
+                }
+                if (previous >= 6 && run >= 6) ++edges;
+                previous = run;
+                run = 1;
+            }
+        }
+        EXPECT_LT(double(edges) / columns, 1.0) << f.path << ": band edges of the 16-bit red down its columns";
     }
 }

@@ -32,10 +32,7 @@ class InstallState : public LauncherTest {
 protected:
     void SetUp() override {
         LauncherTest::SetUp();
-        WriteSolidBmp(File("back.bmp"), 64, 48, {10, 20, 30, 255});
-        WriteSolidBmp(File("hi.bmp"), 20, 10, {200, 0, 0, 255});
-        WriteSolidBmp(File("off.bmp"), 20, 10, {90, 90, 90, 255});
-        WriteBlip(File("click.wav"), 880);
+        WritePagePictures();
         std::filesystem::create_directories(dir.path() / "bin");
         for (const char* program : {"bin/setup", "bin/game", "bin/uninstall"}) {
             Write(program, "#!/bin/false\n");

@@ -91,6 +91,13 @@ void LauncherTest::TearDown() {
     delete cwd;
 }
 
+void LauncherTest::WritePagePictures() const {
+    WriteSolidBmp(File("back.bmp"), 64, 48, {10, 20, 30, 255});
+    WriteSolidBmp(File("hi.bmp"), 20, 10, {200, 0, 0, 255});
+    WriteSolidBmp(File("off.bmp"), 20, 10, {90, 90, 90, 255});
+    WriteBlip(File("click.wav"), 880);
+}
+
 void LauncherTest::WriteRegistry(const std::string& values) const {
     Write("registry.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test]\n" + values);
 }

@@ -39,6 +39,8 @@ protected:
 
     std::string File(const std::string& name) const { return dir.File(name); }
     void Write(const std::string& name, const std::string& text) const { WriteWholeFile(dir.File(name), text); }
+    // back.bmp (64 x 48), hi.bmp and off.bmp (20 x 10) in three solid colours, click.wav.
+    void WritePagePictures() const;
     // Writes the registry file in its text form.
     void WriteRegistry(const std::string& values) const;
 

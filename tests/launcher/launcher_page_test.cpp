@@ -15,12 +15,9 @@ class LauncherPage : public LauncherTest {
 protected:
     void SetUp() override {
         LauncherTest::SetUp();
-        WriteSolidBmp(File("back.bmp"), 64, 48, {10, 20, 30, 255});
-        WriteSolidBmp(File("hi.bmp"), 20, 10, {200, 0, 0, 255});
-        WriteSolidBmp(File("off.bmp"), 20, 10, {90, 90, 90, 255});
+        WritePagePictures();
         WriteBlip(File("a.wav"), 440);
         WriteBlip(File("b.wav"), 660);
-        WriteBlip(File("click.wav"), 880);
     }
 };
 
@@ -94,6 +91,7 @@ TEST_F(LauncherPage, MoreThanTenItemsFillTheTenRecords) {
     launcher::LoadLauncherPage("./launcher.ini");
     EXPECT_EQ(Launcher().numRollovers, 10);
     EXPECT_STREQ(Launcher().items[9].actionString, "doc9");
+    launcher::FreePageBitmaps();
     Write("launcher.ini", "[BaseInfo]\nnum_rollovers=-4\n");
     launcher::LoadLauncherPage("./launcher.ini");
     EXPECT_EQ(Launcher().numRollovers, 0);

@@ -95,6 +95,12 @@ TEST(ProgramStart, ARealProgramRunsInItsFolderAndIsReaped) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("work/x")));
     EXPECT_EQ(platform::ReapChildren(), 0);
 
+    // The same through the shell's open, with the parameters as one string.
+    ASSERT_TRUE(platform::ShellOpen("/usr/bin/touch", "\"from open\" $HOME;touch%20y", dir.File("work").c_str()));
+    for (int i = 0; i < 10000 && platform::ReapChildren() > 0; ++i) usleep(1000);
+    EXPECT_TRUE(std::filesystem::exists(dir.File("work/from open")));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("work/$HOME;touch%20y")));
+
     EXPECT_EQ(platform::StartProgram({"/usr/bin/touch", "a"}, dir.File("no such folder")), 0);
     EXPECT_EQ(platform::StartProgram({dir.File("missing program")}, ""), 0);
     EXPECT_EQ(platform::StartProgram({}, ""), 0);

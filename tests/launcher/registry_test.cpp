@@ -107,6 +107,9 @@ TEST_F(Registry, FormattedTextParsesBackToTheSameValues) {
                                    {"short dword", 4, "\1"}, {"unterminated", 1, "ab"}, {"line", 1, std::string("a\nb\0", 4)},
                                    {"", 3, ""}}}};
     std::string text = platform::detail::FormatRegistryText(keys);
+    // A key without a name is no key: its values go with it, so they cannot come back
+    // under the key before it.
+    text += "[ \f ]\n\"lost\"=\"x\"\n";
     auto back = platform::detail::ParseRegistryText(text);
     ASSERT_EQ(back.size(), 1u) << text;
     ASSERT_EQ(back[0].values.size(), keys[0].values.size()) << text;

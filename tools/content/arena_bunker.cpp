@@ -103,11 +103,13 @@ LevelDesign BuildBunkerHill() {
     level.blueBase = V(0, 0, 950);
     level.redBase = V(0, 0, -950);
 
-    int grass = level.Material("grass.jpg"), dirt = level.Material("dirt.jpg");
+    int grass = level.Material("grass.jpg"), dirt = level.Material("dirt.jpg"), dryGrass = level.Material("grass2.jpg");
     int concrete = level.Material("concrete.jpg"), bunkerMat = level.Material("bunker.jpg");
     int metal = level.Material("metal.jpg"), wood = level.Material("wood.jpg"), wall = level.Material("wall.jpg");
     AddTerrain(level, 6, 7, 220, [&](float x, float z) {
-        return Fbm(x / 700 + 10, z / 700 + 10, 1 << 20, 3, 7) > 0.62f ? dirt : grass;
+        // Dirt patches, and wide swathes of drier grass that break the grass's repeat.
+        if (Fbm(x / 700 + 10, z / 700 + 10, 1 << 20, 3, 7) > 0.62f) return dirt;
+        return Fbm(x / 900 + 4, z / 900 + 4, 1 << 20, 3, 17) > 0.55f ? dryGrass : grass;
     });
     AddPerimeter(level, 110, wall);
     AddBasePads(level, level.Material("bluebase.jpg"), level.Material("redbase.jpg"));

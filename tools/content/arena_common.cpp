@@ -139,7 +139,8 @@ void AddTree(LevelDesign& level, ModelMesh& mesh, float x, float z, const TreeSt
         radii.push_back(s.trunkRadius * (1.35f - 0.8f * t + (k == 0 ? 0.15f : 0.0f)));
     }
     b.Tube(spine, radii, s.crowns == 0 ? std::min(s.sides, 8) : 5, bark, 2, turn);
-    level.BlockCircle(x, z, s.trunkRadius * 1.25f, g - 15, g + height);
+    // The obstacle covers the flared foot, so no path runs over its slope.
+    level.BlockCircle(x, z, s.trunkRadius * 1.55f, g - 15, g + height);
     Vector3 top = spine.back();
 
     if (s.crowns == 0) {
@@ -170,8 +171,9 @@ void AddTree(LevelDesign& level, ModelMesh& mesh, float x, float z, const TreeSt
     b.SetUvScale(200);
     for (int k = 0; k < tiers; ++k) {
         float t = static_cast<float>(k) / tiers;
-        float base = 0.3f + 0.7f * t;
-        Vector3 centre = spine[0] + (top - spine[0]) * base - V(0, height * 0.08f, 0);
+        // The lowest boughs hang well above a walker's head even where the ground rises.
+        float base = 0.42f + 0.58f * t;
+        Vector3 centre = spine[0] + (top - spine[0]) * base;
         float r = s.crownRadius * (1.0f - 0.7f * t) * (0.9f + 0.2f * HashUnit(seed, 4 + k));
         float tierHeight = s.crownHeight * (k + 1 == tiers ? 0.9f : 0.55f);
         FirTier(b, centre, r, tierHeight, 5, turn + k * 0.9f, leaves, seed * 7 + k, k == 0);

@@ -76,7 +76,9 @@ LevelDesign BuildGloomyWoods() {
     level.redBase = V(0, 0, -950);
     int ground = level.Material("ground.jpg"), bark = level.Material("bark.jpg"), leaves = level.Material("leaves.jpg");
     int log = level.Material("log.jpg"), rock = level.Material("rock.jpg"), wall = level.Material("wall.jpg");
-    AddTerrain(level, 6, 7, 200, [&](float, float) { return ground; });
+    int moss = level.Material("moss.jpg");
+    // Mossy hollows in the forest floor break its repeat.
+    AddTerrain(level, 6, 7, 200, [&](float x, float z) { return Fbm(x / 600 + 5, z / 600 + 5, 1 << 20, 3, 29) > 0.6f ? moss : ground; });
     AddPerimeter(level, 120, wall);
     AddBasePads(level, level.Material("bluebase.jpg"), level.Material("redbase.jpg"));
 

@@ -114,9 +114,11 @@ LevelDesign BuildHilltopVillage() {
     int grass = level.Material("grass.jpg"), path = level.Material("path.jpg"), plaster = level.Material("plaster.jpg");
     int roof = level.Material("roof.jpg"), stone = level.Material("stone.jpg"), wood = level.Material("wood.jpg");
     int wall = level.Material("wall.jpg");
+    int dryGrass = level.Material("grass2.jpg");
     AddTerrain(level, 6, 8, 220, [&](float x, float z) {
         bool road = std::fabs(x) < 70 || std::hypot(x, z) < PLATEAU - 40;
-        return road ? path : grass;
+        if (road) return path;
+        return Fbm(x / 800 + 2, z / 800 + 2, 1 << 20, 3, 23) > 0.56f ? dryGrass : grass;
     });
     AddPerimeter(level, 120, wall);
     AddBasePads(level, level.Material("bluebase.jpg"), level.Material("redbase.jpg"));

@@ -34,6 +34,10 @@ void DrawSplat(Picture& p, float cx, float cy, float radius, const Colour& colou
     }
 }
 
+bool SplatReaches(float cx, float cy, float radius, float x0, float y0, float x1, float y1) {
+    return cx + 1.9f * radius > x0 && cx - 1.9f * radius < x1 && cy + 2.3f * radius > y0 && cy - 1.9f * radius < y1;
+}
+
 void DrawPanel(Picture& p, int x0, int y0, int x1, int y1, float corner, const Colour& fill, const Colour& border,
                float borderWidth) {
     for (int y = y0; y < y1; ++y)

@@ -106,10 +106,12 @@ struct Build {
 
 Build BuildOf(int index) {
     switch (index) {
-        case 0: return {1.0f, 5.6f, 2.8f, 5.4f, 4.6f, 3.0f, 3.2f, 1.1f, 1, false};
-        case 1: return {1.04f, 5.2f, 2.7f, 5.0f, 4.2f, 2.8f, 3.1f, 1.0f, 0, false};
-        case 2: return {0.95f, 4.6f, 3.0f, 4.6f, 3.7f, 2.8f, 3.0f, 0.88f, 2, true};
-        default: return {0.93f, 4.5f, 3.0f, 4.5f, 3.6f, 2.7f, 3.0f, 0.86f, 3, true};
+        // The men broad in the shoulder and narrow in the hip, the women the other way round
+        // with a narrower waist and slighter limbs; each pair differs in height and build.
+        case 0: return {1.0f, 5.8f, 2.6f, 5.7f, 4.7f, 3.1f, 3.2f, 1.15f, 1, false};
+        case 1: return {1.05f, 5.3f, 2.6f, 5.1f, 4.4f, 2.8f, 3.1f, 1.03f, 0, false};
+        case 2: return {0.95f, 4.5f, 3.2f, 4.5f, 3.4f, 2.8f, 3.0f, 0.86f, 2, true};
+        default: return {0.92f, 4.3f, 3.3f, 4.4f, 3.3f, 2.7f, 2.95f, 0.84f, 3, true};
     }
 }
 
@@ -486,6 +488,9 @@ CharacterBuild BuildCharacter(int index) {
     if (b.female)
         body.Block(SPINE, V(-b.chest * s * 0.75f, 30.0f * s, b.depth * s - 0.2f), V(b.chest * s * 0.75f, 33.6f * s, b.depth * s + 1.2f),
                    TORSO_R, 0.95f);
+    // Rounded shoulders over the chest and a rounded seat under the hips.
+    body.Round(SPINE, V(0, 34.6f * s, 0), V(b.chest * s * 0.95f, 2.3f * s, b.depth * s * 1.02f), 4, 10, TORSO_R);
+    body.Round(PELVIS, V(0, 21.6f * s, -0.2f), V(b.hip * s + 1.7f, 2.2f * s, b.depth * s * 0.95f), 4, 10, LEGS_R);
     // Neck and head.
     body.Limb(HEAD, V(0, 36.1f * s, 0), V(0, 38.0f * s, 0.2f), 1.3f * s, 1.2f * s, 6, HANDS_R, false);
     body.Round(HEAD, V(0, 41.0f * s, 0.3f), V(b.head * 0.85f * s, b.head * s, b.head * 0.95f * s), 5, 8, HEAD_R);
@@ -509,16 +514,21 @@ CharacterBuild BuildCharacter(int index) {
     for (int side = 0; side < 2; ++side) {
         int arm = side ? ARM_R : ARM_L, fore = side ? FORE_R : FORE_L;
         float x = side ? 1.0f : -1.0f;
-        body.Limb(arm, joints[arm] + V(0, 0.6f, 0), joints[fore] + V(0, 0.4f, 0), 1.55f * b.limb * s, 1.3f * b.limb * s, 6, ARMS_R, true);
+        body.Round(arm, joints[arm], V(1.9f, 1.9f, 1.9f) * (b.limb * s), 3, 8, ARMS_R);  // shoulder
+        body.Limb(arm, joints[arm] + V(0, 0.6f, 0), joints[fore] + V(0, 0.4f, 0), 1.55f * b.limb * s, 1.3f * b.limb * s, 8, ARMS_R, true);
+        body.Round(fore, joints[fore], V(1.35f, 1.35f, 1.35f) * (b.limb * s), 3, 6, ARMS_R);  // elbow
         Vector3 wrist = V(joints[fore].x + 0.2f * x, 22.4f * s, 0);
-        body.Limb(fore, joints[fore] - V(0, 0.3f, 0), wrist, 1.3f * b.limb * s, 1.05f * b.limb * s, 6, ARMS_R, true);
-        body.Block(fore, V(wrist.x - 0.9f, 19.2f * s, -1.0f), V(wrist.x + 0.9f, 22.0f * s, 1.1f), HANDS_R);
+        body.Limb(fore, joints[fore] - V(0, 0.3f, 0), wrist, 1.3f * b.limb * s, 1.0f * b.limb * s, 8, ARMS_R, true);
+        // A hand: a rounded palm with the fingers closed, and a thumb.
+        body.Round(fore, V(wrist.x, 20.6f * s, 0.05f), V(0.95f, 1.6f, 1.15f) * (b.female ? 0.92f : 1.0f), 4, 6, HANDS_R);
+        body.Limb(fore, V(wrist.x, 21.4f * s, 0.6f), V(wrist.x - 0.3f * x, 20.2f * s, 1.5f), 0.42f, 0.32f, 5, HANDS_R, true);
     }
     // Legs: thigh, shin and boot.
     for (int side = 0; side < 2; ++side) {
         int thigh = side ? THIGH_R : THIGH_L, shin = side ? SHIN_R : SHIN_L, foot = side ? FOOT_R : FOOT_L;
-        body.Limb(thigh, joints[thigh] + V(0, -0.2f, 0), joints[shin] + V(0, 0.5f, 0), 2.3f * b.limb * s, 1.8f * b.limb * s, 6, LEGS_R, true);
-        body.Limb(shin, joints[shin] - V(0, 0.3f, 0), joints[foot] + V(0, 0.4f, 0), 1.75f * b.limb * s, 1.3f * b.limb * s, 6, LEGS_R, true);
+        body.Limb(thigh, joints[thigh] + V(0, -0.2f, 0), joints[shin] + V(0, 0.5f, 0), 2.3f * b.limb * s, 1.8f * b.limb * s, 8, LEGS_R, true);
+        body.Round(shin, joints[shin], V(1.85f, 1.85f, 1.85f) * (b.limb * s), 3, 6, LEGS_R);  // knee
+        body.Limb(shin, joints[shin] - V(0, 0.3f, 0), joints[foot] + V(0, 0.4f, 0), 1.75f * b.limb * s, 1.3f * b.limb * s, 8, LEGS_R, true);
         float fx = joints[foot].x;
         body.Block(foot, V(fx - 1.4f * s, 0, -1.6f * s), V(fx + 1.4f * s, 2.4f * s, 4.8f * s), BOOTS_R, 0.9f);
     }

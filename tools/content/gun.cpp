@@ -18,7 +18,9 @@ enum Part { BODY, HANDLE, HOPPER, PART_COUNT };
 struct Region {
     float u0, v0, u1, v1;
 };
-const Region METAL{0, 0, 0.5f, 0.5f}, DARK{0.5f, 0, 1, 0.5f}, GRIP{0, 0.5f, 0.5f, 1}, SHELL{0.5f, 0.5f, 1, 1};
+// The upper right quarter holds the gloves (left part) and the dark parts (right part).
+const Region METAL{0, 0, 0.5f, 0.5f}, DARK{0.78f, 0, 1, 0.5f}, GRIP{0, 0.5f, 0.5f, 1}, SHELL{0.5f, 0.5f, 1, 1};
+const Region GLOVE{0.5f, 0, 0.76f, 0.5f};
 
 class GunBuilder {
 public:
@@ -56,8 +58,10 @@ private:
         for (size_t i = from; i < mesh.positions.size(); ++i) {
             const Vector3& p = mesh.positions[i];
             float u = (p.z - mn.z) / std::max(1e-3f, mx.z - mn.z), v = 1 - (p.y - mn.y) / std::max(1e-3f, mx.y - mn.y);
-            mesh.uvs[i].u = r.u0 + (r.u1 - r.u0) * std::clamp(u, 0.0f, 1.0f);
-            mesh.uvs[i].v = r.v0 + (r.v1 - r.v0) * std::clamp(v, 0.0f, 1.0f);
+            // Kept off the region's border, so no face end-on to the mapping samples the
+            // neighbouring region's colour.
+            mesh.uvs[i].u = r.u0 + (r.u1 - r.u0) * std::clamp(u, 0.06f, 0.94f);
+            mesh.uvs[i].v = r.v0 + (r.v1 - r.v0) * std::clamp(v, 0.06f, 0.94f);
         }
     }
     void Tag(size_t from, int part) { parts.resize(mesh.positions.size(), part); for (size_t i = from; i < parts.size(); ++i) parts[i] = part; }
@@ -70,24 +74,59 @@ private:
 // receiver's front half, the barrel ahead of it, grip and stock behind. The gun camera sits
 // above the rear half, so the hopper and barrel fill the lower middle of its view; the rear
 // parts reach out to the left and below, out of sight, and keep the gun right of the eye.
-void Shape(int gun, GunBuilder& g) {
+void Shape(int gun, GunBuilder& g, bool hands) {
     bool pump = Guns()[gun].pump;
     float muzzle = gun == 0 ? 26.0f : gun == 1 ? 23.0f : 24.0f;
-    g.Box(BODY, V(-1.8f, -1.5f, -16), V(1.8f, 2.5f, 8), METAL);           // receiver
-    g.Box(BODY, V(-1.4f, -8.0f, -10), V(1.4f, -1.5f, -6), GRIP);          // grip
-    g.Box(BODY, V(-0.4f, -4.0f, -5.5f), V(0.4f, -1.5f, -2), DARK);        // trigger guard
-    g.Tube(BODY, V(0, 1.0f, 8), muzzle - 8, 1.0f, DARK);                  // barrel
+    // Receiver with a sight rail on top and a rounded back.
+    g.Box(BODY, V(-1.8f, -1.5f, -16), V(1.8f, 2.5f, 8), METAL);
+    g.Box(BODY, V(-0.9f, 2.5f, -12), V(0.9f, 3.1f, 0), DARK);
+    g.Tube(BODY, V(0, 0.5f, -17), 1.0f, 1.9f, METAL);
+    // Grip raked back, with a trigger guard loop and the trigger inside it.
+    g.Box(BODY, V(-1.4f, -5.0f, -10.5f), V(1.4f, -1.5f, -6.5f), GRIP);
+    g.Box(BODY, V(-1.4f, -8.5f, -11.5f), V(1.4f, -5.0f, -7.5f), GRIP);
+    g.Box(BODY, V(-0.5f, -5.2f, -6.5f), V(0.5f, -4.6f, -1.5f), DARK);  // guard, bottom
+    g.Box(BODY, V(-0.5f, -5.2f, -2.0f), V(0.5f, -1.5f, -1.4f), DARK);  // guard, front
+    g.Box(BODY, V(-0.25f, -3.6f, -4.6f), V(0.25f, -1.5f, -3.9f), METAL);  // trigger
+    // Barrel with a muzzle ring.
+    g.Tube(BODY, V(0, 1.0f, 8), muzzle - 8, 1.0f, DARK);
+    g.Tube(BODY, V(0, 1.0f, muzzle - 1.5f), 1.5f, 1.3f, METAL);
     if (pump) {
-        g.Tube(HANDLE, V(0, -1.0f, 10), 8.0f, 1.5f, GRIP);                // pump handle under the barrel
-        g.Box(BODY, V(-1.3f, -2.5f, -26), V(1.3f, 2.0f, -16), GRIP);      // stock
-        g.Box(BODY, V(-6.0f, -2.0f, -26), V(-4.5f, 0.0f, -18), DARK);     // sling mount
+        // Ribbed pump handle under the barrel on its guide tube, a stock behind.
+        g.Tube(BODY, V(0, -1.0f, 8), 12.0f, 0.7f, DARK);
+        for (int k = 0; k < 3; ++k) g.Tube(HANDLE, V(0, -1.0f, 10.0f + k * 2.8f), 2.2f, 1.6f, GRIP);
+        g.Box(BODY, V(-1.3f, -2.5f, -26), V(1.3f, 2.0f, -16), GRIP);
+        g.Box(BODY, V(-1.3f, -5.0f, -26), V(1.3f, -2.5f, -22), GRIP);
+        g.Box(BODY, V(-6.0f, -2.0f, -26), V(-4.5f, 0.0f, -18), DARK);  // sling mount
     } else {
-        g.Tube(BODY, V(-4.0f, -1.0f, -28), 12.0f, gun == 1 ? 2.0f : 2.3f, SHELL);  // CO2 bottle at the side
-        g.Box(BODY, V(-3.0f, -1.5f, -17), V(-1.8f, 0.5f, -15), DARK);              // bottle adapter
-        if (gun == 2) g.Box(BODY, V(-2.0f, -1.6f, 8), V(2.0f, 0.0f, 14), METAL);   // front shroud
+        // The CO2 bottle as the stock, its end rounded, on an adapter; a fore grip.
+        float r = gun == 1 ? 2.0f : 2.3f;
+        g.Tube(BODY, V(-2.5f, -1.0f, -28), 11.0f, r, SHELL);
+        g.Ball(BODY, V(-2.5f, -1.0f, -28), V(r, r, 1.6f), SHELL);
+        g.Box(BODY, V(-2.5f, -1.5f, -17.5f), V(-1.0f, 0.5f, -15), DARK);
+        g.Box(BODY, V(-1.0f, -6.0f, 4), V(1.0f, -1.5f, 6.5f), GRIP);
+        if (gun == 2) g.Box(BODY, V(-2.0f, -1.6f, 8), V(2.0f, 0.0f, 14), METAL);  // front shroud
     }
-    g.Ball(HOPPER, V(0, 5.0f, 3.0f), V(2.6f, 2.6f, gun == 2 ? 5.6f : 5.0f), SHELL);  // hopper
-    g.Box(HOPPER, V(-0.8f, 2.5f, 1.0f), V(0.8f, 3.2f, 4.0f), DARK);                  // feed neck
+    g.Ball(HOPPER, V(0, 5.4f, 3.0f), V(2.6f, 2.8f, gun == 2 ? 5.6f : 5.0f), SHELL);
+    g.Tube(HOPPER, V(0, 8.0f, 1.5f), 3.0f, 1.2f, DARK);                  // hopper lid
+    g.Box(HOPPER, V(-0.8f, 2.5f, 1.0f), V(0.8f, 3.4f, 4.0f), DARK);     // feed neck
+
+    if (!hands) return;
+    // Gloved hands: the right round the grip, finger on the trigger, the left on the pump
+    // handle or the fore grip, each with its forearm running back out of view.
+    g.Box(BODY, V(-1.9f, -7.0f, -12.2f), V(1.9f, -2.0f, -9.0f), GLOVE);  // palm and back of the hand
+    for (int k = 0; k < 3; ++k) g.Box(BODY, V(-1.7f, -5.0f - k * 1.2f, -8.9f), V(1.7f, -4.0f - k * 1.2f, -6.6f), GLOVE);
+    g.Box(BODY, V(-0.35f, -3.3f, -5.6f), V(0.35f, -2.6f, -3.8f), GLOVE);  // trigger finger
+    g.Box(BODY, V(1.4f, -2.6f, -11.5f), V(2.3f, -0.8f, -7.5f), GLOVE);    // thumb along the side
+    g.Tube(BODY, V(0.6f, -5.0f, -22), 10.0f, 2.2f, GLOVE);                 // forearm
+    int fore = pump ? HANDLE : BODY;
+    float fz = pump ? 11.0f : 4.0f, fy = pump ? -1.0f : -3.5f;
+    // The supporting hand cups the pump or fore grip from the left, its fingers up the side
+    // where the gun view sees them beside the hopper, the forearm running back to the left.
+    g.Box(fore, V(-2.8f, fy - 2.4f, fz - 1.8f), V(1.6f, fy + 0.2f, fz + 2.6f), GLOVE);
+    g.Box(fore, V(-3.4f, fy - 0.6f, fz - 1.6f), V(-1.8f, fy + 2.6f, fz + 2.4f), GLOVE);
+    for (int k = 0; k < 3; ++k)
+        g.Box(fore, V(-2.2f, fy + 0.6f + k * 0.1f, fz - 1.4f + k * 1.3f), V(-1.2f, fy + 1.9f, fz - 0.4f + k * 1.3f), GLOVE);
+    g.Tube(fore, V(-5.5f, fy - 2.5f, fz - 13), 11.5f, 2.1f, GLOVE);
 }
 
 // Where each part stands in a frame, by the gun's frame numbers: reload 0-6, fire 7-10,
@@ -142,7 +181,7 @@ void Centre(std::vector<Vector3>& points) {
 
 }  // namespace
 
-GunBuild BuildGun(int gun, const std::string& skinTexture) {
+GunBuild BuildGun(int gun, const std::string& skinTexture, bool hands) {
     GunBuild out;
     ModelMaterial material;
     material.name = std::string(Guns()[gun].id) + "_skin";
@@ -153,7 +192,7 @@ GunBuild BuildGun(int gun, const std::string& skinTexture) {
     mesh.name = Guns()[gun].id;
     std::vector<int> parts;
     GunBuilder g(mesh, parts);
-    Shape(gun, g);
+    Shape(gun, g, hands);
     std::vector<Vector3> rest = mesh.positions;
     Centre(rest);
     out.animation.vertexCount = static_cast<int>(rest.size());
@@ -169,7 +208,7 @@ GunBuild BuildGun(int gun, const std::string& skinTexture) {
 }
 
 ContentModel GunIcon(int gun, const std::string& texture) {
-    GunBuild build = BuildGun(gun, texture);
+    GunBuild build = BuildGun(gun, texture, false);
     ContentModel model = build.model;
     // Side on to the icon camera, barrel to the right, about 130 units long.
     ModelMesh& mesh = model.meshes[0];
@@ -191,6 +230,11 @@ Picture GunSkin(int gun, int skin) {
         if (u < 0.5f && v < 0.5f) {  // metal: brushed with an accent stripe
             Colour c = metal * (n * (0.9f + 0.1f * TileNoise(u * 4, v * 128, 128, seed)));
             if (std::fabs(v - 0.25f) < 0.03f) c = accent;
+            return c;
+        }
+        if (v < 0.5f && u < 0.77f) {  // gloves: olive padded leather with seams
+            Colour c = Colour(0.3f, 0.3f, 0.22f) * n;
+            if (std::fmod(v * 24, 1.0f) < 0.12f || std::fmod(u * 40, 1.0f) < 0.1f) c = c * 0.6f;
             return c;
         }
         if (v < 0.5f) return Colour(0.12f, 0.12f, 0.13f) * n;  // dark parts

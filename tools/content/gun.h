@@ -12,8 +12,9 @@ struct GunBuild {
     VertexAnimationFile animation;   // full size, the file's vertex order
 };
 
-// `skinTexture` is the texture name the model's material carries.
-GunBuild BuildGun(int gun, const std::string& skinTexture);
+// `skinTexture` is the texture name the model's material carries; `hands`: the gloved hands
+// and forearms of the first-person view hold it.
+GunBuild BuildGun(int gun, const std::string& skinTexture, bool hands = true);
 // The gun at menu-icon size, centred, without animation.
 ContentModel GunIcon(int gun, const std::string& texture);
 // skin 0 "skin1", 1 "skin2", 2 "fskin1", 3 "fskin2".

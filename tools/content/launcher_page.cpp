@@ -44,9 +44,13 @@ Picture Background() {
     VerticalGradient(p, Colour(0.08f, 0.12f, 0.26f), Colour(0.01f, 0.02f, 0.06f));
     static const Colour paints[4] = {Colour(0.9f, 0.12f, 0.1f), Colour(0.12f, 0.3f, 0.95f), Colour(1, 0.82f, 0.15f),
                                      Colour(0.2f, 0.85f, 0.3f)};
-    for (int i = 0; i < 10; ++i)
-        DrawSplat(p, 30 + 320 * HashUnit(3100, i, 1), 120 + 330 * HashUnit(3100, i, 2), 16 + 36 * HashUnit(3100, i, 3),
-                  paints[i % 4], 3200 + i);
+    for (int i = 0; i < 10; ++i) {
+        float x = 30 + 320 * HashUnit(3100, i, 1), y = 120 + 330 * HashUnit(3100, i, 2), r = 16 + 36 * HashUnit(3100, i, 3);
+        // The title and its tagline stay clear, and no run of paint crosses the version line.
+        if (SplatReaches(x, y, r, 150, 50, 490, 154)) y = 156 + 1.9f * r;
+        if (SplatReaches(x, y, r, 14, 450, 180, 472)) y = 448 - 2.3f * r;
+        DrawSplat(p, x, y, r, paints[i % 4], 3200 + i);
+    }
     DrawTitle(p, 320, 110, 72, "TAVRINEL", Colour(1, 0.95f, 0.85f), Colour(0.05f, 0.02f, 0.02f));
     DrawLabel(p, 320, 146, 20, "Paintball team action", Colour(0.9f, 0.9f, 1.0f), "DejaVuSans-Bold.ttf", true);
     for (const Button& b : BUTTONS) DrawButton(p, BUTTON_X, b.y, b.label, Look::Normal);

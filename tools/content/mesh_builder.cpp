@@ -243,12 +243,32 @@ void MeshBuilder::HeightField(float x0, float z0, float x1, float z1, int cellsX
     auto at = [&](int i, int j) { return base + j * (cellsX + 1) + i; };
     for (int j = 0; j < cellsZ; ++j)
         for (int i = 0; i < cellsX; ++i) {
-            float cx = x0 + (x1 - x0) * (i + 0.5f) / cellsX, cz = z0 + (z1 - z0) * (j + 0.5f) / cellsZ;
-            int m = material(cx, cz);
             int a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
-            // (a, d, c) and (a, c, b) face up: z grows from a to d, x from a to b.
-            Triangle(a, d, c, m);
-            Triangle(a, c, b, m);
+            auto mat = [&](int v) { return material(mesh.positions[v].x, mesh.positions[v].z); };
+            auto centre = [&](int p, int q, int r) {
+                return material((mesh.positions[p].x + mesh.positions[q].x + mesh.positions[r].x) / 3,
+                                (mesh.positions[p].z + mesh.positions[q].z + mesh.positions[r].z) / 3);
+            };
+            int ma = mat(a), mb = mat(b), mc = mat(c), md = mat(d);
+            if (ma == mb && mb == mc && mc == md) {
+                // (a, d, c) and (a, c, b) face up: z grows from a to d, x from a to b.
+                Triangle(a, d, c, ma);
+                Triangle(a, c, b, ma);
+                continue;
+            }
+            // Where two surfaces meet, each triangle takes the surface at its centre and the
+            // cell is cut along the diagonal that agrees best with its corners, so the edge of
+            // a patch runs in diagonals instead of stair steps.
+            int t1 = centre(a, d, c), t2 = centre(a, c, b), t3 = centre(a, d, b), t4 = centre(b, d, c);
+            int first = (ma == t1) + (md == t1) + (mc == t1) + (ma == t2) + (mc == t2) + (mb == t2);
+            int second = (ma == t3) + (md == t3) + (mb == t3) + (mb == t4) + (md == t4) + (mc == t4);
+            if (first >= second) {
+                Triangle(a, d, c, t1);
+                Triangle(a, c, b, t2);
+            } else {
+                Triangle(a, d, b, t3);
+                Triangle(b, d, c, t4);
+            }
         }
 }
 

@@ -1,6 +1,7 @@
 // The menu pictures: backgrounds, splash, logos and plates, the title and publisher marks,
 // the package cover, the pointer frames, and the match's head-up pictures, crosshair and paint
 // splats.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -24,8 +25,8 @@ void Add(std::vector<ContentJob>& jobs, const std::string& path, int cost, std::
     jobs.push_back({"picture " + path, {path}, cost, [path, make](ContentSink& sink) { sink.Put(path, make()); }});
 }
 
-// A menu background of 640 x 480: dark, with a motif that the additive overlay lights up.
-Picture MenuBackground(int index) {
+// The intro's two tiled layers: a dark pattern with a few splats.
+Picture PatternBackground(int index) {
     uint32_t seed = 1000 + index;
     Picture p(640, 480);
     float hue = HashUnit(seed, 1);
@@ -74,15 +75,184 @@ Picture MenuBackground(int index) {
     return p;
 }
 
+// A surface texture of 256 x 256 repeated over the whole 640 x 480, darkened.
+void Tiled(Picture& p, const Picture& tile, float scale, float dark) {
+    for (int y = 0; y < p.Height(); ++y)
+        for (int x = 0; x < p.Width(); ++x) p.Set(x, y, tile.Sample(x / (256.0f * scale), y / (256.0f * scale)) * dark);
+}
+
+// Darker toward the corners, so the menu's items stand out in the middle.
+void Vignette(Picture& p, float strength) {
+    for (int y = 0; y < p.Height(); ++y)
+        for (int x = 0; x < p.Width(); ++x) {
+            float dx = (x - 320.0f) / 320.0f, dy = (y - 240.0f) / 240.0f;
+            float k = 1.0f - strength * std::clamp((dx * dx + dy * dy - 0.25f) * 0.8f, 0.0f, 1.0f);
+            p.Set(x, y, p.Get(x, y) * k);
+        }
+}
+
+void Splats(Picture& p, uint32_t seed, int count, float minRadius, float maxRadius, float alpha) {
+    for (int i = 0; i < count; ++i) {
+        Colour paint = PAINTS[Hash(seed, i) % 6];
+        paint.a = alpha;
+        DrawSplat(p, 40 + 560 * HashUnit(seed, i, 12), 40 + 400 * HashUnit(seed, i, 13),
+                  minRadius + (maxRadius - minRadius) * HashUnit(seed, i, 14), paint, seed * 7 + i);
+    }
+}
+
+// The fifteen backgrounds the menu screens pick from, each its own scene of the game's world
+// (a range target, a bunker wall, a camouflage net, a city wall at night, a forest edge...),
+// dark enough for the menu's light overlay.
+Picture MenuBackground(int index) {
+    if (index >= 15) return PatternBackground(index);
+    uint32_t seed = 1000 + index;
+    Picture p(640, 480);
+    switch (index) {
+        case 0: {  // a range target, hit
+            VerticalGradient(p, Colour(0.1f, 0.1f, 0.12f), Colour(0.03f, 0.03f, 0.04f));
+            for (int ring = 9; ring >= 1; --ring)
+                p.FillCircle(320, 240, ring * 24.0f, ring % 2 ? Colour(0.3f, 0.28f, 0.24f) : Colour(0.1f, 0.09f, 0.08f));
+            p.FillCircle(320, 240, 14, Colour(0.55f, 0.12f, 0.1f));
+            Splats(p, seed, 5, 10, 26, 0.85f);
+            break;
+        }
+        case 1: Tiled(p, PlankTexture(seed, Colour(0.42f, 0.3f, 0.18f), 6), 1.2f, 0.5f); Splats(p, seed, 4, 25, 60, 0.8f); break;
+        case 2:  // a camouflage net
+            Tiled(p, CamouflageTexture(seed, Colour(0.16f, 0.2f, 0.1f), Colour(0.1f, 0.12f, 0.06f), Colour(0.24f, 0.22f, 0.14f), 256),
+                  1.5f, 0.8f);
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x)
+                    if ((x + y) % 24 < 2 || (x - y + 960) % 24 < 2) p.Set(x, y, p.Get(x, y) * 0.4f);
+            Splats(p, seed, 3, 20, 45, 0.75f);
+            break;
+        case 3: Tiled(p, BrickTexture(seed, Colour(0.5f, 0.25f, 0.18f), Colour(0.45f, 0.43f, 0.4f), 16), 1.0f, 0.42f);
+            Splats(p, seed, 6, 18, 50, 0.85f);
+            break;
+        case 4: {  // a forest edge at dusk
+            VerticalGradient(p, Colour(0.08f, 0.1f, 0.2f), Colour(0.2f, 0.12f, 0.1f));
+            for (int t = 0; t < 26; ++t) {
+                float x = 640 * HashUnit(seed, t, 1), h = 160 + 200 * HashUnit(seed, t, 2), w = 30 + 40 * HashUnit(seed, t, 3);
+                Colour c = Colour(0.02f, 0.04f, 0.03f) * (0.6f + 0.8f * HashUnit(seed, t, 4));
+                for (int k = 0; k < 5; ++k) {
+                    float y0 = 480 - h + k * h / 6, half = w * (0.4f + 0.15f * k);
+                    p.FillPolygon({x, y0, x + half, y0 + h / 4, x - half, y0 + h / 4}, c);
+                }
+                p.FillRect(static_cast<int>(x - 4), 440, static_cast<int>(x + 4), 480, c);
+            }
+            p.FillRect(0, 450, 640, 480, Colour(0.02f, 0.03f, 0.02f));
+            Splats(p, seed, 3, 12, 28, 0.7f);
+            break;
+        }
+        case 5: Tiled(p, ConcreteTexture(seed, Colour(0.45f, 0.46f, 0.42f), true), 1.0f, 0.45f);
+            for (int y = 380; y < 420; ++y)  // hazard stripes along the foot of the wall
+                for (int x = 0; x < 640; ++x)
+                    p.Set(x, y, ((x + y) / 24) % 2 ? Colour(0.45f, 0.36f, 0.05f) : Colour(0.05f, 0.05f, 0.05f));
+            Splats(p, seed, 4, 20, 55, 0.8f);
+            break;
+        case 6: {  // pellets spilled from a hopper
+            VerticalGradient(p, Colour(0.06f, 0.05f, 0.1f), Colour(0.02f, 0.02f, 0.03f));
+            for (int i = 0; i < 160; ++i) {
+                float x = 640 * HashUnit(seed, i, 1), y = 480 * HashUnit(seed, i, 2);
+                Colour c = PAINTS[Hash(seed, i, 3) % 6] * 0.7f;
+                p.FillCircle(x, y, 7, c);
+                p.FillCircle(x - 2, y - 2, 2.5f, Mix(c, Colour(1, 1, 1), 0.5f));
+            }
+            Vignette(p, 0.8f);
+            break;
+        }
+        case 7: Tiled(p, MetalTexture(seed, Colour(0.4f, 0.42f, 0.45f)), 1.0f, 0.45f);
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x) {
+                    float fu = std::fmod(x / 160.0f, 1.0f), fv = std::fmod(y / 120.0f, 1.0f);
+                    if (fu < 0.015f || fv < 0.02f) p.Set(x, y, p.Get(x, y) * 0.4f);
+                    if (std::hypot(fu - 0.06f, (fv - 0.08f) * 0.75f) < 0.02f) p.Set(x, y, p.Get(x, y) * 1.6f);
+                }
+            Splats(p, seed, 3, 25, 50, 0.8f);
+            break;
+        case 8: {  // a city block at night
+            VerticalGradient(p, Colour(0.05f, 0.04f, 0.14f), Colour(0.22f, 0.1f, 0.1f));
+            for (int k = 0; k < 14; ++k) {
+                float x0 = k * 48.0f - 10, w = 40 + 30 * HashUnit(seed, k, 1), top = 140 + 200 * HashUnit(seed, k, 2);
+                p.FillRect(static_cast<int>(x0), static_cast<int>(top), static_cast<int>(x0 + w), 480, Colour(0.03f, 0.03f, 0.05f));
+                for (float wy = top + 10; wy < 470; wy += 18)
+                    for (float wx = x0 + 6; wx < x0 + w - 8; wx += 12)
+                        if (HashUnit(static_cast<uint32_t>(wx), static_cast<uint32_t>(wy), seed) > 0.7f)
+                            p.FillRect(static_cast<int>(wx), static_cast<int>(wy), static_cast<int>(wx + 5), static_cast<int>(wy + 8),
+                                       Colour(0.6f, 0.48f, 0.22f));
+            }
+            Splats(p, seed, 3, 15, 35, 0.7f);
+            break;
+        }
+        case 9: {  // paint running down from the top edge
+            VerticalGradient(p, Colour(0.04f, 0.04f, 0.06f), Colour(0.08f, 0.07f, 0.1f));
+            for (int i = 0; i < 22; ++i) {
+                Colour c = PAINTS[Hash(seed, i) % 6] * 0.85f;
+                float x = 640 * HashUnit(seed, i, 1), len = 80 + 300 * HashUnit(seed, i, 2), w = 6 + 14 * HashUnit(seed, i, 3);
+                p.DrawLine(x, 0, x, len, w, c);
+                p.FillCircle(x, len, w * 0.8f, c);
+            }
+            p.FillRect(0, 0, 640, 24, Colour(0.5f, 0.08f, 0.06f));
+            break;
+        }
+        case 10: {  // a field seen low, its grass to the horizon
+            VerticalGradient(p, Colour(0.1f, 0.14f, 0.25f), Colour(0.25f, 0.22f, 0.2f));
+            Picture grass = GrassTexture(seed, Colour(0.25f, 0.4f, 0.15f));
+            for (int y = 260; y < 480; ++y) {
+                float depth = 260.0f / std::max(1.0f, static_cast<float>(y - 250));
+                for (int x = 0; x < 640; ++x)
+                    p.Set(x, y, grass.Sample((x - 320) * depth / 300.0f, depth * 2) * (0.35f + 0.3f * (y - 260) / 220.0f));
+            }
+            Splats(p, seed, 3, 15, 40, 0.75f);
+            break;
+        }
+        case 11: {  // a burst of paint from the middle
+            VerticalGradient(p, Colour(0.05f, 0.03f, 0.08f), Colour(0.02f, 0.02f, 0.03f));
+            Colour c = PAINTS[seed % 6];
+            for (int k = 0; k < 28; ++k) {
+                float a = 6.2831853f * k / 28 + HashUnit(seed, k) * 0.2f, len = 120 + 200 * HashUnit(seed, k, 2);
+                p.DrawLine(320, 240, 320 + std::cos(a) * len, 240 + std::sin(a) * len, 6 + 8 * HashUnit(seed, k, 3), c * 0.8f);
+                p.FillCircle(320 + std::cos(a) * len, 240 + std::sin(a) * len, 8, c * 0.8f);
+            }
+            DrawSplat(p, 320, 240, 70, c, seed);
+            Vignette(p, 0.6f);
+            break;
+        }
+        case 12: Tiled(p, StoneWallTexture(seed, Colour(0.45f, 0.44f, 0.4f)), 1.0f, 0.42f); Splats(p, seed, 5, 18, 45, 0.8f); break;
+        case 13: {  // a chain-link fence against the night
+            VerticalGradient(p, Colour(0.08f, 0.1f, 0.18f), Colour(0.03f, 0.03f, 0.05f));
+            Splats(p, seed, 4, 30, 60, 0.55f);
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x) {
+                    int a = (x + y) % 28, b = (x - y + 980) % 28;
+                    if (a < 2 || b < 2) p.Set(x, y, Colour(0.35f, 0.36f, 0.38f));
+                }
+            break;
+        }
+        default: {  // a camouflage jersey with its team stripe
+            Tiled(p, CamouflageTexture(seed, Colour(0.2f, 0.22f, 0.16f), Colour(0.12f, 0.13f, 0.1f), Colour(0.3f, 0.27f, 0.2f), 256), 1.0f,
+                  0.7f);
+            p.FillRect(0, 300, 640, 340, Colour(0.5f, 0.08f, 0.06f));
+            p.FillRect(0, 340, 640, 350, Colour(0.6f, 0.6f, 0.6f));
+            Splats(p, seed, 4, 15, 40, 0.8f);
+            break;
+        }
+    }
+    Vignette(p, 0.5f);
+    return p;
+}
+
 Picture Splash() {
     Picture p(400, 300);
     VerticalGradient(p, Colour(0.1f, 0.15f, 0.3f), Colour(0.02f, 0.03f, 0.08f));
-    for (int i = 0; i < 9; ++i)
-        DrawSplat(p, 30 + 340 * HashUnit(77, i, 1), 30 + 240 * HashUnit(77, i, 2), 18 + 30 * HashUnit(77, i, 3),
-                  PAINTS[i % 6], 500 + i);
+    for (int i = 0; i < 9; ++i) {
+        float x = 30 + 340 * HashUnit(77, i, 1), y = 30 + 240 * HashUnit(77, i, 2), r = 18 + 30 * HashUnit(77, i, 3);
+        // The loading line stays on clear ground.
+        if (SplatReaches(x, y, r, 130, 250, 270, 292)) y = std::min(y, 250 - 2.3f * r);
+        DrawSplat(p, x, y, r, PAINTS[i % 6], 500 + i);
+    }
     DrawTitle(p, 200, 165, 64, "TAVRINEL", Colour(1, 0.95f, 0.85f), Colour(0.05f, 0.02f, 0.02f));
     DrawLabel(p, 200, 205, 18, "Paintball team action", Colour(0.9f, 0.9f, 1.0f), "DejaVuSans-Bold.ttf", true);
-    DrawLabel(p, 200, 275, 12, "Loading...", Colour(0.8f, 0.8f, 0.8f), "DejaVuSans.ttf", true);
+    DrawTitle(p, 200, 281, 16, "Loading...", Colour(1, 1, 1), Colour(0.02f, 0.02f, 0.05f));
     return p;
 }
 
@@ -102,17 +272,29 @@ Picture SplashMask() {
 // The maker's plate for the corner of every menu screen and the logo scenes: drawn
 // additively, so black is clear.
 Picture LogoPlate(const std::string& name, const Colour& colour, bool ring) {
+    // The same marks as the 3D logos: a five-pointed star in a ring, or three rings on a bar.
     Picture p(128, 128);
-    if (ring) {
+    auto ringAt = [&](float cx, float cy, float radius, float half) {
         for (int y = 0; y < 128; ++y)
             for (int x = 0; x < 128; ++x) {
-                float r = std::hypot(x - 64.0f, y - 50.0f);
-                float band = std::clamp(1.0f - std::fabs(r - 34) / 4.0f, 0.0f, 1.0f);
+                float r = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
+                float band = std::clamp(half + 0.5f - std::fabs(r - radius), 0.0f, 1.0f);
                 if (band > 0) p.Blend(x, y, colour, band);
             }
-        DrawLabel(p, 64, 64, 40, name.substr(0, 1), colour, "DejaVuSerif-Bold.ttf", true);
+    };
+    if (ring) {
+        ringAt(64, 50, 34, 3.5f);
+        std::vector<float> star;
+        for (int i = 0; i < 10; ++i) {
+            float a = -PI / 2 + PI * i / 5;
+            float r = i % 2 ? 11.0f : 27.0f;
+            star.push_back(64 + std::cos(a) * r);
+            star.push_back(50 + std::sin(a) * r);
+        }
+        p.FillPolygon(star, colour);
     } else {
-        for (int k = 0; k < 3; ++k) p.FillCircle(44 + k * 20.0f, 50, 15, Colour(colour.r, colour.g, colour.b, 0.5f + 0.2f * k));
+        for (int k = -1; k <= 1; ++k) ringAt(64 + k * 24.0f, 52, 14, 3.0f);
+        p.FillRect(20, 68, 108, 73, colour);
     }
     DrawLabel(p, 64, 112, 17, name, Colour(1, 1, 1), "DejaVuSans-Bold.ttf", true);
     return p;
@@ -164,9 +346,12 @@ Picture PublisherMark() {
 Picture BoxCover() {
     Picture p(256, 256);
     VerticalGradient(p, Colour(0.15f, 0.2f, 0.35f), Colour(0.03f, 0.05f, 0.1f));
-    for (int i = 0; i < 6; ++i)
-        DrawSplat(p, 20 + 216 * HashUnit(90, i, 1), 60 + 180 * HashUnit(90, i, 2), 14 + 20 * HashUnit(90, i, 3),
-                  PAINTS[i % 6], 900 + i);
+    for (int i = 0; i < 6; ++i) {
+        float x = 20 + 216 * HashUnit(90, i, 1), y = 60 + 180 * HashUnit(90, i, 2), r = 14 + 20 * HashUnit(90, i, 3);
+        // Below the title and its tagline, whole.
+        if (SplatReaches(x, y, r, 30, 10, 226, 78)) y = 80 + 1.9f * r;
+        DrawSplat(p, x, y, r, PAINTS[i % 6], 900 + i);
+    }
     // A figure aiming a marker, in silhouette.
     Colour dark(0.02f, 0.02f, 0.04f);
     p.FillCircle(150, 128, 14, dark);
@@ -183,8 +368,21 @@ Picture BoxCover() {
 // The arrow of the mouse pointer, its tip at the top-left corner, with a paint drop circling.
 Picture PointerFrame(int frame) {
     Picture p(32, 32, {0, 0, 0, 0});
-    std::vector<float> arrow = {1, 1, 1, 22, 6, 17, 10, 26, 14, 24, 10, 16, 17, 16};
-    p.FillPolygon({0, 0, 0, 24, 6, 19, 10, 28, 16, 25, 12, 17, 19, 17}, Colour(0, 0, 0, 0.9f));
+    // The outline is the arrow grown by two pixels all round, the tip of the outline on the
+    // corner pixel, so no edge of it is cut by the picture's border.
+    const std::vector<float> shape = {0, 0, 0, 20, 5, 15, 9, 24, 13, 22, 9, 14, 15, 14};
+    auto shifted = [&](float dx, float dy) {
+        std::vector<float> out = shape;
+        for (size_t i = 0; i < out.size(); i += 2) {
+            out[i] += dx;
+            out[i + 1] += dy;
+        }
+        return out;
+    };
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            if (dx * dx + dy * dy <= 5) p.FillPolygon(shifted(2.5f + dx, 2.5f + dy), Colour(0, 0, 0, 0.45f));
+    std::vector<float> arrow = shifted(2.5f, 2.5f);
     float t = frame / 32.0f;
     float glow = 0.75f + 0.25f * std::sin(t * 2 * PI);
     p.FillPolygon(arrow, Colour(glow, glow, glow));

@@ -173,14 +173,20 @@ ContentModel BuildMenuIcon(const std::string& name) {
     return m;
 }
 
+// The diorama's texture in three bands: what is built (and bark) at the top, foliage in the
+// middle, the ground at the bottom. Each part of the diorama takes its own band.
+constexpr float BAND_BUILT[2] = {0.04f, 0.29f}, BAND_LEAVES[2] = {0.38f, 0.62f}, BAND_GROUND[2] = {0.71f, 0.96f};
+
 Picture ArenaIconTexture(int arena) {
-    static const Colour ground[5] = {Colour(0.35f, 0.5f, 0.2f), Colour(0.18f, 0.22f, 0.12f), Colour(0.25f, 0.55f, 0.18f),
-                                     Colour(0.4f, 0.52f, 0.22f), Colour(0.3f, 0.3f, 0.32f)};
-    static const Colour build[5] = {Colour(0.6f, 0.62f, 0.58f), Colour(0.3f, 0.22f, 0.14f), Colour(0.38f, 0.3f, 0.2f),
+    static const Colour ground[5] = {Colour(0.35f, 0.5f, 0.2f), Colour(0.2f, 0.17f, 0.11f), Colour(0.25f, 0.55f, 0.18f),
+                                     Colour(0.4f, 0.56f, 0.22f), Colour(0.3f, 0.3f, 0.32f)};
+    static const Colour built[5] = {Colour(0.6f, 0.62f, 0.58f), Colour(0.3f, 0.22f, 0.14f), Colour(0.38f, 0.3f, 0.2f),
                                     Colour(0.85f, 0.78f, 0.65f), Colour(0.55f, 0.32f, 0.24f)};
+    static const Colour leaves[5] = {Colour(0.3f, 0.45f, 0.2f), Colour(0.12f, 0.3f, 0.14f), Colour(0.2f, 0.5f, 0.16f),
+                                     Colour(0.25f, 0.5f, 0.18f), Colour(0.3f, 0.45f, 0.2f)};
     return Paint(128, 128, [&](float u, float v) {
         float n = 0.85f + 0.3f * Fbm(u * 8, v * 8, 8, 3, 800u + static_cast<uint32_t>(arena));
-        return (v > 0.5f ? ground[arena] : build[arena]) * n;
+        return (v < 1.0f / 3 ? built[arena] : v < 2.0f / 3 ? leaves[arena] : ground[arena]) * n;
     });
 }
 
@@ -189,39 +195,46 @@ ContentModel BuildArenaIcon(int arena) {
     ContentModel m = OneMesh(id, "diorama", std::string(id) + ".jpg");
     ModelMesh& mesh = m.meshes[0];
     MeshBuilder b(mesh);
-    // Ground slab (texture's lower half) and features (upper half), about 64 units across.
-    size_t slab = mesh.positions.size();
-    b.Box(V(-32, -14, -32), V(32, -8, 32), 0);
-    auto mapTo = [&](size_t from, float v0, float v1) {
+    // Ground slab and features, about 64 units across; every part maps onto its band.
+    size_t from = mesh.positions.size();
+    auto band = [&](const float (&range)[2]) {
         for (size_t i = from; i < mesh.positions.size(); ++i) {
             mesh.uvs[i].u = (mesh.positions[i].x + 32) / 64;
-            mesh.uvs[i].v = v0 + (v1 - v0) * std::clamp((mesh.positions[i].z + 32) / 64, 0.0f, 1.0f);
+            mesh.uvs[i].v = range[0] + (range[1] - range[0]) * std::clamp((mesh.positions[i].z + 32) / 64, 0.0f, 1.0f);
         }
+        from = mesh.positions.size();
     };
-    mapTo(slab, 0.55f, 0.95f);
-    size_t features = mesh.positions.size();
+    b.Box(V(-32, -14, -32), V(32, -8, 32), 0);
+    band(BAND_GROUND);
     switch (arena) {
         case 0:
             b.Box(V(-22, -8, -14), V(-4, 4, 4), 0);
             b.Box(V(-24, 4, -16), V(-2, 6, 6), 0);
             b.Box(V(6, -8, 2), V(24, 6, 20), 0);
             b.Box(V(4, 6, 0), V(26, 8, 22), 0);
+            band(BAND_BUILT);
             break;
         case 1:
             for (int i = 0; i < 7; ++i) {
                 float x = -22 + 44 * HashUnit(11, i), z = -22 + 44 * HashUnit(12, i);
                 b.Prism(V(x, -8, z), 1.5f, 1.2f, 8, 5, 0, false);
+                band(BAND_BUILT);
                 b.Cone(V(x, -2, z), 6, 16, 6, 0);
+                band(BAND_LEAVES);
             }
             break;
         case 2:
             b.Prism(V(0, -8, 0), 5, 3.5f, 22, 8, 0, false);
+            band(BAND_BUILT);
             b.Ellipsoid(V(0, 18, 0), V(24, 12, 24), 4, 10, 0);
+            band(BAND_LEAVES);
             break;
         case 3:
             b.Cone(V(0, -8, 0), 30, 16, 10, 0, false);
+            band(BAND_LEAVES);
             b.Box(V(-6, 6, -5), V(6, 14, 5), 0);
             b.GableRoof(V(-6, 6, -5), V(6, 14, 5), 14, 19, true, 0, 0, 1.5f);
+            band(BAND_BUILT);
             break;
         default:
             for (int i = 0; i < 6; ++i) {
@@ -229,9 +242,9 @@ ContentModel BuildArenaIcon(int arena) {
                 float h = 10 + 22 * HashUnit(13, i);
                 b.Box(V(x - 7, -8, z - 7), V(x + 7, h, z + 7), 0);
             }
+            band(BAND_BUILT);
             break;
     }
-    mapTo(features, 0.05f, 0.45f);
     return m;
 }
 
@@ -270,7 +283,8 @@ ContentModel BuildOrmwoodLogo() {
     // Three rings side by side, facing the camera in front of the wall plate.
     ContentModel m = OneMesh("ormwood", "logo", "logo.jpg");
     MeshBuilder b(m.meshes[0]);
-    for (int k = -1; k <= 1; ++k) b.Torus(V(k * 30.0f, 40 + (k == 0 ? 8.0f : 0.0f), k * 3.0f), 18, 4.5f, 24, 8, 0);
+    // Each ring stands on the bar, its tube sunk a little into it.
+    for (int k = -1; k <= 1; ++k) b.Torus(V(k * 30.0f, 12 + 18 + 4.5f - 2, k * 3.0f), 18, 4.5f, 24, 8, 0);
     b.Box(V(-52, 6, -6), V(52, 12, 6), 0);
     return m;
 }

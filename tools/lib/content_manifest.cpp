@@ -118,13 +118,13 @@ const std::array<int, ARENA_COUNT>& ArenasByLevel() {
 
 const std::vector<std::string>& ArenaTextures(int arena) {
     static const std::array<std::vector<std::string>, ARENA_COUNT> textures = {{
-        {"grass.jpg", "dirt.jpg", "concrete.jpg", "bunker.jpg", "metal.jpg", "wood.jpg", "wall.jpg", "redbase.jpg",
-         "bluebase.jpg"},
-        {"ground.jpg", "bark.jpg", "leaves.jpg", "log.jpg", "wood.jpg", "rock.jpg", "wall.jpg", "redbase.jpg",
+        {"grass.jpg", "grass2.jpg", "dirt.jpg", "concrete.jpg", "bunker.jpg", "metal.jpg", "wood.jpg", "wall.jpg",
+         "redbase.jpg", "bluebase.jpg"},
+        {"ground.jpg", "moss.jpg", "bark.jpg", "leaves.jpg", "log.jpg", "wood.jpg", "rock.jpg", "wall.jpg", "redbase.jpg",
          "bluebase.jpg"},
         {"grass.jpg", "bark.jpg", "leaves.jpg", "moss.jpg", "stone.jpg", "wood.jpg", "wall.jpg", "redbase.jpg",
          "bluebase.jpg"},
-        {"grass.jpg", "path.jpg", "plaster.jpg", "roof.jpg", "stone.jpg", "wood.jpg", "wall.jpg", "bark.jpg", "leaves.jpg",
+        {"grass.jpg", "grass2.jpg", "path.jpg", "plaster.jpg", "roof.jpg", "stone.jpg", "wood.jpg", "wall.jpg", "bark.jpg", "leaves.jpg",
          "redbase.jpg", "bluebase.jpg"},
         {"asphalt.jpg", "sidewalk.jpg", "brick.jpg", "concrete.jpg", "facade.jpg", "facade2.jpg", "metal.jpg", "roof.jpg",
          "wall.jpg", "redbase.jpg", "bluebase.jpg"},
