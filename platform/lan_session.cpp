@@ -487,6 +487,14 @@ size_t LanSession::QueuedMessages() const {
     return state->queue.size();
 }
 
+int32_t LanSession::Initialize() {
+    in_addr address{};
+    if (inet_pton(AF_INET, state->settings.discoveryAddress.c_str(), &address) != 1 ||
+        inet_pton(AF_INET, state->settings.bindAddress.c_str(), &address) != 1)
+        return DPERR_INVALIDPARAMS;
+    return EnsureEnet() ? DP_OK : DPERR_NOCONNECTION;
+}
+
 int32_t LanSession::EnumSessions(const Guid& application, std::vector<LanSessionInfo>& found) {
     found.clear();
     in_addr target{};

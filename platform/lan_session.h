@@ -106,6 +106,8 @@ public:
     LanSession(const LanSession&) = delete;
     LanSession& operator=(const LanSession&) = delete;
 
+    // Whether the transport starts and the settings' addresses are usable.
+    int32_t Initialize();
     // Asks the network for sessions of `application` (a null GUID: every application) and
     // collects the answers for the settings' enumeration time. Joinable afterwards by their
     // instance GUIDs.
