@@ -69,6 +69,14 @@ MousePointer::MousePointer() {
     status = 0;
 }
 
+MousePointer::~MousePointer() {
+    for (Texture*& texture : frames) {
+        delete texture;
+        texture = nullptr;
+    }
+    delete material;
+}
+
 void MousePointer::Upload(RenderDevice* device) {
     if (status != 0) return;
     for (Texture* texture : frames) {

@@ -54,6 +54,9 @@ SDL_Window* MakeSdlWindow(const WindowDesc& desc) {
 // A borderless desktop window showing a presented window's pixels; none without a display.
 SDL_Window* MakePresentedWindow(Window window) {
     if (!detail::EnsureSdl(SDL_INIT_VIDEO)) return nullptr;
+    // The pixels are copied into the window's own surface; a GL renderer behind it would
+    // only cost a context per window.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     uint32_t flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
     if (window->exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
     return SDL_CreateWindow("", window->x, window->y, std::max(window->width, 1), std::max(window->height, 1), flags);

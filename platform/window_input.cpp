@@ -217,6 +217,8 @@ void SetForegroundWindow(Window window) {
     auto& list = detail::WindowList();
     list.erase(std::find(list.begin(), list.end(), top));
     list.push_back(top);
+    // A minimised window is restored first, as bringing it forward would leave it an icon.
+    if (top->sdl && (SDL_GetWindowFlags(top->sdl) & SDL_WINDOW_MINIMIZED)) SDL_RestoreWindow(top->sdl);
     BringWindowToFront(top);
     SetActiveWindow(top);
 }

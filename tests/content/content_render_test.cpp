@@ -18,16 +18,15 @@
 #include "engine/camera_node.h"
 #include "engine/matrix4.h"
 #include "engine/mesh.h"
-#include "engine/mesh_division.h"
 #include "engine/mesh_object.h"
 #include "engine/object_set.h"
-#include "engine/prelight.h"
 #include "engine/render_driver.h"
 #include "engine/sky.h"
 #include "engine/texture.h"
 #include "support/image.h"
 #include "support/image_codec.h"
 #include "tools/lib/content_manifest.h"
+#include "frontend/match_settings.h"
 #include "game/map.h"
 
 using namespace content;
@@ -113,13 +112,25 @@ struct SkySetup {
 SkySetup SkyOf(int arena) {
     const SkySetup day{{"graphics.dat/skybox/sky1.jpg", "graphics.dat/skybox/sky2.jpg", "graphics.dat/skybox/sky3.jpg",
                         "graphics.dat/skybox/sky4.jpg"},
-                       "graphics.dat/skybox/skylayer.jpg", 1.0f, 0.5f, 1.0f, 60, 5, 2000};
+                       "graphics.dat/skybox/skylayer.jpg",
+                       1.0f,
+                       0.5f,
+                       1.0f,
+                       60,
+                       5,
+                       2000};
     switch (arena) {
         case 0: return day;
         case 1:
             return {{"graphics.dat/skybox/gloomy/sky1.jpg", "graphics.dat/skybox/gloomy/sky2.jpg",
                      "graphics.dat/skybox/gloomy/sky3.jpg", "graphics.dat/skybox/gloomy/sky4.jpg"},
-                    "graphics.dat/skybox/skylayer.jpg", 1.0f, 0.5f, 0.5f, 60, 10, 1000};
+                    "graphics.dat/skybox/skylayer.jpg",
+                    1.0f,
+                    0.5f,
+                    0.5f,
+                    60,
+                    10,
+                    1000};
         case 3: {
             SkySetup s = day;
             s.farPlane = 2300;
@@ -128,19 +139,15 @@ SkySetup SkyOf(int arena) {
         case 4:
             return {{"graphics.dat/skybox/ghetto/skyb1.jpg", "graphics.dat/skybox/ghetto/skyb2.jpg",
                      "graphics.dat/skybox/ghetto/skyb3.jpg", "graphics.dat/skybox/ghetto/skyb4.jpg"},
-                    nullptr, 0.6f, 0.6f, 0, 0, 0, 2000};
+                    nullptr,
+                    0.6f,
+                    0.6f,
+                    0,
+                    0,
+                    0,
+                    2000};
         default: return {{nullptr, nullptr, nullptr, nullptr}, nullptr, 0, 0, 0, 0, 0, 1400};
     }
-}
-
-// The bake preset of the level by arena setting.
-void Prelight(ObjectSet* set, int arena) {
-    if (arena == 1)
-        PrelightObjectSet(set, {0, 8000, 0}, {0.45f, 0.45f, 0.45f});
-    else if (arena == 2)
-        PrelightObjectSet(set, {0, 100, 0}, {0.9f, 0.9f, 0.9f});
-    else
-        PrelightObjectSet(set, {0, 8000, 4000}, {0.45f, 0.45f, 0.45f});
 }
 
 class ContentRender : public ::testing::Test {
@@ -186,7 +193,8 @@ protected:
         for (int y = 0; y < shot.height; ++y)
             for (int x = 0; x < shot.width; ++x) {
                 const uint8_t* p = shot.At(x, y);
-                if (std::abs(p[0] - clearBgr[0]) + std::abs(p[1] - clearBgr[1]) + std::abs(p[2] - clearBgr[2]) > 12) ++covered;
+                if (std::abs(p[0] - clearBgr[0]) + std::abs(p[1] - clearBgr[1]) + std::abs(p[2] - clearBgr[2]) > 12)
+                    ++covered;
             }
         return float(covered) / float(shot.width * shot.height);
     }
@@ -247,22 +255,30 @@ TEST_F(ContentRender, EveryArenaFromASpawnPointAndFromAbove) {
     for (int arena = 0; arena < ARENA_COUNT; ++arena) {
         const ArenaSpec& spec = Arenas()[arena];
         SCOPED_TRACE(spec.name);
-        std::optional<std::string> bytes = ReadThroughStream(LevelDataPath(arena));
-        ASSERT_TRUE(bytes);
-        Map data;
-        data.LoadSettingsFromMemory(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size());
-
-        TextureLibrary library;
-        ObjectSet3DS set(LevelModelPath(arena).c_str(), LevelTextureFolder(arena).c_str(), &library);
-        ASSERT_EQ(set.loadError, 0u);
+        // Loaded and prepared as a match loads it, with the arena's bake light.
+        SetSelectedArena(arena);
+        // The map leaves the textures to the library's owner, as the match's library keeps them.
+        struct OwnedLibrary : TextureLibrary {
+            ~OwnedLibrary() {
+                if (Texture** textures = ToArray()) {
+                    for (Texture** t = textures; *t; ++t) delete *t;
+                    delete[] textures;
+                }
+            }
+        } library;
+        Map map;
+        ASSERT_TRUE(map.Load(LevelModelPath(arena).c_str(), "", LevelTextureFolder(arena).c_str(), &library));
+        ASSERT_TRUE(map.LoadSettings(LevelDataPath(arena).c_str()));
+        map.scene->Update();
         // Every polygon of the level carries a texture: an untextured one draws flat grey.
         int untextured = 0;
         Vector3 low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};
-        for (int i = 0; i < set.GetMeshObjectCount(); ++i) {
-            Mesh* mesh = set.GetMeshObject(i)->mesh;
-            mesh->Weld(0.0001f);
+        for (SceneNode* n = map.objectSet->GetScene()->firstChild; n; n = n->nextSibling) {
+            if (n->kind != NODE_MESH) continue;
+            Mesh* mesh = static_cast<MeshObject*>(n)->mesh;
+            if (!mesh) continue;
             for (int v = 0; v < mesh->vertexCount; ++v) {
-                const Vector3& p = mesh->vertices[v].position;
+                Vector3 p = mesh->vertices[v].position.Transformed(n->world);
                 low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
                 high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
             }
@@ -270,42 +286,35 @@ TEST_F(ContentRender, EveryArenaFromASpawnPointAndFromAbove) {
                 if (!mesh->polygons[p].material || !mesh->polygons[p].material->texture) ++untextured;
         }
         EXPECT_EQ(untextured, 0) << "untextured level polygons";
-        Prelight(&set, arena);
-        // Divided as the match divides it, so distance culling sees each piece where it lies.
-        DivideObjectSetMeshes(&set, 32);
-        std::set<const SceneNode*> listed;
-        for (int i = 0; i < set.GetMeshObjectCount(); ++i) listed.insert(set.GetMeshObject(i));
         library.UploadAll(device);
 
         SkySetup skySetup = SkyOf(arena);
         std::pair<float, float> skyRange{255, 0};
         if (skySetup.sides[0]) {
-            CreateSky(skySetup.sides[0], skySetup.sides[1], skySetup.sides[2], skySetup.sides[3], skySetup.layer, nullptr,
-                      skySetup.upperScale, skySetup.lowerScale, skySetup.upperSpeed, skySetup.upperAmplitude, 0, 0,
-                      skySetup.offset);
+            CreateSky(skySetup.sides[0], skySetup.sides[1], skySetup.sides[2], skySetup.sides[3], skySetup.layer,
+                      nullptr, skySetup.upperScale, skySetup.lowerScale, skySetup.upperSpeed, skySetup.upperAmplitude,
+                      0, 0, skySetup.offset);
             UploadSky(device);
-            for (const char* f : {skySetup.sides[0], skySetup.sides[1], skySetup.sides[2], skySetup.sides[3], skySetup.layer}) {
+            for (const char* f :
+                 {skySetup.sides[0], skySetup.sides[1], skySetup.sides[2], skySetup.sides[3], skySetup.layer}) {
                 if (!f) continue;
                 auto r = BrightnessRange(f);
                 skyRange = {std::min(skyRange.first, r.first), std::max(skyRange.second, r.second)};
             }
         }
 
-        Scene scene;
-        set.GetScene()->Attach(&scene);
-        scene.ambient = {0.1f, 0.1f, 0.1f};
-        set.GetScene()->ambient = {0.1f, 0.1f, 0.1f};
+        Scene& scene = *map.scene;
         CameraNode camera;
         camera.Attach(&scene);
         camera.SetNear(20);
         camera.SetFar(skySetup.farPlane);
 
         // The first blue spawn point, looking toward the red base.
-        Vector3 eye = data.teamSpawnPoints[0];
+        Vector3 eye = map.teamSpawnPoints[0];
         eye.y += EYE_HEIGHT;
         Vector3 middle{(low.x + high.x) / 2, low.y, (low.z + high.z) / 2};
         float extent = std::max(high.x - low.x, high.z - low.z);
-        Vector3 target = data.redBase;
+        Vector3 target = map.redBase;
         target.y = eye.y;
         const struct {
             const char* view;
@@ -340,8 +349,7 @@ TEST_F(ContentRender, EveryArenaFromASpawnPointAndFromAbove) {
             Begin({0, 0, 0});
             scene.Update();
             RenderSky(device, &camera, 0);
-            scene.CollectVisible(&camera);
-            scene.Render(device, &camera);
+            map.Render(device, &camera);
             Shot shot = End(name);
             if (std::string(v.view) == "spawn") {
                 // The lower half (what stands before the player) is lit well enough to play in.
@@ -353,14 +361,7 @@ TEST_F(ContentRender, EveryArenaFromASpawnPointAndFromAbove) {
             }
         }
         camera.Detach();
-        set.GetScene()->Detach();
         DestroySky();
-        // The pieces division made belong to no list of the set.
-        std::vector<SceneNode*> pieces;
-        for (SceneNode* n = set.GetScene()->firstChild; n; n = n->nextSibling)
-            if (n->kind == NODE_MESH && !listed.count(n)) pieces.push_back(n);
-        for (SceneNode* piece : pieces) delete piece;
-        set.DeleteContents();
     }
 }
 
@@ -372,11 +373,13 @@ TEST_F(ContentRender, EveryCharacterInEachTeamSkin) {
             SCOPED_TRACE(std::string(c.id) + " " + skin);
             // The shared skins are nobody's own: a bot of another model would wear that
             // character's cap and colouring.
-            EXPECT_NE(ReadThroughStream(folder + skin), ReadThroughStream(std::string("graphics.dat/bitmaps/skins/") + skin));
+            EXPECT_NE(ReadThroughStream(folder + skin),
+                      ReadThroughStream(std::string("graphics.dat/bitmaps/skins/") + skin));
             for (const char* skins : {"", "graphics.dat/bitmaps/skins/"}) {
                 // The player's own skin, and the shared one a bot of any model may read.
                 std::string file = std::string(*skins ? skins : folder.c_str()) + skin;
-                std::string name = std::string("character_") + c.id + "_" + std::string(skin).substr(0, std::string(skin).size() - 4) +
+                std::string name = std::string("character_") + c.id + "_" +
+                                   std::string(skin).substr(0, std::string(skin).size() - 4) +
                                    (*skins ? "_shared" : "");
                 Shot shot = RenderModel(folder + "model.3ds", "bitmaps.dat/bitmaps/skins/", file.c_str(), name);
                 float share = Coverage(shot, magenta);
@@ -395,6 +398,58 @@ TEST_F(ContentRender, EveryGun) {
         float share = Coverage(shot, magenta);
         EXPECT_GT(share, 0.04f) << g.id;
         EXPECT_LT(share, 0.7f) << g.id;
+    }
+}
+
+// Each marker as the player holds it: the model scaled up and turned as the match's gun view
+// does, seen from that gun's own camera over a grey ground; the marker and the gloved hands
+// fill the lower right of the view without covering it.
+TEST_F(ContentRender, EveryGunInTheFirstPersonView) {
+    struct Placement {
+        Vector3 position, rows[3];
+    };
+    const Placement cameras[GUN_COUNT] = {
+        {{-8.35419f, 4.918292f, -6.294913f},
+         {{0.538295f, 0.274447f, -0.79682f}, {-0.374315f, 0.924972f, 0.065718f}, {0.755073f, 0.262885f, 0.600627f}}},
+        {{-7.348956f, 4.600397f, -0.765172f},
+         {{0.573248f, 0.299604f, -0.762653f}, {-0.274682f, 0.947177f, 0.165625f}, {0.771968f, 0.114542f, 0.62525f}}},
+        {{-4.374977f, 6.993407f, -4.74925f},
+         {{0.565759f, 0.234544f, -0.790508f}, {-0.253543f, 0.961735f, 0.103884f}, {0.784634f, 0.141656f, 0.603562f}}},
+    };
+    const uint8_t grey[3] = {128, 128, 128};
+    for (int g = 0; g < GUN_COUNT; ++g) {
+        const GunSpec& spec = Guns()[g];
+        SCOPED_TRACE(spec.id);
+        TextureLibrary library;
+        std::string folder = spec.folder;
+        ObjectSet3DS set((folder + "model.3ds").c_str(), folder.c_str(), &library);
+        ASSERT_EQ(set.loadError, 0u);
+        ASSERT_GE(set.GetMeshObjectCount(), 1);
+        MeshObject* model = set.GetMeshObject(0);
+        Texture* skin = library.Get((folder + GUN_SKINS[0]).c_str(), 1);
+        for (int p = 0; p < model->mesh->polygonCount; ++p)
+            if (model->mesh->polygons[p].material) model->mesh->polygons[p].material->texture = skin;
+        model->mesh->Scale(14);
+        model->Update();  // bounds of the scaled mesh
+        model->rotation = MatrixProduct(model->rotation, RotationMatrix(0, 1.0f, 0));
+        model->position = {0, 0, 0};
+        library.UploadAll(device);
+        CameraNode camera;
+        camera.Attach(set.GetScene());
+        camera.position = cameras[g].position;
+        for (int r = 0; r < 3; ++r) camera.rotation.SetRow(r, cameras[g].rows[r]);
+        camera.SetNear(1);
+        set.GetScene()->ambient = {0.5f, 0.5f, 0.5f};
+        Begin({128 / 255.0f, 128 / 255.0f, 128 / 255.0f});
+        set.GetScene()->Update();
+        set.GetScene()->CollectVisible(&camera);
+        set.GetScene()->Render(device, &camera);
+        Shot shot = End(std::string("gun_") + spec.id + "_first_person");
+        float share = Coverage(shot, grey);
+        EXPECT_GT(share, 0.05f);
+        EXPECT_LT(share, 0.6f);
+        camera.Detach();
+        set.DeleteContents();
     }
 }
 

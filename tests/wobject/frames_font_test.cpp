@@ -239,6 +239,9 @@ TEST(FontDraw, BitmapModePosterisesAndDrawsWithRasterOperations) {
 
     // Odd widths keep their rows lined up in the font's bitmap too.
     auto strip = StripFromColumns({0, 255, 255, 0, 0}, {0, 255, 255});
+    // Colour only where the glyph is, so a sheared row would show.
+    for (int y = 0; y < 4; ++y)
+        for (int x : {0, 3, 4}) std::memset(strip->pixels + (size_t(y) * 5 + size_t(x)) * 4, 0, 3);
     WObjectFont font(strip.get(), "A", 0, 1, WOBJECT_FONT_BITMAP);
     ASSERT_TRUE(font.IsOk());
     EXPECT_EQ(font.strip, nullptr) << "only the bitmap is kept";
@@ -247,6 +250,7 @@ TEST(FontDraw, BitmapModePosterisesAndDrawsWithRasterOperations) {
         font.Draw(dc, 0, 0, "A", 0);
     });
     EXPECT_EQ(ored[3][0], platform::MakeColour(255, 255, 255)) << "yellow OR blue";
+    EXPECT_EQ(ored[3][1], platform::MakeColour(255, 255, 255)) << "the last row is not sheared";
     EXPECT_EQ(ored[3][2], ColourOf(BLUE));
     auto darkened = Drawn(4, 4, [&](platform::DeviceContext dc) {
         platform::FillRect(dc, 0, 0, 4, 4, platform::MakeColour(200, 200, 200));

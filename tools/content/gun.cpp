@@ -18,9 +18,9 @@ enum Part { BODY, HANDLE, HOPPER, PART_COUNT };
 struct Region {
     float u0, v0, u1, v1;
 };
-const Region METAL{0, 0, 0.5f, 0.5f}, DARK{0.5f, 0, 1, 0.5f}, GRIP{0, 0.5f, 0.5f, 1}, SHELL{0.5f, 0.5f, 1, 1};
-// The gloves take the dark parts' plain quarter (left of its centre, away from the stripes).
-const Region GLOVE{0.55f, 0.05f, 0.75f, 0.45f};
+// The upper right quarter holds the gloves (left part) and the dark parts (right part).
+const Region METAL{0, 0, 0.5f, 0.5f}, DARK{0.78f, 0, 1, 0.5f}, GRIP{0, 0.5f, 0.5f, 1}, SHELL{0.5f, 0.5f, 1, 1};
+const Region GLOVE{0.5f, 0, 0.76f, 0.5f};
 
 class GunBuilder {
 public:
@@ -120,9 +120,13 @@ void Shape(int gun, GunBuilder& g, bool hands) {
     g.Tube(BODY, V(0.6f, -5.0f, -22), 10.0f, 2.2f, GLOVE);                 // forearm
     int fore = pump ? HANDLE : BODY;
     float fz = pump ? 11.0f : 4.0f, fy = pump ? -1.0f : -3.5f;
-    g.Box(fore, V(-2.4f, fy - 2.2f, fz - 1.8f), V(2.4f, fy + 0.4f, fz + 2.6f), GLOVE);
-    g.Box(fore, V(-2.6f, fy - 0.6f, fz - 1.2f), V(-1.6f, fy + 1.6f, fz + 2.0f), GLOVE);  // fingers round the far side
-    g.Tube(fore, V(-3.5f, fy - 3.5f, fz - 12), 10.5f, 2.0f, GLOVE);                       // forearm
+    // The supporting hand cups the pump or fore grip from the left, its fingers up the side
+    // where the gun view sees them beside the hopper, the forearm running back to the left.
+    g.Box(fore, V(-2.8f, fy - 2.4f, fz - 1.8f), V(1.6f, fy + 0.2f, fz + 2.6f), GLOVE);
+    g.Box(fore, V(-3.4f, fy - 0.6f, fz - 1.6f), V(-1.8f, fy + 2.6f, fz + 2.4f), GLOVE);
+    for (int k = 0; k < 3; ++k)
+        g.Box(fore, V(-2.2f, fy + 0.6f + k * 0.1f, fz - 1.4f + k * 1.3f), V(-1.2f, fy + 1.9f, fz - 0.4f + k * 1.3f), GLOVE);
+    g.Tube(fore, V(-5.5f, fy - 2.5f, fz - 13), 11.5f, 2.1f, GLOVE);
 }
 
 // Where each part stands in a frame, by the gun's frame numbers: reload 0-6, fire 7-10,
@@ -226,6 +230,11 @@ Picture GunSkin(int gun, int skin) {
         if (u < 0.5f && v < 0.5f) {  // metal: brushed with an accent stripe
             Colour c = metal * (n * (0.9f + 0.1f * TileNoise(u * 4, v * 128, 128, seed)));
             if (std::fabs(v - 0.25f) < 0.03f) c = accent;
+            return c;
+        }
+        if (v < 0.5f && u < 0.77f) {  // gloves: olive padded leather with seams
+            Colour c = Colour(0.3f, 0.3f, 0.22f) * n;
+            if (std::fmod(v * 24, 1.0f) < 0.12f || std::fmod(u * 40, 1.0f) < 0.1f) c = c * 0.6f;
             return c;
         }
         if (v < 0.5f) return Colour(0.12f, 0.12f, 0.13f) * n;  // dark parts

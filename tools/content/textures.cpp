@@ -21,7 +21,7 @@ Maker LevelTexture(const std::string& arena, const std::string& name) {
     if (name == "redbase.jpg") return [red](uint32_t s) { return BaseTexture(s, red); };
     if (name == "bluebase.jpg") return [blue](uint32_t s) { return BaseTexture(s, blue); };
     if (name == "grass.jpg") {
-        Colour g = arena == "irish" ? Colour(0.25f, 0.5f, 0.18f) : arena == "hilltop" ? Colour(0.38f, 0.5f, 0.2f) : Colour(0.33f, 0.45f, 0.2f);
+        Colour g = arena == "irish" ? Colour(0.36f, 0.62f, 0.25f) : arena == "hilltop" ? Colour(0.38f, 0.5f, 0.2f) : Colour(0.33f, 0.45f, 0.2f);
         return [g](uint32_t s) { return GrassTexture(s, g); };
     }
     if (name == "ground.jpg") return [](uint32_t s) { return DirtTexture(s, Colour(0.22f, 0.2f, 0.14f)); };
@@ -47,7 +47,7 @@ Maker LevelTexture(const std::string& arena, const std::string& name) {
     if (name == "log.jpg") return [](uint32_t s) { return LogTexture(s); };
     if (name == "rock.jpg") return [](uint32_t s) { return RockTexture(s, Colour(0.42f, 0.42f, 0.4f)); };
     if (name == "moss.jpg") {
-        Colour m = arena == "gloomy" ? Colour(0.14f, 0.17f, 0.09f) : Colour(0.22f, 0.38f, 0.15f);
+        Colour m = arena == "gloomy" ? Colour(0.14f, 0.17f, 0.09f) : Colour(0.3f, 0.46f, 0.2f);
         return [m](uint32_t s) { return DirtTexture(s, m); };
     }
     if (name == "grass2.jpg") {
