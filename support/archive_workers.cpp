@@ -15,11 +15,11 @@ constexpr unsigned MAX_WORKERS = 8;  // the caller included
 
 // Where a part taken by a helper stands.
 enum PartState : uint8_t {
-    PART_OPEN,        // nobody has started on it
-    PART_COPYING,     // its helper is copying it out of the member
-    PART_COPIED,      // its helper works on its copy; the caller may take it over
-    PART_PUTTING,     // its helper is putting the result back
-    PART_DONE,        // finished in the member, by whoever
+    PART_OPEN,     // nobody has started on it
+    PART_COPYING,  // its helper is copying it out of the member
+    PART_COPIED,   // its helper works on its copy; the caller may take it over
+    PART_PUTTING,  // its helper is putting the result back
+    PART_DONE,     // finished in the member, by whoever
 };
 
 struct Run {

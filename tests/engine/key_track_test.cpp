@@ -152,7 +152,8 @@ double RefEase(double a, double b, double t) {
 
 void RefTangents(const RefKey& p, const RefKey& k, const RefKey& n, double& in, double& out) {
     double span = n.frame - p.frame;
-    double rIn = span != 0 ? 2.0 * (k.frame - p.frame) / span : 1, rOut = span != 0 ? 2.0 * (n.frame - k.frame) / span : 1;
+    double rIn = span != 0 ? 2.0 * (k.frame - p.frame) / span : 1,
+           rOut = span != 0 ? 2.0 * (n.frame - k.frame) / span : 1;
     double c = std::fabs(k.continuity), T = k.tension, C = k.continuity, B = k.bias;
     double adjIn = c + rIn - c * rIn, adjOut = c + rOut - c * rOut;
     double dIn = k.value - p.value, dOut = n.value - k.value;
@@ -182,9 +183,15 @@ TEST(KeyTrack, AgreesWithTheSplineRules) {
     const std::vector<std::vector<RefKey>> tracks = {
         // Uneven spacing with a key at an odd frame: 10.5 rounds to 10, in the first segment.
         {{0, 0, 0, 0, 0, 0, 0}, {11, 11, 0, 0, 0, 0, 0}, {20, 20, 0, 0, 0, 0, 0}},
-        {{0, 2, 0, 0.5f, 0, 0, 0}, {10, 9, 0.2f, -0.7f, 0.4f, 0, 0}, {17, -3, 0, 0.6f, -0.5f, 0, 0}, {30, 4, 0, -0.3f, 0, 0, 0}},
+        {{0, 2, 0, 0.5f, 0, 0, 0},
+         {10, 9, 0.2f, -0.7f, 0.4f, 0, 0},
+         {17, -3, 0, 0.6f, -0.5f, 0, 0},
+         {30, 4, 0, -0.3f, 0, 0, 0}},
         // Ease from and to that differ per key, so the pair each segment uses shows.
-        {{0, 0, 0, 0, 0, 0, 0.4f}, {10, 5, 0, 0, 0, 0.3f, 0.1f}, {25, -5, 0, 0.2f, 0, 0.7f, 0.2f}, {31, 1, 0, 0, 0, 0.5f, 0}},
+        {{0, 0, 0, 0, 0, 0, 0.4f},
+         {10, 5, 0, 0, 0, 0.3f, 0.1f},
+         {25, -5, 0, 0.2f, 0, 0.7f, 0.2f},
+         {31, 1, 0, 0, 0, 0.5f, 0}},
     };
     for (size_t i = 0; i < tracks.size(); ++i) {
         SCOPED_TRACE(::testing::Message() << "track " << i);

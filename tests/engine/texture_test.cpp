@@ -221,8 +221,7 @@ TEST(TextureLibrary, LoadKeepsTheFormatsWithAlphaOrIndices) {
     RegisterFormatPictures();
     struct Case {
         int32_t file, texture;
-    } cases[] = {{8, 8},   {9, 9},   {15, 15}, {16, PIXEL_RGB565},
-                 {17, 17}, {24, PIXEL_RGB565}, {32, 32}};
+    } cases[] = {{8, 8}, {9, 9}, {15, 15}, {16, PIXEL_RGB565}, {17, 17}, {24, PIXEL_RGB565}, {32, 32}};
     TextureLibrary library;
     for (const Case& c : cases) {
         std::string name = "picture.fmt" + std::to_string(c.file);

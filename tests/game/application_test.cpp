@@ -64,8 +64,9 @@ TEST(GameStartup, AFontUploadThatFailsEndsTheStartup) {
     GameFolder game;
     game.AddDriver("plugin_recording");
     game.AddMenuFonts();
-    ProgramResult r = RunProgram(game.dir.File("game"), {}, game.dir.path().string(),
-                                 {"TAVRINEL_RECORDING_LOG=" + game.dir.File("device.log"), "TAVRINEL_RECORDING_FAIL_LOAD=1"});
+    ProgramResult r =
+        RunProgram(game.dir.File("game"), {}, game.dir.path().string(),
+                   {"TAVRINEL_RECORDING_LOG=" + game.dir.File("device.log"), "TAVRINEL_RECORDING_FAIL_LOAD=1"});
     EXPECT_EQ(r.exitCode, 1) << r.err << r.out;
     EXPECT_EQ(r.err.find("Error:"), std::string::npos) << r.err;
     std::string device = game.DeviceLog();

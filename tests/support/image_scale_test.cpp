@@ -239,7 +239,8 @@ TEST(ImageFillTiled, FourBitBlendFactor) {
                 auto s = MakeImage(1, 1, PIXEL_ARGB4444, {uint8_t(source), uint8_t(source >> 8)});
                 ASSERT_TRUE(d->FillTiled(Rect(0, 0, 1, 1), s.get()));
                 uint32_t v = uint32_t(std::floor(exact));
-                EXPECT_EQ(Pixel16(*d, 0, 0), 0xF000 | v << 8 | v << 4 | v) << "alpha " << a << ", " << sv << " over " << dv;
+                EXPECT_EQ(Pixel16(*d, 0, 0), 0xF000 | v << 8 | v << 4 | v)
+                    << "alpha " << a << ", " << sv << " over " << dv;
                 ++checked;
             }
     EXPECT_GT(checked, 100);

@@ -76,7 +76,8 @@ TEST(Quantizer, MatchesThePublishedAlgorithmExactly) {
     struct Case {
         const char* what;
         int width, height;
-    } cases[] = {{"64 x 48", 64, 48}, {"1996 x 1: 499 divides the length", 1996, 1}, {"40 x 3: shorter than a step", 40, 3}};
+    } cases[] = {
+        {"64 x 48", 64, 48}, {"1996 x 1: 499 divides the length", 1996, 1}, {"40 x 3: shorter than a step", 40, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto image = MakeImage(c.width, c.height, PIXEL_RGB888);
@@ -84,9 +85,9 @@ TEST(Quantizer, MatchesThePublishedAlgorithmExactly) {
         for (int i = 0; i < c.width * c.height; ++i) {
             state = state * 1103515245u + 12345u;
             int x = i % c.width, y = i / c.width;
-            image->pixels[i * 3] = uint8_t(x * 255 / c.width);                    // blue: a ramp
-            image->pixels[i * 3 + 1] = uint8_t((state >> 16) & 0xFF);              // green: noise
-            image->pixels[i * 3 + 2] = uint8_t((x / 8 + y / 8) % 2 ? 220 : 30);    // red: a checker
+            image->pixels[i * 3] = uint8_t(x * 255 / c.width);                   // blue: a ramp
+            image->pixels[i * 3 + 1] = uint8_t((state >> 16) & 0xFF);            // green: noise
+            image->pixels[i * 3 + 2] = uint8_t((x / 8 + y / 8) % 2 ? 220 : 30);  // red: a checker
         }
         std::vector<uint8_t> picture(image->pixels, image->pixels + size_t(c.width) * size_t(c.height) * 3);
         NeuQuantReference reference;
@@ -142,7 +143,8 @@ TEST(Remap, AlphaTest) {
         RemapToPalette(8, 8, edge.data(), out.data(), palette.data(), 2, 0);
         for (int i = 0; i < 64; ++i) {
             bool passes = below == 0 || draws[size_t(i)] == 0;
-            EXPECT_EQ(out[size_t(i)], passes ? i : 255) << "pixel " << i << (below ? ", alpha one below" : ", alpha equal");
+            EXPECT_EQ(out[size_t(i)], passes ? i : 255)
+                << "pixel " << i << (below ? ", alpha one below" : ", alpha equal");
         }
     }
 }

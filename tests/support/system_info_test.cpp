@@ -41,11 +41,9 @@ TEST(SystemInfo, KernelVersionDecidesTheRows) {
         platform::OsVersion kernel;
         int32_t platform, osVersion, directX;
     } cases[] = {
-        {{true, 6, 1, 0}, PLATFORM_WINNT, 0x601, 0x501},
-        {{true, 5, 15, 3}, PLATFORM_WINNT, 0x50F, 0x501},
+        {{true, 6, 1, 0}, PLATFORM_WINNT, 0x601, 0x501},  {{true, 5, 15, 3}, PLATFORM_WINNT, 0x50F, 0x501},
         {{true, 4, 19, 0}, PLATFORM_WINNT, 0x413, 0x200},  // no DINPUT.DLL here
-        {{true, 3, 10, 0}, PLATFORM_WINNT, 0x30A, 0},
-        {{true, 2, 6, 32}, PLATFORM_WINNT, 0x206, 0},
+        {{true, 3, 10, 0}, PLATFORM_WINNT, 0x30A, 0},     {{true, 2, 6, 32}, PLATFORM_WINNT, 0x206, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "kernel " << c.kernel.major << "." << c.kernel.minor);
