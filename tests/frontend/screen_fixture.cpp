@@ -64,6 +64,9 @@ void ScreenTest::TearDown() {
 Visit ScreenTest::RunScreen(MenuScreen& screen, std::function<void(int)> script, int frameLimit) {
     Visit visit;
     screen.pointer = &pointer;
+    // Each visit starts with the button up and the pointer out of every hit area.
+    ReleaseButton(320, 470);
+    FetchInput();
     device.framesEnded = 0;
     device.onFrameEnd = [&](int frame) {
         float alpha = -1;
