@@ -75,6 +75,11 @@ Visit ScreenTest::RunScreen(MenuScreen& screen, std::function<void(int)> script,
                 p.vertices[2].position.x == 640)
                 alpha = p.vertices[1].alpha;
         visit.logoAlpha.push_back(alpha);
+        float cursor = -1;
+        for (const DrawnPolygon& p : device.polygons)
+            if (p.material == &font_box_material && !p.vertices.empty() && cursor < 0)
+                cursor = p.vertices[0].position.x;
+        visit.cursorX.push_back(cursor);
         device.Forget();
         if (script) script(frame);
         if (frame == frameLimit) {
