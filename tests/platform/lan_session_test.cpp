@@ -163,6 +163,11 @@ TEST(LanSession, PlayersHaveDistinctNonZeroIdsAndEveryMachineListsThem) {
         std::vector<LanPlayerInfo> remote;
         ASSERT_EQ(s->EnumPlayers(DPENUMPLAYERS_REMOTE, remote), DP_OK);
         EXPECT_EQ(remote.size(), 2u);
+        // Which players are the host's is the session's knowledge on every machine.
+        EXPECT_TRUE(s->IsHostPlayer(table.ids[0]));
+        EXPECT_FALSE(s->IsHostPlayer(table.ids[1]));
+        EXPECT_FALSE(s->IsHostPlayer(table.ids[2]));
+        EXPECT_FALSE(s->IsHostPlayer(0));
     }
     std::vector<LanPlayerInfo> players;
     table.clients[1]->EnumPlayers(0, players);
