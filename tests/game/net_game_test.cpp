@@ -63,6 +63,16 @@ struct Machine {
         return true;
     }
     size_t Queued() { return session.play->QueuedMessages(); }
+    size_t Drain() {
+        uint8_t buffer[NET_RECEIVE_BUFFER_SIZE];
+        uint32_t from, to, size = sizeof buffer;
+        size_t count = 0;
+        while (session.Receive(&from, &to, platform::DPRECEIVE_ALL, buffer, &size) == platform::DP_OK) {
+            size = sizeof buffer;
+            ++count;
+        }
+        return count;
+    }
 };
 
 // A host and `clients` joined machines, each with its player, and a NetGame each.
@@ -123,14 +133,13 @@ struct Lan {
         }
         // The round start's replies and states are still arriving: let them settle and drop
         // what the tests do not look at.
-        std::this_thread::sleep_for(Ms(100));
-        for (auto& m : machines) {
-            uint8_t buffer[NET_RECEIVE_BUFFER_SIZE];
-            uint32_t from, to, size = sizeof buffer;
-            while (m->session.Receive(&from, &to, platform::DPRECEIVE_ALL, buffer, &size) == platform::DP_OK)
-                size = sizeof buffer;
-            m->match = Recorder();
+        for (int round = 0; round < 50; ++round) {
+            std::this_thread::sleep_for(Ms(30));
+            size_t drained = 0;
+            for (auto& m : machines) drained += m->Drain();
+            if (drained == 0) break;
         }
+        for (auto& m : machines) m->match = Recorder();
     }
 };
 
@@ -257,6 +266,9 @@ TEST(NetGame, APeerSilentForSixtySecondsLeavesTheHostsMatchOnly) {
     EXPECT_EQ(host.infos[2].playerId, 0u);
     // A client keeps a silent peer; a silent host ends its match.
     NetGame& client = *lan[1].game;
+    // (the host's two pumps sent it two states, which would count as hearing from it)
+    ASSERT_TRUE(lan[1].WaitQueued(2));
+    lan[1].Drain();
     for (int32_t e = 1; e < 3; ++e) client.lastHeard[e] = 1000;
     client.ProcessNetMessages(61000);
     EXPECT_TRUE(client.quitMatch);
