@@ -33,7 +33,7 @@ void ComputeClampedLight(Vector3& out, const LightNode& light, const Vector3& po
 }
 
 void PrelightMeshObjects(Scene* scene, MeshObject* const* objects, int32_t count, const Vector3& lightPosition,
-                         const Vector3& lightColour) {
+                         const Vector3& lightColour, ShadowTest test, void* context) {
     prelight_test_count = 0;
     if (!scene) return;
     scene->Update();
@@ -72,7 +72,8 @@ void PrelightMeshObjects(Scene* scene, MeshObject* const* objects, int32_t count
             Vector3 diffuse;
             ComputeClampedLight(diffuse, light, vertex.position, vertex.normal);
             colour = colour.Plus(diffuse);
-            if (!IsShadowed(scene, lightWorld, vertex.position.Transformed(object->world)))
+            Vector3 at = vertex.position.Transformed(object->world);
+            if (!(test ? test(context, lightWorld, at) : IsShadowed(scene, lightWorld, at)))
                 colour = colour.Plus(lightColour);
             ClampColour(colour);
             vertex.r = colour.x;

@@ -26,6 +26,9 @@ void ClampColour(Vector3& colour);
 // nothing blocks the way, into every vertex colour of every mesh object of the set. The
 // objects lose their scene lights (light mask 0).
 void PrelightObjectSet(ObjectSet* set, const Vector3& lightPosition, const Vector3& lightColour);
+// A shadow test in place of IsShadowed, for a caller that searches the same objects faster;
+// it counts prelight_test_count and keeps the budget itself.
+using ShadowTest = bool (*)(void* context, const Vector3& lightPosition, const Vector3& vertexPosition);
 // The same for a scene and its mesh objects in the order given (the set's order).
 void PrelightMeshObjects(Scene* scene, MeshObject* const* objects, int32_t count, const Vector3& lightPosition,
-                         const Vector3& lightColour);
+                         const Vector3& lightColour, ShadowTest test = nullptr, void* context = nullptr);

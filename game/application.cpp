@@ -80,7 +80,8 @@ int RunApplication(SystemInfo* info) {
     std::unique_ptr<Image> splashPicture(new (std::nothrow) Image(SPLASH_PICTURE_FILE));
     std::unique_ptr<Image> splashMask(new (std::nothrow) Image(SPLASH_MASK_FILE));
     std::unique_ptr<WObjectSplash> splash;
-    if (splashPicture && splashMask) splash.reset(new (std::nothrow) WObjectSplash(splashPicture.get(), splashMask.get()));
+    if (splashPicture && splashMask)
+        splash.reset(new (std::nothrow) WObjectSplash(splashPicture.get(), splashMask.get()));
     if (!splash || !splash->IsOk()) {
         ShowStartupError("Unable to access game data,\nplease reinstall.");
         return 1;

@@ -7,11 +7,11 @@
 #include "engine/light_node.h"
 #include "engine/mesh_division.h"
 #include "engine/object_set.h"
-#include "engine/prelight.h"
 #include "engine/scene_node.h"
 #include "frontend/match_settings.h"
 #include "game/byte_cursor.h"
 #include "game/collision_trace.h"
+#include "game/level_bake.h"
 #include "game/log.h"
 #include "support/codecs/codec_io.h"
 
@@ -45,7 +45,7 @@ bool Map::Load(const char* file, const char* unusedName, const char* textureFold
 
     if (log) log->Printf("test");
     LevelLightPreset light = LevelLightFor(GetSelectedArena());
-    PrelightObjectSet(set, light.position, light.colour);
+    BakeLevelLighting(set, light.position, light.colour);
     if (log) log->Printf("test");
     DivideObjectSetMeshes(set, 32);
 
@@ -76,9 +76,7 @@ void Map::LoadSettingsFromMemory(const uint8_t* data, size_t size) {
     // In the file's order; a short file fills what it holds and nothing after its end.
     ByteCursor in(data, size);
     bool more = true;
-    auto point = [&](Vector3& v) {
-        more = more && in.Left() >= 12 && in.Float(v.x) && in.Float(v.y) && in.Float(v.z);
-    };
+    auto point = [&](Vector3& v) { more = more && in.Left() >= 12 && in.Float(v.x) && in.Float(v.y) && in.Float(v.z); };
     for (Vector3& v : teamSpawnPoints) point(v);
     for (Vector3& v : ffaSpawnPoints) point(v);
     point(blueBase);

@@ -11,38 +11,17 @@
 #include "support/mouse.h"
 
 const char pointer_frame_names[POINTER_FRAMES][40] = {
-    "menu.dat/menu/pointer/point001.tga",
-    "menu.dat/menu/pointer/point002.tga",
-    "menu.dat/menu/pointer/point003.tga",
-    "menu.dat/menu/pointer/point004.tga",
-    "menu.dat/menu/pointer/point005.tga",
-    "menu.dat/menu/pointer/point006.tga",
-    "menu.dat/menu/pointer/point007.tga",
-    "menu.dat/menu/pointer/point008.tga",
-    "menu.dat/menu/pointer/point009.tga",
-    "menu.dat/menu/pointer/point010.tga",
-    "menu.dat/menu/pointer/point011.tga",
-    "menu.dat/menu/pointer/point012.tga",
-    "menu.dat/menu/pointer/point013.tga",
-    "menu.dat/menu/pointer/point014.tga",
-    "menu.dat/menu/pointer/point015.tga",
-    "menu.dat/menu/pointer/point016.tga",
-    "menu.dat/menu/pointer/point017.tga",
-    "menu.dat/menu/pointer/point018.tga",
-    "menu.dat/menu/pointer/point019.tga",
-    "menu.dat/menu/pointer/point020.tga",
-    "menu.dat/menu/pointer/point021.tga",
-    "menu.dat/menu/pointer/point022.tga",
-    "menu.dat/menu/pointer/point023.tga",
-    "menu.dat/menu/pointer/point024.tga",
-    "menu.dat/menu/pointer/point025.tga",
-    "menu.dat/menu/pointer/point026.tga",
-    "menu.dat/menu/pointer/point027.tga",
-    "menu.dat/menu/pointer/point028.tga",
-    "menu.dat/menu/pointer/point029.tga",
-    "menu.dat/menu/pointer/point030.tga",
-    "menu.dat/menu/pointer/point031.tga",
-    "menu.dat/menu/pointer/point032.tga",
+    "menu.dat/menu/pointer/point001.tga", "menu.dat/menu/pointer/point002.tga", "menu.dat/menu/pointer/point003.tga",
+    "menu.dat/menu/pointer/point004.tga", "menu.dat/menu/pointer/point005.tga", "menu.dat/menu/pointer/point006.tga",
+    "menu.dat/menu/pointer/point007.tga", "menu.dat/menu/pointer/point008.tga", "menu.dat/menu/pointer/point009.tga",
+    "menu.dat/menu/pointer/point010.tga", "menu.dat/menu/pointer/point011.tga", "menu.dat/menu/pointer/point012.tga",
+    "menu.dat/menu/pointer/point013.tga", "menu.dat/menu/pointer/point014.tga", "menu.dat/menu/pointer/point015.tga",
+    "menu.dat/menu/pointer/point016.tga", "menu.dat/menu/pointer/point017.tga", "menu.dat/menu/pointer/point018.tga",
+    "menu.dat/menu/pointer/point019.tga", "menu.dat/menu/pointer/point020.tga", "menu.dat/menu/pointer/point021.tga",
+    "menu.dat/menu/pointer/point022.tga", "menu.dat/menu/pointer/point023.tga", "menu.dat/menu/pointer/point024.tga",
+    "menu.dat/menu/pointer/point025.tga", "menu.dat/menu/pointer/point026.tga", "menu.dat/menu/pointer/point027.tga",
+    "menu.dat/menu/pointer/point028.tga", "menu.dat/menu/pointer/point029.tga", "menu.dat/menu/pointer/point030.tga",
+    "menu.dat/menu/pointer/point031.tga", "menu.dat/menu/pointer/point032.tga",
 };
 
 MousePointer::MousePointer() {
@@ -67,6 +46,14 @@ MousePointer::MousePointer() {
     material->alpha = 1;
     material->SetBlend(BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA);
     status = 0;
+}
+
+MousePointer::~MousePointer() {
+    for (Texture*& texture : frames) {
+        delete texture;
+        texture = nullptr;
+    }
+    delete material;
 }
 
 void MousePointer::Upload(RenderDevice* device) {

@@ -15,8 +15,9 @@ class MousePointer {
 public:
     // Loads the 32 frames and builds the material; status 0 only when all of it was made.
     MousePointer();
-    // The one pointer lives until the program ends; nothing is freed here.
-    ~MousePointer() = default;
+    // The one pointer lives until shut-down; its frames and material go with it (after the
+    // device has let go of them).
+    ~MousePointer();
     MousePointer(const MousePointer&) = delete;
     MousePointer& operator=(const MousePointer&) = delete;
 

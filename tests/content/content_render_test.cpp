@@ -112,13 +112,25 @@ struct SkySetup {
 SkySetup SkyOf(int arena) {
     const SkySetup day{{"graphics.dat/skybox/sky1.jpg", "graphics.dat/skybox/sky2.jpg", "graphics.dat/skybox/sky3.jpg",
                         "graphics.dat/skybox/sky4.jpg"},
-                       "graphics.dat/skybox/skylayer.jpg", 1.0f, 0.5f, 1.0f, 60, 5, 2000};
+                       "graphics.dat/skybox/skylayer.jpg",
+                       1.0f,
+                       0.5f,
+                       1.0f,
+                       60,
+                       5,
+                       2000};
     switch (arena) {
         case 0: return day;
         case 1:
             return {{"graphics.dat/skybox/gloomy/sky1.jpg", "graphics.dat/skybox/gloomy/sky2.jpg",
                      "graphics.dat/skybox/gloomy/sky3.jpg", "graphics.dat/skybox/gloomy/sky4.jpg"},
-                    "graphics.dat/skybox/skylayer.jpg", 1.0f, 0.5f, 0.5f, 60, 10, 1000};
+                    "graphics.dat/skybox/skylayer.jpg",
+                    1.0f,
+                    0.5f,
+                    0.5f,
+                    60,
+                    10,
+                    1000};
         case 3: {
             SkySetup s = day;
             s.farPlane = 2300;
@@ -127,7 +139,13 @@ SkySetup SkyOf(int arena) {
         case 4:
             return {{"graphics.dat/skybox/ghetto/skyb1.jpg", "graphics.dat/skybox/ghetto/skyb2.jpg",
                      "graphics.dat/skybox/ghetto/skyb3.jpg", "graphics.dat/skybox/ghetto/skyb4.jpg"},
-                    nullptr, 0.6f, 0.6f, 0, 0, 0, 2000};
+                    nullptr,
+                    0.6f,
+                    0.6f,
+                    0,
+                    0,
+                    0,
+                    2000};
         default: return {{nullptr, nullptr, nullptr, nullptr}, nullptr, 0, 0, 0, 0, 0, 1400};
     }
 }
@@ -175,7 +193,8 @@ protected:
         for (int y = 0; y < shot.height; ++y)
             for (int x = 0; x < shot.width; ++x) {
                 const uint8_t* p = shot.At(x, y);
-                if (std::abs(p[0] - clearBgr[0]) + std::abs(p[1] - clearBgr[1]) + std::abs(p[2] - clearBgr[2]) > 12) ++covered;
+                if (std::abs(p[0] - clearBgr[0]) + std::abs(p[1] - clearBgr[1]) + std::abs(p[2] - clearBgr[2]) > 12)
+                    ++covered;
             }
         return float(covered) / float(shot.width * shot.height);
     }
@@ -238,7 +257,15 @@ TEST_F(ContentRender, EveryArenaFromASpawnPointAndFromAbove) {
         SCOPED_TRACE(spec.name);
         // Loaded and prepared as a match loads it, with the arena's bake light.
         SetSelectedArena(arena);
-        TextureLibrary library;
+        // The map leaves the textures to the library's owner, as the match's library keeps them.
+        struct OwnedLibrary : TextureLibrary {
+            ~OwnedLibrary() {
+                if (Texture** textures = ToArray()) {
+                    for (Texture** t = textures; *t; ++t) delete *t;
+                    delete[] textures;
+                }
+            }
+        } library;
         Map map;
         ASSERT_TRUE(map.Load(LevelModelPath(arena).c_str(), "", LevelTextureFolder(arena).c_str(), &library));
         ASSERT_TRUE(map.LoadSettings(LevelDataPath(arena).c_str()));
@@ -264,11 +291,12 @@ TEST_F(ContentRender, EveryArenaFromASpawnPointAndFromAbove) {
         SkySetup skySetup = SkyOf(arena);
         std::pair<float, float> skyRange{255, 0};
         if (skySetup.sides[0]) {
-            CreateSky(skySetup.sides[0], skySetup.sides[1], skySetup.sides[2], skySetup.sides[3], skySetup.layer, nullptr,
-                      skySetup.upperScale, skySetup.lowerScale, skySetup.upperSpeed, skySetup.upperAmplitude, 0, 0,
-                      skySetup.offset);
+            CreateSky(skySetup.sides[0], skySetup.sides[1], skySetup.sides[2], skySetup.sides[3], skySetup.layer,
+                      nullptr, skySetup.upperScale, skySetup.lowerScale, skySetup.upperSpeed, skySetup.upperAmplitude,
+                      0, 0, skySetup.offset);
             UploadSky(device);
-            for (const char* f : {skySetup.sides[0], skySetup.sides[1], skySetup.sides[2], skySetup.sides[3], skySetup.layer}) {
+            for (const char* f :
+                 {skySetup.sides[0], skySetup.sides[1], skySetup.sides[2], skySetup.sides[3], skySetup.layer}) {
                 if (!f) continue;
                 auto r = BrightnessRange(f);
                 skyRange = {std::min(skyRange.first, r.first), std::max(skyRange.second, r.second)};
@@ -345,11 +373,13 @@ TEST_F(ContentRender, EveryCharacterInEachTeamSkin) {
             SCOPED_TRACE(std::string(c.id) + " " + skin);
             // The shared skins are nobody's own: a bot of another model would wear that
             // character's cap and colouring.
-            EXPECT_NE(ReadThroughStream(folder + skin), ReadThroughStream(std::string("graphics.dat/bitmaps/skins/") + skin));
+            EXPECT_NE(ReadThroughStream(folder + skin),
+                      ReadThroughStream(std::string("graphics.dat/bitmaps/skins/") + skin));
             for (const char* skins : {"", "graphics.dat/bitmaps/skins/"}) {
                 // The player's own skin, and the shared one a bot of any model may read.
                 std::string file = std::string(*skins ? skins : folder.c_str()) + skin;
-                std::string name = std::string("character_") + c.id + "_" + std::string(skin).substr(0, std::string(skin).size() - 4) +
+                std::string name = std::string("character_") + c.id + "_" +
+                                   std::string(skin).substr(0, std::string(skin).size() - 4) +
                                    (*skins ? "_shared" : "");
                 Shot shot = RenderModel(folder + "model.3ds", "bitmaps.dat/bitmaps/skins/", file.c_str(), name);
                 float share = Coverage(shot, magenta);
@@ -379,9 +409,12 @@ TEST_F(ContentRender, EveryGunInTheFirstPersonView) {
         Vector3 position, rows[3];
     };
     const Placement cameras[GUN_COUNT] = {
-        {{-8.35419f, 4.918292f, -6.294913f}, {{0.538295f, 0.274447f, -0.79682f}, {-0.374315f, 0.924972f, 0.065718f}, {0.755073f, 0.262885f, 0.600627f}}},
-        {{-7.348956f, 4.600397f, -0.765172f}, {{0.573248f, 0.299604f, -0.762653f}, {-0.274682f, 0.947177f, 0.165625f}, {0.771968f, 0.114542f, 0.62525f}}},
-        {{-4.374977f, 6.993407f, -4.74925f}, {{0.565759f, 0.234544f, -0.790508f}, {-0.253543f, 0.961735f, 0.103884f}, {0.784634f, 0.141656f, 0.603562f}}},
+        {{-8.35419f, 4.918292f, -6.294913f},
+         {{0.538295f, 0.274447f, -0.79682f}, {-0.374315f, 0.924972f, 0.065718f}, {0.755073f, 0.262885f, 0.600627f}}},
+        {{-7.348956f, 4.600397f, -0.765172f},
+         {{0.573248f, 0.299604f, -0.762653f}, {-0.274682f, 0.947177f, 0.165625f}, {0.771968f, 0.114542f, 0.62525f}}},
+        {{-4.374977f, 6.993407f, -4.74925f},
+         {{0.565759f, 0.234544f, -0.790508f}, {-0.253543f, 0.961735f, 0.103884f}, {0.784634f, 0.141656f, 0.603562f}}},
     };
     const uint8_t grey[3] = {128, 128, 128};
     for (int g = 0; g < GUN_COUNT; ++g) {

@@ -31,6 +31,8 @@ protected:
     void Expect(const char* name) {
         Frame frame = Grab();
         ASSERT_EQ(frame.width, 640);
+        // A frame that differs is kept beside the test programs, not in the runtime folder.
+        ScopedWorkingDir out(TAVRINEL_TEST_BIN_DIR);
         EXPECT_EQ(CompareWithGolden(name, frame), "");
     }
     InRunFolder run;

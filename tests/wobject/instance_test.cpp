@@ -66,12 +66,18 @@ TEST(WObjectCore, EveryObjectHasTheSameErrorText) {
 // Run by the test below as a second copy of this very program file.
 TEST(SecondCopy, IsRefusedAndAsksTheFirstToComeForward) {
     if (!std::getenv(SECOND_COPY_VARIABLE)) GTEST_SKIP() << "only as the second copy";
-    EXPECT_EQ(TestApp()->status, WOBJECT_ALREADY_RUNNING);
-    EXPECT_TRUE(TestApp()->Failed());
+    int handle;
+    WObjectApp second(&handle, WOBJECT_SINGLE_INSTANCE);
+    EXPECT_EQ(second.status, WOBJECT_ALREADY_RUNNING);
+    EXPECT_TRUE(second.Failed());
     EXPECT_EQ(GetLibraryInstance(), nullptr) << "a refused copy never sets the library up";
 }
 
 TEST(SingleInstance, ASecondCopyOfThisProgramIsRefusedAndTheFirstComesForward) {
+    // The first copy: this process claims the program's name for the rest of its run.
+    static int handle;
+    static WObjectApp* first = new WObjectApp(&handle, WOBJECT_SINGLE_INSTANCE);
+    ASSERT_TRUE(first->IsOk());
     auto picture = SolidImage24(20, 10, {10, 20, 30});
     auto mask = GreyImage(20, 10, [](int, int) { return 255; });
     WObjectSplash splash(picture.get(), mask.get());
@@ -128,7 +134,8 @@ bool NameBound(const std::string& name) {
     std::ifstream table("/proc/net/unix");
     std::string line;
     while (std::getline(table, line))
-        if (line.size() >= name.size() + 1 && line.compare(line.size() - name.size() - 1, std::string::npos, "@" + name) == 0)
+        if (line.size() >= name.size() + 1 &&
+            line.compare(line.size() - name.size() - 1, std::string::npos, "@" + name) == 0)
             return true;
     return false;
 }
@@ -149,13 +156,11 @@ TEST(GameInstance, ASecondStartFromTheSameFileEndsAtOnceWithZero) {
     game.AddMenuFonts();
     pid_t first = StartGame(game);
     ASSERT_TRUE(WaitForName(GameName(game))) << "the first copy holds its name during the splash";
-    auto started = std::chrono::steady_clock::now();
     ProgramResult second = game.Run();
-    auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(second.err, "") << "no message for a refused copy";
-    EXPECT_LT(took, std::chrono::milliseconds(1500)) << "the refused copy shows no splash";
-    EXPECT_TRUE(Running(first)) << "the first copy goes on";
+    EXPECT_TRUE(Running(first)) << "the first copy, two seconds in its splash, goes on";
+    EXPECT_FALSE(std::filesystem::exists(game.dir.path() / "device.log")) << "the refused copy opened no display";
     EXPECT_EQ(WaitGame(first), 0);
 }
 

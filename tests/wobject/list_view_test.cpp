@@ -59,6 +59,22 @@ TEST(ImageButton, StateImagesMustShareTheFirstImagesSize) {
     EXPECT_EQ(converted.images[0]->format, PIXEL_ARGB8888);
 }
 
+TEST(ImageButton, AnOddWidthCapturesTheBackgroundRowByRow) {
+    TestWindow window(0, 0, 9, 5);
+    // A background that differs from pixel to pixel, seen through a fully transparent button.
+    platform::DeviceContext dc = platform::GetWindowDC(window.window);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x) platform::SetPixel(dc, x, y, platform::MakeColour(uint8_t(x * 20 + y * 3), 0, 0));
+    WObjectImageButton button(SolidImage32(5, 3, {0, 0, 0}, 255).release(), nullptr, nullptr, nullptr);
+    ASSERT_TRUE(button.IsOk());
+    button.Draw(dc, 2, 1);
+    platform::ReleaseDC(window.window, dc);
+    for (int y = 1; y < 4; ++y)
+        for (int x = 2; x < 7; ++x)
+            EXPECT_EQ(window.Pixel(x, y), platform::MakeColour(uint8_t((x * 20 + y * 3) * 255 / 256), 0, 0))
+                << x << "," << y;
+}
+
 TEST(ImageButton, StatesPickTheirImagesAndOnlyAChangeRedraws) {
     WObjectImageButton button(SolidImage32(4, 4, RED, 0).release(), nullptr, SolidImage32(4, 4, BLUE, 0).release(),
                               nullptr);
@@ -88,9 +104,12 @@ std::unique_ptr<Image> CaptionStrip() {
     auto strip = SolidImage32(glyphs * 4 + 1, 4, {255, 255, 255}, 0);
     for (int g = 0; g < glyphs; ++g)
         for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 3; ++x) strip->pixels[(size_t(y) * size_t(strip->width) + size_t(1 + g * 4 + x)) * 4 + 3] = 255;
+            for (int x = 0; x < 3; ++x)
+                strip->pixels[(size_t(y) * size_t(strip->width) + size_t(1 + g * 4 + x)) * 4 + 3] = 255;
     return strip;
 }
+
+const Bgr A_COLOUR{0, 0, 200}, B_COLOUR{0, 200, 0}, C_COLOUR{200, 0, 0}, GREY{60, 60, 60};
 
 struct ListSetup {
     ListSetup() : window(0, 0, 60, 80) {
@@ -106,13 +125,20 @@ struct ListSetup {
         platform::UpdateWindow(view->window);
     }
     platform::Colour At(int x, int y) const { return window.Pixel(x, y); }
+    // A grey tiled background and the entries b, a, c, added in that order.
+    void FillWithThree() {
+        auto background = SolidImage24(8, 8, GREY);
+        view->SetBackground(new WObjectBitmap(background.get()));
+        Add("b", B_COLOUR);
+        Add("a", A_COLOUR);
+        Add("c", C_COLOUR);
+        Paint();
+    }
 
     TestWindow window;
     std::unique_ptr<WObjectFont> font;
     std::unique_ptr<WObjectListView> view;
 };
-
-const Bgr A_COLOUR{0, 0, 200}, B_COLOUR{0, 200, 0}, C_COLOUR{200, 0, 0}, GREY{60, 60, 60};
 
 TEST(ListView, WithoutABackgroundNothingIsPainted) {
     ListSetup s;
@@ -125,12 +151,7 @@ TEST(ListView, WithoutABackgroundNothingIsPainted) {
 
 TEST(ListView, EntriesArePaintedInCaptionOrderWithTheirCaptionsBelow) {
     ListSetup s;
-    auto background = SolidImage24(8, 8, GREY);
-    s.view->SetBackground(new WObjectBitmap(background.get()));
-    s.Add("b", B_COLOUR);
-    s.Add("a", A_COLOUR);
-    s.Add("c", C_COLOUR);
-    s.Paint();
+    s.FillWithThree();
     // Each entry: a 10 x 10 button centred at x 15 .. 24, then 4 rows of caption.
     EXPECT_EQ(s.At(20, 5), ColourOf(A_COLOUR));
     EXPECT_EQ(s.At(20, 19), ColourOf(B_COLOUR));
@@ -157,12 +178,7 @@ TEST(ListView, EntriesArePaintedInCaptionOrderWithTheirCaptionsBelow) {
 
 TEST(ListView, DraggingWithTheRightButtonScrollsNeverBelowZero) {
     ListSetup s;
-    auto background = SolidImage24(8, 8, GREY);
-    s.view->SetBackground(new WObjectBitmap(background.get()));
-    s.Add("a", A_COLOUR);
-    s.Add("b", B_COLOUR);
-    s.Add("c", C_COLOUR);
-    s.Paint();
+    s.FillWithThree();
     Mouse(platform::WM_RBUTTONDOWN, 20, 50);
     Mouse(platform::WM_MOUSEMOVE, 20, 40);  // up by 10: the list moves up by 10
     EXPECT_EQ(s.view->scrollY, 10);

@@ -200,7 +200,9 @@ class XServer {
 public:
     XServer() {
         for (int n = 70 + getpid() % 200; n < 400 && pid < 0; ++n) {
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) continue;
+            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
+                std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+                continue;
             char name[16];
             std::snprintf(name, sizeof(name), ":%d", n);
             display = name;
@@ -210,9 +212,12 @@ public:
                        static_cast<char*>(nullptr));
                 _exit(127);
             }
-            // A loaded machine can take seconds to bring the server up.
+            // Ready once it answers, which can be a little after its socket appears; a
+            // loaded machine can take seconds to bring the server up.
+            uint8_t probe[3];
             for (int i = 0; i < 3000; ++i) {
-                if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) return;
+                if (platform::CaptureRootArea(display.c_str(), 0, 0, 1, 1, probe, 3) != platform::CAPTURE_NO_DISPLAY)
+                    return;
                 int status;
                 if (waitpid(pid, &status, WNOHANG) == pid) {
                     pid = -1;

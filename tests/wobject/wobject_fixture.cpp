@@ -26,15 +26,17 @@ constexpr const char* TEST_WINDOW_CLASS = "WObjectTestWindow";
 
 WObjectApp* TestApp() {
     static int handle_marker;
-    static WObjectApp* app = new WObjectApp(&handle_marker, WOBJECT_SINGLE_INSTANCE);
+    // Without the single-instance flag: the tests of this program run side by side as
+    // separate processes, and only the single-instance tests claim the name.
+    static WObjectApp* app = new WObjectApp(&handle_marker, 0);
     return app;
 }
 
 namespace {
-// The library is set up before any test runs, as the game sets it up first thing.
+// The library is set up before any test runs, as the game sets it up first thing; a copy
+// started as a refused second copy must not set it up first.
 class LibraryEnvironment : public ::testing::Environment {
 public:
-    // A second copy of this program (started by the single-instance test) is refused.
     void SetUp() override {
         if (std::getenv("WOBJECT_TEST_SECOND_COPY")) return;
         ASSERT_TRUE(TestApp()->IsOk());

@@ -15,7 +15,7 @@
 #include "support/image.h"
 #include "wobject/wobject.h"
 
-// The test program's application object (single instance, as the game makes it).
+// The test program's application object, which set the library up.
 WObjectApp* TestApp();
 
 // A 24-bit picture whose pixel (x, y) is blue, green, red = rule(x, y).
