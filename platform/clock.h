@@ -15,4 +15,12 @@ uint32_t GetTickCount();
 using CounterSource = uint64_t (*)();
 void SetCounterSource(CounterSource source);
 
+// The wall clock's local date and time (year since 1900, month 1-12).
+struct LocalTime {
+    int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+LocalTime GetLocalTime();
+// Tests fix the wall clock; nullptr restores the real one.
+using LocalTimeSource = LocalTime (*)();
+void SetLocalTimeSource(LocalTimeSource source);
 }  // namespace platform

@@ -1,0 +1,24 @@
+// Computer-controlled players: how one joins the match, and its brain: patrol the
+// waypoints toward the rules' goal, run now and then, look for enemies, aim and fire.
+#pragma once
+#include <cstdint>
+
+class GameLocal;
+struct Player;
+
+constexpr uint32_t BOT_FIRE_INTERVAL = 5000;
+constexpr uint32_t BOT_STILL_RESPAWN_MS = 8000;
+constexpr float BOT_SIGHT_RANGE = 600.0f;
+constexpr float BOT_SEEN_TOLERANCE = 37.5f;
+constexpr float BOT_PROGRESS_DISTANCE = 100.0f;
+
+// Nothing when eight players are in the match. False (logged, nobody added) when the
+// character model does not load.
+bool AddBot(GameLocal* game, int32_t team, int32_t role);
+// The bot part of UpdatePlayer, after the steps every player shares.
+void UpdateBot(Player* bot);
+void BotStart(Player* bot);
+void BotPatrol(Player* bot);
+void BotOut(Player* bot);
+void BotCheckTarget(Player* bot);
+void BotScanForEnemies(Player* bot);

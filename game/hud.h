@@ -1,0 +1,24 @@
+// The head-up display's pieces, drawn by the match frame in its fixed order.
+#pragma once
+#include <cstdint>
+
+class GameLocal;
+struct ScreenRect;
+
+// Step 14: the gun's scene over the level and the aiming mark.
+void DrawFirstPersonLayer(GameLocal* game);
+// Step 15: the out-of-ammunition blink, CO2 meter, flag icons and the box's pictures.
+void DrawAmmoBox(GameLocal* game);
+// Step 17: ticker, scoreboard, ammunition and match clock; the clock decides `timeUp` and
+// the Attack And Defend timer `defendOver`.
+void DrawMatchStatus(GameLocal* game);
+// Step 18: suicide prompt expiry, rules panel, then the prompt or the centre texts.
+void DrawCentreTexts(GameLocal* game);
+// The end texts, right after the level while the match is over.
+void DrawEndTexts(GameLocal* game);
+void LayoutCo2Meter(GameLocal* game, ScreenRect* meter, float level);
+// Minutes and seconds the clock shows, and the defence time left.
+void ClockShown(const GameLocal* game, uint32_t now, int32_t& minutes, int32_t& seconds);
+void DefenceShown(const GameLocal* game, uint32_t now, int32_t& minutes, int32_t& seconds);
+// The four rule lines of a game type.
+const char* const* RuleLines(int32_t gameType);

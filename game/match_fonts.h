@@ -1,0 +1,26 @@
+// The eight fonts of a match and the translucent rectangles behind its texts.
+#pragma once
+#include <cstdint>
+
+class Font;
+class GameLocal;
+class RenderDevice;
+
+enum FontId : int32_t {
+    FONT_NONE = 0,  // a slot that is never filled
+    FONT_NORMAL = 1,
+    FONT_AMMO = 2,
+    FONT_TIME = 3,
+    FONT_MENU = 4,
+    FONT_MENUHI = 5,
+    FONT_MENUSMALL = 6,
+    FONT_NORMAL1 = 7,
+    FONT_BIGFONT = 8,
+};
+
+// Builds the fonts in their fixed order; the first that fails is logged ("[FONT_...] Failed")
+// and ends the set-up with false, the fonts built so far kept.
+bool SetupFonts(GameLocal* game, RenderDevice* device);
+Font* GetFont(int32_t id);
+void FreeFonts();
+bool DrawTranslucentRect(RenderDevice* device, float x, float y, float width, float height, float r, float g, float b);

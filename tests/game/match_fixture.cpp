@@ -1,0 +1,111 @@
+#include "match_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/scene_node.h"
+#include "engine/timer.h"
+#include "frontend/record_seeding.h"
+#include "frontend/match_settings.h"
+#include "frontend/record_store.h"
+#include "game/match_frame.h"
+#include "game/player.h"
+#include "game/player_update.h"
+#include "platform/messages.h"
+
+MatchFixture::MatchFixture() : here(TAVRINEL_RUN_DIR), log(dir.File("dabber.log").c_str()) {
+    log.enabled = 0;
+    SeedDefaultRecords();
+    ResetDefaultKeys();
+    SetSelectedPlayer(0);
+    random_seed = 1234;
+    platform::DiscardMessages();
+    MouseTo(320, 240);
+}
+
+MatchFixture::~MatchFixture() {
+    game.reset();
+    cache.Release();
+    platform::DiscardMessages();
+}
+
+bool MatchFixture::Start(int32_t level, int32_t gameType, int32_t gunModel, int32_t ammunition, RenderDevice* use) {
+    game = std::make_unique<GameLocal>(&log);
+    game->renderContext->width = 640;
+    game->renderContext->height = 480;
+    game->renderContext->device = use ? use : &device;
+    if (!use) device.Open(640, 480);
+    game->input->keyboard = &keyboard;
+    game->input->mouse = &mouse;
+    game->animationCache = &cache;
+    game->timeLimitMinutes = 20;
+    game->pointsToWin = gameType == GAMETYPE_FFA ? 12 : gameType == GAMETYPE_ATTACK_DEFEND ? 2 : 3;
+    if (!InitStartGame(game.get())) return false;
+    return StartGameWithSettings(game.get(), level, 0, gunModel, 0, gameType, ammunition);
+}
+
+Player* MatchFixture::LocalAlone() {
+    SetupRoundPlayers(game.get());
+    game->restartRound = 0;
+    Player* local = game->players[0];
+    // The countdown of the round start runs out over four seconds of frames.
+    for (int32_t i = 0; i < 300 && local->respawning; ++i) Frame(16);
+    return local;
+}
+
+void MatchFixture::Frame(uint32_t ms) {
+    clock.AdvanceMs(ms);
+    Fetch();
+    RenderDevice* d = game->renderContext->device;
+    d->Frame(FRAME_BEGIN);
+    UpdateGameFrame(game.get());
+    d->Frame(FRAME_END);
+    device.log.clear();
+    device.drawnMeshes.clear();
+}
+
+void MatchFixture::Update(Player* player, uint32_t ms) {
+    clock.AdvanceMs(ms);
+    Fetch();
+    UpdatePlayer(player, 0);
+}
+
+void MatchFixture::Key(SDL_Scancode scancode, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = scancode;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    Fetch();
+}
+
+void MatchFixture::MouseTo(int32_t x, int32_t y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    Fetch();
+}
+
+void MatchFixture::Button(uint8_t button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = 320;
+    e.button.y = 240;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    Fetch();
+}
+
+void MatchFixture::Fetch() {
+    while (platform::WaitingMessage()) {
+        platform::Message m;
+        platform::GetMessage(&m);
+    }
+}
+
+void PlaceAt(Player* player, float x, float y, float z) {
+    player->root->position = {x, y, z};
+    player->previousPosition = player->root->position;
+}

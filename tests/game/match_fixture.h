@@ -1,0 +1,58 @@
+// A match as the launch builds it, on the generated content and the recording device, with
+// the clock stepped through the timer seam, Random seeded and input pushed as platform
+// events that reach the real keyboard and mouse hooks.
+#pragma once
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "common/fake_clock.h"
+#include "common/recording_device.h"
+#include "common/temp_dir.h"
+#include "game/game_local.h"
+#include "game/log.h"
+#include "game/vertex_animation_cache.h"
+#include "support/keyboard.h"
+#include "support/mouse.h"
+
+struct Player;
+
+class MatchFixture {
+public:
+    // Levels of "resource.dat": 0 hilltop, 1 bunker, 2 gloomy, 3 ghetto, 4 irish.
+    MatchFixture();
+    ~MatchFixture();
+
+    // Builds the match object and starts the match; false when it is not running.
+    bool Start(int32_t level, int32_t gameType, int32_t gunModel = 1, int32_t ammunition = 120,
+               RenderDevice* device = nullptr);
+    // The local player alone, placed by the round start, its countdown waited out.
+    Player* LocalAlone();
+    // Steps the clock and runs one turn's frame as the loop draws it.
+    void Frame(uint32_t ms = 16);
+    void Frames(int32_t count, uint32_t ms = 16) {
+        for (int32_t i = 0; i < count; ++i) Frame(ms);
+    }
+    // Steps the clock and updates one player the way the frame does.
+    void Update(Player* player, uint32_t ms = 16);
+
+    // Input as the player gives it: events fetched by the message calls into the hooks.
+    static void Key(SDL_Scancode scancode, bool down);
+    static void MouseTo(int32_t x, int32_t y);
+    static void Button(uint8_t button, bool down);
+    static void Fetch();
+
+    ScopedWorkingDir here;
+    TempDir dir;
+    FakeClock clock;
+    Keyboard keyboard;
+    Mouse mouse;
+    RecordingDevice device;
+    Log log;
+    VertexAnimationCache cache;
+    std::unique_ptr<GameLocal> game;
+};
+
+// Places a player's root and forgets where it came from (a scenario's starting point).
+void PlaceAt(Player* player, float x, float y, float z);
