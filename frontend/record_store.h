@@ -134,3 +134,6 @@ PlayerStore& GetPlayerStore();
 WeaponStore& GetWeaponStore();
 ArenaStore& GetArenaStore();
 KeyboardStore& GetKeyboardStore();
+
+// The records of the player store whose `human` flag is set.
+int32_t CountHumanPlayers();

@@ -9,6 +9,13 @@
 #include "engine/render_driver.h"
 #include "engine/texture.h"
 #include "engine/timer.h"
+#include "frontend/config_screen.h"
+#include "frontend/create_player_screen.h"
+#include "frontend/intro_screen.h"
+#include "frontend/keyboard_config_screen.h"
+#include "frontend/main_menu_screen.h"
+#include "frontend/play_now_screen.h"
+#include "frontend/player_select_screen.h"
 #include "frontend/record_seeding.h"
 #include "frontend/settings_file.h"
 #include "frontend/sound_bank.h"
@@ -17,6 +24,7 @@
 #include "game/vertex_animation_cache.h"
 #include "menulib/logo_screens.h"
 #include "menulib/menu_fonts.h"
+#include "menulib/menu_screen.h"
 #include "menulib/mouse_pointer.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
@@ -144,14 +152,31 @@ int RunApplication(SystemInfo* info) {
     pointer.scale = 1.0f;
     pointer.mouse = &mouse;
     // The seventeen screens are built here as each of them exists.
+    IntroScreen intro;
     OrmwoodLogoScreen ormwoodLogo;
     BrenwickLogoScreen brenwickLogo;
-    ormwoodLogo.pointer = &pointer;
-    brenwickLogo.pointer = &pointer;
+    MainMenuScreen mainMenu;
+    PlayNowScreen playNow;
+    PlayerSelectScreen playerSelect;
+    CreatePlayerScreen createPlayer;
+    ConfigScreen config;
+    KeyboardConfigScreen keyboardConfig;
     FrontEnd frontEnd;
     frontEnd.pointer = &pointer;
-    frontEnd.screens.ormwoodLogo = &ormwoodLogo;
-    frontEnd.screens.brenwickLogo = &brenwickLogo;
+    FrontEndScreens& screens = frontEnd.screens;
+    screens.intro = &intro;
+    screens.ormwoodLogo = &ormwoodLogo;
+    screens.brenwickLogo = &brenwickLogo;
+    screens.mainMenu = &mainMenu;
+    screens.playNow = &playNow;
+    screens.playerSelect = &playerSelect;
+    screens.createPlayer = &createPlayer;
+    screens.config = &config;
+    screens.keyboardConfig = &keyboardConfig;
+    for (MenuScreen* screen :
+         {screens.intro, screens.ormwoodLogo, screens.brenwickLogo, screens.mainMenu, screens.playNow,
+          screens.playerSelect, screens.createPlayer, screens.config, screens.keyboardConfig})
+        screen->pointer = &pointer;
     frontEnd.device = device;
     frontEnd.font1 = font1.get();
     frontEnd.font2 = font2.get();
