@@ -64,6 +64,8 @@ public:
     bool DestroyPlayer(const SessionPlayer& player);
     int32_t Send(uint32_t from, uint32_t to, uint32_t flags, const void* data, uint32_t size);
     int32_t Receive(uint32_t* from, uint32_t* to, uint32_t flags, void* buffer, uint32_t* size);
+    // Whether `id` is a player of the hosting machine, as the session layer knows it.
+    bool IsHostPlayer(uint32_t id) const { return play && play->IsHostPlayer(id); }
     int32_t SessionCount() const { return session_count; }
     int32_t PlayerCount() const { return player_count; }
 

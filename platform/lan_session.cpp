@@ -39,7 +39,7 @@ enum FrameKind : uint8_t {
     FRAME_REFUSE = 3,           // host: reason
     FRAME_CREATE_REQUEST = 4,   // client: ticket, flags, name
     FRAME_CREATE_REPLY = 5,     // host: ticket, id (0: refused)
-    FRAME_PLAYER_ADDED = 6,     // host: id, flags, name
+    FRAME_PLAYER_ADDED = 6,     // host: id, flags, on-host byte, name
     FRAME_DESTROY_REQUEST = 7,  // client: id
     FRAME_PLAYER_REMOVED = 8,   // host: id
     FRAME_DATA = 9,             // from, to, payload
@@ -87,6 +87,7 @@ struct Player {
     uint32_t flags = 0;
     ENetPeer* owner = nullptr;  // null: this machine's (on a client: also the host's)
     bool local = false;
+    bool onHost = false;  // the hosting machine's: what only the host decides comes from it
 };
 
 Player RemovedPlayer(uint32_t id) {
@@ -173,6 +174,7 @@ struct LanSession::State {
         Put32(frame, player.id);
         if (kind == FRAME_PLAYER_ADDED) {
             Put32(frame, player.flags);
+            frame.push_back(player.local || player.onHost);
             PutName(frame, player.name);
         }
         return frame;
@@ -228,6 +230,7 @@ struct LanSession::State {
                     for (auto& [id, player] : players) {
                         Put32(reply, id);
                         Put32(reply, player.flags);
+                        reply.push_back(player.local);
                         PutName(reply, player.name);
                     }
                 }
@@ -300,11 +303,12 @@ struct LanSession::State {
                 uint32_t count = Get32(data + 1);
                 size_t at = 5;
                 for (uint32_t i = 0; i < count && i < LAN_MAX_PLAYERS_LIMIT; ++i) {
-                    if (size - at < 8) break;
+                    if (size - at < 9) break;
                     Player player;
                     player.id = Get32(data + at);
                     player.flags = Get32(data + at + 4);
-                    at += 8;
+                    player.onHost = data[at + 8] != 0;
+                    at += 9;
                     if (!GetName(data, size, at, player.name) || player.id == 0) break;
                     AddPlayer(player, false);
                 }
@@ -322,11 +326,12 @@ struct LanSession::State {
                 changed.notify_all();
                 return;
             case FRAME_PLAYER_ADDED: {
-                if (size < 10) return;
+                if (size < 11) return;
                 Player player;
                 player.id = Get32(data + 1);
                 player.flags = Get32(data + 5);
-                size_t at = 9;
+                player.onHost = data[9] != 0;
+                size_t at = 10;
                 if (player.id == 0 || !GetName(data, size, at, player.name) || players.count(player.id)) return;
                 AddPlayer(player, true);
                 return;
@@ -481,6 +486,11 @@ uint16_t LanSession::SessionPort() const {
 Guid LanSession::Instance() const {
     std::lock_guard<std::mutex> guard(state->lock);
     return state->inSession ? state->session.instance : Guid();
+}
+bool LanSession::IsHostPlayer(uint32_t id) const {
+    std::lock_guard<std::mutex> guard(state->lock);
+    auto it = state->players.find(id);
+    return it != state->players.end() && (state->isHost ? it->second.local : it->second.onHost);
 }
 size_t LanSession::QueuedMessages() const {
     std::lock_guard<std::mutex> guard(state->lock);
@@ -726,7 +736,7 @@ int32_t LanSession::EnumPlayers(uint32_t flags, std::vector<LanPlayerInfo>& play
     for (auto& [id, player] : s.players) {
         if ((flags & DPENUMPLAYERS_LOCAL) && !player.local) continue;
         if ((flags & DPENUMPLAYERS_REMOTE) && player.local) continue;
-        players.push_back(LanPlayerInfo{id, player.name, player.flags, player.local});
+        players.push_back(LanPlayerInfo{id, player.name, player.flags, player.local, s.isHost ? player.local : player.onHost});
     }
     return DP_OK;
 }

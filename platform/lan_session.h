@@ -97,6 +97,7 @@ struct LanPlayerInfo {
     std::string name;
     uint32_t flags = 0;
     bool local = false;
+    bool onHost = false;  // a player of the hosting machine
 };
 
 class LanSession {
@@ -129,6 +130,9 @@ public:
     // needed size in `size` when it does not fit (it stays queued).
     int32_t Receive(uint32_t& from, uint32_t& to, uint32_t flags, void* buffer, size_t& size);
     size_t QueuedMessages() const;
+    // Whether the player belongs to the hosting machine (as the session knows, whatever its
+    // messages claim).
+    bool IsHostPlayer(uint32_t id) const;
 
     bool IsHost() const;
     bool InSession() const;

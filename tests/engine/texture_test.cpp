@@ -230,6 +230,10 @@ TEST(TextureLibrary, LoadKeepsTheFormatsWithAlphaOrIndices) {
         EXPECT_EQ(t->format, c.texture) << name;
         EXPECT_EQ(t->textureFlags, 3u) << name;
     }
+    // The library does not own its textures.
+    Texture** all = library.ToArray();
+    for (Texture** t = all; t && *t; ++t) delete *t;
+    delete[] all;
 }
 
 struct FatalRun {

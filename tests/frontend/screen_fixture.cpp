@@ -64,6 +64,9 @@ void ScreenTest::TearDown() {
 Visit ScreenTest::RunScreen(MenuScreen& screen, std::function<void(int)> script, int frameLimit) {
     Visit visit;
     screen.pointer = &pointer;
+    // Each visit starts with the button up and the pointer out of every hit area.
+    ReleaseButton(320, 470);
+    FetchInput();
     device.framesEnded = 0;
     device.onFrameEnd = [&](int frame) {
         float alpha = -1;
@@ -72,6 +75,11 @@ Visit ScreenTest::RunScreen(MenuScreen& screen, std::function<void(int)> script,
                 p.vertices[2].position.x == 640)
                 alpha = p.vertices[1].alpha;
         visit.logoAlpha.push_back(alpha);
+        float cursor = -1;
+        for (const DrawnPolygon& p : device.polygons)
+            if (p.material == &font_box_material && !p.vertices.empty() && cursor < 0)
+                cursor = p.vertices[0].position.x;
+        visit.cursorX.push_back(cursor);
         device.Forget();
         if (script) script(frame);
         if (frame == frameLimit) {

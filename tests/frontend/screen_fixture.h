@@ -24,6 +24,9 @@ struct Visit {
     int32_t elapsedMs = 0;
     // Per frame: the corner logo's alpha (fade B), -1 in a frame without it.
     std::vector<float> logoAlpha;
+    // Per frame: the left edge of the first character box drawn (the typing cursor), -1
+    // in a frame without one.
+    std::vector<float> cursorX;
     // The first frame whose corner logo was fainter than in the frame before (the leaving
     // started in the frame before it), -1 when none.
     int FirstFadingFrame() const;

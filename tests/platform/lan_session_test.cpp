@@ -87,10 +87,17 @@ struct Table {
             ids.push_back(id);
             clients.push_back(std::move(client));
         }
-        // The creations have been announced: start every test with empty queues.
-        std::this_thread::sleep_for(Ms(100));
-        Drain(host);
-        for (auto& c : clients) Drain(*c);
+        // Each machine hears of the players created after it joined: take those notices, so
+        // that every test starts with empty queues.
+        Settle(host, clients.size());
+        for (size_t i = 0; i < clients.size(); ++i) Settle(*clients[i], clients.size() - 1 - i);
+    }
+    static void Settle(LanSession& s, size_t notices) {
+        auto end = std::chrono::steady_clock::now() + Ms(3000);
+        while (s.QueuedMessages() < notices && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(Ms(1));
+        EXPECT_EQ(s.QueuedMessages(), notices);
+        Drain(s);
     }
     static void Drain(LanSession& s) {
         while (s.QueuedMessages()) WaitMessage(s, 10);
@@ -163,6 +170,11 @@ TEST(LanSession, PlayersHaveDistinctNonZeroIdsAndEveryMachineListsThem) {
         std::vector<LanPlayerInfo> remote;
         ASSERT_EQ(s->EnumPlayers(DPENUMPLAYERS_REMOTE, remote), DP_OK);
         EXPECT_EQ(remote.size(), 2u);
+        // Which players are the host's is the session's knowledge on every machine.
+        EXPECT_TRUE(s->IsHostPlayer(table.ids[0]));
+        EXPECT_FALSE(s->IsHostPlayer(table.ids[1]));
+        EXPECT_FALSE(s->IsHostPlayer(table.ids[2]));
+        EXPECT_FALSE(s->IsHostPlayer(0));
     }
     std::vector<LanPlayerInfo> players;
     table.clients[1]->EnumPlayers(0, players);
@@ -376,7 +388,9 @@ TEST(LanSession, AHostilePeerCannotSpeakForOthersNorStallTheQueue) {
     ASSERT_NE(rawId, 0u);
     Received created = WaitMessage(table.host);
     EXPECT_EQ(Word(created, 2), rawId);
-    Table::Drain(*table.clients[0]);
+    Received told = WaitMessage(*table.clients[0]);  // the honest client hears of it too
+    EXPECT_EQ(told.from, 0u);
+    EXPECT_EQ(Word(told, 2), rawId);
 
     struct Case {
         const char* what;
