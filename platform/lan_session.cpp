@@ -736,7 +736,8 @@ int32_t LanSession::EnumPlayers(uint32_t flags, std::vector<LanPlayerInfo>& play
     for (auto& [id, player] : s.players) {
         if ((flags & DPENUMPLAYERS_LOCAL) && !player.local) continue;
         if ((flags & DPENUMPLAYERS_REMOTE) && player.local) continue;
-        players.push_back(LanPlayerInfo{id, player.name, player.flags, player.local, s.isHost ? player.local : player.onHost});
+        players.push_back(
+            LanPlayerInfo{id, player.name, player.flags, player.local, s.isHost ? player.local : player.onHost});
     }
     return DP_OK;
 }
