@@ -82,6 +82,7 @@ TEST(SingleInstanceRun, ASecondStartOfTheSameFileEndsWithZeroAndTheFirstComesFor
     for (const XWindowInfo& w : watch.Windows())
         if (w.resClass == GAME_WINDOW_CLASS && w.width == SPLASH_WIDTH && w.height == SPLASH_HEIGHT) ++splashes;
     EXPECT_EQ(splashes, 1) << "the refused copy showed nothing";
+    EXPECT_TRUE(session.Surrender({&first}, 60s));
     EXPECT_EQ(first.Wait(30s), 0) << first.Err();
 }
 
@@ -103,6 +104,8 @@ TEST(SingleInstanceRun, CopiesWhosePathsDifferInAKeptCharacterRunTogetherEachWit
             return mapped == 2;
         },
         20s));
+    GameSession session(server, watch);
+    EXPECT_TRUE(session.Surrender({&first, &second}, 60s));
     EXPECT_EQ(first.Wait(30s), 0) << first.Err();
     EXPECT_EQ(second.Wait(30s), 0) << second.Err();
     for (const GameCopy* copy : {&a, &b}) {

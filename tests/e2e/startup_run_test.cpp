@@ -1,6 +1,6 @@
 // The game from a copy of the runtime folder on an X server, as a player starts it: the
-// splash while it loads, then its window, then (while the screens after the logo screens are
-// not there) the end; and what the run leaves in the folder.
+// splash while it loads, then its window, then the end through "Surrender" on the main
+// menu; and what the run leaves in the folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,9 +40,7 @@ TEST(StartupRun, TheSplashShowsWhileLoadingThenTheWindowOpensCentredAndTheGameEn
     EXPECT_EQ(x, (1024 - SPLASH_WIDTH) / 2);
     EXPECT_EQ(y, (768 - SPLASH_HEIGHT) / 2);
 
-    // The display lives only until the state loop finds no screen for the intro; the watch
-    // sees it all the same.
-    EXPECT_TRUE(watch.WaitFor([&] { return !game.Running(); }, 30s));
+    EXPECT_TRUE(session.Surrender({&game}, 60s));
     EXPECT_EQ(game.Wait(0s), 0) << game.Err();
     const std::vector<XWindowInfo> windows = watch.Windows();
     const XWindowInfo* shown = Find(windows, splash);
@@ -84,6 +82,9 @@ TEST(StartupRun, StartUpToShutDownKeepsTheConfigurationAndLeavesTheRecords) {
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run == 0 ? "first run" : "second run");
         GameProcess game(copy, server);
+        XWatch watch(server);
+        GameSession session(server, watch);
+        EXPECT_TRUE(session.Surrender({&game}, 60s));
         ASSERT_EQ(game.Wait(30s), 0) << game.Err();
         EXPECT_EQ(game.Err(), "");
         const std::string saved = ReadWholeFile(copy.File(SETTINGS_FILE_NAME));
