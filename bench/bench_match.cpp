@@ -1,0 +1,246 @@
+// Timedemo: an eight-player bot match (free-for-all, the local player standing) on the
+// arena with the most polygons, 640 x 480 on the real plug-in (headless, Mesa llvmpipe with
+// LP_NUM_THREADS=8), the match clock stepped 16 ms per frame, 3,000 frames. Reported: frame
+// time p50 / p95 / p99, the part of each frame spent outside the device (players, bots,
+// pellets, traces, scene walks) as its own p99, and peak resident memory.
+// Goals: frame p95 under 8.3 ms, the simulation's p99 under 1 ms, peak memory under 200 MB.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/mesh.h"
+#include "engine/mesh_object.h"
+#include "engine/object_set.h"
+#include "engine/render_driver.h"
+#include "engine/timer.h"
+#include "frontend/record_seeding.h"
+#include "game/game_local.h"
+#include "game/log.h"
+#include "game/map.h"
+#include "game/match_frame.h"
+#include "game/resource_index.h"
+#include "game/vertex_animation_cache.h"
+#include "platform/clock.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+uint64_t stepped_counter = 0;
+uint64_t SteppedCounter() { return stepped_counter; }
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Passes every operation on to the plug-in, keeps the program's data fields in step and
+// adds up the time spent inside it.
+class TimedDevice : public RenderDevice {
+    void Push() {
+        inner->ambient = ambient;
+        inner->stateBits = stateBits;
+    }
+    void Pull() {
+        textureManager = inner->textureManager;
+        viewport = inner->viewport;
+        stateBits = inner->stateBits;
+        ambient = inner->ambient;
+        polygonsDrawn = inner->polygonsDrawn;
+        polygonsRejected = inner->polygonsRejected;
+    }
+    template <typename Call> auto Pass(Call call) {
+        auto start = Clock::now();
+        Push();
+        if constexpr (std::is_void_v<decltype(call())>) {
+            call();
+            Pull();
+            inside += Clock::now() - start;
+        } else {
+            auto result = call();
+            Pull();
+            inside += Clock::now() - start;
+            return result;
+        }
+    }
+
+public:
+    explicit TimedDevice(RenderDevice* inner) : inner(inner) { Pull(); }
+    int32_t Open(int32_t w, int32_t h) override {
+        return Pass([&] { return inner->Open(w, h); });
+    }
+    void Close() override { inner->Close(); }
+    Image* GrabScreen(int32_t bpp) override { return inner->GrabScreen(bpp); }
+    void ReleaseScreen(Image* image) override { inner->ReleaseScreen(image); }
+    void SetClearColour(const Vector3* c) override {
+        Pass([&] { inner->SetClearColour(c); });
+    }
+    void Clear(int32_t mask) override {
+        Pass([&] { inner->Clear(mask); });
+    }
+    void Frame(int32_t phase) override {
+        Pass([&] { inner->Frame(phase); });
+    }
+    void SetState(uint32_t state, int32_t on) override {
+        Pass([&] { inner->SetState(state, on); });
+    }
+    void SetFog(const FogSettings* fog) override {
+        Pass([&] { inner->SetFog(fog); });
+    }
+    void SetMaterial(Material* m) override {
+        Pass([&] { inner->SetMaterial(m); });
+    }
+    void SetViewport(const DeviceRect* r) override {
+        Pass([&] { inner->SetViewport(r); });
+    }
+    void DrawMesh(Mesh* mesh) override {
+        Pass([&] { inner->DrawMesh(mesh); });
+    }
+    void SetWorldMatrix(const Matrix4* m) override {
+        Pass([&] { inner->SetWorldMatrix(m); });
+    }
+    void SetViewMatrix(const Matrix4* m) override {
+        Pass([&] { inner->SetViewMatrix(m); });
+    }
+    void SetPerspective(float fov, float a, float n, float f) override {
+        Pass([&] { inner->SetPerspective(fov, a, n, f); });
+    }
+    void SetOrtho(float l, float b3, float r, float b4, float n, float f) override {
+        Pass([&] { inner->SetOrtho(l, b3, r, b4, n, f); });
+    }
+    void Project(Vector3* out, const Vector3* in) override {
+        Pass([&] { inner->Project(out, in); });
+    }
+    void ClearLights() override {
+        Pass([&] { inner->ClearLights(); });
+    }
+    void AddLight(LightNode* light) override {
+        Pass([&] { inner->AddLight(light); });
+    }
+    void DrawLines(::Vertex* v, int32_t n) override {
+        Pass([&] { inner->DrawLines(v, n); });
+    }
+    void DrawPolygon(::Vertex* v, int32_t n) override {
+        Pass([&] { inner->DrawPolygon(v, n); });
+    }
+    void Begin(int32_t p) override {
+        Pass([&] { inner->Begin(p); });
+    }
+    void Vertex(const ::Vertex* v) override {
+        Pass([&] { inner->Vertex(v); });
+    }
+    void DrawRect(ScreenRect* r) override {
+        Pass([&] { inner->DrawRect(r); });
+    }
+
+    RenderDevice* inner;
+    Clock::duration inside{};
+};
+
+// The level of "resource.dat" whose model holds the most polygons.
+int32_t LargestLevel() {
+    ResourceIndex index;
+    if (!index.Load("resource.dat")) return 0;
+    int32_t best = 0;
+    int64_t most = -1;
+    for (int32_t level = 0; level < index.LevelCount(); ++level) {
+        LevelEntry entry;
+        index.GetLevel(entry, level);
+        std::string file = std::string("graphics.dat/") + entry.levelFolder + "level.3ds";
+        std::string textures = std::string("bitmaps.dat/") + entry.textureFolder;
+        ObjectSet3DS set(file.c_str(), textures.c_str());
+        int64_t polygons = 0;
+        for (int32_t i = 0; i < set.GetMeshObjectCount(); ++i)
+            if (MeshObject* m = set.GetMeshObject(i); m && m->mesh) polygons += m->mesh->polygonCount;
+        set.DeleteContents();
+        if (polygons > most) {
+            most = polygons;
+            best = level;
+        }
+    }
+    return best;
+}
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+void BM_Timedemo(benchmark::State& state) {
+    std::filesystem::current_path(TAVRINEL_RUN_DIR);
+    SeedDefaultRecords();
+    int32_t level = LargestLevel();
+    static RenderDriver* driver = new RenderDriver((std::string(TAVRINEL_RUN_DIR) + "/direct3d.so").c_str());
+    RenderDevice* plugin = driver->IsValid() ? driver->OpenDevice() : nullptr;
+    if (!plugin || plugin->Open(640, 480) != 1) {
+        state.SkipWithError("the plug-in does not open a 640 x 480 display");
+        return;
+    }
+    TimedDevice device(plugin);
+    std::vector<double> frames, simulation;
+    for (auto _ : state) {
+        stepped_counter = platform::ReadCounter();
+        platform::SetCounterSource(SteppedCounter);
+        random_seed = 1234;
+        Log log("/dev/null");
+        log.enabled = 0;
+        VertexAnimationCache cache;
+        {
+            auto game = std::make_unique<GameLocal>(&log);
+            game->renderContext->width = 640;
+            game->renderContext->height = 480;
+            game->renderContext->device = &device;
+            game->animationCache = &cache;
+            game->pointsToWin = 1000;  // the timedemo plays all its frames
+            InitStartGame(game.get());
+            StartGame(game.get(), level, 0, 1, 0, GAMETYPE_FFA, 120);
+            for (int32_t f = 0; f < 3000; ++f) {
+                stepped_counter += 16'000'000;
+                auto start = Clock::now();
+                device.inside = {};
+                device.Frame(FRAME_BEGIN);
+                const Vector3 clear(0.05f, 0.05f, 0.05f);
+                device.SetClearColour(&clear);
+                device.SetViewportRect(-1, -1, 641, 481);
+                device.Clear(CLEAR_KEEP_COLOUR);
+                UpdateGameFrame(game.get());
+                device.Frame(FRAME_END);
+                Clock::duration total = Clock::now() - start;
+                frames.push_back(Seconds(total) * 1000);
+                simulation.push_back(Seconds(total - device.inside) * 1000);
+            }
+        }
+        cache.Release();
+        platform::SetCounterSource(nullptr);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["level"] = level;
+    state.counters["frame_p50_ms"] = Percentile(frames, 0.50);
+    state.counters["frame_p95_ms"] = Percentile(frames, 0.95);
+    state.counters["frame_p99_ms"] = Percentile(frames, 0.99);
+    state.counters["simulation_p99_ms"] = Percentile(simulation, 0.99);
+    state.counters["simulation_p50_ms"] = Percentile(simulation, 0.50);
+    state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_Timedemo)->Iterations(1)->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv) {
+    // Headless and silent unless the caller chose otherwise.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("LP_NUM_THREADS", "8", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
