@@ -111,7 +111,8 @@ int main(int argc, char** argv) {
     if (!mkdtemp(pattern.data())) return 1;
     level_path = pattern + "/level.3ds";
     MakeLevel();
-    std::printf("level: %d triangles, %.1f MB\n", level_triangles, double(std::filesystem::file_size(level_path)) / 1e6);
+    std::printf("level: %d triangles, %.1f MB\n", level_triangles,
+                double(std::filesystem::file_size(level_path)) / 1e6);
 
     benchmark::RegisterBenchmark("BM_Assimp", BM_Assimp)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ObjectSet3DS", BM_ObjectSet3DS)->Unit(benchmark::kMillisecond);

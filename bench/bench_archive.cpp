@@ -101,7 +101,9 @@ std::vector<uint8_t> Text(size_t count) {
 }
 
 void MakeArchive() {
-    auto add = [](std::string name, std::vector<uint8_t> bytes) { contents.push_back({std::move(name), std::move(bytes), {}}); };
+    auto add = [](std::string name, std::vector<uint8_t> bytes) {
+        contents.push_back({std::move(name), std::move(bytes), {}});
+    };
     for (int i = 0; i < 64; ++i) add("textures/wall" + std::to_string(i) + ".tga", Picture(256, 256));
     for (int i = 0; i < 24; ++i) add("sound/effect" + std::to_string(i) + ".wav", Sound(200000, 0.01 + i * 0.003));
     for (int i = 0; i < 6; ++i) add("music/track" + std::to_string(i) + ".wav", Sound(1000000, 0.002 + i * 0.001));
@@ -252,7 +254,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_LstreamReadAllNotEnciphered", BM_LstreamReadAllNotEnciphered)
         ->Unit(benchmark::kMillisecond);
     if (LoadGameArchives()) {
-        std::printf("six game archives: %zu members, %.1f MB of content\n", game_members.size(), double(game_bytes) / 1e6);
+        std::printf("six game archives: %zu members, %.1f MB of content\n", game_members.size(),
+                    double(game_bytes) / 1e6);
         benchmark::RegisterBenchmark("BM_ZlibInflateGameArchives", BM_ZlibInflateGameArchives)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_LstreamReadGameArchives", BM_LstreamReadGameArchives)

@@ -62,7 +62,8 @@ std::vector<uint8_t> Picture() {
 std::vector<uint8_t> Indices() {
     std::vector<uint8_t> out(size_t(SIZE) * SIZE);
     for (int y = 0; y < SIZE; ++y)
-        for (int x = 0; x < SIZE; ++x) out[size_t(y) * SIZE + x] = uint8_t(((x / 37) * 7 + (y / 23) * 3 + ((x ^ y) & 1)) & 0xFF);
+        for (int x = 0; x < SIZE; ++x)
+            out[size_t(y) * SIZE + x] = uint8_t(((x / 37) * 7 + (y / 23) * 3 + ((x ^ y) & 1)) & 0xFF);
     return out;
 }
 
@@ -108,7 +109,8 @@ void MakeFiles() {
     for (size_t i = 0; i < flat.size(); ++i) flat[i] = palette[indices[i / 3] * 3 + i % 3];
     for (size_t p = 0; p < size_t(SIZE) * SIZE;) {
         size_t run = 1;
-        while (p + run < size_t(SIZE) * SIZE && run < 128 && std::memcmp(&flat[p * 3], &flat[(p + run) * 3], 3) == 0) ++run;
+        while (p + run < size_t(SIZE) * SIZE && run < 128 && std::memcmp(&flat[p * 3], &flat[(p + run) * 3], 3) == 0)
+            ++run;
         if (run > 1) {
             rle += char(0x80 | (run - 1));
             rle.append(reinterpret_cast<const char*>(&flat[p * 3]), 3);
@@ -144,7 +146,8 @@ void MakeFiles() {
     int error = 0;
     GifFileType* gif = EGifOpenFileName(Path("flat.gif").c_str(), false, &error);
     GifColorType colours[256];
-    for (int i = 0; i < 256; ++i) colours[i] = {uint8_t(palette[i * 3]), uint8_t(palette[i * 3 + 1]), uint8_t(palette[i * 3 + 2])};
+    for (int i = 0; i < 256; ++i)
+        colours[i] = {uint8_t(palette[i * 3]), uint8_t(palette[i * 3 + 1]), uint8_t(palette[i * 3 + 2])};
     ColorMapObject* map = GifMakeMapObject(256, colours);
     EGifPutScreenDesc(gif, SIZE, SIZE, 8, 0, map);
     EGifPutImageDesc(gif, 0, 0, SIZE, SIZE, false, nullptr);
@@ -229,7 +232,8 @@ void Stb(benchmark::State& state, const char* name) {
     for (auto _ : state) {
         std::string data = ReadAll(path);
         int w, h, n;
-        stbi_uc* pixels = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(data.data()), int(data.size()), &w, &h, &n, 0);
+        stbi_uc* pixels =
+            stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(data.data()), int(data.size()), &w, &h, &n, 0);
         if (!pixels) state.SkipWithError("stb failed");
         benchmark::DoNotOptimize(pixels);
         stbi_image_free(pixels);
@@ -305,10 +309,10 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nImage time / peer time (1.0 = as fast; goals: PNG and JPEG <= 1.10, the others <= 1.00)\n");
-    const char* pairs[][2] = {{"png/Image", "png/libpng"},         {"jpeg/Image", "jpeg/libjpeg-turbo"},
-                              {"tga/Image", "tga/stb_image"},      {"tga-rle/Image", "tga-rle/stb_image"},
-                              {"bmp/Image", "bmp/stb_image"},      {"gif/Image", "gif/stb_image"},
-                              {"gif/Image", "gif/giflib"},         {"pcx/Image", "pcx/SDL2_image"}};
+    const char* pairs[][2] = {{"png/Image", "png/libpng"},    {"jpeg/Image", "jpeg/libjpeg-turbo"},
+                              {"tga/Image", "tga/stb_image"}, {"tga-rle/Image", "tga-rle/stb_image"},
+                              {"bmp/Image", "bmp/stb_image"}, {"gif/Image", "gif/stb_image"},
+                              {"gif/Image", "gif/giflib"},    {"pcx/Image", "pcx/SDL2_image"}};
     for (auto& pair : pairs) {
         auto own = reporter.times.find(pair[0]), peer = reporter.times.find(pair[1]);
         if (own != reporter.times.end() && peer != reporter.times.end())

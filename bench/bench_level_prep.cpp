@@ -26,7 +26,8 @@ void AddGrid(Model3ds::Mesh& mesh, Vector3 a, Vector3 du, Vector3 dv, int cellsU
     uint16_t base = uint16_t(mesh.vertices.size());
     for (int i = 0; i <= cellsU; ++i)
         for (int j = 0; j <= cellsV; ++j) {
-            mesh.vertices.push_back(a.Plus(du.Scaled(float(i) / float(cellsU))).Plus(dv.Scaled(float(j) / float(cellsV))));
+            mesh.vertices.push_back(
+                a.Plus(du.Scaled(float(i) / float(cellsU))).Plus(dv.Scaled(float(j) / float(cellsV))));
             mesh.uvs.push_back({float(i) / float(cellsU), float(j) / float(cellsV)});
         }
     auto at = [&](int i, int j) { return uint16_t(base + i * (cellsV + 1) + j); };
@@ -110,7 +111,9 @@ public:
         path = (std::filesystem::temp_directory_path() / "bench_level_prep_arena.3ds").string();
         if (!WriteModel3ds(model, path)) std::fprintf(stderr, "cannot write %s\n", path.c_str());
     }
-    ~Arena() { if (!std::getenv("KEEP_ARENA")) std::filesystem::remove(path); }
+    ~Arena() {
+        if (!std::getenv("KEEP_ARENA")) std::filesystem::remove(path);
+    }
     std::string path;
     size_t triangles = 0;
 };

@@ -27,6 +27,7 @@
 #include "game/match_frame.h"
 #include "game/resource_index.h"
 #include "game/vertex_animation_cache.h"
+#include "common/stepped_device.h"
 #include "platform/clock.h"
 
 namespace {
@@ -37,109 +38,6 @@ uint64_t stepped_counter = 0;
 uint64_t SteppedCounter() { return stepped_counter; }
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// Passes every operation on to the plug-in, keeps the program's data fields in step and
-// adds up the time spent inside it.
-class TimedDevice : public RenderDevice {
-    void Push() {
-        inner->ambient = ambient;
-        inner->stateBits = stateBits;
-    }
-    void Pull() {
-        textureManager = inner->textureManager;
-        viewport = inner->viewport;
-        stateBits = inner->stateBits;
-        ambient = inner->ambient;
-        polygonsDrawn = inner->polygonsDrawn;
-        polygonsRejected = inner->polygonsRejected;
-    }
-    template <typename Call> auto Pass(Call call) {
-        auto start = Clock::now();
-        Push();
-        if constexpr (std::is_void_v<decltype(call())>) {
-            call();
-            Pull();
-            inside += Clock::now() - start;
-        } else {
-            auto result = call();
-            Pull();
-            inside += Clock::now() - start;
-            return result;
-        }
-    }
-
-public:
-    explicit TimedDevice(RenderDevice* inner) : inner(inner) { Pull(); }
-    int32_t Open(int32_t w, int32_t h) override {
-        return Pass([&] { return inner->Open(w, h); });
-    }
-    void Close() override { inner->Close(); }
-    Image* GrabScreen(int32_t bpp) override { return inner->GrabScreen(bpp); }
-    void ReleaseScreen(Image* image) override { inner->ReleaseScreen(image); }
-    void SetClearColour(const Vector3* c) override {
-        Pass([&] { inner->SetClearColour(c); });
-    }
-    void Clear(int32_t mask) override {
-        Pass([&] { inner->Clear(mask); });
-    }
-    void Frame(int32_t phase) override {
-        Pass([&] { inner->Frame(phase); });
-    }
-    void SetState(uint32_t state, int32_t on) override {
-        Pass([&] { inner->SetState(state, on); });
-    }
-    void SetFog(const FogSettings* fog) override {
-        Pass([&] { inner->SetFog(fog); });
-    }
-    void SetMaterial(Material* m) override {
-        Pass([&] { inner->SetMaterial(m); });
-    }
-    void SetViewport(const DeviceRect* r) override {
-        Pass([&] { inner->SetViewport(r); });
-    }
-    void DrawMesh(Mesh* mesh) override {
-        Pass([&] { inner->DrawMesh(mesh); });
-    }
-    void SetWorldMatrix(const Matrix4* m) override {
-        Pass([&] { inner->SetWorldMatrix(m); });
-    }
-    void SetViewMatrix(const Matrix4* m) override {
-        Pass([&] { inner->SetViewMatrix(m); });
-    }
-    void SetPerspective(float fov, float a, float n, float f) override {
-        Pass([&] { inner->SetPerspective(fov, a, n, f); });
-    }
-    void SetOrtho(float l, float b3, float r, float b4, float n, float f) override {
-        Pass([&] { inner->SetOrtho(l, b3, r, b4, n, f); });
-    }
-    void Project(Vector3* out, const Vector3* in) override {
-        Pass([&] { inner->Project(out, in); });
-    }
-    void ClearLights() override {
-        Pass([&] { inner->ClearLights(); });
-    }
-    void AddLight(LightNode* light) override {
-        Pass([&] { inner->AddLight(light); });
-    }
-    void DrawLines(::Vertex* v, int32_t n) override {
-        Pass([&] { inner->DrawLines(v, n); });
-    }
-    void DrawPolygon(::Vertex* v, int32_t n) override {
-        Pass([&] { inner->DrawPolygon(v, n); });
-    }
-    void Begin(int32_t p) override {
-        Pass([&] { inner->Begin(p); });
-    }
-    void Vertex(const ::Vertex* v) override {
-        Pass([&] { inner->Vertex(v); });
-    }
-    void DrawRect(ScreenRect* r) override {
-        Pass([&] { inner->DrawRect(r); });
-    }
-
-    RenderDevice* inner;
-    Clock::duration inside{};
-};
 
 // The level of "resource.dat" whose model holds the most polygons.
 int32_t LargestLevel() {
@@ -182,7 +80,8 @@ void BM_Timedemo(benchmark::State& state) {
         state.SkipWithError("the plug-in does not open a 640 x 480 display");
         return;
     }
-    TimedDevice device(plugin);
+    SteppedDevice device(plugin);
+    device.timed = true;
     std::vector<double> frames, simulation;
     for (auto _ : state) {
         stepped_counter = platform::ReadCounter();

@@ -253,7 +253,8 @@ void DirectFrames(benchmark::State& state) {
 
     // Camera at the origin looking along +z: the clip matrix is the projection alone.
     float n = NEAR, f = FAR;
-    const float clip[16] = {FOV * H / W, 0, 0, 0, 0, FOV, 0, 0, 0, 0, (f + n) / (f - n), 1, 0, 0, -2 * f * n / (f - n), 0};
+    const float clip[16] = {FOV * H / W,          0, 0, 0, 0, FOV, 0, 0, 0, 0, (f + n) / (f - n), 1, 0, 0,
+                            -2 * f * n / (f - n), 0};
     glUseProgram(program);
     glUniformMatrix4fv(glGetUniformLocation(program, "u_clip"), 1, GL_FALSE, clip);
     glUniform3f(glGetUniformLocation(program, "u_ambient"), scene.ambient.x, scene.ambient.y, scene.ambient.z);
@@ -264,7 +265,8 @@ void DirectFrames(benchmark::State& state) {
                 scene.point.colour.z);
     glUniform2f(glGetUniformLocation(program, "u_pointParams"), scene.point.intensity, scene.point.range);
     glUniform3f(glGetUniformLocation(program, "u_sunDirection"), sd.x / sl, sd.y / sl, sd.z / sl);
-    glUniform3f(glGetUniformLocation(program, "u_sunColour"), scene.sun.colour.x, scene.sun.colour.y, scene.sun.colour.z);
+    glUniform3f(glGetUniformLocation(program, "u_sunColour"), scene.sun.colour.x, scene.sun.colour.y,
+                scene.sun.colour.z);
     glUniform1i(glGetUniformLocation(program, "u_texture"), 0);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -320,17 +322,24 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("LP_NUM_THREADS", "8", 0);
     for (int round = 0; round < ROUNDS; ++round) {
-        benchmark::RegisterBenchmark("DeviceFrames", DeviceFrames)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
-        benchmark::RegisterBenchmark("DirectFrames", DirectFrames)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
+        benchmark::RegisterBenchmark("DeviceFrames", DeviceFrames)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark("DirectFrames", DirectFrames)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.5)
+            ->UseRealTime();
     }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto device = reporter.seconds.find("DeviceFrames"), direct = reporter.seconds.find("DirectFrames");
     if (device != reporter.seconds.end() && direct != reporter.seconds.end() && direct->second > 0) {
-        std::printf("device %.1f fps, direct OpenGL %.1f fps: the device takes %.3fx the direct time per frame "
-                    "(goal: at most 1.15x)\n",
-                    1 / device->second, 1 / direct->second, device->second / direct->second);
+        std::printf(
+            "device %.1f fps, direct OpenGL %.1f fps: the device takes %.3fx the direct time per frame "
+            "(goal: at most 1.15x)\n",
+            1 / device->second, 1 / direct->second, device->second / direct->second);
     }
     benchmark::Shutdown();
     return 0;

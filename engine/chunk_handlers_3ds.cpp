@@ -363,12 +363,12 @@ void Read3dsKeyHeader(TrackKey* key) {
         if (!(word & (1u << bit))) continue;
         float value = ReadFloat3ds();
         switch (bit) {
-        case 16: key->tension = value; break;
-        case 17: key->continuity = value; break;
-        case 18: key->bias = value; break;
-        case 19: key->easeTo = value; break;
-        case 20: key->easeFrom = value; break;
-        default: break;
+            case 16: key->tension = value; break;
+            case 17: key->continuity = value; break;
+            case 18: key->bias = value; break;
+            case 19: key->easeTo = value; break;
+            case 20: key->easeFrom = value; break;
+            default: break;
         }
     }
 }
@@ -382,10 +382,22 @@ void HandleTrack(TrackKind kind) {
     TrackKey* result = nullptr;
     KeyTrack** slot = nullptr;
     switch (kind) {
-    case TrackKind::Position: result = new PositionKey; slot = &node->positionTrack; break;
-    case TrackKind::Rotation: result = new RotationKey; slot = &node->rotationTrack; break;
-    case TrackKind::Fov: result = new ScalarKey; slot = &node->fovTrack; break;
-    case TrackKind::Roll: result = new ScalarKey; slot = &node->rollTrack; break;
+        case TrackKind::Position:
+            result = new PositionKey;
+            slot = &node->positionTrack;
+            break;
+        case TrackKind::Rotation:
+            result = new RotationKey;
+            slot = &node->rotationTrack;
+            break;
+        case TrackKind::Fov:
+            result = new ScalarKey;
+            slot = &node->fovTrack;
+            break;
+        case TrackKind::Roll:
+            result = new ScalarKey;
+            slot = &node->rollTrack;
+            break;
     }
     delete *slot;  // a second track of the same kind replaces the first
     KeyTrack* track = new KeyTrack(result);
@@ -409,46 +421,47 @@ void HandleTrack(TrackKind kind) {
         uint16_t frame = ReadU16_3ds();
         TrackKey* key = nullptr;
         switch (kind) {
-        case TrackKind::Position: {
-            auto* k = new PositionKey;
-            Read3dsKeyHeader(k);
-            k->value = ConvertVectorAxes(ReadVector3ds());
-            key = k;
-            break;
-        }
-        case TrackKind::Rotation: {
-            auto* k = new RotationKey;
-            Read3dsKeyHeader(k);
-            float angle = ReadFloat3ds();
-            Vector3 axis = ReadVector3ds();
-            Quaternion q;
-            q.SetAxisAngle(axis, angle);
-            q = ConvertQuaternionAxes(q);
-            // Each rotation is stored relative to the key before.
-            q.Multiply(k->rotation, absolute);
-            absolute = k->rotation;
-            key = k;
-            break;
-        }
-        case TrackKind::Fov: {
-            auto* k = new ScalarKey;
-            Read3dsKeyHeader(k);
-            k->value = ReadFloat3ds();
-            key = k;
-            break;
-        }
-        case TrackKind::Roll: {
-            auto* k = new ScalarKey;
-            Read3dsKeyHeader(k);
-            k->value = ReadFloat3ds() * -0.017453294f;
-            key = k;
-            break;
-        }
+            case TrackKind::Position: {
+                auto* k = new PositionKey;
+                Read3dsKeyHeader(k);
+                k->value = ConvertVectorAxes(ReadVector3ds());
+                key = k;
+                break;
+            }
+            case TrackKind::Rotation: {
+                auto* k = new RotationKey;
+                Read3dsKeyHeader(k);
+                float angle = ReadFloat3ds();
+                Vector3 axis = ReadVector3ds();
+                Quaternion q;
+                q.SetAxisAngle(axis, angle);
+                q = ConvertQuaternionAxes(q);
+                // Each rotation is stored relative to the key before.
+                q.Multiply(k->rotation, absolute);
+                absolute = k->rotation;
+                key = k;
+                break;
+            }
+            case TrackKind::Fov: {
+                auto* k = new ScalarKey;
+                Read3dsKeyHeader(k);
+                k->value = ReadFloat3ds();
+                key = k;
+                break;
+            }
+            case TrackKind::Roll: {
+                auto* k = new ScalarKey;
+                Read3dsKeyHeader(k);
+                k->value = ReadFloat3ds() * -0.017453294f;
+                key = k;
+                break;
+            }
         }
         key->frame = frame;
         keys.push_back(key);
     }
-    std::stable_sort(keys.begin(), keys.end(), [](const TrackKey* a, const TrackKey* b) { return a->frame < b->frame; });
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const TrackKey* a, const TrackKey* b) { return a->frame < b->frame; });
     for (TrackKey* key : keys) track->Insert(key, key->frame);
 }
 

@@ -36,9 +36,9 @@ public:
     void Update(const uint8_t* keys, CameraNode* camera);
     void UpdateZoom(const uint8_t* keys, CameraNode* camera);
 
-    Vector3 velocity;                                  // world units per frame
-    Vector3 moveAcceleration{0.04f, 0.04f, 0.06f};     // side, up, forward
-    Vector3 angularVelocity;                           // pitch, yaw, roll; radians per frame
+    Vector3 velocity;                               // world units per frame
+    Vector3 moveAcceleration{0.04f, 0.04f, 0.06f};  // side, up, forward
+    Vector3 angularVelocity;                        // pitch, yaw, roll; radians per frame
     Vector3 turnAcceleration{0.0006f, 0.0006f, 0.0008f};
     float moveDamping = 0.982f;
     float turnDamping = 0.97f;

@@ -38,8 +38,8 @@ bool MergeAlphaImage(Image* colour, Image* alpha) {
     if (alpha->width != colour->width || alpha->height != colour->height) alpha->Scale(colour->width, colour->height);
     if (alpha->format != PIXEL_GRAY8) alpha->Convert(PIXEL_GRAY8);
     if (colour->format != PIXEL_ARGB8888) colour->Convert(PIXEL_ARGB8888);
-    if (!colour->IsUsable() || !alpha->IsUsable() || alpha->format != PIXEL_GRAY8 ||
-        colour->format != PIXEL_ARGB8888 || alpha->pixelCount != colour->pixelCount)
+    if (!colour->IsUsable() || !alpha->IsUsable() || alpha->format != PIXEL_GRAY8 || colour->format != PIXEL_ARGB8888 ||
+        alpha->pixelCount != colour->pixelCount)
         return false;
     for (int32_t i = 0; i < colour->pixelCount; ++i) colour->pixels[size_t(i) * 4 + 3] = alpha->pixels[i];
     return true;
@@ -198,8 +198,7 @@ bool Font::PackGlyphs(const Image* image, Image* target, const char* characters,
     return false;
 }
 
-template <typename PlaceGlyph>
-void Font::Lay(float x, float y, const char* text, PlaceGlyph place) const {
+template <typename PlaceGlyph> void Font::Lay(float x, float y, const char* text, PlaceGlyph place) const {
     float px = x, py = y;
     for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
         if (*c == ' ') {

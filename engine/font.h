@@ -23,8 +23,7 @@ public:
     // The glyph picture from one file (its alpha marks the glyphs).
     Font(const char* imageFile, const char* characters, int32_t spaceWidth, int32_t spacing);
     // A colour picture plus a grey picture that becomes its alpha.
-    Font(const char* colourFile, const char* alphaFile, const char* characters, int32_t spaceWidth,
-         int32_t spacing);
+    Font(const char* colourFile, const char* alphaFile, const char* characters, int32_t spaceWidth, int32_t spacing);
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
@@ -66,8 +65,7 @@ public:
 private:
     void Release();
     // Walks the text as it is drawn: spaces, line breaks and the glyphs at their places.
-    template <typename PlaceGlyph>
-    void Lay(float x, float y, const char* text, PlaceGlyph place) const;
+    template <typename PlaceGlyph> void Lay(float x, float y, const char* text, PlaceGlyph place) const;
 };
 
 // Copies the grey levels of `alpha` (scaled to the colour picture's size when they

@@ -91,9 +91,8 @@ Spacing SpacingOf(const TrackKey* p, const TrackKey* k, const TrackKey* n) {
     return {c + rIn - c * rIn, c + rOut - c * rOut};
 }
 
-template <class Value>
-void Tangents(const TrackKey* p, const TrackKey* k, const TrackKey* n, const Value& pv, const Value& kv,
-              const Value& nv, Value& in, Value& out) {
+template <class Value> void Tangents(const TrackKey* p, const TrackKey* k, const TrackKey* n, const Value& pv,
+                                     const Value& kv, const Value& nv, Value& in, Value& out) {
     Spacing s = SpacingOf(p, k, n);
     float T = k->tension, C = k->continuity, B = k->bias;
     Value dIn = kv - pv, dOut = nv - kv;

@@ -36,7 +36,7 @@ public:
     // innerA and innerB of this (result) key for the segment from `key` to `following`.
     void ComputeInnerQuads(const RotationKey* previous, const RotationKey* key, const RotationKey* following);
 
-    Quaternion rotation;     // absolute
+    Quaternion rotation;        // absolute
     Quaternion innerA, innerB;  // work fields of the result key
 };
 

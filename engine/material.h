@@ -10,9 +10,9 @@
 class Texture;
 
 enum MaterialFlags : uint32_t {
-    MATERIAL_TRANSPARENT = 1,     // derived by UpdateTransparency
-    MATERIAL_TWO_SIDED = 2,       // set by the model import and the camera-frustum material
-    MATERIAL_SECOND_TEXTURE = 16, // set by the model import when a second texture is present
+    MATERIAL_TRANSPARENT = 1,      // derived by UpdateTransparency
+    MATERIAL_TWO_SIDED = 2,        // set by the model import and the camera-frustum material
+    MATERIAL_SECOND_TEXTURE = 16,  // set by the model import when a second texture is present
 };
 
 enum ShadeMode : int32_t { SHADE_FRUSTUM = 0, SHADE_FLAT = 1, SHADE_SMOOTH = 2 };

@@ -10,9 +10,9 @@ class Material;
 class RenderDevice;
 
 struct MeshVertex : Vertex {
-    Vector3 spare;          // copied with the vertex, otherwise the device's
-    uint32_t spareWord = 0; // likewise
-    int32_t workIndex = 0;  // used only by Mesh::Weld
+    Vector3 spare;           // copied with the vertex, otherwise the device's
+    uint32_t spareWord = 0;  // likewise
+    int32_t workIndex = 0;   // used only by Mesh::Weld
 };
 
 static_assert(sizeof(MeshVertex) == 76);

@@ -62,8 +62,14 @@ namespace {
 // A box's corners in the order the on-screen test projects them: four at the low z, then
 // the same four at the high z.
 std::array<Vector3, 8> BoxCorners(const Vector3& a, const Vector3& b) {
-    return {{{a.x, a.y, a.z}, {b.x, a.y, a.z}, {b.x, b.y, a.z}, {a.x, b.y, a.z},
-             {a.x, a.y, b.z}, {b.x, a.y, b.z}, {b.x, b.y, b.z}, {a.x, b.y, b.z}}};
+    return {{{a.x, a.y, a.z},
+             {b.x, a.y, a.z},
+             {b.x, b.y, a.z},
+             {a.x, b.y, a.z},
+             {a.x, a.y, b.z},
+             {b.x, a.y, b.z},
+             {b.x, b.y, b.z},
+             {a.x, b.y, b.z}}};
 }
 
 void DrawBoxOf(RenderDevice* device, const SceneNode& node) {

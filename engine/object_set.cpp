@@ -26,8 +26,7 @@ ObjectSet::~ObjectSet() {
 
 namespace {
 // Unlinks and deletes the items front first.
-template <class T>
-void DeleteItems(PointerList<T>& list) {
+template <class T> void DeleteItems(PointerList<T>& list) {
     while (T* item = list.Get(0)) {
         list.Remove(item);
         delete item;
@@ -170,8 +169,7 @@ public:
             if (node->kind == KFNODE_TARGET && node->object)
                 entries.push_back({node->object->name.Get(), position, node->object});
         }
-        std::sort(entries.begin(), entries.end(),
-                  [](const Entry& a, const Entry& b) { return a.name < b.name; });
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
         size_t n = entries.size();
         if (!n) return;
         // best[k][i]: the entry with the earliest position in [i, i + 2^k).
@@ -190,9 +188,8 @@ public:
         // The names that begin with the prefix follow one another from its lower bound.
         auto low = std::lower_bound(entries.begin(), entries.end(), prefix,
                                     [](const Entry& e, const std::string& p) { return e.name < p; });
-        auto high = std::partition_point(low, entries.end(), [&prefix](const Entry& e) {
-            return e.name.compare(0, prefix.size(), prefix) == 0;
-        });
+        auto high = std::partition_point(
+            low, entries.end(), [&prefix](const Entry& e) { return e.name.compare(0, prefix.size(), prefix) == 0; });
         size_t lo = size_t(low - entries.begin()), hi = size_t(high - entries.begin());
         if (hi <= lo) return nullptr;
         size_t k = 0;

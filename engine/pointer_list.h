@@ -3,8 +3,7 @@
 #pragma once
 #include <cstdint>
 
-template <class T>
-class PointerList {
+template <class T> class PointerList {
 public:
     struct Link {
         Link* next;

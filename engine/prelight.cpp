@@ -73,7 +73,8 @@ void PrelightMeshObjects(Scene* scene, MeshObject* const* objects, int32_t count
             ComputeClampedLight(diffuse, light, vertex.position, vertex.normal);
             colour = colour.Plus(diffuse);
             Vector3 at = vertex.position.Transformed(object->world);
-            if (!(test ? test(context, lightWorld, at) : IsShadowed(scene, lightWorld, at))) colour = colour.Plus(lightColour);
+            if (!(test ? test(context, lightWorld, at) : IsShadowed(scene, lightWorld, at)))
+                colour = colour.Plus(lightColour);
             ClampColour(colour);
             vertex.r = colour.x;
             vertex.g = colour.y;

@@ -85,9 +85,8 @@ void ConvertMatrixAxes(Matrix4& m) {
     float a[3][3];
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) a[r][c] = m.At(r, c);
-    const float rows[3][3] = {{a[0][0], -a[0][2], a[0][1]},
-                              {-a[2][0], a[2][2], -a[2][1]},
-                              {a[1][0], -a[1][2], a[1][1]}};
+    const float rows[3][3] = {
+        {a[0][0], -a[0][2], a[0][1]}, {-a[2][0], a[2][2], -a[2][1]}, {a[1][0], -a[1][2], a[1][1]}};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c) m.At(r, c) = rows[r][c];
 }

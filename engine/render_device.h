@@ -186,7 +186,7 @@ public:
     virtual void Reserved40() {}                                         // 40
     virtual void Reserved41() {}                                         // 41
     virtual void DrawRect(ScreenRect* rect) = 0;                         // 42
-// clang-format on
+    // clang-format on
 
     // Helpers of the program's own, not operations of the plug-in.
     void SetViewportRect(int32_t x, int32_t y, int32_t width, int32_t height);

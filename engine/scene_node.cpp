@@ -189,35 +189,30 @@ int Scene::CollectVisible(CameraNode* camera) {
 
     for (SceneNode* n = this; n; n = NextInWalk(n, parent, !(n->flags & NODEFLAG_NO_DESCEND))) {
         switch (n->kind) {
-        case NODE_LIGHT:
-            push(lightList, n);
-            break;
-        case NODE_NAMETAG:
-            if (!(n->flags & NODEFLAG_HIDDEN)) {
+            case NODE_LIGHT: push(lightList, n); break;
+            case NODE_NAMETAG:
+                if (!(n->flags & NODEFLAG_HIDDEN)) {
+                    push(renderList, n);
+                    if (n->radius > largestRadius) largestRadius = n->radius;
+                }
+                break;
+            case NODE_EXTRA: push(extraList, n); break;
+            case NODE_CAMERA:
+            case NODE_MESH:
+            case NODE_KIND7: {
+                if (n->flags & NODEFLAG_HIDDEN) break;
+                if (n->boundsFlags & BOUNDS_RANGE_LIMITED) {
+                    Vector3 d = n->WorldPosition().Minus(eye);
+                    float depth = d.Dot(forward);
+                    if (d.Length() > camera->radius + n->radius) break;
+                    if (depth < -n->radius) break;  // wholly behind the camera
+                    if (depth > camera->farDistance + n->radius) break;
+                }
                 push(renderList, n);
                 if (n->radius > largestRadius) largestRadius = n->radius;
+                break;
             }
-            break;
-        case NODE_EXTRA:
-            push(extraList, n);
-            break;
-        case NODE_CAMERA:
-        case NODE_MESH:
-        case NODE_KIND7: {
-            if (n->flags & NODEFLAG_HIDDEN) break;
-            if (n->boundsFlags & BOUNDS_RANGE_LIMITED) {
-                Vector3 d = n->WorldPosition().Minus(eye);
-                float depth = d.Dot(forward);
-                if (d.Length() > camera->radius + n->radius) break;
-                if (depth < -n->radius) break;  // wholly behind the camera
-                if (depth > camera->farDistance + n->radius) break;
-            }
-            push(renderList, n);
-            if (n->radius > largestRadius) largestRadius = n->radius;
-            break;
-        }
-        default:
-            break;
+            default: break;
         }
     }
 

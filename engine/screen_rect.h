@@ -23,8 +23,8 @@ struct ScreenRect {
     Material* material = nullptr;
     Vertex corner0;
     Vertex corner1;
-    float rhw = 1.0f;        // carried for the render device
-    uint32_t rectWord = 0;   // likewise
+    float rhw = 1.0f;       // carried for the render device
+    uint32_t rectWord = 0;  // likewise
 
 private:
     Material* ownedMaterial = nullptr;

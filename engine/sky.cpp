@@ -54,8 +54,8 @@ void DropUntexturedLayerPolygons(Mesh& layer, const Material materials[2], const
 }  // namespace
 
 Sky::Sky(const char* side1, const char* side2, const char* side3, const char* side4, const char* layer1,
-         const char* layer2, float upperScale_, float lowerScale_, float upperSwaySpeed_,
-         float upperSwayAmplitude_, float lowerSwaySpeed_, float lowerSwayAmplitude_, float heightOffset_)
+         const char* layer2, float upperScale_, float lowerScale_, float upperSwaySpeed_, float upperSwayAmplitude_,
+         float lowerSwaySpeed_, float lowerSwayAmplitude_, float heightOffset_)
     : upperScale(upperScale_),
       lowerScale(lowerScale_),
       upperSwaySpeed(upperSwaySpeed_),
@@ -133,9 +133,9 @@ bool Sky::Build(float r, int32_t segments, int32_t rings, const char* const file
         double phi = pi * k / S;
         for (int32_t j = 0; j < R; ++j) {
             double theta = 2 * pi * j / R;
-            position[size_t((k - 1) * R + j)] = Vector3(float(r * std::sin(phi) * std::sin(theta)),
-                                                        float(r * std::cos(phi)),
-                                                        float(r * std::sin(phi) * std::cos(theta)));
+            position[size_t((k - 1) * R + j)] =
+                Vector3(float(r * std::sin(phi) * std::sin(theta)), float(r * std::cos(phi)),
+                        float(r * std::sin(phi) * std::cos(theta)));
         }
     }
     position[size_t(top)] = {0, r, 0};
@@ -332,8 +332,8 @@ int Sky::Render(RenderDevice* device, CameraNode* camera) {
 }
 
 void CreateSky(const char* side1, const char* side2, const char* side3, const char* side4, const char* layer1,
-               const char* layer2, float upperScale, float lowerScale, float upperSwaySpeed,
-               float upperSwayAmplitude, float lowerSwaySpeed, float lowerSwayAmplitude, float heightOffset) {
+               const char* layer2, float upperScale, float lowerScale, float upperSwaySpeed, float upperSwayAmplitude,
+               float lowerSwaySpeed, float lowerSwayAmplitude, float heightOffset) {
     // One sky at a time: a second would stay hanging in the scene, drawn and never freed.
     DestroySky();
     sky = new Sky(side1, side2, side3, side4, layer1, layer2, upperScale, lowerScale, upperSwaySpeed,

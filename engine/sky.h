@@ -60,8 +60,8 @@ extern CameraNode sky_camera;
 
 // A new sky (replacing one that exists) hung in sky_scene with sky_camera.
 void CreateSky(const char* side1, const char* side2, const char* side3, const char* side4, const char* layer1,
-               const char* layer2, float upperScale, float lowerScale, float upperSwaySpeed,
-               float upperSwayAmplitude, float lowerSwaySpeed, float lowerSwayAmplitude, float heightOffset);
+               const char* layer2, float upperScale, float lowerScale, float upperSwaySpeed, float upperSwayAmplitude,
+               float lowerSwaySpeed, float lowerSwayAmplitude, float heightOffset);
 void DestroySky();
 void UploadSky(RenderDevice* device);
 // Draws the sky behind everything, seen with the game camera's rotation and field of view.

@@ -123,7 +123,8 @@ void Texture::BuildMipmaps() {
                             sum[2] += entry[2];
                         }
                     }
-                    int32_t r = int32_t(sum[0] >> (2 * L)), g = int32_t(sum[1] >> (2 * L)), b = int32_t(sum[2] >> (2 * L));
+                    int32_t r = int32_t(sum[0] >> (2 * L)), g = int32_t(sum[1] >> (2 * L)),
+                            b = int32_t(sum[2] >> (2 * L));
                     int32_t best = 0, bestDistance = 1 << 24;
                     for (int32_t i = 0; i < 256; ++i) {
                         const uint8_t* entry = palette + 3 * i;

@@ -11,10 +11,10 @@
 class RenderDevice;
 
 enum TextureFlags : uint32_t {
-    TEXTURE_FLAG_0 = 1,    // carried for the render device
-    TEXTURE_MIPMAPS = 2,   // build the mip chain
-    TEXTURE_FLAG_2 = 4,    // carried for the render device
-    TEXTURE_FLAG_3 = 8,    // carried for the render device
+    TEXTURE_FLAG_0 = 1,   // carried for the render device
+    TEXTURE_MIPMAPS = 2,  // build the mip chain
+    TEXTURE_FLAG_2 = 4,   // carried for the render device
+    TEXTURE_FLAG_3 = 8,   // carried for the render device
 };
 
 constexpr int32_t TEXTURE_MAX_SIDE = 256;

@@ -27,6 +27,4 @@ Vector3 NormalizedVector(const Vector3& v) {
 
 void CrossProduct(Vector3& out, const Vector3& a, const Vector3& b) { out = Cross(a, b); }
 
-Vector3 TriangleNormal(const Vector3& a, const Vector3& b, const Vector3& c) {
-    return Cross(b.Minus(a), c.Minus(a));
-}
+Vector3 TriangleNormal(const Vector3& a, const Vector3& b, const Vector3& c) { return Cross(b.Minus(a), c.Minus(a)); }

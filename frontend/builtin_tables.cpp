@@ -87,19 +87,19 @@ const ArenaEntry arena_table[ARENA_COUNT] = {
 };
 
 const uint8_t default_keys[KEY_ACTION_COUNT] = {
-    SCAN_LEFT,  // BIND_TURN_LEFT
-    SCAN_RIGHT,  // BIND_TURN_RIGHT
-    SCAN_W,  // BIND_FORWARD
-    SCAN_S,  // BIND_BACKWARD
-    SCAN_R,  // BIND_RELOAD_HOPPER
-    SCAN_E,  // BIND_RELOAD_CO2
-    SCAN_Z,  // BIND_STRAFE
-    SCAN_SPACE,  // BIND_SHOOT
-    SCAN_A,  // BIND_STRAFE_LEFT
-    SCAN_D,  // BIND_STRAFE_RIGHT
-    SCAN_O,  // BIND_LOOK_UP
-    SCAN_L,  // BIND_LOOK_DOWN
-    SCAN_C,  // BIND_CRAWL
+    SCAN_LEFT,        // BIND_TURN_LEFT
+    SCAN_RIGHT,       // BIND_TURN_RIGHT
+    SCAN_W,           // BIND_FORWARD
+    SCAN_S,           // BIND_BACKWARD
+    SCAN_R,           // BIND_RELOAD_HOPPER
+    SCAN_E,           // BIND_RELOAD_CO2
+    SCAN_Z,           // BIND_STRAFE
+    SCAN_SPACE,       // BIND_SHOOT
+    SCAN_A,           // BIND_STRAFE_LEFT
+    SCAN_D,           // BIND_STRAFE_RIGHT
+    SCAN_O,           // BIND_LOOK_UP
+    SCAN_L,           // BIND_LOOK_DOWN
+    SCAN_C,           // BIND_CRAWL
     SCAN_LEFT_SHIFT,  // BIND_RUN
 };
 
@@ -121,18 +121,18 @@ const BindingDescription binding_descriptions[KEY_ACTION_COUNT] = {
 };
 
 const char key_names[KEY_NAME_COUNT][30] = {
-    "Key x00", "Esc", "1 Key", "2 Key", "3 Key", "4 Key", "5 Key", "6 Key",                    // 00
-    "7 Key", "8 Key", "9 Key", "0 Key", "Key x0C", "Key x0D", "Backspace", "Tab",              // 08
-    "Q Key", "W Key", "E Key", "R Key", "T Key", "Y Key", "U Key", "I Key",                    // 10
-    "O Key", "P Key", "Key x1A", "Key x1B", "Enter", "Ctrl", "A Key", "S Key",                 // 18
-    "D Key", "F Key", "G Key", "H Key", "J Key", "K Key", "L Key", "Key x27",                  // 20
-    "Key x28", "Key x29", "Left Shift", "Key x2B", "Z Key", "X Key", "C Key", "V Key",         // 28
-    "B Key", "N Key", "M Key", "Key x33", "Key x34", "Key x35", "Right Shift", "Key x37",       // 30
-    "Alt", "Space", "Caps Lock", "F1 Key", "F2 Key", "F3 Key", "F4 Key", "F5 Key",             // 38
-    "F6 Key", "F7 Key", "F8 Key", "F9 Key", "F10 Key", "Num Lock", "Key x46", "Home",          // 40
-    "Up Arrow", "Page Up", "Key x4A", "Left Arrow", "Center", "Right Arrow", "Key x4E", "End", // 48
-    "Down Key", "Page Down", "Insert", "Delete", "Key x54", "Key x55", "Key x56", "F11 Key",   // 50
-    "F12 Key", "Key x59", "Right Ctrl", "Key x5B", "Right Alt", "Key x5D", "Key x5E", "Key x5F", // 58
+    "Key x00",  "Esc",       "1 Key",      "2 Key",      "3 Key",     "4 Key",       "5 Key",       "6 Key",    // 00
+    "7 Key",    "8 Key",     "9 Key",      "0 Key",      "Key x0C",   "Key x0D",     "Backspace",   "Tab",      // 08
+    "Q Key",    "W Key",     "E Key",      "R Key",      "T Key",     "Y Key",       "U Key",       "I Key",    // 10
+    "O Key",    "P Key",     "Key x1A",    "Key x1B",    "Enter",     "Ctrl",        "A Key",       "S Key",    // 18
+    "D Key",    "F Key",     "G Key",      "H Key",      "J Key",     "K Key",       "L Key",       "Key x27",  // 20
+    "Key x28",  "Key x29",   "Left Shift", "Key x2B",    "Z Key",     "X Key",       "C Key",       "V Key",    // 28
+    "B Key",    "N Key",     "M Key",      "Key x33",    "Key x34",   "Key x35",     "Right Shift", "Key x37",  // 30
+    "Alt",      "Space",     "Caps Lock",  "F1 Key",     "F2 Key",    "F3 Key",      "F4 Key",      "F5 Key",   // 38
+    "F6 Key",   "F7 Key",    "F8 Key",     "F9 Key",     "F10 Key",   "Num Lock",    "Key x46",     "Home",     // 40
+    "Up Arrow", "Page Up",   "Key x4A",    "Left Arrow", "Center",    "Right Arrow", "Key x4E",     "End",      // 48
+    "Down Key", "Page Down", "Insert",     "Delete",     "Key x54",   "Key x55",     "Key x56",     "F11 Key",  // 50
+    "F12 Key",  "Key x59",   "Right Ctrl", "Key x5B",    "Right Alt", "Key x5D",     "Key x5E",     "Key x5F",  // 58
 };
 
 const char* KeyName(uint8_t scanCode) {

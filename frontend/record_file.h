@@ -7,7 +7,6 @@
 
 #include "support/byte_order.h"
 
-
 // A record file opened for reading: a 4-byte count, then the records. The records taken
 // are the whole ones the file holds, whatever its count says, so a damaged count neither
 // reads past the end nor asks for an absurd allocation.

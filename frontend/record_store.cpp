@@ -6,9 +6,7 @@
 // Stable and descending by key, like building the list level by level from the greatest
 // key down, but it places every record whatever the stored counters, so no key can keep it
 // walking for ever.
-template <typename Record>
-template <typename KeyFn>
-void RecordStore<Record>::SortDescending(KeyFn key) {
+template <typename Record> template <typename KeyFn> void RecordStore<Record>::SortDescending(KeyFn key) {
     if (records.size() < 2) return;
     std::vector<float> keys(records.size());
     for (size_t i = 0; i < records.size(); ++i) keys[i] = key(records[i]);

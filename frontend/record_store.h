@@ -24,12 +24,8 @@ public:
 
     // Null outside 0 .. Count() - 1. The pointer stays valid until a Set that grows the
     // list or a sort, both of which replace the array.
-    Record* Get(int32_t index) {
-        return index >= 0 && index < Count() ? &records[size_t(index)] : nullptr;
-    }
-    const Record* Get(int32_t index) const {
-        return index >= 0 && index < Count() ? &records[size_t(index)] : nullptr;
-    }
+    Record* Get(int32_t index) { return index >= 0 && index < Count() ? &records[size_t(index)] : nullptr; }
+    const Record* Get(int32_t index) const { return index >= 0 && index < Count() ? &records[size_t(index)] : nullptr; }
 
     // Stores a copy at `index`; past the end the list grows with zero-filled records up to
     // it. Appending is Set(Count(), record). A negative index, or a growth that cannot be
@@ -138,3 +134,6 @@ PlayerStore& GetPlayerStore();
 WeaponStore& GetWeaponStore();
 ArenaStore& GetArenaStore();
 KeyboardStore& GetKeyboardStore();
+
+// The records of the player store whose `human` flag is set.
+int32_t CountHumanPlayers();

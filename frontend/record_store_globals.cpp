@@ -27,3 +27,11 @@ PlayerStore& GetPlayerStore() { return Stores().player; }
 WeaponStore& GetWeaponStore() { return Stores().weapon; }
 ArenaStore& GetArenaStore() { return Stores().arena; }
 KeyboardStore& GetKeyboardStore() { return Stores().keyboard; }
+
+int32_t CountHumanPlayers() {
+    const PlayerStore& players = GetPlayerStore();
+    int32_t humans = 0;
+    for (int32_t i = 0; i < players.Count(); ++i)
+        if (players.Get(i)->human != 0) ++humans;
+    return humans;
+}

@@ -27,8 +27,8 @@ struct PlayerRecord {
     char description[127];
     uint8_t rosterGroup;
     uint8_t male;
-    uint8_t model;  // 0..3: male1, male2, female1, female2
-    uint8_t human;  // 1 for a player made on the create-player screen
+    uint8_t model;      // 0..3: male1, male2, female1, female2
+    uint8_t human;      // 1 for a player made on the create-player screen
     uint8_t unused[3];  // kept as read, so a file is rewritten byte for byte
     int32_t games;
     int32_t scoredAgainst;
@@ -62,7 +62,7 @@ struct ArenaRecord {
     char size[15];
     char description[400];
     char tips[1024];
-    uint8_t model;  // 0..4: bunker, gloomy, irish, hilltop, ghetto
+    uint8_t model;    // 0..4: bunker, gloomy, irish, hilltop, ghetto
     uint8_t arenaId;  // the arena's voice group
     int32_t games;
     int32_t scoredAgainst;

@@ -27,7 +27,7 @@ const SoundFileTable GAME_MUSIC_FILES[] = {
 };
 
 const SoundFileTable ARENA_VOICE_FILES[] = {
-    {"Voice.dat/arenas/BUNKER.WAV"}, {"Voice.dat/arenas/GLOOMY.WAV"}, {"Voice.dat/arenas/IRISH.WAV"},
+    {"Voice.dat/arenas/BUNKER.WAV"},  {"Voice.dat/arenas/GLOOMY.WAV"}, {"Voice.dat/arenas/IRISH.WAV"},
     {"Voice.dat/arenas/HILLTOP.WAV"}, {"Voice.dat/arenas/GHETTO.WAV"},
 };
 
@@ -62,14 +62,12 @@ WeaponVoiceBank* weapon_voices = nullptr;
 ArenaVoiceBank* arena_voices = nullptr;
 EffectsBank* effect_sounds = nullptr;
 
-template <typename Bank>
-Bank* GetBank(Bank*& bank) {
+template <typename Bank> Bank* GetBank(Bank*& bank) {
     if (!bank) bank = new (std::nothrow) Bank;
     return bank;
 }
 
-template <typename Bank>
-void FreeBank(Bank*& bank) {
+template <typename Bank> void FreeBank(Bank*& bank) {
     delete bank;
     bank = nullptr;
 }
@@ -95,7 +93,7 @@ float SoundBank::VolumeOverride() { return -1.0f; }
 void SoundBank::LoadGroups(const SoundFileTable* table, int32_t groupCount) {
     for (int32_t g = 0; g < groupCount && g < SOUND_BANK_GROUPS; ++g) {
         SoundGroup& group = groups[g];
-        group.sounds = new (std::nothrow) Sound*[SOUND_BANK_VARIATIONS]{};
+        group.sounds = new (std::nothrow) Sound* [SOUND_BANK_VARIATIONS] {};
         if (!group.sounds) continue;
         for (int32_t v = 0; v < SOUND_BANK_VARIATIONS; ++v) {
             const char* name = table[g][v];

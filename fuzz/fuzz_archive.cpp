@@ -69,6 +69,22 @@ void ReadWhole(const std::string& path) {
 
 }  // namespace
 
+// The seed with members large enough for the helper threads is bigger than libFuzzer's
+// default input length; unless the command line sets -max_len, inputs may reach 1 MiB, so
+// that seed's runs and their mutations are not cut short of the shared decoding.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    for (int i = 1; i < *argc; ++i)
+        if (std::strncmp((*argv)[i], "-max_len=", 9) == 0) return 0;
+    static std::vector<char*> arguments;
+    static char maxLen[] = "-max_len=1048576";
+    arguments.assign(*argv, *argv + *argc);
+    arguments.push_back(maxLen);
+    arguments.push_back(nullptr);
+    *argc += 1;
+    *argv = arguments.data();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     InWorkDir inside;
     lstream().CloseArchive();  // the directory must be read from this input

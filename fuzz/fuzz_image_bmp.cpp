@@ -1,4 +1,6 @@
 #include "fuzz/fuzz_image_common.h"
 #include "support/codecs/bmp_codec.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzImageDecode(LoadBmpMemory, data, size); }
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return FuzzImageDecode(LoadBmpMemory, data, size);
+}

@@ -6,8 +6,7 @@
 
 #include "support/image.h"
 
-template <typename Loader>
-int FuzzImageDecode(Loader load, const uint8_t* data, size_t size) {
+template <typename Loader> int FuzzImageDecode(Loader load, const uint8_t* data, size_t size) {
     Image image;
     if (!load(&image, data, size)) return 0;
     // Keep each input cheap: large pictures are decoded, not processed further.

@@ -8,6 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         options.scaleMode = data[size - 1] % 3;
         options.budgetKilobytes = 24 + data[size - 1];
     }
-    return FuzzImageDecode([&options](Image* image, const uint8_t* d, size_t n) { return LoadJpegMemory(image, &options, d, n); },
-                           data, size);
+    return FuzzImageDecode(
+        [&options](Image* image, const uint8_t* d, size_t n) { return LoadJpegMemory(image, &options, d, n); }, data,
+        size);
 }

@@ -8,6 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PngLoadOptions options;
     if (data[0] % 3 == 1) options.screenGamma = 2.2f;
     if (data[0] % 3 == 2) options.backgroundGreen = 0.5f;
-    return FuzzImageDecode([&options](Image* image, const uint8_t* d, size_t n) { return LoadPngMemory(image, &options, d, n); },
-                           data + 1, size - 1);
+    return FuzzImageDecode(
+        [&options](Image* image, const uint8_t* d, size_t n) { return LoadPngMemory(image, &options, d, n); }, data + 1,
+        size - 1);
 }

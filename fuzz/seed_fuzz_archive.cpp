@@ -1,5 +1,6 @@
 // Writes the seed corpus of fuzz_archive into the folder given: archives made by the packer
-// with members of every kind, and a few damaged ones, each as it is and as a clear image.
+// with members of every kind, and a few damaged ones, each as it is and as a clear image. The
+// seed with the large members is some 430 KB; fuzz_archive raises libFuzzer's -max_len to fit.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -96,6 +97,16 @@ int main(int argc, char** argv) {
         writer.Add(Member("CASE", Text(6), PackCompression::Never, true));
         writer.Add(Member(std::string(260, 'n'), Text(3), PackCompression::Never, true));
         save("long-preamble.dat", writer.Build());
+    }
+    {
+        // Members of 128 KiB and more: enciphered ones are decoded in parts shared with the
+        // helper threads. A noise member stored as it is, one packed although it grows, and
+        // one whose length leaves a tail that is no whole block.
+        ArchiveWriter writer;
+        writer.Add(Member("big/noise.bin", Noise(160 * 1024, 7), PackCompression::Never, true));
+        writer.Add(Member("big/packed.bin", Noise(136 * 1024, 9), PackCompression::Always, true));
+        writer.Add(Member("big/tail.bin", Noise(128 * 1024 + 5, 11), PackCompression::Never, true));
+        save("large-members.dat", writer.Build());
     }
     std::printf("%d seeds written\n", written);
     return written == attempted ? 0 : 1;

@@ -31,8 +31,8 @@ inline std::string LE32(uint32_t v) { return LE16(v) + LE16(v >> 16); }
 // given.
 inline std::string BitmapFileBytes(int32_t width, int32_t height, uint32_t bits, uint32_t compression,
                                    const std::string& table, const std::string& rows) {
-    std::string info = LE32(40) + LE32(uint32_t(width)) + LE32(uint32_t(height)) + LE16(1) + LE16(bits) + LE32(compression) +
-                       std::string(20, '\0');
+    std::string info = LE32(40) + LE32(uint32_t(width)) + LE32(uint32_t(height)) + LE16(1) + LE16(bits) +
+                       LE32(compression) + std::string(20, '\0');
     std::string body = info + table + rows;
     return "BM" + LE32(uint32_t(14 + body.size())) + LE32(0) + LE32(uint32_t(14 + info.size() + table.size())) + body;
 }

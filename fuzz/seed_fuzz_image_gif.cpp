@@ -30,7 +30,8 @@ std::string Screen(int width, int height, int bits) {
 }
 
 std::string Descriptor(int width, int height, int localBits) {
-    std::string d = "," + LE32(0) + LE16(uint32_t(width)) + LE16(uint32_t(height)) + char(localBits ? 0x80 | (localBits - 1) : 0);
+    std::string d =
+        "," + LE32(0) + LE16(uint32_t(width)) + LE16(uint32_t(height)) + char(localBits ? 0x80 | (localBits - 1) : 0);
     for (int i = 0; localBits && i < (1 << localBits); ++i) d += std::string{char(i), char(i), char(i)};
     return d;
 }
@@ -40,10 +41,13 @@ int main(int argc, char** argv) {
     std::string dir = SeedFolder(argc, argv);
     std::vector<uint8_t> pixels;
     for (int i = 0; i < 40; ++i) pixels.push_back(uint8_t((i * 5) % 8));
-    WriteSeed(dir, "literal.gif", Screen(8, 5, 3) + "!\xFE\x03" + "abc" + '\0' + Descriptor(8, 5, 0) + Stream(3, pixels) + ";");
+    WriteSeed(dir, "literal.gif",
+              Screen(8, 5, 3) + "!\xFE\x03" + "abc" + '\0' + Descriptor(8, 5, 0) + Stream(3, pixels) + ";");
     WriteSeed(dir, "local.gif", Screen(4, 2, 1) + Descriptor(4, 2, 4) + Stream(4, {1, 15, 3, 4, 5, 6, 7, 8}) + ";");
     // clear, 1, the next free code, end: the repeated first byte.
     WriteSeed(dir, "kwkwk.gif", Screen(3, 1, 2) + Descriptor(3, 1, 0) + std::string("\x02\x02\x8C\x0B\x00;", 6));
-    WriteSeed(dir, "two.gif", Screen(2, 2, 2) + Descriptor(2, 2, 0) + Stream(2, {1, 2, 3, 0}) + Descriptor(1, 1, 0) + Stream(2, {3}) + ";");
+    WriteSeed(
+        dir, "two.gif",
+        Screen(2, 2, 2) + Descriptor(2, 2, 0) + Stream(2, {1, 2, 3, 0}) + Descriptor(1, 1, 0) + Stream(2, {3}) + ";");
     return 0;
 }

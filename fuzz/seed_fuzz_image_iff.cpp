@@ -9,9 +9,10 @@ std::string Chunk(const char* id, const std::string& data) {
 }
 
 // Planes interleaved per row, raw or with each row as one literal byte-run group.
-std::string Ilbm(int width, int height, int planes, const std::vector<uint32_t>& indices, uint32_t camg, bool compressed) {
-    std::string header = BE16(uint32_t(width)) + BE16(uint32_t(height)) + LE32(0) + char(planes) + '\0' + char(compressed) +
-                         std::string(9, '\0');
+std::string Ilbm(int width, int height, int planes, const std::vector<uint32_t>& indices, uint32_t camg,
+                 bool compressed) {
+    std::string header = BE16(uint32_t(width)) + BE16(uint32_t(height)) + LE32(0) + char(planes) + '\0' +
+                         char(compressed) + std::string(9, '\0');
     const size_t planeBytes = (size_t(width) + 15) / 16 * 2;
     std::string body;
     for (int y = 0; y < height; ++y) {
@@ -19,14 +20,16 @@ std::string Ilbm(int width, int height, int planes, const std::vector<uint32_t>&
         for (int p = 0; p < planes; ++p) {
             std::string plane(planeBytes, '\0');
             for (int x = 0; x < width; ++x)
-                if ((indices[size_t(y * width + x) % indices.size()] >> p) & 1) plane[size_t(x) / 8] |= char(0x80 >> (x % 8));
+                if ((indices[size_t(y * width + x) % indices.size()] >> p) & 1)
+                    plane[size_t(x) / 8] |= char(0x80 >> (x % 8));
             row += plane;
         }
         body += compressed ? char(row.size() - 1) + row : row;
     }
     std::string cmap;
     for (int i = 0; i < 32; ++i) cmap += std::string{char(i * 8), char(255 - i * 8), char(i * 3)};
-    std::string chunks = Chunk("BMHD", header) + Chunk("CMAP", cmap) + (camg ? Chunk("CAMG", BE32(camg)) : "") + Chunk("BODY", body);
+    std::string chunks =
+        Chunk("BMHD", header) + Chunk("CMAP", cmap) + (camg ? Chunk("CAMG", BE32(camg)) : "") + Chunk("BODY", body);
     return "FORM" + BE32(uint32_t(chunks.size() + 4)) + "ILBM" + chunks;
 }
 }  // namespace

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     std::string dir = SeedFolder(argc, argv);
     std::string palette(768, '\0');
     for (int i = 0; i < 768; ++i) palette[size_t(i)] = char(i);
-    WriteSeed(dir, "indexed.pcx", Header(2, 1, 1, 4) + std::string("\x05\xC4\x01\x07\x02\x03\xC2\x09", 8) + "\x0C" + palette);
+    WriteSeed(dir, "indexed.pcx",
+              Header(2, 1, 1, 4) + std::string("\x05\xC4\x01\x07\x02\x03\xC2\x09", 8) + "\x0C" + palette);
     WriteSeed(dir, "rgb.pcx", Header(1, 1, 3, 2) + std::string("\xC2\x80\x11\x22\xC2\x33\xC6\x44", 8));
     return 0;
 }

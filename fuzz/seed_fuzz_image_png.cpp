@@ -34,12 +34,15 @@ void WritePng(const std::string& path, int colourType, int depth, bool interlace
     png_set_gAMA(png, info, 0.45455);
     png_write_info(png, info);
     const int passes = png_set_interlace_handling(png);
-    const int channels = colourType == PNG_COLOR_TYPE_RGB ? 3 : colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
-                         : colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+    const int channels = colourType == PNG_COLOR_TYPE_RGB          ? 3
+                         : colourType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                         : colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                   : 1;
     std::vector<png_byte> row(size_t(width) * channels * 2, 0);
     for (int pass = 0; pass < passes; ++pass)
         for (int y = 0; y < height; ++y) {
-            for (size_t i = 0; i < row.size(); ++i) row[i] = png_byte((i * 37 + size_t(y) * 11) & (depth < 8 ? 0x33 : 0xFF));
+            for (size_t i = 0; i < row.size(); ++i)
+                row[i] = png_byte((i * 37 + size_t(y) * 11) & (depth < 8 ? 0x33 : 0xFF));
             png_write_row(png, row.data());
         }
     png_write_end(png, nullptr);

@@ -13,8 +13,12 @@ int main(int argc, char** argv) {
     using platform::detail::RegistryKeyData;
     std::vector<RegistryKeyData> keys = {
         {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Tavrinel",
-         {{"installed", 4, std::string("\1\0\0\0", 4)}, {"location", 1, std::string("/home/p/tavrinel\0", 17)},
-          {"parameters", 1, std::string("\0", 1)}, {"raw", 1, "AB"}, {"", 3, "\x01\x02"}, {"odd", 7, "\xff"}}},
+         {{"installed", 4, std::string("\1\0\0\0", 4)},
+          {"location", 1, std::string("/home/p/tavrinel\0", 17)},
+          {"parameters", 1, std::string("\0", 1)},
+          {"raw", 1, "AB"},
+          {"", 3, "\x01\x02"},
+          {"odd", 7, "\xff"}}},
         {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Other", {{"q", 1, std::string("a \"b\" \\c\0", 10)}}}};
     std::ofstream(dir / "setup.reg", std::ios::binary) << platform::detail::FormatRegistryText(keys);
     std::ofstream(dir / "continued.reg", std::ios::binary)

@@ -9,14 +9,30 @@
 #include "engine/render_driver.h"
 #include "engine/texture.h"
 #include "engine/timer.h"
+#include "frontend/arena_info_screen.h"
+#include "frontend/character_browser_screen.h"
+#include "frontend/config_screen.h"
+#include "frontend/create_player_screen.h"
+#include "frontend/intro_screen.h"
+#include "frontend/keyboard_config_screen.h"
+#include "frontend/main_menu_screen.h"
+#include "frontend/play_now_screen.h"
+#include "frontend/player_select_screen.h"
 #include "frontend/record_seeding.h"
+#include "frontend/review_players_screen.h"
 #include "frontend/settings_file.h"
 #include "frontend/sound_bank.h"
+#include "frontend/statistics_screen.h"
+#include "frontend/tactical_research_screen.h"
+#include "frontend/top_competitors_screen.h"
+#include "frontend/top_weapons_screen.h"
+#include "frontend/weapon_info_screen.h"
 #include "game/log.h"
 #include "game/state_loop.h"
 #include "game/vertex_animation_cache.h"
 #include "menulib/logo_screens.h"
 #include "menulib/menu_fonts.h"
+#include "menulib/menu_screen.h"
 #include "menulib/mouse_pointer.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
@@ -72,7 +88,8 @@ int RunApplication(SystemInfo* info) {
     std::unique_ptr<Image> splashPicture(new (std::nothrow) Image(SPLASH_PICTURE_FILE));
     std::unique_ptr<Image> splashMask(new (std::nothrow) Image(SPLASH_MASK_FILE));
     std::unique_ptr<WObjectSplash> splash;
-    if (splashPicture && splashMask) splash.reset(new (std::nothrow) WObjectSplash(splashPicture.get(), splashMask.get()));
+    if (splashPicture && splashMask)
+        splash.reset(new (std::nothrow) WObjectSplash(splashPicture.get(), splashMask.get()));
     if (!splash || !splash->IsOk()) {
         ShowStartupError("Unable to access game data,\nplease reinstall.");
         return 1;
@@ -142,15 +159,50 @@ int RunApplication(SystemInfo* info) {
     Joystick joystick;
     pointer.scale = 1.0f;
     pointer.mouse = &mouse;
-    // The seventeen screens are built here as each of them exists.
+    // The seventeen screens.
+    IntroScreen intro;
     OrmwoodLogoScreen ormwoodLogo;
     BrenwickLogoScreen brenwickLogo;
-    ormwoodLogo.pointer = &pointer;
-    brenwickLogo.pointer = &pointer;
+    MainMenuScreen mainMenu;
+    PlayNowScreen playNow;
+    PlayerSelectScreen playerSelect;
+    CreatePlayerScreen createPlayer;
+    ConfigScreen config;
+    KeyboardConfigScreen keyboardConfig;
+    StatisticsScreen statistics;
+    ReviewPlayersScreen reviewPlayers;
+    TopCompetitorsScreen topCompetitors;
+    TopWeaponsScreen topWeapons;
+    TacticalResearchScreen tacticalResearch;
+    CharacterBrowserScreen characterBrowser;
+    WeaponInfoScreen weaponInfo;
+    ArenaInfoScreen arenaInfo;
     FrontEnd frontEnd;
     frontEnd.pointer = &pointer;
-    frontEnd.screens.ormwoodLogo = &ormwoodLogo;
-    frontEnd.screens.brenwickLogo = &brenwickLogo;
+    FrontEndScreens& screens = frontEnd.screens;
+    screens.intro = &intro;
+    screens.ormwoodLogo = &ormwoodLogo;
+    screens.brenwickLogo = &brenwickLogo;
+    screens.mainMenu = &mainMenu;
+    screens.playNow = &playNow;
+    screens.playerSelect = &playerSelect;
+    screens.createPlayer = &createPlayer;
+    screens.config = &config;
+    screens.keyboardConfig = &keyboardConfig;
+    screens.statistics = &statistics;
+    screens.reviewPlayers = &reviewPlayers;
+    screens.topCompetitors = &topCompetitors;
+    screens.topWeapons = &topWeapons;
+    screens.tacticalResearch = &tacticalResearch;
+    screens.characterBrowser = &characterBrowser;
+    screens.weaponInfo = &weaponInfo;
+    screens.arenaInfo = &arenaInfo;
+    for (MenuScreen* screen :
+         {screens.intro, screens.ormwoodLogo, screens.brenwickLogo, screens.mainMenu, screens.playNow,
+          screens.playerSelect, screens.createPlayer, screens.config, screens.keyboardConfig, screens.statistics,
+          screens.reviewPlayers, screens.topCompetitors, screens.topWeapons, screens.tacticalResearch,
+          screens.characterBrowser, screens.weaponInfo, screens.arenaInfo})
+        screen->pointer = &pointer;
     frontEnd.device = device;
     frontEnd.font1 = font1.get();
     frontEnd.font2 = font2.get();

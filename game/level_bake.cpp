@@ -31,8 +31,8 @@ struct Box {
         Grow(b.hi);
     }
     void Pad() {
-        float size = std::max({std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), std::fabs(hi.x), std::fabs(hi.y),
-                               std::fabs(hi.z)});
+        float size = std::max(
+            {std::fabs(lo.x), std::fabs(lo.y), std::fabs(lo.z), std::fabs(hi.x), std::fabs(hi.y), std::fabs(hi.z)});
         float pad = BOX_PAD + BOX_PAD_RELATIVE * size;
         lo = {lo.x - pad, lo.y - pad, lo.z - pad};
         hi = {hi.x + pad, hi.y + pad, hi.z + pad};
@@ -184,5 +184,6 @@ void BakeLevelLighting(ObjectSet* set, const Vector3& lightPosition, const Vecto
     for (MeshObject* object : objects)
         if (object && object->kind == NODE_MESH && object->mesh)
             occluders.push_back({object, RelativeMatrix(IdentityMatrix(), object->world), PolygonTree(*object->mesh)});
-    PrelightMeshObjects(scene, objects.data(), int32_t(objects.size()), lightPosition, lightColour, Shadowed, &occluders);
+    PrelightMeshObjects(scene, objects.data(), int32_t(objects.size()), lightPosition, lightColour, Shadowed,
+                        &occluders);
 }

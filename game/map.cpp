@@ -76,9 +76,7 @@ void Map::LoadSettingsFromMemory(const uint8_t* data, size_t size) {
     // In the file's order; a short file fills what it holds and nothing after its end.
     ByteCursor in(data, size);
     bool more = true;
-    auto point = [&](Vector3& v) {
-        more = more && in.Left() >= 12 && in.Float(v.x) && in.Float(v.y) && in.Float(v.z);
-    };
+    auto point = [&](Vector3& v) { more = more && in.Left() >= 12 && in.Float(v.x) && in.Float(v.y) && in.Float(v.z); };
     for (Vector3& v : teamSpawnPoints) point(v);
     for (Vector3& v : ffaSpawnPoints) point(v);
     point(blueBase);

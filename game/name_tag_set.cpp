@@ -51,7 +51,8 @@ void NameTagSet::SetName(int32_t slot, const char* text, Font* font, const NameT
 
     // Rows 32 x slot to 32 x slot + 30; the strip's last row is never touched.
     const int32_t first = NAME_TAG_STRIP_ROWS * slot, rows = NAME_TAG_STRIP_ROWS - 1;
-    for (int32_t y = first; y < first + rows; ++y) std::memset(texture->pixels + size_t(y) * size_t(texture->pitch), 0, 512);
+    for (int32_t y = first; y < first + rows; ++y)
+        std::memset(texture->pixels + size_t(y) * size_t(texture->pitch), 0, 512);
     font->DrawIntoImage(texture, 128.0f - font->GetTextWidth(text) / 2.0f, float(first + 8), text);
     if (colour) {
         for (int32_t y = first; y < first + rows; ++y) {

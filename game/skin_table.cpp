@@ -16,8 +16,7 @@ bool FileExists(const char* path) {
 
 namespace {
 
-template <size_t N>
-void CopyText(char (&field)[N], const char* text) {
+template <size_t N> void CopyText(char (&field)[N], const char* text) {
     std::snprintf(field, N, "%s", text ? text : "");
 }
 

@@ -16,9 +16,18 @@ MenuScreen* ScreenForState(const FrontEndScreens& s, int32_t state, bool* fontsI
     switch (state) {
         case GAMESTATE_IDLE:
         case GAMESTATE_MAINMENU: screen = s.mainMenu; break;
-        case GAMESTATE_INTRO: screen = s.intro; inOrder = true; break;
-        case GAMESTATE_BRENWICK_LOGO: screen = s.brenwickLogo; inOrder = true; break;
-        case GAMESTATE_ORMWOOD_LOGO: screen = s.ormwoodLogo; inOrder = true; break;
+        case GAMESTATE_INTRO:
+            screen = s.intro;
+            inOrder = true;
+            break;
+        case GAMESTATE_BRENWICK_LOGO:
+            screen = s.brenwickLogo;
+            inOrder = true;
+            break;
+        case GAMESTATE_ORMWOOD_LOGO:
+            screen = s.ormwoodLogo;
+            inOrder = true;
+            break;
         case GAMESTATE_STATISTICS: screen = s.statistics; break;
         case GAMESTATE_RESEARCH: screen = s.tacticalResearch; break;
         case GAMESTATE_CONFIG: screen = s.config; break;

@@ -11,7 +11,7 @@ class Log;
 struct VertexAnimation {
     char name[256] = {};  // the file it was loaded from; empty unless the load succeeded
     int32_t unused = 10;
-    int32_t frameCount = 0;   // frames actually held
+    int32_t frameCount = 0;  // frames actually held
     int32_t vertexCount = 0;
     std::vector<std::vector<Vector3>> frames;  // frameCount x vertexCount positions
 };

@@ -29,7 +29,9 @@ bool RecordInstallation(const std::string& key, const std::string& folder) {
     return ok && platform::SetRegistryDword(k, "installed", 1) == platform::REGISTRY_OK;
 }
 
-bool RemoveInstallation(const std::string& key) { return platform::DeleteRegistryKey(key.c_str()) == platform::REGISTRY_OK; }
+bool RemoveInstallation(const std::string& key) {
+    return platform::DeleteRegistryKey(key.c_str()) == platform::REGISTRY_OK;
+}
 
 int RunInstallProgram(const char* name, bool install) {
     std::string folder = platform::GetModuleFolder();

@@ -30,7 +30,8 @@ int32_t ReadRegistryDword(const char* keyPath, const char* valueName, int32_t de
     int32_t result = platform::QueryRegistryValue(key, valueName, &type, bytes, &size);
     platform::CloseRegistryKey(key);
     if (result != platform::REGISTRY_OK || type != platform::REG_DWORD) return defaultValue;
-    return int32_t(uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24));
+    return int32_t(uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) |
+                   (uint32_t(bytes[3]) << 24));
 }
 
 int32_t ReadRegistryString(const char* keyPath, const char* valueName, const char* defaultValue, char* buffer,
@@ -97,9 +98,7 @@ bool PerformAction(int32_t index) {
             else
                 platform::ShowMessageBox("Please Install the game", "Not Installed");
             return false;
-        case ACTION_OPEN:
-            platform::ShellOpen(item.actionString, nullptr, nullptr);
-            return false;
+        case ACTION_OPEN: platform::ShellOpen(item.actionString, nullptr, nullptr); return false;
         case ACTION_EXIT:
             platform::DestroyWindow(state.window);
             FreePageBitmaps();
@@ -117,8 +116,7 @@ bool PerformAction(int32_t index) {
             else
                 platform::ShowMessageBox("Please Install the game", "Not Installed");
             return false;
-        default:
-            return false;  // nothing beyond the click sound
+        default: return false;  // nothing beyond the click sound
     }
 }
 

@@ -93,7 +93,8 @@ bool ItemContains(const RollOver& item, int32_t x, int32_t y) {
 
 bool IsItemDisabled(const RollOver& item) {
     const LauncherState& state = Launcher();
-    return (item.action == ACTION_PLAY && state.playDisabled) || (item.action == ACTION_INSTALL && state.installDisabled) ||
+    return (item.action == ACTION_PLAY && state.playDisabled) ||
+           (item.action == ACTION_INSTALL && state.installDisabled) ||
            (item.action == ACTION_UNINSTALL && state.uninstallDisabled);
 }
 

@@ -77,7 +77,8 @@ void MouseClick(platform::Window window, int32_t x, int32_t y) {
 }  // namespace
 
 bool RegisterLauncherClass() {
-    return platform::IsWindowClassRegistered(LAUNCHER_CLASS) || platform::RegisterWindowClass(LAUNCHER_CLASS, LauncherWndProc);
+    return platform::IsWindowClassRegistered(LAUNCHER_CLASS) ||
+           platform::RegisterWindowClass(LAUNCHER_CLASS, LauncherWndProc);
 }
 
 void CenterWindowInWorkArea(platform::Window window, platform::Window over, int32_t width, int32_t height) {
@@ -130,9 +131,7 @@ intptr_t LauncherWndProc(platform::Window window, uint32_t message, uintptr_t wP
     ReadInstallState(state.pagePath);
     UpdateDisableFlags();
     switch (message) {
-        case platform::WM_PAINT:
-            Paint(window);
-            return 0;
+        case platform::WM_PAINT: Paint(window); return 0;
         case platform::WM_MOUSEMOVE:
             MouseMove(window, platform::PointParamX(lParam), platform::PointParamY(lParam));
             return 0;
@@ -155,8 +154,7 @@ intptr_t LauncherWndProc(platform::Window window, uint32_t message, uintptr_t wP
             if (state.window == window) state.window = nullptr;
             platform::PostQuitMessage(0);
             return 0;
-        default:
-            return platform::DefWindowProc(window, message, wParam, lParam);
+        default: return platform::DefWindowProc(window, message, wParam, lParam);
     }
 }
 

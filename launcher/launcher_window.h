@@ -7,8 +7,8 @@
 
 namespace launcher {
 
-constexpr const char* LAUNCHER_TITLE = "Launcher";      // string 103
-constexpr const char* LAUNCHER_CLASS = "LAUNCHER";      // string 109
+constexpr const char* LAUNCHER_TITLE = "Launcher";  // string 103
+constexpr const char* LAUNCHER_CLASS = "LAUNCHER";  // string 109
 constexpr const char* FIRST_PAGE = "./launcher.ini";
 constexpr uint32_t COMMAND_ABOUT = 104;
 constexpr uint32_t COMMAND_CLOSE = 105;

@@ -184,8 +184,8 @@ void ComputeVertexNormals(MeshObject* object) {
     for (int32_t i = 0; i < mesh.vertexCount; ++i) mesh.vertices[i].normal.Normalize();
 }
 
-void ApplyEnvironmentMap(const Matrix4& rotation, const Vector3& position, MeshObject* object,
-                         const CameraNode* camera, int32_t set, float vOffset) {
+void ApplyEnvironmentMap(const Matrix4& rotation, const Vector3& position, MeshObject* object, const CameraNode* camera,
+                         int32_t set, float vOffset) {
     if (!object || !object->mesh || !camera) return;
     Mesh& mesh = *object->mesh;
     Matrix4 cameraTransposed = TransposeRotation(camera->rotation);

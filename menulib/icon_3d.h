@@ -69,5 +69,5 @@ void ComputeIconRay(const DeviceRect& viewport, const CameraNode* camera, float 
 // Smooth normals weighted by corner angle.
 void ComputeVertexNormals(MeshObject* object);
 // Sphere-map coordinates of the object as the camera sees it into texture set `set`.
-void ApplyEnvironmentMap(const Matrix4& rotation, const Vector3& position, MeshObject* object,
-                         const CameraNode* camera, int32_t set, float vOffset);
+void ApplyEnvironmentMap(const Matrix4& rotation, const Vector3& position, MeshObject* object, const CameraNode* camera,
+                         int32_t set, float vOffset);

@@ -78,7 +78,8 @@ void DrawBaseLayer(RenderDevice* device, TiledImage* layer, float brightness, fl
     auto s = [time](float k) { return std::sin(k * time); };
     LayerPlan plan;
     plan.depth = 2000.0f;
-    plan.topRight = Vector3{0.3f * s(0.019f) + 0.7f, 0.4f * s(0.017f) + 0.6f, 0.4f * s(0.01f) + 0.6f}.Scaled(tint * 0.5f);
+    plan.topRight =
+        Vector3{0.3f * s(0.019f) + 0.7f, 0.4f * s(0.017f) + 0.6f, 0.4f * s(0.01f) + 0.6f}.Scaled(tint * 0.5f);
     plan.bottomLeft =
         Vector3{0.3f * s(0.018f) + 0.7f, 0.4f * s(0.011f) + 0.6f, 0.4f * s(0.018f) + 0.6f}.Scaled(tint * 0.2f);
     plan.wobbleX = 32 * s(0.0051f);
@@ -92,7 +93,8 @@ void DrawOverlayLayer(RenderDevice* device, TiledImage* layer, float brightness,
     auto p = [time](float k) { return std::sin(k * time + 5); };  // a phase of 5 radians
     LayerPlan plan;
     plan.depth = 0.8f;
-    plan.topRight = Vector3{0.3f * p(0.011f) + 0.7f, 0.4f * s(0.016f) + 0.6f, 0.4f * s(0.011f) + 0.6f}.Scaled(tint * 0.5f);
+    plan.topRight =
+        Vector3{0.3f * p(0.011f) + 0.7f, 0.4f * s(0.016f) + 0.6f, 0.4f * s(0.011f) + 0.6f}.Scaled(tint * 0.5f);
     plan.bottomLeft =
         Vector3{0.3f * p(0.013f) + 0.7f, 0.4f * s(0.012f) + 0.6f, 0.4f * s(0.013f) + 0.6f}.Scaled(tint * 0.2f);
     plan.wobbleX = 32 * p(0.0048f);
@@ -201,8 +203,7 @@ namespace {
 
 enum class Spin { Turn, SwayPlus, SwayMinus, TumblePulse, Tumble };
 
-template <typename Widget>
-void PlaceCentre(Widget* w, int32_t wobble, const ScreenMotion* motion, float time) {
+template <typename Widget> void PlaceCentre(Widget* w, int32_t wobble, const ScreenMotion* motion, float time) {
     if (w->fade == 1.0f) {
         if (wobble) {
             w->centreX = 320;
@@ -218,8 +219,7 @@ void PlaceCentre(Widget* w, int32_t wobble, const ScreenMotion* motion, float ti
     }
 }
 
-template <typename Widget>
-void SetWobble(Widget* w, int32_t wobble, float time) {
+template <typename Widget> void SetWobble(Widget* w, int32_t wobble, float time) {
     w->wobbleX = wobble ? 16 * std::sin(0.0051f * time) : 0;
     w->wobbleY = wobble ? 16 * std::sin(0.0058f * time) : 0;
 }

@@ -80,8 +80,7 @@ void TextEffect::Render(RenderDevice* device, Font* font) {
         font->scale = (letter.startScale + (letter.endScale - letter.startScale) * t) * fade;
         float d = std::hypot(x - centerX, y - centerY) / ((centerX + centerY) / 2);
         float f2 = fade * fade;
-        font->Draw(device, (d * wobbleX + x - centerX) * f2 + centerX, (d * wobbleY + y - centerY) * f2 + centerY,
-                   one);
+        font->Draw(device, (d * wobbleX + x - centerX) * f2 + centerX, (d * wobbleY + y - centerY) * f2 + centerY, one);
     }
     for (int32_t s = 0; s < TEXT_EVENT_SLOTS; ++s) {
         int32_t due = eventTimes[s];
@@ -255,6 +254,4 @@ TextEffect* PoolTextEffect(int32_t slot) {
     return slot >= 0 && slot < TEXT_EFFECT_POOL_SIZE ? Pool().effects[slot] : nullptr;
 }
 
-bool TextEffectTaken(int32_t slot) {
-    return slot >= 0 && slot < TEXT_EFFECT_POOL_SIZE && Pool().slots[slot] == 1;
-}
+bool TextEffectTaken(int32_t slot) { return slot >= 0 && slot < TEXT_EFFECT_POOL_SIZE && Pool().slots[slot] == 1; }

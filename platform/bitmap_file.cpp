@@ -105,8 +105,8 @@ Bitmap DecodeBitmapFile(const uint8_t* bytes, size_t size) {
                 const uint8_t* p = src + size_t(x) * 3;
                 pixel = (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
             } else {
-                uint32_t value = bits == 16 ? uint32_t(src[x * 2] | (src[x * 2 + 1] << 8))
-                                            : Reader{src + x * 4, 4}.U32(0);
+                uint32_t value =
+                    bits == 16 ? uint32_t(src[x * 2] | (src[x * 2 + 1] << 8)) : Reader{src + x * 4, 4}.U32(0);
                 pixel = (Channel(value, masks[0]) << 16) | (Channel(value, masks[1]) << 8) | Channel(value, masks[2]);
             }
             dst[x * 3] = uint8_t(pixel);

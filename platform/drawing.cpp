@@ -92,12 +92,9 @@ bool ReadScreen(int x, int y, int width, int height, std::vector<Colour>& out) {
 
 Colour Combine(Colour source, Colour dest, uint32_t rop) {
     switch (rop) {
-        case SRCCOPY:
-            return source;
-        case SRCPAINT:
-            return source | dest;
-        case DSTINVERT:
-            return ~dest & 0x00FFFFFFu;
+        case SRCCOPY: return source;
+        case SRCPAINT: return source | dest;
+        case DSTINVERT: return ~dest & 0x00FFFFFFu;
         default:  // NOTSRCERASE
             return ~(source | dest) & 0x00FFFFFFu;
     }

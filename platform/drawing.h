@@ -53,8 +53,8 @@ void ReleaseDC(Window window, DeviceContext dc);
 // Copies a width x height block; parts outside either surface are left alone. False
 // without a destination, for an unknown operation, or when the screen could not be read
 // (the block is then black).
-bool BitBlt(DeviceContext dest, int x, int y, int width, int height, DeviceContext source, int sourceX,
-            int sourceY, uint32_t rop);
+bool BitBlt(DeviceContext dest, int x, int y, int width, int height, DeviceContext source, int sourceX, int sourceY,
+            uint32_t rop);
 Colour GetPixel(DeviceContext dc, int x, int y);
 bool SetPixel(DeviceContext dc, int x, int y, Colour colour);
 // Fills columns left .. right - 1 and rows top .. bottom - 1.

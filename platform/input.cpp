@@ -169,9 +169,7 @@ namespace detail {
 void DispatchInputEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            DispatchKey(event.key);
-            break;
+        case SDL_KEYUP: DispatchKey(event.key); break;
         case SDL_MOUSEMOTION:
             ToGameSpace(event.motion.windowID, event.motion.x, event.motion.y, &cursor.x, &cursor.y);
             SendMouse(WM_MOUSEMOVE);
@@ -181,11 +179,8 @@ void DispatchInputEvent(const SDL_Event& event) {
             ToGameSpace(event.button.windowID, event.button.x, event.button.y, &cursor.x, &cursor.y);
             SendMouse(ButtonMessage(event.button.button, event.type == SDL_MOUSEBUTTONDOWN));
             break;
-        case SDL_MOUSEWHEEL:
-            SendMouse(WM_MOUSEWHEEL);
-            break;
-        default:
-            break;  // text events: the keyboard hook translates keys itself
+        case SDL_MOUSEWHEEL: SendMouse(WM_MOUSEWHEEL); break;
+        default: break;  // text events: the keyboard hook translates keys itself
     }
 }
 

@@ -125,10 +125,9 @@ struct Punctuation {
     char shifted;
 };
 constexpr Punctuation PUNCTUATION[] = {
-    {VK_OEM_MINUS, '-', '_'},  {VK_OEM_PLUS, '=', '+'},  {VK_OEM_4, '[', '{'},
-    {VK_OEM_6, ']', '}'},      {VK_OEM_5, '\\', '|'},    {VK_OEM_1, ';', ':'},
-    {VK_OEM_7, '\'', '"'},     {VK_OEM_3, '`', '~'},     {VK_OEM_COMMA, ',', '<'},
-    {VK_OEM_PERIOD, '.', '>'}, {VK_OEM_2, '/', '?'},     {VK_OEM_102, '\\', '|'},
+    {VK_OEM_MINUS, '-', '_'}, {VK_OEM_PLUS, '=', '+'},   {VK_OEM_4, '[', '{'},  {VK_OEM_6, ']', '}'},
+    {VK_OEM_5, '\\', '|'},    {VK_OEM_1, ';', ':'},      {VK_OEM_7, '\'', '"'}, {VK_OEM_3, '`', '~'},
+    {VK_OEM_COMMA, ',', '<'}, {VK_OEM_PERIOD, '.', '>'}, {VK_OEM_2, '/', '?'},  {VK_OEM_102, '\\', '|'},
 };
 constexpr char SHIFTED_DIGITS[] = ")!@#$%^&*(";
 

@@ -34,8 +34,8 @@ struct JoystickEffectRecord {
 
 namespace {
 
-constexpr unsigned HAPTIC_KINDS = SDL_HAPTIC_CONSTANT | SDL_HAPTIC_SINE | SDL_HAPTIC_TRIANGLE |
-                                  SDL_HAPTIC_SAWTOOTHUP | SDL_HAPTIC_SAWTOOTHDOWN;
+constexpr unsigned HAPTIC_KINDS =
+    SDL_HAPTIC_CONSTANT | SDL_HAPTIC_SINE | SDL_HAPTIC_TRIANGLE | SDL_HAPTIC_SAWTOOTHUP | SDL_HAPTIC_SAWTOOTHDOWN;
 
 bool Ready() {
     // The stick is read whether or not one of our windows has the keyboard focus: the
@@ -71,9 +71,7 @@ Sint16 HapticLevel(int32_t tenThousandths, uint32_t gain) {
     return Sint16(std::lround(v * 32767.0));
 }
 
-Uint16 Milliseconds(uint32_t microseconds) {
-    return Uint16(std::min<uint32_t>(microseconds / 1000, 0x7FFF));
-}
+Uint16 Milliseconds(uint32_t microseconds) { return Uint16(std::min<uint32_t>(microseconds / 1000, 0x7FFF)); }
 
 bool MakeHapticEffect(const JoystickEffectDesc& d, SDL_HapticEffect* e) {
     *e = SDL_HapticEffect{};
@@ -156,9 +154,7 @@ bool GetJoystickCaps(Joystick joystick, JoystickCaps* caps) {
     return true;
 }
 
-bool SetJoystickCooperativeLevel(Joystick joystick, Window window, bool) {
-    return joystick && IsWindow(window);
-}
+bool SetJoystickCooperativeLevel(Joystick joystick, Window window, bool) { return joystick && IsWindow(window); }
 
 bool SetJoystickAxisRange(Joystick joystick, int32_t axis, int32_t minimum, int32_t maximum) {
     if (!joystick || axis < 0 || axis >= joystick->axisCount || minimum >= maximum) return false;

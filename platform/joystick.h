@@ -62,15 +62,15 @@ enum JoystickWaveform : int32_t {
 struct JoystickEffectDesc {
     int32_t kind = JOYSTICK_EFFECT_CONSTANT;
     int32_t waveform = JOYSTICK_WAVE_SINE;
-    int32_t magnitude = 0;   // 0..10000
-    int32_t offset = 0;      // periodic only
-    uint32_t phase = 0;      // periodic only, hundredths of a degree
-    uint32_t periodUs = 0;   // periodic only
+    int32_t magnitude = 0;  // 0..10000
+    int32_t offset = 0;     // periodic only
+    uint32_t phase = 0;     // periodic only, hundredths of a degree
+    uint32_t periodUs = 0;  // periodic only
     uint32_t durationUs = 0;
     uint32_t samplePeriodUs = 0;
     uint32_t gain = 10000;
-    int32_t triggerButton = -1;  // none
-    int32_t axisCount = 2;       // X and Y
+    int32_t triggerButton = -1;     // none
+    int32_t axisCount = 2;          // X and Y
     int32_t direction[2] = {0, 0};  // polar: hundredths of a degree, then 0
 };
 

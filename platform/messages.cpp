@@ -26,10 +26,8 @@ bool IsInputEvent(uint32_t type) {
         case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-        case SDL_MOUSEWHEEL:
-            return true;
-        default:
-            return false;
+        case SDL_MOUSEWHEEL: return true;
+        default: return false;
     }
 }
 

@@ -63,8 +63,8 @@ uint32_t CopyCut(std::string_view text, char* buffer, uint32_t size) {
 
 }  // namespace
 
-uint32_t GetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                          uint32_t size, const char* file) {
+uint32_t GetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, uint32_t size,
+                          const char* file) {
     std::optional<std::string> value = FindValue(section, key, file);
     if (value) return CopyCut(*value, buffer, size);
     return CopyCut(Trim(defaultValue ? defaultValue : ""), buffer, size);
@@ -79,7 +79,8 @@ int32_t GetProfileInt(const char* section, const char* key, int32_t defaultValue
     if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
     if (at >= text.size() || text[at] < '0' || text[at] > '9') return defaultValue;
     uint32_t number = 0;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) number = number * 10u + uint32_t(text[at] - '0');
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+        number = number * 10u + uint32_t(text[at] - '0');
     return int32_t(negative ? 0u - number : number);
 }
 

@@ -9,8 +9,8 @@ namespace platform {
 
 // Copies the value (or the default, "" for null, when the key or the file is missing) into
 // buffer, cut to size - 1 characters and always terminated; returns the characters copied.
-uint32_t GetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                          uint32_t size, const char* file);
+uint32_t GetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, uint32_t size,
+                          const char* file);
 
 // The value's leading decimal number (an optional sign, then digits; what follows them is
 // ignored; wraps as a 32-bit value would). A missing key, an empty value or one that does

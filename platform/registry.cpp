@@ -39,7 +39,8 @@ std::optional<std::string> ReadFile(const std::string& path) {
 // "SOFTWARE\Tavrinel" and "HKEY_LOCAL_MACHINE\SOFTWARE\Tavrinel" name the same key.
 std::string FullPath(const char* path) {
     std::string p = path ? path : "";
-    if (p.size() >= std::strlen(ROOT) && SameWithoutCase(std::string_view(p).substr(0, std::strlen(ROOT)), ROOT)) return p;
+    if (p.size() >= std::strlen(ROOT) && SameWithoutCase(std::string_view(p).substr(0, std::strlen(ROOT)), ROOT))
+        return p;
     return ROOT + p;
 }
 

@@ -83,7 +83,8 @@ bool ReadData(std::string_view text, uint32_t* type, std::string* bytes) {
     }
     if (text.size() >= 5 && SameWithoutCase(text.substr(0, 4), "hex(")) {
         size_t close = text.find(')');
-        if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != ':' || close == 4) return false;
+        if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != ':' || close == 4)
+            return false;
         uint32_t value = 0;
         for (char c : text.substr(4, close - 4)) {
             int d = HexDigit(c);
@@ -119,7 +120,8 @@ bool PlainString(const RegistryValueData& value) {
 bool SameWithoutCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
     return true;
 }
 
@@ -135,8 +137,8 @@ std::vector<RegistryKeyData> ParseRegistryText(std::string_view text) {
             std::string_view part = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
             at = end == std::string_view::npos ? text.size() : end + 1;
             part = Trim(part);
-            bool continued = !part.empty() && part.back() == '\\' &&
-                             (!line.empty() || part.find("=hex") != std::string_view::npos);
+            bool continued =
+                !part.empty() && part.back() == '\\' && (!line.empty() || part.find("=hex") != std::string_view::npos);
             if (continued) {
                 line.append(part.substr(0, part.size() - 1));
                 continue;

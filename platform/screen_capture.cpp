@@ -43,8 +43,8 @@ CaptureStatus CaptureRootArea(const char* displayName, int x, int y, int width, 
     if (!display) return CAPTURE_NO_DISPLAY;
     capture_error = false;
     XErrorHandler previous = XSetErrorHandler(NoteCaptureError);
-    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height), AllPlanes,
-                              ZPixmap);
+    XImage* image =
+        XGetImage(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
     XSync(display, False);
     XSetErrorHandler(previous);
     CaptureStatus status = CAPTURE_OK;
@@ -68,12 +68,9 @@ CaptureStatus CaptureRootArea(const char* displayName, int x, int y, int width, 
 
 const char* CaptureStatusText(CaptureStatus status) {
     switch (status) {
-        case CAPTURE_OK:
-            return "";
-        case CAPTURE_NO_DISPLAY:
-            return "no display";
-        default:
-            return "capture failed";
+        case CAPTURE_OK: return "";
+        case CAPTURE_NO_DISPLAY: return "no display";
+        default: return "capture failed";
     }
 }
 

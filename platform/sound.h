@@ -17,7 +17,7 @@ using SoundBuffer = SoundBufferRecord*;
 struct SoundFormat {
     uint16_t channels = 1;  // 1 or 2
     uint32_t sampleRate = 22050;
-    uint16_t blockAlign = 2;  // channels x bitsPerSample / 8
+    uint16_t blockAlign = 2;      // channels x bitsPerSample / 8
     uint16_t bitsPerSample = 16;  // 8 (unsigned) or 16 (signed)
 };
 

@@ -15,7 +15,18 @@
 
 namespace platform {
 
+namespace {
+bool os_version_given = false;
+OsVersion given_os_version;
+}  // namespace
+
+void SetOsVersionForTesting(const OsVersion* version) {
+    os_version_given = version != nullptr;
+    if (version) given_os_version = *version;
+}
+
 OsVersion GetOsVersion() {
+    if (os_version_given) return given_os_version;
     OsVersion v;
     utsname u;
     if (uname(&u) != 0) return v;
@@ -112,8 +123,7 @@ std::string GetConsoleTitle() { return ConsoleTitle(); }
 
 void Sleep(uint32_t milliseconds) {
     timespec ts{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0) {
-    }
+    while (nanosleep(&ts, &ts) != 0) {}
 }
 
 }  // namespace platform

@@ -12,6 +12,9 @@ struct OsVersion {
     int build = 0;
 };
 OsVersion GetOsVersion();
+// Tests give the kernel version here instead of the machine's (null returns to it), so
+// what depends on it does not depend on the machine the tests run on.
+void SetOsVersionForTesting(const OsVersion* version);
 
 enum class CpuArchitecture { X86, X86_64, Arm, Arm64, Mips, Alpha, PowerPc, Other };
 CpuArchitecture GetCpuArchitecture();

@@ -13,7 +13,6 @@
 
 namespace platform {
 
-
 namespace {
 
 std::map<std::string, WindowProc>& Classes() {
@@ -44,8 +43,8 @@ SDL_Window* MakeSdlWindow(const WindowDesc& desc) {
     int w = std::max(desc.width, 1), h = std::max(desc.height, 1);
     uint32_t flags = SDL_WINDOW_HIDDEN;
     if (desc.exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-    SDL_Window* window = SDL_CreateWindow(desc.title ? desc.title : "", desc.x, desc.y, w, h,
-                                          flags | SDL_WINDOW_OPENGL);
+    SDL_Window* window =
+        SDL_CreateWindow(desc.title ? desc.title : "", desc.x, desc.y, w, h, flags | SDL_WINDOW_OPENGL);
     // A display without GL (the dummy video driver) still gets a window.
     if (!window) window = SDL_CreateWindow(desc.title ? desc.title : "", desc.x, desc.y, w, h, flags);
     return window;
@@ -75,9 +74,7 @@ bool UnregisterWindowClass(const char* className) {
     return Classes().erase(className) > 0;
 }
 
-bool IsWindowClassRegistered(const char* className) {
-    return className && Classes().count(className) > 0;
-}
+bool IsWindowClassRegistered(const char* className) { return className && Classes().count(className) > 0; }
 
 Window CreateWindow(const WindowDesc& desc) {
     if (!desc.className) return nullptr;
@@ -152,13 +149,9 @@ intptr_t SendMessage(Window window, uint32_t message, uintptr_t wParam, intptr_t
 
 intptr_t DefWindowProc(Window window, uint32_t message, uintptr_t, intptr_t) {
     switch (message) {
-        case WM_CLOSE:
-            DestroyWindow(window);
-            return 0;
-        case WM_ERASEBKGND:
-            return 1;
-        default:
-            return 0;
+        case WM_CLOSE: DestroyWindow(window); return 0;
+        case WM_ERASEBKGND: return 1;
+        default: return 0;
     }
 }
 

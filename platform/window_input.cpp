@@ -54,16 +54,12 @@ Window DeepestChild(Window window, int screenX, int screenY) {
 uintptr_t ButtonBit(uint32_t message) {
     switch (message) {
         case WM_LBUTTONDOWN:
-        case WM_LBUTTONUP:
-            return MK_LBUTTON;
+        case WM_LBUTTONUP: return MK_LBUTTON;
         case WM_RBUTTONDOWN:
-        case WM_RBUTTONUP:
-            return MK_RBUTTON;
+        case WM_RBUTTONUP: return MK_RBUTTON;
         case WM_MBUTTONDOWN:
-        case WM_MBUTTONUP:
-            return MK_MBUTTON;
-        default:
-            return 0;
+        case WM_MBUTTONUP: return MK_MBUTTON;
+        default: return 0;
     }
 }
 
@@ -88,9 +84,7 @@ void SetWindowUserData(Window window, void* data) {
 
 void* GetWindowUserData(Window window) { return IsWindow(window) ? window->userData : nullptr; }
 
-void GetClientSize(Window window, int* width, int* height) {
-    GetWindowRect(window, nullptr, nullptr, width, height);
-}
+void GetClientSize(Window window, int* width, int* height) { GetWindowRect(window, nullptr, nullptr, width, height); }
 
 void ClientToScreen(Window window, int* x, int* y) {
     int ox = 0, oy = 0;
@@ -249,7 +243,8 @@ bool SetTimer(Window window, uintptr_t id, uint32_t milliseconds) {
 
 bool KillTimer(Window window, uintptr_t id) {
     auto& timers = Timers();
-    auto it = std::find_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.window == window && t.id == id; });
+    auto it =
+        std::find_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.window == window && t.id == id; });
     if (it == timers.end()) return false;
     timers.erase(it);
     return true;
@@ -323,8 +318,7 @@ bool RouteWindowEvent(const SDL_Event& event) {
             y = event.button.y;
             break;
         }
-        default:
-            return false;
+        default: return false;
     }
     Window window = PresentedWindowOf(id);
     if (!window) return false;

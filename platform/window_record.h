@@ -23,9 +23,9 @@ struct WindowRecord {
     int id = 0;
     void* userData = nullptr;
     bool visible = false;
-    bool presented = false;    // shown on the desktop as a borderless SDL window
-    bool needsPaint = false;   // invalidated, no WM_PAINT handed out yet
-    bool needsErase = false;   // invalidated, background not erased yet
+    bool presented = false;           // shown on the desktop as a borderless SDL window
+    bool needsPaint = false;          // invalidated, no WM_PAINT handed out yet
+    bool needsErase = false;          // invalidated, background not erased yet
     BitmapRecord* surface = nullptr;  // top-level windows only: what the window shows
 };
 

@@ -9,7 +9,8 @@ PACKAGES="cmake ninja-build g++ pkg-config
   libegl-mesa0 libgl1-mesa-dri libegl-dev libgl-dev libgles-dev libopengl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   imagemagick assimp-utils libassimp-dev libstb-dev libgif-dev libsdl2-image-dev
-  espeak-ng clang-format-14 xvfb"
+  espeak-ng clang-format-14 xvfb xdotool x11-apps
+  clang libclang-rt-dev"
 
 missing=""
 for package in $PACKAGES; do

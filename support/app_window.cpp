@@ -85,27 +85,21 @@ intptr_t AppWndProc(platform::Window window, uint32_t message, uintptr_t wParam,
         case WM_CREATE:
         case WM_SIZE:
         case WM_KEYDOWN:
-        case WM_PAINT:
-            return 0;
-        case WM_ERASEBKGND:
-            return window_mode ? 1 : DefWindowProc(window, message, wParam, lParam);
-        case WM_SETCURSOR:
-            return window_mode ? 0 : DefWindowProc(window, message, wParam, lParam);
+        case WM_PAINT: return 0;
+        case WM_ERASEBKGND: return window_mode ? 1 : DefWindowProc(window, message, wParam, lParam);
+        case WM_SETCURSOR: return window_mode ? 0 : DefWindowProc(window, message, wParam, lParam);
         case WM_SYSKEYDOWN:
         case WM_SYSKEYUP:
         case WM_SYSCHAR:
         case WM_COMMAND:
         case WM_SYSCOMMAND:
         case WM_PRINT:
-        case WM_PRINTCLIENT:
-            return 0;
-        case WM_GETSHAREDPALETTE:
-            return reinterpret_cast<intptr_t>(shared_palette.data());
+        case WM_PRINTCLIENT: return 0;
+        case WM_GETSHAREDPALETTE: return reinterpret_cast<intptr_t>(shared_palette.data());
         case WM_DITHERMODE:
             if (lParam) dither_mode = int32_t(wParam);
             return dither_mode;
-        default:
-            return DefWindowProc(window, message, wParam, lParam);
+        default: return DefWindowProc(window, message, wParam, lParam);
     }
 }
 
@@ -113,21 +107,18 @@ intptr_t UtilityWndProc(platform::Window window, uint32_t message, uintptr_t wPa
     using namespace platform;
     switch (message) {
         case 0x41:
-        case 0x85:   // WM_NCPAINT
-        case 0xA0:   // WM_NCMOUSEMOVE
-        case 0xA1:   // WM_NCLBUTTONDOWN
-        case 0xA4:   // WM_NCRBUTTONDOWN
-        case 0xA7:   // WM_NCMBUTTONDOWN
+        case 0x85:  // WM_NCPAINT
+        case 0xA0:  // WM_NCMOUSEMOVE
+        case 0xA1:  // WM_NCLBUTTONDOWN
+        case 0xA4:  // WM_NCRBUTTONDOWN
+        case 0xA7:  // WM_NCMBUTTONDOWN
         case WM_MOUSEMOVE:
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN:
-        case WM_PAINT:
-            return 0;
-        case WM_ERASEBKGND:
-            return 1;
-        default:
-            return DefWindowProc(window, message, wParam, lParam);
+        case WM_PAINT: return 0;
+        case WM_ERASEBKGND: return 1;
+        default: return DefWindowProc(window, message, wParam, lParam);
     }
 }
 

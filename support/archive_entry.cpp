@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "support/archive_config.h"
 #include "support/archive_workers.h"
@@ -15,31 +16,48 @@ namespace {
 
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
-// A member is decoded in parts of this many bytes: a multiple of the scrambler's table, so
-// every part starts at table index 0 as a whole-member pass would have it there, and small
-// enough that each part is deciphered and then descrambled while it is still in the cache.
-constexpr uint32_t DECODE_PART = 16 * 1024;
-static_assert(DECODE_PART % SCRAMBLE_TABLE_SIZE == 0 && DECODE_PART % 8 == 0);
-// From this many stored bytes on, the parts are shared out to the helper threads; below it
-// waking them costs more than it saves.
+// A member is decoded in parts of ARCHIVE_PART_SIZE bytes: a multiple of the scrambler's
+// table, so every part starts at table index 0 as a whole-member pass would have it there,
+// and small enough that each part is deciphered and then descrambled while it is still in
+// the cache.
+static_assert(ARCHIVE_PART_SIZE % SCRAMBLE_TABLE_SIZE == 0 && ARCHIVE_PART_SIZE % 8 == 0);
+// From this many stored bytes on, an enciphered member's parts are shared out to the helper
+// threads; below it waking them costs more than it saves. Descrambling alone runs at memory
+// speed and is never shared.
 constexpr uint32_t SHARED_DECODE_MIN = 64 * 1024;
 
-struct MemberDecode {
-    uint8_t* bytes;
-    uint32_t length;
-    uint32_t encipheredEnd;  // the whole 8-byte blocks end here; 0 when nothing is enciphered
-    const ByteScrambler* scrambler;
-    const IceCipher* cipher;
-};
-
-void DecodePart(void* context, size_t part) {
-    const MemberDecode& m = *static_cast<const MemberDecode*>(context);
-    uint32_t begin = uint32_t(part) * DECODE_PART;
-    uint32_t end = m.length - begin < DECODE_PART ? m.length : begin + DECODE_PART;
-    uint32_t blocksEnd = end < m.encipheredEnd ? end : m.encipheredEnd;
-    if (blocksEnd > begin) m.cipher->DecryptBlocks(m.bytes + begin, (blocksEnd - begin) / 8);
-    m.scrambler->Apply(m.bytes + begin, m.bytes + begin, end - begin);
+// Deciphers the whole blocks of a part that lie before `encipheredEnd`, then descrambles it.
+void DecodePart(const IceCipher& cipher, const uint8_t* table, uint32_t encipheredEnd, uint8_t* part, uint32_t offset,
+                uint32_t size) {
+    uint32_t blocksEnd = offset + size < encipheredEnd ? offset + size : encipheredEnd;
+    if (blocksEnd > offset) cipher.DecryptBlocks(part, (blocksEnd - offset) / 8);
+    ByteScrambler::ApplyTable(table, part, part, size);
 }
+
+// The decoding of one enciphered member on the helper threads, with its own copies of the
+// keys: a helper may still finish a part that the caller took over after the caller has
+// moved on and the shared keys have changed or gone.
+class MemberDecodeJob : public ArchivePartJob {
+public:
+    MemberDecodeJob(const IceCipher& source, const ByteScrambler& scrambler)
+        : cipher(source.rounds == 8 ? 0 : source.size) {
+        if (cipher.keySchedule && cipher.rounds == source.rounds)
+            std::memcpy(cipher.keySchedule, source.keySchedule, sizeof(uint32_t) * 3 * size_t(source.rounds));
+        std::memcpy(table, scrambler.table, SCRAMBLE_TABLE_SIZE);
+    }
+    ~MemberDecodeJob() override { explicit_bzero(table, sizeof table); }
+    bool Ready() const { return cipher.keySchedule != nullptr; }
+
+    void Work(uint8_t* part, uint32_t offset, uint32_t size) const override {
+        DecodePart(cipher, table, encipheredEnd, part, offset, size);
+    }
+
+    uint32_t encipheredEnd = 0;
+
+private:
+    IceCipher cipher;
+    uint8_t table[SCRAMBLE_TABLE_SIZE];
+};
 
 }  // namespace
 
@@ -82,12 +100,20 @@ bool DecodeMemberBytes(uint32_t flags, uint8_t* bytes, uint32_t length, const By
     if (!scrambler.table || (length > 0 && !bytes)) return false;
     if (length == 0) return true;
     // Blocks are deciphered independently (code book), so the parts can go in any order.
-    MemberDecode decode{bytes, length, enciphered ? length & ~7u : 0, &scrambler, &cipher};
-    size_t parts = (size_t(length) + DECODE_PART - 1) / DECODE_PART;
-    if (length < SHARED_DECODE_MIN)
-        for (size_t part = 0; part < parts; ++part) DecodePart(&decode, part);
-    else
-        RunArchiveParts(parts, DecodePart, &decode);
+    uint32_t encipheredEnd = enciphered ? length & ~7u : 0;
+    if (enciphered && length >= SHARED_DECODE_MIN) {
+        auto job = std::make_shared<MemberDecodeJob>(cipher, scrambler);
+        if (job->Ready()) {
+            job->bytes = bytes;
+            job->length = length;
+            job->encipheredEnd = encipheredEnd;
+            RunArchiveParts(job);
+            return true;
+        }
+    }
+    for (uint32_t offset = 0; offset < length; offset += ARCHIVE_PART_SIZE)
+        DecodePart(cipher, scrambler.table, encipheredEnd, bytes + offset, offset,
+                   length - offset < ARCHIVE_PART_SIZE ? length - offset : ARCHIVE_PART_SIZE);
     return true;
 }
 
@@ -117,7 +143,8 @@ uint8_t* DecodeArchiveMember(const ArchiveEntry& entry, uint8_t* stored, const B
 
 bool MakeArchiveCipherKey(const uint8_t* table, int length, uint8_t key[8]) {
     if (!table || length != 40) return false;
-    for (int i = 0; i < 40; ++i) key[i % 8] = ARCHIVE_KEY_CONSTANT[i % 8] ^ table[i];  // later bytes replace earlier ones
+    for (int i = 0; i < 40; ++i)
+        key[i % 8] = ARCHIVE_KEY_CONSTANT[i % 8] ^ table[i];  // later bytes replace earlier ones
     return true;
 }
 

@@ -36,11 +36,14 @@ bool ByteScrambler::SetKey(const uint8_t* key, uint32_t length) {
 
 bool ByteScrambler::Apply(const uint8_t* source, uint8_t* destination, uint32_t length) const {
     if (!table || !source || !destination || length == 0) return false;
-    // Sixteen bytes at a time through local words: the table pointer lives in this object,
-    // which the destination could overlap as far as the compiler knows, so a byte loop
-    // would reload it for every byte. Each word is read before it is written, so source and
-    // destination may be the same bytes.
-    const uint8_t* key = table;
+    ApplyTable(table, source, destination, length);
+    return true;
+}
+
+void ByteScrambler::ApplyTable(const uint8_t* key, const uint8_t* source, uint8_t* destination, uint32_t length) {
+    // Sixteen bytes at a time through local words: a byte loop over a table held by pointer
+    // would reload the pointer for every byte, as the destination could overlap it. Each
+    // word is read before it is written, so source and destination may be the same bytes.
     uint32_t done = 0;
     while (done < length) {
         uint32_t run = length - done < SCRAMBLE_TABLE_SIZE ? length - done : SCRAMBLE_TABLE_SIZE;
@@ -58,5 +61,4 @@ bool ByteScrambler::Apply(const uint8_t* source, uint8_t* destination, uint32_t 
         for (; i < run; ++i) to[i] = uint8_t(from[i] ^ key[i]);
         done += run;
     }
-    return true;
 }

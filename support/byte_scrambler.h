@@ -18,6 +18,8 @@ public:
     // destination[i] = source[i] ^ table[i mod 1024]; source and destination may be the
     // same buffer. Fails, writing nothing, without a table, a buffer or a length.
     bool Apply(const uint8_t* source, uint8_t* destination, uint32_t length) const;
+    // Apply with a copy of a table of SCRAMBLE_TABLE_SIZE bytes; all pointers present.
+    static void ApplyTable(const uint8_t* table, const uint8_t* source, uint8_t* destination, uint32_t length);
 
     uint8_t* table = nullptr;
 };

@@ -1,19 +1,26 @@
 #include "support/ice_cipher.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define ICE_WIDE_PATH 1
+#else
+#define ICE_WIDE_PATH 0
+#endif
 
 namespace {
 
 // The standard tables of the cipher.
 constexpr int ICE_SMOD[4][4] = {{333, 313, 505, 369}, {379, 375, 319, 391}, {361, 445, 451, 397}, {397, 425, 395, 505}};
-constexpr int ICE_SXOR[4][4] = {{0x83, 0x85, 0x9b, 0xcd}, {0xcc, 0xa7, 0xad, 0x41}, {0x4b, 0x2e, 0xd4, 0x33}, {0xea, 0xcb, 0x2e, 0x04}};
-constexpr uint32_t ICE_PBOX[32] = {
-    0x00000001, 0x00000080, 0x00000400, 0x00002000, 0x00080000, 0x00200000, 0x01000000, 0x40000000,
-    0x00000008, 0x00000020, 0x00000100, 0x00004000, 0x00010000, 0x00800000, 0x04000000, 0x20000000,
-    0x00000004, 0x00000010, 0x00000200, 0x00008000, 0x00020000, 0x00400000, 0x08000000, 0x10000000,
-    0x00000002, 0x00000040, 0x00000800, 0x00001000, 0x00040000, 0x00100000, 0x02000000, 0x80000000};
+constexpr int ICE_SXOR[4][4] = {
+    {0x83, 0x85, 0x9b, 0xcd}, {0xcc, 0xa7, 0xad, 0x41}, {0x4b, 0x2e, 0xd4, 0x33}, {0xea, 0xcb, 0x2e, 0x04}};
+constexpr uint32_t ICE_PBOX[32] = {0x00000001, 0x00000080, 0x00000400, 0x00002000, 0x00080000, 0x00200000, 0x01000000,
+                                   0x40000000, 0x00000008, 0x00000020, 0x00000100, 0x00004000, 0x00010000, 0x00800000,
+                                   0x04000000, 0x20000000, 0x00000004, 0x00000010, 0x00000200, 0x00008000, 0x00020000,
+                                   0x00400000, 0x08000000, 0x10000000, 0x00000002, 0x00000040, 0x00000800, 0x00001000,
+                                   0x00040000, 0x00100000, 0x02000000, 0x80000000};
 constexpr int ICE_KEYROT[16] = {0, 1, 2, 3, 2, 1, 3, 0, 1, 3, 2, 0, 3, 1, 0, 2};
 
 // Static storage is zero before any constructor runs, so a cipher built during static
@@ -63,7 +70,7 @@ void InitSboxes() {
 
 inline uint32_t RoundFunction(uint32_t p, const uint32_t* subkey) {
     uint32_t tl = ((p >> 16) & 0x3ff) | (((p >> 14) | (p << 18)) & 0xffc00);  // left half expansion
-    uint32_t tr = (p & 0x3ff) | ((p << 2) & 0xffc00);                        // right half expansion
+    uint32_t tr = (p & 0x3ff) | ((p << 2) & 0xffc00);                         // right half expansion
     // Salt: swap the bits of tl and tr where the third subkey has a one.
     uint32_t al = subkey[2] & (tl ^ tr);
     uint32_t ar = al ^ tr;
@@ -86,8 +93,7 @@ inline void StoreBig(uint8_t* p, uint32_t v) {
 
 // Four independent blocks side by side: each round's table lookups wait on the previous
 // round, so interleaving lets the processor overlap them. Same result as one at a time.
-template <bool DECRYPT>
-void CryptFour(const uint32_t (*schedule)[3], int rounds, uint8_t* blocks) {
+template <bool DECRYPT> void CryptFour(const uint32_t (*schedule)[3], int rounds, uint8_t* blocks) {
     uint32_t l[4], r[4];
     for (int b = 0; b < 4; ++b) {
         l[b] = LoadBig(blocks + 8 * b);
@@ -104,6 +110,79 @@ void CryptFour(const uint32_t (*schedule)[3], int rounds, uint8_t* blocks) {
         StoreBig(blocks + 8 * b + 4, l[b]);
     }
 }
+
+#if ICE_WIDE_PATH
+// Eight blocks side by side in 256-bit vectors, four vectors at a time: the same rounds, with
+// the table lookups as vector gathers. Taken when the processor has them (AVX2).
+
+__attribute__((target("avx2"))) inline __m256i ExpandWide(__m256i x) {
+    // The low ten bits, and bits 8 .. 17 moved up to 10 .. 19.
+    return _mm256_or_si256(_mm256_and_si256(x, _mm256_set1_epi32(0x3ff)),
+                           _mm256_and_si256(_mm256_slli_epi32(x, 2), _mm256_set1_epi32(0xffc00)));
+}
+
+__attribute__((target("avx2"))) inline __m256i RoundWide(__m256i p, const uint32_t* subkey) {
+    // The left half's expansion is the right half's of p turned by 16 bits.
+    const __m256i turn16 = _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13, 2, 3, 0, 1, 6, 7, 4,
+                                            5, 10, 11, 8, 9, 14, 15, 12, 13);
+    __m256i tl = ExpandWide(_mm256_shuffle_epi8(p, turn16));
+    __m256i tr = ExpandWide(p);
+    __m256i al = _mm256_and_si256(_mm256_set1_epi32(int(subkey[2])), _mm256_xor_si256(tl, tr));
+    __m256i ar = _mm256_xor_si256(_mm256_xor_si256(al, tr), _mm256_set1_epi32(int(subkey[1])));
+    al = _mm256_xor_si256(_mm256_xor_si256(al, tl), _mm256_set1_epi32(int(subkey[0])));
+    const __m256i low = _mm256_set1_epi32(0x3ff);
+    __m256i s0 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(ice_sbox[0]), _mm256_srli_epi32(al, 10), 4);
+    __m256i s1 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(ice_sbox[1]), _mm256_and_si256(al, low), 4);
+    __m256i s2 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(ice_sbox[2]), _mm256_srli_epi32(ar, 10), 4);
+    __m256i s3 = _mm256_i32gather_epi32(reinterpret_cast<const int*>(ice_sbox[3]), _mm256_and_si256(ar, low), 4);
+    return _mm256_or_si256(_mm256_or_si256(s0, s1), _mm256_or_si256(s2, s3));
+}
+
+constexpr size_t WIDE_GROUPS = 4;
+constexpr size_t WIDE_BLOCKS = 8 * WIDE_GROUPS;
+
+// Deciphers the first count - count % WIDE_BLOCKS blocks; answers how many that was.
+__attribute__((target("avx2"))) size_t DecryptWide(const uint32_t (*schedule)[3], int rounds, uint8_t* blocks,
+                                                   size_t count) {
+    // Each 32-bit half is big-endian in the block.
+    const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5, 4,
+                                          11, 10, 9, 8, 15, 14, 13, 12);
+    size_t done = 0;
+    for (; done + WIDE_BLOCKS <= count; done += WIDE_BLOCKS) {
+        uint8_t* group = blocks + 8 * done;
+        __m256i l[WIDE_GROUPS], r[WIDE_GROUPS];
+        for (size_t g = 0; g < WIDE_GROUPS; ++g) {
+            // Four blocks per load: l0 r0 l1 r1 | l2 r2 l3 r3; the left halves and the right
+            // halves of eight blocks are then gathered into one vector each.
+            __m256 a = _mm256_castsi256_ps(
+                _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + 64 * g)), swap));
+            __m256 b = _mm256_castsi256_ps(
+                _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(group + 64 * g + 32)), swap));
+            l[g] = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0x88));
+            r[g] = _mm256_castps_si256(_mm256_shuffle_ps(a, b, 0xdd));
+        }
+        for (int i = rounds - 1; i > 0; i -= 2) {
+            for (size_t g = 0; g < WIDE_GROUPS; ++g) l[g] = _mm256_xor_si256(l[g], RoundWide(r[g], schedule[i]));
+            for (size_t g = 0; g < WIDE_GROUPS; ++g) r[g] = _mm256_xor_si256(r[g], RoundWide(l[g], schedule[i - 1]));
+        }
+        for (size_t g = 0; g < WIDE_GROUPS; ++g) {
+            // The halves go back swapped, as in the one-block form.
+            __m256i a = _mm256_unpacklo_epi32(r[g], l[g]), b = _mm256_unpackhi_epi32(r[g], l[g]);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(group + 64 * g), _mm256_shuffle_epi8(a, swap));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(group + 64 * g + 32), _mm256_shuffle_epi8(b, swap));
+        }
+    }
+    return done;
+}
+
+bool HasWidePath() {
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return available;
+}
+#endif
 
 // Builds rounds n .. n+7 of the schedule from the four 16-bit key words.
 void BuildSchedule(uint32_t (*schedule)[3], uint16_t* keyWords, int n, const int* keyRotation) {
@@ -198,6 +277,9 @@ void IceCipher::DecryptBlocks(uint8_t* blocks, size_t count) const {
 
 void IceCipher::DecryptRun(uint8_t* blocks, size_t count) const {
     size_t i = 0;
+#if ICE_WIDE_PATH
+    if (count >= WIDE_BLOCKS && HasWidePath()) i = DecryptWide(keySchedule, rounds, blocks, count);
+#endif
     for (; i + 4 <= count; i += 4) CryptFour<true>(keySchedule, rounds, blocks + 8 * i);
     for (; i < count; ++i) Decrypt(blocks + 8 * i, blocks + 8 * i);
 }

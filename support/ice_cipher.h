@@ -20,7 +20,7 @@ public:
     void EncryptBlocks(uint8_t* blocks, size_t count) const;
     void DecryptBlocks(uint8_t* blocks, size_t count) const;
 
-    int32_t size = 0;    // 64-bit key units
+    int32_t size = 0;  // 64-bit key units
     int32_t rounds = 0;
     uint32_t (*keySchedule)[3] = nullptr;  // three subkeys per round; null without memory
 

@@ -11,19 +11,14 @@ int32_t BytesPerPixel(int32_t format) {
         case PIXEL_INDEXED8:
         case PIXEL_GRAY8:
         case PIXEL_RGB332:
-        case PIXEL_SHARED8:
-            return 1;
+        case PIXEL_SHARED8: return 1;
         case PIXEL_XRGB1555:
         case PIXEL_ARGB1555:
         case PIXEL_RGB565:
-        case PIXEL_ARGB4444:
-            return 2;
-        case PIXEL_RGB888:
-            return 3;
-        case PIXEL_ARGB8888:
-            return 4;
-        default:
-            return 0;
+        case PIXEL_ARGB4444: return 2;
+        case PIXEL_RGB888: return 3;
+        case PIXEL_ARGB8888: return 4;
+        default: return 0;
     }
 }
 

@@ -127,7 +127,8 @@ void ConvertRow24To32(uint8_t* dst, const uint8_t* src, int32_t count) {
 void ConvertRow32To15(uint8_t* dst, const uint8_t* src, int32_t count) {
     for (int32_t i = 0; i < count / 4; ++i) {
         const uint8_t* p = src + i * 4;
-        WriteLE16(dst + i * 2, uint32_t(p[3] >> 7) << 15 | uint32_t(p[2] >> 3) << 10 | uint32_t(p[1] >> 3) << 5 | p[0] >> 3);
+        WriteLE16(dst + i * 2,
+                  uint32_t(p[3] >> 7) << 15 | uint32_t(p[2] >> 3) << 10 | uint32_t(p[1] >> 3) << 5 | p[0] >> 3);
     }
 }
 
@@ -211,7 +212,8 @@ void PackRow32ToX1555(uint8_t* dst, const uint8_t* src, int32_t count) {
 void PackRow32To4444(uint8_t* dst, const uint8_t* src, int32_t count) {
     for (int32_t i = 0; i < count / 4; ++i) {
         const uint8_t* p = src + i * 4;
-        WriteLE16(dst + i * 2, uint32_t(p[3] >> 4) << 12 | uint32_t(p[2] >> 4) << 8 | uint32_t(p[1] >> 4) << 4 | p[0] >> 4);
+        WriteLE16(dst + i * 2,
+                  uint32_t(p[3] >> 4) << 12 | uint32_t(p[2] >> 4) << 8 | uint32_t(p[1] >> 4) << 4 | p[0] >> 4);
     }
 }
 
@@ -225,7 +227,8 @@ void PackRow32To4444Dithered(uint8_t* dst, const uint8_t* src, int32_t count, in
         eB += (b & 15) - 7;
         if (eR < -16 || eR > 16 || eG < -16 || eG > 16 || eB < -16 || eB > 16) eR = eG = eB = 0;
         if (width > 0 && i % width == 0) eR = eG = eB = 0;
-        WriteLE16(dst + i * 2, uint32_t(p[3] >> 4) << 12 | uint32_t(r >> 4) << 8 | uint32_t(g >> 4) << 4 | uint32_t(b >> 4));
+        WriteLE16(dst + i * 2,
+                  uint32_t(p[3] >> 4) << 12 | uint32_t(r >> 4) << 8 | uint32_t(g >> 4) << 4 | uint32_t(b >> 4));
     }
 }
 
@@ -234,8 +237,7 @@ void CopyRow(uint8_t* dst, const uint8_t* src, int32_t count) {
 }
 
 namespace {
-template <int N>
-void DoubleRow(uint8_t* dst, const uint8_t* src, int32_t count) {
+template <int N> void DoubleRow(uint8_t* dst, const uint8_t* src, int32_t count) {
     for (int32_t i = 0; i < count / N; ++i) {
         std::memcpy(dst + i * 2 * N, src + i * N, N);
         std::memcpy(dst + i * 2 * N + N, src + i * N, N);
@@ -299,8 +301,8 @@ void AdjustHlsPixels(uint8_t* pixels, int32_t count, int32_t hue, int32_t lightn
             p[0] = p[1] = p[2] = HlsToByte(l);
             continue;
         }
-        int32_t m2 = l <= HLS_HALF ? int32_t(int64_t(l) * (HLS_ONE + s) / HLS_ONE)
-                                   : l + s - int32_t(int64_t(l) * s / HLS_ONE);
+        int32_t m2 =
+            l <= HLS_HALF ? int32_t(int64_t(l) * (HLS_ONE + s) / HLS_ONE) : l + s - int32_t(int64_t(l) * s / HLS_ONE);
         int32_t m1 = 2 * l - m2;
         p[2] = HlsToByte(HlsValue(m1, m2, h + HLS_THIRD));
         p[1] = HlsToByte(HlsValue(m1, m2, h));
@@ -482,9 +484,18 @@ void Image::AdjustHLS(float hue, float lightness, float saturation) {
     }
     Row toHub = nullptr, fromHub = nullptr;
     switch (format) {
-        case PIXEL_ARGB1555: toHub = ConvertRow15To32; fromHub = ConvertRow32To15; break;
-        case PIXEL_RGB565: toHub = ConvertRow16To32; fromHub = ConvertRow32To16; break;
-        case PIXEL_RGB888: toHub = ConvertRow24To32; fromHub = ConvertRow32To24; break;
+        case PIXEL_ARGB1555:
+            toHub = ConvertRow15To32;
+            fromHub = ConvertRow32To15;
+            break;
+        case PIXEL_RGB565:
+            toHub = ConvertRow16To32;
+            fromHub = ConvertRow32To16;
+            break;
+        case PIXEL_RGB888:
+            toHub = ConvertRow24To32;
+            fromHub = ConvertRow32To24;
+            break;
         case PIXEL_ARGB8888: break;
         default: return;
     }

@@ -36,10 +36,8 @@ Wide Widen(int32_t format, uint32_t p) {
     switch (format) {
         case PIXEL_ARGB1555:
             return {((p >> 10) & 31) << 3, ((p >> 5) & 31) << 3, (p & 31) << 3, (p & 0x8000) ? 15u : 0u};
-        case PIXEL_ARGB4444:
-            return {((p >> 8) & 15) << 4, ((p >> 4) & 15) << 4, (p & 15) << 4, p >> 12};
-        case PIXEL_RGB565:
-            return {(p >> 11) << 3, ((p >> 5) & 63) << 2, (p & 31) << 3, 15};
+        case PIXEL_ARGB4444: return {((p >> 8) & 15) << 4, ((p >> 4) & 15) << 4, (p & 15) << 4, p >> 12};
+        case PIXEL_RGB565: return {(p >> 11) << 3, ((p >> 5) & 63) << 2, (p & 31) << 3, 15};
         default:  // 14: bit 15 is always set
             return {((p >> 10) & 31) << 3, ((p >> 5) & 31) << 3, (p & 31) << 3, 15};
     }
@@ -95,12 +93,12 @@ void BlendRow(int32_t format, uint8_t* dst, const uint8_t* src, int32_t count) {
                     continue;
                 }
                 float f = float(a) * 0.003921569f;
-                for (int c = 0; c < 3; ++c) dst[i + c] = uint8_t(float(src[i + c]) * f + float(dst[i + c]) * (1.0f - f));
+                for (int c = 0; c < 3; ++c)
+                    dst[i + c] = uint8_t(float(src[i + c]) * f + float(dst[i + c]) * (1.0f - f));
                 dst[i + 3] = 255;
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

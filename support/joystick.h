@@ -41,10 +41,10 @@ enum ForceWaveform : int32_t {
 struct ForceEffectParams {
     int32_t kind = FORCE_CONSTANT;
     int32_t waveform = FORCE_SINE;  // periodic effects only
-    float direction = 0.0f;          // degrees
-    float magnitude = 0.0f;          // 0..1
-    float duration = 0.0f;           // seconds
-    float frequency = 0.0f;          // Hz
+    float direction = 0.0f;         // degrees
+    float magnitude = 0.0f;         // 0..1
+    float duration = 0.0f;          // seconds
+    float frequency = 0.0f;         // Hz
 };
 
 class ForceEffect {

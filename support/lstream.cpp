@@ -98,8 +98,8 @@ lstream& lstream::Seek(uint32_t offset, int32_t direction) {
     if (plainStream) {
         plainStream->clear();
         std::ios::seekdir dir = direction == LSTREAM_SEEK_CUR   ? std::ios::cur
-                                 : direction == LSTREAM_SEEK_END ? std::ios::end
-                                                                 : std::ios::beg;
+                                : direction == LSTREAM_SEEK_END ? std::ios::end
+                                                                : std::ios::beg;
         plainStream->seekg(std::streamoff(offset), dir);
         return *this;
     }

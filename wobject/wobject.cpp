@@ -21,9 +21,7 @@ char internal_class_name[128] = "";
 constexpr const char* FALLBACK_CLASS_NAME = "Z21InternalClass";
 constexpr size_t KEPT_PATH_CHARACTERS = 100;
 
-bool KeptCharacter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '1' && c <= '9');
-}
+bool KeptCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '1' && c <= '9'); }
 
 // The window a player sees: the display once it is open, else a shown window of the
 // library (the splash). The internal window itself is never shown.
@@ -48,21 +46,12 @@ intptr_t InternalWndProc(platform::Window window, uint32_t message, uintptr_t wP
         case WM_MOUSEMOVE:
         case WM_NCMOUSEMOVE:
         case WM_COMPACTING:
-        case WM_NCPAINT:
-            return 0;
-        case WM_PAINT:
-            EndPaint(window, BeginPaint(window));
-            return 0;
-        case WM_ERASEBKGND:
-            return 1;
-        case WM_INSTANCE_RAISE:
-            RaiseVisibleWindow();
-            return 0;
-        case WM_DESTROY:
-            internal_window = nullptr;
-            break;
-        default:
-            break;
+        case WM_NCPAINT: return 0;
+        case WM_PAINT: EndPaint(window, BeginPaint(window)); return 0;
+        case WM_ERASEBKGND: return 1;
+        case WM_INSTANCE_RAISE: RaiseVisibleWindow(); return 0;
+        case WM_DESTROY: internal_window = nullptr; break;
+        default: break;
     }
     return DefWindowProc(window, message, wParam, lParam);
 }

@@ -26,7 +26,8 @@ bool WriteImageToBitmap(platform::DeviceContext dc, platform::Bitmap bitmap, con
 }
 
 bool ReadBitmapIntoImage(platform::DeviceContext dc, platform::Bitmap bitmap, Image* image) {
-    if (!image || image->format != PIXEL_RGB888 || !image->pixels || image->width < 1 || image->height < 1) return false;
+    if (!image || image->format != PIXEL_RGB888 || !image->pixels || image->width < 1 || image->height < 1)
+        return false;
     int32_t pitch = platform::DibPitch(image->width);
     std::vector<uint8_t> rows(size_t(pitch) * size_t(image->height), 0);
     if (platform::GetDIBits(dc, bitmap, 0, image->height, rows.data(), TopDownDibHeader(image->width, image->height)) !=

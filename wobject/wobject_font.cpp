@@ -11,7 +11,9 @@ namespace {
 constexpr int INK_THRESHOLD = 20;
 constexpr int BLEND_THRESHOLD = 16;
 
-bool HasAlpha(int32_t format) { return format == PIXEL_ARGB1555 || format == PIXEL_ARGB4444 || format == PIXEL_ARGB8888; }
+bool HasAlpha(int32_t format) {
+    return format == PIXEL_ARGB1555 || format == PIXEL_ARGB4444 || format == PIXEL_ARGB8888;
+}
 }  // namespace
 
 uint8_t PosterizeFontByte(uint8_t v, int32_t k, int32_t r) {
@@ -45,8 +47,8 @@ int MergeAlpha(Image* colour, Image* alpha) {
     if (alpha->width != colour->width || alpha->height != colour->height) alpha->Scale(colour->width, colour->height);
     alpha->Convert(PIXEL_GRAY8);
     colour->Convert(PIXEL_ARGB8888);
-    if (!alpha->IsUsable() || !colour->IsUsable() || alpha->format != PIXEL_GRAY8 ||
-        colour->format != PIXEL_ARGB8888 || alpha->pixelCount != colour->pixelCount)
+    if (!alpha->IsUsable() || !colour->IsUsable() || alpha->format != PIXEL_GRAY8 || colour->format != PIXEL_ARGB8888 ||
+        alpha->pixelCount != colour->pixelCount)
         return 0;
     for (int32_t i = 0; i < colour->pixelCount; ++i) colour->pixels[size_t(i) * 4 + 3] = alpha->pixels[i];
     return 1;
@@ -171,8 +173,7 @@ int WObjectFont::TextWidth(const char* text) const {
 
 int WObjectFont::Height() const { return status == WOBJECT_OK ? height : 0; }
 
-template <typename GlyphDraw>
-void WObjectFont::ForEachGlyph(int x, const char* text, GlyphDraw draw) const {
+template <typename GlyphDraw> void WObjectFont::ForEachGlyph(int x, const char* text, GlyphDraw draw) const {
     for (const char* p = text; p && *p; ++p) {
         auto c = static_cast<unsigned char>(*p);
         if (c == ' ') {

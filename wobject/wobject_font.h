@@ -42,8 +42,7 @@ public:
 private:
     void Build(Image* source, const char* characters, int spacing, int spaceWidth, int mode);
     void Scan(const Image& image32, const char* characters);
-    template <typename GlyphDraw>
-    void ForEachGlyph(int x, const char* text, GlyphDraw draw) const;
+    template <typename GlyphDraw> void ForEachGlyph(int x, const char* text, GlyphDraw draw) const;
 };
 
 // The grey of `alpha` (scaled to the colour image's size) becomes the colour image's fourth

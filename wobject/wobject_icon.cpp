@@ -31,7 +31,8 @@ void HideCascadeUnlessEntered(WObjectIcon* icon) {
     int x, y, l, t, r, b;
     platform::GetCursorPos(&x, &y);
     platform::GetWindowScreenRect(icon->cascade->window, &l, &t, &r, &b);
-    bool inside = x >= l - CASCADE_MARGIN && x < r + CASCADE_MARGIN && y >= t - CASCADE_MARGIN && y < b + CASCADE_MARGIN;
+    bool inside =
+        x >= l - CASCADE_MARGIN && x < r + CASCADE_MARGIN && y >= t - CASCADE_MARGIN && y < b + CASCADE_MARGIN;
     if (!inside) icon->cascade->Hide();
 }
 
@@ -52,9 +53,7 @@ intptr_t IconProc(platform::Window window, uint32_t message, uintptr_t wParam, i
                 if (inPopup) HideCascadeUnlessEntered(icon);
             }
             return 0;
-        case WM_LBUTTONDOWN:
-            icon->SetState(ICON_PRESSED);
-            return 0;
+        case WM_LBUTTONDOWN: icon->SetState(ICON_PRESSED); return 0;
         case WM_LBUTTONUP:
             if (CursorOver(window)) {
                 icon->SetState(ICON_HOT);
@@ -65,21 +64,17 @@ intptr_t IconProc(platform::Window window, uint32_t message, uintptr_t wParam, i
             return 0;
         case WM_RBUTTONDOWN:
         case WM_RBUTTONUP:
-        case WM_RBUTTONDBLCLK:
-            icon->DropCapture();
-            return SendMessage(icon->parent, message, wParam, lParam);
+        case WM_RBUTTONDBLCLK: icon->DropCapture(); return SendMessage(icon->parent, message, wParam, lParam);
         case WM_ACTIVATE:
         case WM_ACTIVATEAPP:
-            if ((message == WM_ACTIVATE && (wParam & 0xFFFF) == WA_INACTIVE) || (message == WM_ACTIVATEAPP && !wParam)) {
+            if ((message == WM_ACTIVATE && (wParam & 0xFFFF) == WA_INACTIVE) ||
+                (message == WM_ACTIVATEAPP && !wParam)) {
                 icon->DropCapture();
                 return SendMessage(icon->parent, message, wParam, lParam);
             }
             return 0;
-        case WM_SETCURSOR:
-            return icon->cursor ? 1 : 0;
-        case WM_PAINT:
-            EndPaint(window, BeginPaint(window));
-            return 0;
+        case WM_SETCURSOR: return icon->cursor ? 1 : 0;
+        case WM_PAINT: EndPaint(window, BeginPaint(window)); return 0;
         case WM_ERASEBKGND: {
             int w, h;
             GetClientSize(window, &w, &h);
@@ -210,11 +205,8 @@ void WObjectIcon::Paint(platform::DeviceContext dc, int width, int height) const
         case ICON_HOT:
             if (hot) shown = hot;
             break;
-        case ICON_PRESSED:
-            shown = pressed ? pressed : (hot ? hot : normal);
-            break;
-        default:
-            break;
+        case ICON_PRESSED: shown = pressed ? pressed : (hot ? hot : normal); break;
+        default: break;
     }
     if (shown) shown->Draw(dc, 0, 0, width, height);
 }

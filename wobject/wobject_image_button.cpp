@@ -20,8 +20,7 @@ WObjectImageButton::WObjectImageButton(Image* image0, Image* image1, Image* imag
         if (!image->IsUsable()) return;
         if (image->format != PIXEL_ARGB8888) image->Convert(PIXEL_ARGB8888);
         // Every state is blended over a capture of the first image's size.
-        if (image->format != PIXEL_ARGB8888 || image->width != image0->width || image->height != image0->height)
-            return;
+        if (image->format != PIXEL_ARGB8888 || image->width != image0->width || image->height != image0->height) return;
     }
     composed = new WObjectBitmap(image0);
     if (!composed->IsOk()) return;

@@ -205,16 +205,10 @@ intptr_t WObjectListView::Message(uint32_t message, uintptr_t wParam, intptr_t l
             return 0;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONUP:
-        case WM_CREATE:
-            return 0;
-        case WM_PAINT:
-            EndPaint(window, BeginPaint(window));
-            return 0;
-        case WM_ERASEBKGND:
-            Paint(reinterpret_cast<DeviceContext>(wParam));
-            return 1;
-        default:
-            return DefWindowProc(window, message, wParam, lParam);
+        case WM_CREATE: return 0;
+        case WM_PAINT: EndPaint(window, BeginPaint(window)); return 0;
+        case WM_ERASEBKGND: Paint(reinterpret_cast<DeviceContext>(wParam)); return 1;
+        default: return DefWindowProc(window, message, wParam, lParam);
     }
 }
 

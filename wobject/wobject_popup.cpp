@@ -224,8 +224,7 @@ intptr_t PopupWndProc(platform::Window window, uint32_t message, uintptr_t wPara
     auto* popup = static_cast<WObjectPopup*>(GetWindowUserData(window));
     if (message >= WOBJECT_POPUP_COMMAND_BASE + 1 && message <= WOBJECT_POPUP_COMMAND_LAST) return 0;
     switch (message) {
-        case WM_CREATE:
-            return 0;
+        case WM_CREATE: return 0;
         case WM_ACTIVATE:
             if (popup && (wParam & 0xFFFF) == WA_INACTIVE && !StaysInMenu(popup)) popup->Close();
             return 0;
@@ -238,10 +237,7 @@ intptr_t PopupWndProc(platform::Window window, uint32_t message, uintptr_t wPara
         case WM_ERASEBKGND:
             if (popup) popup->PaintFrame(reinterpret_cast<DeviceContext>(wParam));
             return 1;
-        case WM_PAINT:
-            EndPaint(window, BeginPaint(window));
-            return 0;
-        default:
-            return DefWindowProc(window, message, wParam, lParam);
+        case WM_PAINT: EndPaint(window, BeginPaint(window)); return 0;
+        default: return DefWindowProc(window, message, wParam, lParam);
     }
 }

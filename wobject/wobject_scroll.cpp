@@ -34,13 +34,9 @@ platform::Window MakePart(const char* className, platform::Window parent, uint32
 intptr_t CommonMessage(platform::Window window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     using namespace platform;
     switch (message) {
-        case WM_CREATE:
-            return 0;
-        case WM_PAINT:
-            EndPaint(window, BeginPaint(window));
-            return 0;
-        default:
-            return DefWindowProc(window, message, wParam, lParam);
+        case WM_CREATE: return 0;
+        case WM_PAINT: EndPaint(window, BeginPaint(window)); return 0;
+        default: return DefWindowProc(window, message, wParam, lParam);
     }
 }
 
@@ -70,8 +66,8 @@ WObjectScrollV::WObjectScrollV(const WObjectButtonImages& up, const WObjectButto
     trackBitmap = new WObjectBitmap(track);
     if (!trackBitmap->IsOk()) return;
     int w = frame.right - frame.left, h = frame.bottom - frame.top;
-    frameWindow = MakePart(WOBJECT_SCROLL_CLASS, parent, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, frame.left,
-                           frame.top, w, h, next_scroll_id++, this);
+    frameWindow = MakePart(WOBJECT_SCROLL_CLASS, parent, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, frame.left, frame.top,
+                           w, h, next_scroll_id++, this);
     if (!frameWindow) return;
     upButton = new WObjectIcon(up.images[0], up.images[1], up.images[2], up.images[3], frameWindow, frameWindow,
                                SCROLL_UP_COMMAND, WObjectRect{0, 0, upWidth, upHeight}, "Use left button to scroll up");
@@ -79,10 +75,10 @@ WObjectScrollV::WObjectScrollV(const WObjectButtonImages& up, const WObjectButto
                                  frameWindow, SCROLL_DOWN_COMMAND, WObjectRect{0, h - downHeight, downWidth, h},
                                  "Use left button to scroll down");
     trackLength = std::max(0, h - downHeight - upHeight);
-    trackWindow = MakePart(WOBJECT_SCROLL_AREA_CLASS, frameWindow, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0,
-                           upHeight, w, trackLength, 0, this);
-    thumbWindow = MakePart(WOBJECT_SCROLL_BAR_CLASS, frameWindow, WS_CHILD | WS_CLIPSIBLINGS, 0, upHeight, w, 0, 0,
-                           this);
+    trackWindow = MakePart(WOBJECT_SCROLL_AREA_CLASS, frameWindow, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, upHeight,
+                           w, trackLength, 0, this);
+    thumbWindow =
+        MakePart(WOBJECT_SCROLL_BAR_CLASS, frameWindow, WS_CHILD | WS_CLIPSIBLINGS, 0, upHeight, w, 0, 0, this);
     if (!upButton->IsOk() || !downButton->IsOk() || !trackWindow || !thumbWindow) return;
     ComputeThumb();
     ShowWindow(thumbWindow, true);
@@ -191,10 +187,8 @@ intptr_t WObjectScrollV::FrameMessage(uint32_t message, uintptr_t, intptr_t lPar
             anchor = 0;
             MoveThumb(direction);
             return 0;
-        case WM_ERASEBKGND:
-            return 1;
-        default:
-            return -1;
+        case WM_ERASEBKGND: return 1;
+        default: return -1;
     }
 }
 
@@ -262,10 +256,7 @@ intptr_t ScrollBarWndProc(platform::Window window, uint32_t message, uintptr_t w
             scroll->dragging = 0;
             ReleaseCapture();
             return 0;
-        case WM_ERASEBKGND:
-            scroll->PaintThumb(reinterpret_cast<DeviceContext>(wParam));
-            return 1;
-        default:
-            return CommonMessage(window, message, wParam, lParam);
+        case WM_ERASEBKGND: scroll->PaintThumb(reinterpret_cast<DeviceContext>(wParam)); return 1;
+        default: return CommonMessage(window, message, wParam, lParam);
     }
 }

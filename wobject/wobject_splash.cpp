@@ -115,16 +115,12 @@ platform::Window VisibleSplashWindow() { return shown_splash ? shown_splash->win
 intptr_t SplashWndProc(platform::Window window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     auto* splash = static_cast<WObjectSplash*>(platform::GetWindowUserData(window));
     switch (message) {
-        case platform::WM_CREATE:
-            return 0;
-        case platform::WM_PAINT:
-            platform::EndPaint(window, platform::BeginPaint(window));
-            return 0;
+        case platform::WM_CREATE: return 0;
+        case platform::WM_PAINT: platform::EndPaint(window, platform::BeginPaint(window)); return 0;
         case platform::WM_ERASEBKGND:
             if (!splash) return 0;
             splash->PaintBackground(reinterpret_cast<platform::DeviceContext>(wParam));
             return 1;
-        default:
-            return platform::DefWindowProc(window, message, wParam, lParam);
+        default: return platform::DefWindowProc(window, message, wParam, lParam);
     }
 }

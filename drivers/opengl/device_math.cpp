@@ -47,8 +47,7 @@ bool InvertAffine(const Mat4& a, Mat4* out) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) inv.m[i * 4 + j] = r[i * 3 + j];
     // Row 3 = -t x R^-1.
-    for (int j = 0; j < 3; ++j)
-        inv.m[12 + j] = -(a.m[12] * r[j] + a.m[13] * r[3 + j] + a.m[14] * r[6 + j]);
+    for (int j = 0; j < 3; ++j) inv.m[12 + j] = -(a.m[12] * r[j] + a.m[13] * r[3 + j] + a.m[14] * r[6 + j]);
     inv.m[3] = inv.m[7] = inv.m[11] = 0;
     inv.m[15] = 1;
     *out = inv;

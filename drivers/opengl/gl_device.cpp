@@ -196,12 +196,8 @@ void GlDevice::Clear(int32_t mask) {
 void GlDevice::Frame(int32_t phase) {
     if (!open) return;
     switch (phase) {
-        case FRAME_BEGIN:
-            polygonsDrawn = polygonsRejected = 0;
-            break;
-        case FRAME_FLUSH:
-            FlushQueue();
-            break;
+        case FRAME_BEGIN: polygonsDrawn = polygonsRejected = 0; break;
+        case FRAME_FLUSH: FlushQueue(); break;
         case FRAME_END:
             FlushQueue();
             primitive = 0;
@@ -209,8 +205,7 @@ void GlDevice::Frame(int32_t phase) {
             frames.Present(window, windowShows);
             stream.NextFrame();
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

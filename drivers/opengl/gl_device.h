@@ -84,8 +84,7 @@ private:
     void ResetDrawingState();
     // Writes the opaque triangles of a mesh into `opaque` (grouped as counted) and queues
     // the transparent ones; rejects polygons with a corner outside the mesh.
-    template <class Out>
-    void FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Out* opaque);
+    template <class Out> void FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Out* opaque);
     void DestroyGl();
     // The setups of the three kinds of drawing.
     DrawSetup Setup3D(const MaterialState& material, uint32_t colourMode, bool vertexColour = true);

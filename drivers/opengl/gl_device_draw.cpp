@@ -46,7 +46,9 @@ inline void SetVertex(CompactVertex* out, const MeshVertex& v, const TexCoord& u
 // Rows 0-2 of unit length and at right angles.
 bool IsRigid(const Mat4& w) {
     const float* m = w.m;
-    auto dot = [m](int a, int b) { return m[a * 4] * m[b * 4] + m[a * 4 + 1] * m[b * 4 + 1] + m[a * 4 + 2] * m[b * 4 + 2]; };
+    auto dot = [m](int a, int b) {
+        return m[a * 4] * m[b * 4] + m[a * 4 + 1] * m[b * 4 + 1] + m[a * 4 + 2] * m[b * 4 + 2];
+    };
     constexpr float e = 1e-4f;
     return std::fabs(dot(0, 0) - 1) < e && std::fabs(dot(1, 1) - 1) < e && std::fabs(dot(2, 2) - 1) < e &&
            std::fabs(dot(0, 1)) < e && std::fabs(dot(0, 2)) < e && std::fabs(dot(1, 2)) < e;
@@ -307,8 +309,7 @@ void GlDevice::DrawMesh(Mesh* mesh) {
     int32_t last = -1;
     for (int32_t i = 0; i < polygonCount; ++i) {
         const Polygon& p = mesh->polygons[i];
-        if (!p.material || p.cornerCount < 3 || p.cornerCount > MAX_POLYGON_CORNERS || !p.corners || !p.uv ||
-            !p.uv2) {
+        if (!p.material || p.cornerCount < 3 || p.cornerCount > MAX_POLYGON_CORNERS || !p.corners || !p.uv || !p.uv2) {
             polygonGroups[size_t(i)] = -1;
             ++polygonsRejected;
             continue;
@@ -373,8 +374,7 @@ void GlDevice::DrawMesh(Mesh* mesh) {
     }
 }
 
-template <class Out>
-void GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Out* opaque) {
+template <class Out> void GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Out* opaque) {
     const float row[4] = {worldToCamera.m[2], worldToCamera.m[6], worldToCamera.m[10], worldToCamera.m[14]};
     const uintptr_t lo = reinterpret_cast<uintptr_t>(mesh.vertices);
     const uintptr_t span = uintptr_t(mesh.vertexCount) * sizeof(MeshVertex);
@@ -494,8 +494,7 @@ void GlDevice::DrawRect(ScreenRect* rect) {
     const float ys[4] = {a.position.y, a.position.y, b.position.y, b.position.y};
     const float us[4] = {a.uv.u, b.uv.u, b.uv.u, a.uv.u};
     const float vs[4] = {a.uv.v, a.uv.v, b.uv.v, b.uv.v};
-    for (int i = 0; i < 4; ++i)
-        quad[i] = {xs[i], ys[i], 0, 0, 0, 0, 1, 1, 1, m.alpha, us[i], vs[i], 0, 0};
+    for (int i = 0; i < 4; ++i) quad[i] = {xs[i], ys[i], 0, 0, 0, 0, 1, 1, 1, m.alpha, us[i], vs[i], 0, 0};
     if (!Apply(SetupOverlay(m))) return;
     int32_t first = stream.Write(quad, 4);
     if (first >= 0) glDrawArrays(GL_TRIANGLE_FAN, first, 4);

@@ -11,9 +11,9 @@ namespace gldriver {
 constexpr int MAX_LIGHTS = 8;
 
 enum ColourMode : uint32_t {
-    COLOUR_VERTEX = 0,    // immediate primitives: the vertex colour and alpha
-    COLOUR_UNLIT = 1,     // shade mode 0: material + vertex colour
-    COLOUR_LIT = 2,       // material x (ambient + lights) + vertex colour
+    COLOUR_VERTEX = 0,  // immediate primitives: the vertex colour and alpha
+    COLOUR_UNLIT = 1,   // shade mode 0: material + vertex colour
+    COLOUR_LIT = 2,     // material x (ambient + lights) + vertex colour
 };
 
 enum ProgramBits : uint32_t {

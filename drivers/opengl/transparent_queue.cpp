@@ -9,8 +9,8 @@ int32_t TransparentQueue::AddBatch(const DrawSetup& setup) {
     return int32_t(batches.size() - 1);
 }
 
-void TransparentQueue::AddTriangle(int32_t batch, const DeviceVertex& a, const DeviceVertex& b,
-                                   const DeviceVertex& c, float depth) {
+void TransparentQueue::AddTriangle(int32_t batch, const DeviceVertex& a, const DeviceVertex& b, const DeviceVertex& c,
+                                   float depth) {
     if (batch < 0 || size_t(batch) >= batches.size()) return;
     triangles.push_back({depth, batch, int32_t(vertices.size())});
     vertices.push_back(a);
@@ -31,8 +31,7 @@ void TransparentQueue::Sort(std::vector<DeviceVertex>* ordered, std::vector<Run>
     runs->clear();
     ordered->reserve(vertices.size());
     for (const Triangle& t : triangles) {
-        if (runs->empty() || runs->back().batch != t.batch)
-            runs->push_back({t.batch, int32_t(ordered->size()), 0});
+        if (runs->empty() || runs->back().batch != t.batch) runs->push_back({t.batch, int32_t(ordered->size()), 0});
         for (int i = 0; i < 3; ++i) ordered->push_back(vertices[size_t(t.firstVertex + i)]);
         runs->back().vertexCount += 3;
     }

@@ -14,8 +14,7 @@ public:
     // A batch drawn with this setup; returns its index for AddTriangle.
     int32_t AddBatch(const DrawSetup& setup);
     // One triangle of a batch at this camera depth.
-    void AddTriangle(int32_t batch, const DeviceVertex& a, const DeviceVertex& b, const DeviceVertex& c,
-                     float depth);
+    void AddTriangle(int32_t batch, const DeviceVertex& a, const DeviceVertex& b, const DeviceVertex& c, float depth);
     bool Empty() const { return triangles.empty(); }
     void Clear();
 

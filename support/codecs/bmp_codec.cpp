@@ -66,16 +66,15 @@ bool LoadBmpMemory(Image* image, const uint8_t* data, size_t size) {
     return true;
 }
 
-bool BmpCodec::Load(Image* image, const char* fileName, void*) {
-    return LoadWholeFile(image, fileName, LoadBmpMemory);
-}
+bool BmpCodec::Load(Image* image, const char* fileName, void*) { return LoadWholeFile(image, fileName, LoadBmpMemory); }
 
 bool BmpCodec::Save(Image* image, const char* fileName, void*) {
     if (!image || !fileName || !image->IsUsable() || !image->pixels) return false;
     const int32_t format = image->format;
     const bool indexed = format == PIXEL_INDEXED8;
     if (indexed ? !image->palette
-                : !(format == PIXEL_ARGB1555 || format == PIXEL_RGB565 || format == PIXEL_RGB888 || format == PIXEL_ARGB8888))
+                : !(format == PIXEL_ARGB1555 || format == PIXEL_RGB565 || format == PIXEL_RGB888 ||
+                    format == PIXEL_ARGB8888))
         return false;
     const uint32_t width = uint32_t(image->width), height = uint32_t(image->height);
     const uint32_t dataRow = indexed ? width : width * 3;
@@ -105,8 +104,8 @@ bool BmpCodec::Save(Image* image, const char* fileName, void*) {
         }
     // Indices and 24-bit pixels are copied, the others go through their row converter to
     // blue, green, red; the padding stays zero.
-    void (*toRow)(uint8_t*, const uint8_t*, int32_t) = format == PIXEL_ARGB1555 ? ConvertRow15To24
-                                                       : format == PIXEL_RGB565 ? ConvertRow16To24
+    void (*toRow)(uint8_t*, const uint8_t*, int32_t) = format == PIXEL_ARGB1555   ? ConvertRow15To24
+                                                       : format == PIXEL_RGB565   ? ConvertRow16To24
                                                        : format == PIXEL_ARGB8888 ? ConvertRow32To24
                                                                                   : CopyRow;
     for (uint32_t row = height; row-- > 0;) {

@@ -42,9 +42,7 @@ bool LoadCelMemory(Image* image, const uint8_t* data, size_t size) {
     return true;
 }
 
-bool CelCodec::Load(Image* image, const char* fileName, void*) {
-    return LoadWholeFile(image, fileName, LoadCelMemory);
-}
+bool CelCodec::Load(Image* image, const char* fileName, void*) { return LoadWholeFile(image, fileName, LoadCelMemory); }
 
 bool CelCodec::Save(Image* image, const char* fileName, void*) {
     if (!image || !fileName || !image->IsUsable() || !image->pixels) return false;

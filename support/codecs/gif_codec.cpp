@@ -27,8 +27,7 @@ bool ReadColourTable(GifReader* reader, uint32_t packed, uint8_t* table, uint32_
 
 void SkipSubBlocks(GifReader* reader) {
     uint8_t block[256];
-    while (reader->SubBlock(block) != 0) {
-    }
+    while (reader->SubBlock(block) != 0) {}
 }
 
 }  // namespace
@@ -180,6 +179,4 @@ bool LoadGifMemory(Image* image, const uint8_t* data, size_t size) {
     return loaded;
 }
 
-bool GifCodec::Load(Image* image, const char* fileName, void*) {
-    return LoadWholeFile(image, fileName, LoadGifMemory);
-}
+bool GifCodec::Load(Image* image, const char* fileName, void*) { return LoadWholeFile(image, fileName, LoadGifMemory); }

@@ -137,7 +137,11 @@ bool LoadIffMemory(Image* image, const uint8_t* data, size_t size) {
             } else if (kind == Kind::Ham6) {
                 uint32_t value = index & 15;
                 switch ((index >> 4) & 3) {
-                    case 0: r = palette[value * 3]; g = palette[value * 3 + 1]; b = palette[value * 3 + 2]; break;
+                    case 0:
+                        r = palette[value * 3];
+                        g = palette[value * 3 + 1];
+                        b = palette[value * 3 + 2];
+                        break;
                     case 1: b = value * 17; break;
                     case 2: r = value * 17; break;
                     default: g = value * 17; break;
@@ -145,7 +149,11 @@ bool LoadIffMemory(Image* image, const uint8_t* data, size_t size) {
             } else {
                 uint32_t value = index & 63;
                 switch ((index >> 6) & 3) {
-                    case 0: r = palette[value * 3]; g = palette[value * 3 + 1]; b = palette[value * 3 + 2]; break;
+                    case 0:
+                        r = palette[value * 3];
+                        g = palette[value * 3 + 1];
+                        b = palette[value * 3 + 2];
+                        break;
                     case 1: b = (value << 2) | (b & 3); break;
                     case 2: r = (value << 2) | (r & 3); break;
                     default: g = (value << 2) | (g & 3); break;
@@ -159,6 +167,4 @@ bool LoadIffMemory(Image* image, const uint8_t* data, size_t size) {
     return true;
 }
 
-bool IffCodec::Load(Image* image, const char* fileName, void*) {
-    return LoadWholeFile(image, fileName, LoadIffMemory);
-}
+bool IffCodec::Load(Image* image, const char* fileName, void*) { return LoadWholeFile(image, fileName, LoadIffMemory); }

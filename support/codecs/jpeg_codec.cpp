@@ -148,7 +148,8 @@ struct JpegEncode {
     FILE* file = nullptr;
 };
 
-bool Encode(JpegEncode* e, const char* fileName, int32_t quality, const uint8_t* pixels, int32_t width, int32_t height) {
+bool Encode(JpegEncode* e, const char* fileName, int32_t quality, const uint8_t* pixels, int32_t width,
+            int32_t height) {
     if (setjmp(e->error.back)) return false;
     jpeg_create_compress(&e->cinfo);
     e->created = true;

@@ -14,7 +14,7 @@ enum JpegScaleMode : int32_t {
 
 // The options of Image::Load for a ".jpg" or ".jpeg" file; no options means the defaults.
 struct JpegLoadOptions {
-    uint32_t size = 20;            // must be 20
+    uint32_t size = 20;  // must be 20
     int32_t scaleMode = JPEG_SCALE_FULL;
     int32_t budgetKilobytes = 0;   // for JPEG_SCALE_BUDGET; below 24 counts as 24
     int32_t scaleDenominator = 1;  // out: the reduction applied (1, 2, 4 or 8)

@@ -41,7 +41,8 @@ bool LoadPcxMemory(Image* image, const uint8_t* data, size_t size) {
             if (column == lineBytes) {
                 column = 0;
                 if (++line < lines)
-                    out = image->pixels + (line / planes) * size_t(image->pitch) + (planes == 1 ? 0 : 2 - line % planes);
+                    out =
+                        image->pixels + (line / planes) * size_t(image->pitch) + (planes == 1 ? 0 : 2 - line % planes);
             }
         }
     };
@@ -64,6 +65,4 @@ bool LoadPcxMemory(Image* image, const uint8_t* data, size_t size) {
     return true;
 }
 
-bool PcxCodec::Load(Image* image, const char* fileName, void*) {
-    return LoadWholeFile(image, fileName, LoadPcxMemory);
-}
+bool PcxCodec::Load(Image* image, const char* fileName, void*) { return LoadWholeFile(image, fileName, LoadPcxMemory); }

@@ -8,12 +8,12 @@
 
 // The options of Image::Load for a ".png" file; no options means the defaults.
 struct PngLoadOptions {
-    uint32_t size = 24;          // must be 24
-    float screenGamma = 0;       // display gamma; 0 means 1.7
-    float backgroundRed = 0;     // 0..1; all three 0: no compositing over a background
+    uint32_t size = 24;       // must be 24
+    float screenGamma = 0;    // display gamma; 0 means 1.7
+    float backgroundRed = 0;  // 0..1; all three 0: no compositing over a background
     float backgroundGreen = 0;
     float backgroundBlue = 0;
-    uint32_t warnings = 0;       // out: library warnings of the last decode
+    uint32_t warnings = 0;  // out: library warnings of the last decode
 };
 static_assert(sizeof(PngLoadOptions) == 24);
 

@@ -104,9 +104,7 @@ bool LoadPpmMemory(Image* image, const uint8_t* data, size_t size) {
     return true;
 }
 
-bool PpmCodec::Load(Image* image, const char* fileName, void*) {
-    return LoadWholeFile(image, fileName, LoadPpmMemory);
-}
+bool PpmCodec::Load(Image* image, const char* fileName, void*) { return LoadWholeFile(image, fileName, LoadPpmMemory); }
 
 bool PpmCodec::Save(Image* image, const char* fileName, void*) {
     if (!image || !fileName || !image->IsUsable() || !image->pixels) return false;

@@ -108,15 +108,16 @@ bool LoadRasMemory(Image* image, const uint8_t* data, size_t size) {
     return true;
 }
 
-bool RasCodec::Load(Image* image, const char* fileName, void*) {
-    return LoadWholeFile(image, fileName, LoadRasMemory);
-}
+bool RasCodec::Load(Image* image, const char* fileName, void*) { return LoadWholeFile(image, fileName, LoadRasMemory); }
 
 bool RasCodec::Save(Image* image, const char* fileName, void*) {
     if (!image || !fileName || !image->IsUsable() || !image->pixels) return false;
     const bool grey = image->format == PIXEL_GRAY8;
     const bool indexed = image->format == PIXEL_INDEXED8 && image->palette;
-    CodecDebugLine(grey ? "safe gray" : indexed ? "safe index" : image->format == PIXEL_RGB888 ? "safe 24" : "safe freak");
+    CodecDebugLine(grey                            ? "safe gray"
+                   : indexed                       ? "safe index"
+                   : image->format == PIXEL_RGB888 ? "safe 24"
+                                                   : "safe freak");
     // Grey and indexed images are written as they are, everything else in 24 bits.
     std::unique_ptr<Image> converted;
     const Image* source = grey || indexed ? image : ImageInFormat(image, PIXEL_RGB888, converted);
@@ -137,7 +138,8 @@ bool RasCodec::Save(Image* image, const char* fileName, void*) {
     out.BE32(deep ? 0 : 768);
     if (!deep)
         for (int c = 0; c < 3; ++c)
-            for (int i = 0; i < 256; ++i) out.U8(source->format == PIXEL_GRAY8 ? uint32_t(i) : source->palette[i * 3 + c]);
+            for (int i = 0; i < 256; ++i)
+                out.U8(source->format == PIXEL_GRAY8 ? uint32_t(i) : source->palette[i * 3 + c]);
     for (uint32_t y = 0; y < height; ++y) {
         out.Bytes(source->pixels + size_t(y) * size_t(source->pitch), dataRow);
         out.Zeros(rowBytes - dataRow);

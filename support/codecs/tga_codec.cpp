@@ -19,7 +19,9 @@ bool LoadTgaMemory(Image* image, const uint8_t* data, size_t size) {
     if (mapped && (mapEntryBits != 24 || mapLength > 256 || depth != 8)) return false;
 
     size_t pos = 18 + idLength;
-    int32_t format = depth == 16 ? PIXEL_ARGB1555 : depth == 8 ? (mapped ? PIXEL_INDEXED8 : PIXEL_GRAY8) : int32_t(depth);
+    int32_t format = depth == 16  ? PIXEL_ARGB1555
+                     : depth == 8 ? (mapped ? PIXEL_INDEXED8 : PIXEL_GRAY8)
+                                  : int32_t(depth);
     if (image->Allocate(width, height, format) != IMAGE_OK) return false;
     if (mapped) {
         for (uint32_t i = 0; i < mapLength; ++i, pos += 3) {
@@ -71,6 +73,4 @@ bool LoadTgaMemory(Image* image, const uint8_t* data, size_t size) {
     return true;
 }
 
-bool TgaCodec::Load(Image* image, const char* fileName, void*) {
-    return LoadWholeFile(image, fileName, LoadTgaMemory);
-}
+bool TgaCodec::Load(Image* image, const char* fileName, void*) { return LoadWholeFile(image, fileName, LoadTgaMemory); }

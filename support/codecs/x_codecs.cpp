@@ -53,7 +53,8 @@ bool LoadXbmMemory(Image* image, const uint8_t* data, size_t size) {
         if (at == std::string_view::npos) break;
         at += 2;
         int value = 0, digits = 0;
-        for (int d; at < text.size() && (d = HexDigit(text[at])) >= 0 && digits < 2; ++at, ++digits) value = value * 16 + d;
+        for (int d; at < text.size() && (d = HexDigit(text[at])) >= 0 && digits < 2; ++at, ++digits)
+            value = value * 16 + d;
         // Every row starts with a new byte; bits run from the least significant.
         size_t y = n / rowBytes, x0 = (n % rowBytes) * 8;
         uint8_t* out = image->pixels + y * size_t(width);
@@ -63,6 +64,4 @@ bool LoadXbmMemory(Image* image, const uint8_t* data, size_t size) {
     return true;
 }
 
-bool XbmCodec::Load(Image* image, const char* fileName, void*) {
-    return LoadWholeFile(image, fileName, LoadXbmMemory);
-}
+bool XbmCodec::Load(Image* image, const char* fileName, void*) { return LoadWholeFile(image, fileName, LoadXbmMemory); }

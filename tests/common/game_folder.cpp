@@ -39,6 +39,9 @@ void GameFolder::AddMenuFonts() {
     content::Picture frame(32, 32, {255, 255, 255, 255});
     fs::create_directories((dir.path() / pointer_frame_names[0]).parent_path());
     for (const char* name : pointer_frame_names) WriteWholeFile(dir.File(name), content::EncodeTga(frame));
+    content::Picture environment(16, 16, {180, 180, 200, 255});
+    fs::create_directories(dir.path() / "menu.dat/3dicons");
+    WriteWholeFile(dir.File("menu.dat/3dicons/env.jpg"), content::EncodeJpeg(environment));
 }
 
 ProgramResult GameFolder::Run() {

@@ -16,8 +16,9 @@ public:
     // Copies the real render-driver plug-in in beside the game.
     void AddRealDriver();
     // Writes both menu font pictures and the 32 mouse-pointer frames, what start-up loads
-    // before the screens, as plain files at their archive paths (without archives the read
-    // stream falls back to the same paths).
+    // before the screens, and the icons' environment picture, which the first screen needs
+    // before it finds its backgrounds missing and ends the program, as plain files at their
+    // archive paths (without archives the read stream falls back to the same paths).
     void AddMenuFonts();
     // Runs the game there; the recording plug-in writes its log to device.log.
     ProgramResult Run();

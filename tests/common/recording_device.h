@@ -63,10 +63,10 @@ public:
     bool perspective = true;
     float fieldOfView = 1.5707964f, aspect = 1.0f, nearPlane = 1.0f, farPlane = 1200.0f;
     float orthoLeft = -100, orthoBound3 = 100, orthoRight = 100, orthoBound4 = -100;
-    std::vector<LightNode*> lights;     // since the last ClearLights
-    std::vector<Mesh*> drawnMeshes;     // every DrawMesh, in order
-    Material* material = nullptr;       // the last SetMaterial
-    const FogSettings* fog = nullptr;   // the last SetFog
+    std::vector<LightNode*> lights;    // since the last ClearLights
+    std::vector<Mesh*> drawnMeshes;    // every DrawMesh, in order
+    Material* material = nullptr;      // the last SetMaterial
+    const FogSettings* fog = nullptr;  // the last SetFog
     RecordingTextureManager textures{&log};
     int32_t width = 0, height = 0;
     bool open = false;

@@ -39,7 +39,8 @@ TriangleSoup SoupOf(ObjectSet3DS& set) {
         for (int p = 0; p < mesh->polygonCount; ++p) {
             const Polygon& poly = mesh->polygons[p];
             for (int k = 1; k + 1 < poly.cornerCount; ++k)
-                soup.Add(poly.corners[0]->position.Transformed(object->world), poly.corners[k]->position.Transformed(object->world),
+                soup.Add(poly.corners[0]->position.Transformed(object->world),
+                         poly.corners[k]->position.Transformed(object->world),
                          poly.corners[k + 1]->position.Transformed(object->world));
         }
     }
@@ -112,8 +113,10 @@ TEST_P(ContentArenas, SpawnPointsAndBasesStandOnTheFloor) {
     // Each team starts near its own base, and the bases lie apart.
     for (int i = 0; i < 4; ++i) {
         auto d = [](const Vector3& a, const Vector3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
-        EXPECT_LT(d(data.teamSpawnPoints[i], data.blueBase), d(data.teamSpawnPoints[i], data.redBase)) << "blue spawn " << i;
-        EXPECT_LT(d(data.teamSpawnPoints[4 + i], data.redBase), d(data.teamSpawnPoints[4 + i], data.blueBase)) << "red spawn " << i;
+        EXPECT_LT(d(data.teamSpawnPoints[i], data.blueBase), d(data.teamSpawnPoints[i], data.redBase))
+            << "blue spawn " << i;
+        EXPECT_LT(d(data.teamSpawnPoints[4 + i], data.redBase), d(data.teamSpawnPoints[4 + i], data.blueBase))
+            << "red spawn " << i;
     }
     EXPECT_GT(std::hypot(data.blueBase.x - data.redBase.x, data.blueBase.z - data.redBase.z), 1000.0f);
     set.DeleteContents();
@@ -139,7 +142,8 @@ TEST_P(ContentArenas, WaypointsLinkIntoOneGraphBotsCanWalk) {
         stack.pop_back();
         for (int end = 0; end < 2; ++end)
             for (int32_t k = 0; k < graph.paths[p].linkCount[end]; ++k)
-                if (reached.insert(graph.paths[p].linkPath[end][k]).second) stack.push_back(graph.paths[p].linkPath[end][k]);
+                if (reached.insert(graph.paths[p].linkPath[end][k]).second)
+                    stack.push_back(graph.paths[p].linkPath[end][k]);
     }
     EXPECT_EQ(int32_t(reached.size()), graph.pathCount) << Arenas()[arena].name << ": the graph is in pieces";
 
@@ -165,9 +169,9 @@ TEST_P(ContentArenas, WaypointsLinkIntoOneGraphBotsCanWalk) {
             Vector3 from = a;
             float left = length;
             while (left > 0 && soup.Cast(from, dir, left, hit)) {
-                EXPECT_GT(hit.normal.y, 0.5f) << Arenas()[arena].name << " path " << p << " from point " << i
-                                              << " runs into a wall at (" << hit.point.x << ", " << hit.point.y << ", "
-                                              << hit.point.z << ")";
+                EXPECT_GT(hit.normal.y, 0.5f)
+                    << Arenas()[arena].name << " path " << p << " from point " << i << " runs into a wall at ("
+                    << hit.point.x << ", " << hit.point.y << ", " << hit.point.z << ")";
                 if (hit.normal.y <= 0.5f) break;
                 from = {hit.point.x + dir.x * 0.1f, hit.point.y + dir.y * 0.1f, hit.point.z + dir.z * 0.1f};
                 left -= hit.distance + 0.1f;
@@ -177,6 +181,5 @@ TEST_P(ContentArenas, WaypointsLinkIntoOneGraphBotsCanWalk) {
     set.DeleteContents();
 }
 
-INSTANTIATE_TEST_SUITE_P(Arenas, ContentArenas, ::testing::Range(0, ARENA_COUNT), [](const auto& info) {
-    return std::string(Arenas()[info.param].id);
-});
+INSTANTIATE_TEST_SUITE_P(Arenas, ContentArenas, ::testing::Range(0, ARENA_COUNT),
+                         [](const auto& info) { return std::string(Arenas()[info.param].id); });

@@ -62,12 +62,14 @@ TEST_F(ContentFiles, EveryPictureLoadsThroughTheImageLoaderAtAUsableSize) {
         EXPECT_GT(image.width, 0) << f.path;
         bool pairedFont = false;  // a colour or alpha picture of a two-picture font has no alpha of its own
         for (const FontSpec& spec : Fonts())
-            if (!spec.alphaImage.empty() && (spec.colourImage == f.path || spec.alphaImage == f.path)) pairedFont = true;
+            if (!spec.alphaImage.empty() && (spec.colourImage == f.path || spec.alphaImage == f.path))
+                pairedFont = true;
         if (f.kind == FileKind::Tga && !pairedFont) {
             EXPECT_EQ(image.format, PIXEL_ARGB8888) << f.path << " keeps its alpha";
         }
         const std::string& p = f.path;
-        bool background = (p.rfind("menu.dat/men", 0) == 0 || p.rfind("menu.dat/img", 0) == 0) && std::isdigit(static_cast<unsigned char>(p[12]));
+        bool background = (p.rfind("menu.dat/men", 0) == 0 || p.rfind("menu.dat/img", 0) == 0) &&
+                          std::isdigit(static_cast<unsigned char>(p[12]));
         bool texture = p.rfind("bitmaps.dat/levels/", 0) == 0 || p.find("/skybox/") != std::string::npos ||
                        p.find("/models/") != std::string::npos || p.rfind("menu.dat/gameicon/", 0) == 0;
         if (background) {
@@ -100,7 +102,9 @@ TEST_F(ContentFiles, EveryFontBuildsWithExactlyTheGlyphsOfItsString) {
         // No byte outside the string has a glyph.
         std::set<unsigned char> in(spec.glyphs.begin(), spec.glyphs.end());
         for (int c = 0; c < 256; ++c)
-            if (!in.count(static_cast<unsigned char>(c))) { EXPECT_EQ(font->glyphs[c].width, 0) << spec.name << " glyph " << c; }
+            if (!in.count(static_cast<unsigned char>(c))) {
+                EXPECT_EQ(font->glyphs[c].width, 0) << spec.name << " glyph " << c;
+            }
         // The atlas holds every glyph without scaling: at most one texture of 256.
         ASSERT_NE(font->atlas, nullptr);
         EXPECT_LE(font->atlas->width, 256) << spec.name;
@@ -117,7 +121,8 @@ TEST_F(ContentFiles, EveryFontBuildsWithExactlyTheGlyphsOfItsString) {
             picture.Convert(PIXEL_GRAY8);
             std::copy(picture.pixels, picture.pixels + picture.pixelCount, alpha.begin());
         }
-        GlyphStripResult strip = AnalyseGlyphStrip(alpha, picture.width, picture.height, static_cast<int>(spec.glyphs.size()));
+        GlyphStripResult strip =
+            AnalyseGlyphStrip(alpha, picture.width, picture.height, static_cast<int>(spec.glyphs.size()));
         EXPECT_EQ(strip.threshold, 1) << spec.name;
         EXPECT_TRUE(strip.packed) << spec.name;
         // At that threshold the whole picture holds no glyph beyond the string's.
@@ -125,7 +130,8 @@ TEST_F(ContentFiles, EveryFontBuildsWithExactlyTheGlyphsOfItsString) {
         bool inGlyph = false;
         for (int x = 0; x < picture.width; ++x) {
             int m = 0;
-            for (int y = 0; y < picture.height; ++y) m = std::max<int>(m, alpha[static_cast<size_t>(y) * picture.width + x]);
+            for (int y = 0; y < picture.height; ++y)
+                m = std::max<int>(m, alpha[static_cast<size_t>(y) * picture.width + x]);
             if (!inGlyph && m > strip.threshold) inGlyph = true;
             if (inGlyph && m < strip.threshold) {
                 ++found;
@@ -148,7 +154,8 @@ TEST_F(ContentFiles, EveryFontBuildsWithExactlyTheGlyphsOfItsString) {
                     m = std::max(m, a);
                     if (a > 0) ++inked;
                 }
-                EXPECT_TRUE(m > 48 || inked > 1) << spec.name << " glyph " << g << " column " << x << " holds one faint pixel";
+                EXPECT_TRUE(m > 48 || inked > 1)
+                    << spec.name << " glyph " << g << " column " << x << " holds one faint pixel";
             }
         }
     }
@@ -218,7 +225,8 @@ TEST_F(ContentFiles, ResourceIndexNamesTheFiveLevelsAndFourModels) {
     for (int level = 0; level < 5; ++level) {
         const LevelEntry& l = index.levels[level];
         for (const char* file : {"level.3ds", "level.ldf", "waypoint.dat"})
-            EXPECT_TRUE(ReadThroughStream(std::string("graphics.dat/") + l.levelFolder + file)) << l.levelFolder << file;
+            EXPECT_TRUE(ReadThroughStream(std::string("graphics.dat/") + l.levelFolder + file))
+                << l.levelFolder << file;
         EXPECT_EQ(std::string(l.textureFolder).back(), '/');
     }
     // The arena table's positions reach the levels the arenas describe.
@@ -232,7 +240,8 @@ TEST_F(ContentFiles, ResourceIndexNamesTheFiveLevelsAndFourModels) {
         EXPECT_STREQ(index.models[m].folder, folders[m]);
         EXPECT_STREQ(index.models[m].gender, genders[m]);
         for (const char* file : {"model.3ds", "model.pvf", "ared.jpg", "ablue.jpg", "aneut.jpg"})
-            EXPECT_TRUE(ReadThroughStream(std::string("graphics.dat/") + index.models[m].folder + file)) << folders[m] << file;
+            EXPECT_TRUE(ReadThroughStream(std::string("graphics.dat/") + index.models[m].folder + file))
+                << folders[m] << file;
     }
 }
 
@@ -269,7 +278,8 @@ TEST_F(ContentFiles, LauncherPageNamesPicturesAndSoundsThatLoad) {
         auto& item = ini["RollOver" + std::to_string(i)];
         ASSERT_FALSE(item.empty()) << i;
         actions.insert(std::stoi(item["action"]));
-        int x = std::stoi(item["xpos"]), y = std::stoi(item["ypos"]), w = std::stoi(item["width"]), h = std::stoi(item["height"]);
+        int x = std::stoi(item["xpos"]), y = std::stoi(item["ypos"]), w = std::stoi(item["width"]),
+            h = std::stoi(item["height"]);
         EXPECT_LE(x + w, background.width);
         EXPECT_LE(y + h, background.height);
         for (const char* key : {"image", "inactive"}) {
@@ -280,7 +290,9 @@ TEST_F(ContentFiles, LauncherPageNamesPicturesAndSoundsThatLoad) {
             EXPECT_EQ(picture.height, h) << item[key];
         }
         for (const char* key : {"mouseover_sfx", "mouseclick_sfx"})
-            if (!item[key].empty()) { EXPECT_TRUE(std::filesystem::is_regular_file(item[key])) << item[key]; }
+            if (!item[key].empty()) {
+                EXPECT_TRUE(std::filesystem::is_regular_file(item[key])) << item[key];
+            }
     }
     // Install, play, uninstall and exit are all offered.
     for (int action : {1, 2, 4, 8}) EXPECT_TRUE(actions.count(action)) << action;

@@ -37,8 +37,9 @@ TEST(ContentManifest, NamesEachFileOnceWithTheCodesSpelling) {
     std::set<std::string> seen;
     for (const ContentFile& f : Manifest()) EXPECT_TRUE(seen.insert(f.path).second) << f.path;
     // Plain-file lookups on Linux are case-sensitive: the names are the code's exactly.
-    for (const char* path : {"Voice.dat/arenas/BUNKER.WAV", "graphics.dat/models/red.JPG", "bitmaps.dat/fonts/afontA.tga",
-                             "sound.dat/sound/GUNFIRE.WAV", "flag00.3ds", "resource.dat", "menu.dat/menu/pointer/point032.tga"})
+    for (const char* path :
+         {"Voice.dat/arenas/BUNKER.WAV", "graphics.dat/models/red.JPG", "bitmaps.dat/fonts/afontA.tga",
+          "sound.dat/sound/GUNFIRE.WAV", "flag00.3ds", "resource.dat", "menu.dat/menu/pointer/point032.tga"})
         EXPECT_NE(FindContentFile(path), nullptr) << path;
     EXPECT_EQ(ArchiveOf("Voice.dat/weapons/SAT90.WAV"), "Voice.dat");
     EXPECT_EQ(ArchiveOf("voice.dat/weapons/SAT90.WAV"), "");
@@ -100,8 +101,8 @@ TEST(ContentFormats, LevelDataLayout) {
 TEST(ContentFormats, WaypointFileAndLinks) {
     WaypointFile file;
     file.paths.push_back({{{0, 22.5f, 0}, {100, 22.5f, 0}}, {0, 0}});
-    file.paths.push_back({{{280, 22.5f, 0}, {400, 22.5f, 0}}, {0, 0}});   // its start 180 from path 0's end
-    file.paths.push_back({{{0, 36.0f, 0}, {0, 36.0f, -300}}, {0, 0}});     // 13.5 above path 0's start
+    file.paths.push_back({{{280, 22.5f, 0}, {400, 22.5f, 0}}, {0, 0}});  // its start 180 from path 0's end
+    file.paths.push_back({{{0, 36.0f, 0}, {0, 36.0f, -300}}, {0, 0}});   // 13.5 above path 0's start
     std::string bytes = file.Encode();
     EXPECT_EQ(bytes.substr(0, 7), std::string("WPFV10\0", 7));
     EXPECT_EQ(bytes.size(), 7 + 4 + 3 * (4 + 2 * 12 + 2u));
@@ -128,7 +129,8 @@ TEST(ContentFormats, VertexAnimationFramesInOrder) {
     EXPECT_EQ(FloatAt(bytes, 14 + 4), 1.0f);
     EXPECT_EQ(FloatAt(bytes, 14 + 28 + 4 + 12), 10.0f);
     VertexAnimation back;
-    ASSERT_TRUE(LoadPVFFromMemory(back, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "a.pvf", nullptr));
+    ASSERT_TRUE(
+        LoadPVFFromMemory(back, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "a.pvf", nullptr));
     EXPECT_EQ(back.frames[1][1].z, 12.0f);
 }
 
@@ -202,8 +204,11 @@ TEST(ContentFormats, WeldCountsDistinctGridPositionsInFirstSeenOrder) {
 
 TEST(ContentBuilder, BuildingTwiceGivesTheSameBytes) {
     TempDir first, second;
-    std::vector<std::string> only = {"--only", "font FONT_AMMO", "--only", "level ghetto", "--only", "music sound.dat/music/track02.wav",
-                                     "--only", "character male2", "--only", "texture menu.dat/3dicons/env.jpg"};
+    std::vector<std::string> only = {"--only", "font FONT_AMMO",
+                                     "--only", "level ghetto",
+                                     "--only", "music sound.dat/music/track02.wav",
+                                     "--only", "character male2",
+                                     "--only", "texture menu.dat/3dicons/env.jpg"};
     std::vector<std::string> a = only, b = only;
     a.insert(a.begin(), first.path().string());
     b.insert(b.begin(), second.path().string());
@@ -225,8 +230,8 @@ TEST(ContentBuilder, BuildingTwiceGivesTheSameBytes) {
 
 TEST(ContentBuilder, SpokenLinesFallBackToAToneWithoutTheSpeechEngine) {
     TempDir folder;
-    ProgramResult r = RunProgram(TAVRINEL_CONTENT_TOOL, {folder.path().string(), "--only", "speech TWO"}, folder.path().string(),
-                                 {"PATH=" + folder.path().string()});
+    ProgramResult r = RunProgram(TAVRINEL_CONTENT_TOOL, {folder.path().string(), "--only", "speech TWO"},
+                                 folder.path().string(), {"PATH=" + folder.path().string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "sound.dat"));
 }

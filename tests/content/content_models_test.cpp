@@ -46,7 +46,8 @@ float Movement(const std::vector<Vector3>& a, const std::vector<Vector3>& b) {
     Vector3 ca = BoxOf(a).Centre(), cb = BoxOf(b).Centre();
     float most = 0;
     for (size_t i = 0; i < a.size(); ++i) {
-        float dx = (a[i].x - ca.x) - (b[i].x - cb.x), dy = (a[i].y - ca.y) - (b[i].y - cb.y), dz = (a[i].z - ca.z) - (b[i].z - cb.z);
+        float dx = (a[i].x - ca.x) - (b[i].x - cb.x), dy = (a[i].y - ca.y) - (b[i].y - cb.y),
+              dz = (a[i].z - ca.z) - (b[i].z - cb.z);
         most = std::max(most, std::sqrt(dx * dx + dy * dy + dz * dz));
     }
     return most;
@@ -113,7 +114,8 @@ TEST_F(ContentModels, EveryAnimationHasItsFramesOnTheMeshTheGameAnimates) {
         for (int v = 0; v < mesh->vertexCount; ++v) {
             const Vector3& a = animation.frames[0][v];
             const Vector3& b = mesh->vertices[v].position;
-            worst = std::max({worst, std::fabs(a.x - b.x * scale), std::fabs(a.y - b.y * scale), std::fabs(a.z - b.z * scale)});
+            worst = std::max(
+                {worst, std::fabs(a.x - b.x * scale), std::fabs(a.y - b.y * scale), std::fabs(a.z - b.z * scale)});
         }
         EXPECT_LT(worst, 0.01f * scale) << spec.animation;
         set.DeleteContents();
@@ -131,7 +133,8 @@ TEST_F(ContentModels, CharacterAnimationsMoveTheWayEachEntryIsUsed) {
         auto range = [&](int entry) { return table[entry]; };
         auto most = [&](int entry) {
             float m = 0;
-            for (int f = range(entry).first; f <= range(entry).last; ++f) m = std::max(m, Movement(a.frames[range(entry).first], a.frames[f]));
+            for (int f = range(entry).first; f <= range(entry).last; ++f)
+                m = std::max(m, Movement(a.frames[range(entry).first], a.frames[f]));
             return m;
         };
         // Standing on the feet in every standing entry, lying low in the crawl entries.
@@ -142,7 +145,8 @@ TEST_F(ContentModels, CharacterAnimationsMoveTheWayEachEntryIsUsed) {
             for (int f = range(entry).first; f <= range(entry).last; ++f)
                 EXPECT_LT(BoxOf(a.frames[f]).Height(), standing * 0.5f) << c.id << " frame " << f;
         // Walking, running, strafing and crawling move the limbs; idling barely does.
-        for (int entry : {3, 4, 5, 6, 8, 9, 10, 11, 16, 17, 18, 19}) EXPECT_GT(most(entry), 3.0f) << c.id << " entry " << entry;
+        for (int entry : {3, 4, 5, 6, 8, 9, 10, 11, 16, 17, 18, 19})
+            EXPECT_GT(most(entry), 3.0f) << c.id << " entry " << entry;
         EXPECT_GT(most(1), 0.05f) << c.id;
         EXPECT_LT(most(1), 2.0f) << c.id;
         EXPECT_LT(most(14), 2.0f) << c.id;
@@ -173,7 +177,9 @@ TEST_F(ContentModels, GunAnimationsReloadFireAndCock) {
         for (int f = 11; f <= 20 && f < g.frames; ++f) cock = std::max(cock, Movement(idle, a.frames[f]));
         EXPECT_GT(reload, 1.0f) << g.id;
         EXPECT_GT(fire, 0.5f) << g.id << ": firing kicks the gun back";
-        if (g.pump) { EXPECT_GT(cock, 1.0f) << g.id << ": the pump handle moves"; }
+        if (g.pump) {
+            EXPECT_GT(cock, 1.0f) << g.id << ": the pump handle moves";
+        }
         // Every frame keeps the whole gun: no vertex flies off.
         for (const auto& frame : a.frames) EXPECT_LT(BoxOf(frame).max.z - BoxOf(frame).min.z, 70.0f) << g.id;
     }

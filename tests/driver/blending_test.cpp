@@ -33,8 +33,18 @@ class BlendingTest : public DriverTest {};
 
 TEST_F(BlendingTest, EveryBlendCode) {
     const float src[4] = {1, 0.5f, 0, 0.5f}, dst[3] = {0.2f, 0.4f, 0.6f};
-    std::vector<BlendCase> cases = {{BLEND_ONE, BLEND_ZERO}, {BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA}, {BLEND_ONE, BLEND_ONE}, {BLEND_SRC_ALPHA, BLEND_ONE}, {BLEND_ZERO, BLEND_ONE}, {BLEND_SRC_ALPHA, BLEND_ZERO}, {BLEND_SRC_COLOUR, BLEND_INV_SRC_COLOUR}, {BLEND_DEST_COLOUR, BLEND_ZERO}, {BLEND_INV_SRC_ALPHA, BLEND_SRC_ALPHA}, {BLEND_DEST_ALPHA, BLEND_INV_DEST_ALPHA},
-                                    {BLEND_INV_DEST_COLOUR, BLEND_ONE}, {42, -3}};
+    std::vector<BlendCase> cases = {{BLEND_ONE, BLEND_ZERO},
+                                    {BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA},
+                                    {BLEND_ONE, BLEND_ONE},
+                                    {BLEND_SRC_ALPHA, BLEND_ONE},
+                                    {BLEND_ZERO, BLEND_ONE},
+                                    {BLEND_SRC_ALPHA, BLEND_ZERO},
+                                    {BLEND_SRC_COLOUR, BLEND_INV_SRC_COLOUR},
+                                    {BLEND_DEST_COLOUR, BLEND_ZERO},
+                                    {BLEND_INV_SRC_ALPHA, BLEND_SRC_ALPHA},
+                                    {BLEND_DEST_ALPHA, BLEND_INV_DEST_ALPHA},
+                                    {BLEND_INV_DEST_COLOUR, BLEND_ONE},
+                                    {42, -3}};
     Frame golden;
     for (const BlendCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "blend " << c.src << "/" << c.dst);
@@ -48,7 +58,8 @@ TEST_F(BlendingTest, EveryBlendCode) {
         EndFrame();
         float want[3];
         for (int k = 0; k < 3; ++k)
-            want[k] = std::min(1.0f, src[k] * Factor(c.src, src, dst, k, true) + dst[k] * Factor(c.dst, src, dst, k, false));
+            want[k] =
+                std::min(1.0f, src[k] * Factor(c.src, src, dst, k, true) + dst[k] * Factor(c.dst, src, dst, k, false));
         EXPECT_TRUE(PixelNear(Grab(), 20, 20, want[0], want[1], want[2]));
     }
 }
@@ -63,7 +74,10 @@ TEST_F(BlendingTest, GoldenBlendRow) {
         auto s = QuadVertices(0, float(y), W, float(y + 6), 0, 0.9f, 0.9f, 0.2f);
         device->DrawPolygon(s.data(), 4);
     }
-    const BlendCase pairs[4] = {{BLEND_ONE, BLEND_ZERO}, {BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA}, {BLEND_ONE, BLEND_ONE}, {BLEND_SRC_ALPHA, BLEND_ONE}};
+    const BlendCase pairs[4] = {{BLEND_ONE, BLEND_ZERO},
+                                {BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA},
+                                {BLEND_ONE, BLEND_ONE},
+                                {BLEND_SRC_ALPHA, BLEND_ONE}};
     for (int i = 0; i < 4; ++i) {
         Material m;
         m.SetBlend(pairs[i].src, pairs[i].dst);
@@ -77,11 +91,12 @@ TEST_F(BlendingTest, GoldenBlendRow) {
     Frame f = Grab();
     // A few pixels worked out from the rules: the fan (0 1 2), (0 2 3) interpolates its
     // vertex colours linearly in window space, then the pair blends it over the stripes.
-    const float corner[4][4] = {{0.8f, 0.2f, 0.1f, 0.6f}, {0.2f, 0.8f, 0.1f, 0.6f}, {0.1f, 0.2f, 0.8f, 0.2f},
-                                {0.8f, 0.8f, 0.8f, 1.0f}};
+    const float corner[4][4] = {
+        {0.8f, 0.2f, 0.1f, 0.6f}, {0.2f, 0.8f, 0.1f, 0.6f}, {0.1f, 0.2f, 0.8f, 0.2f}, {0.8f, 0.8f, 0.8f, 1.0f}};
     for (int i = 0; i < 4; ++i)
         for (auto [dx, y] : {std::pair{14, 9}, {5, 14}, {9, 40}, {17, 52}}) {
-            SCOPED_TRACE(::testing::Message() << "pair " << pairs[i].src << "/" << pairs[i].dst << " at " << dx << ", " << y);
+            SCOPED_TRACE(::testing::Message()
+                         << "pair " << pairs[i].src << "/" << pairs[i].dst << " at " << dx << ", " << y);
             float px = float(dx) + 0.5f, py = float(y) + 0.5f;
             float s = px / 20, t = (py - 8) / 56, w[4];
             if (s >= t) {  // triangle 0 1 2

@@ -134,6 +134,9 @@ TEST_F(DriverTest, CountersStartAtEachFrame) {
     rect.SetCorners(0, 0, 4, 4);
     device->DrawRect(&rect);
     EXPECT_EQ(device->polygonsDrawn, 3);
+    Mesh noVertices(0, 2);
+    device->DrawMesh(&noVertices);
+    EXPECT_EQ(device->polygonsRejected, 2);
     EndFrame();
     device->Frame(FRAME_BEGIN);
     EXPECT_EQ(device->polygonsDrawn, 0);
@@ -193,7 +196,7 @@ TEST_F(DriverTest, BadArgumentsAreIgnored) {
     device->DrawPolygon(v, 2);
     device->Vertex(&v[0]);  // without Begin
     device->Vertex(nullptr);
-    device->Begin(99);      // unknown primitive: its vertices go nowhere
+    device->Begin(99);  // unknown primitive: its vertices go nowhere
     device->Vertex(&v[0]);
     device->Vertex(&v[1]);
     device->Vertex(nullptr);
@@ -267,10 +270,21 @@ TEST_F(DriverTest, ReleaseScreenTakesOnlyItsOwnImages) {
     Image own(4, 4, PIXEL_RGB888);
     device->ReleaseScreen(&own);  // not the device's: left alone
     EXPECT_TRUE(own.IsUsable());
+    BeginFrame(0, 0, 1);
+    EndFrame();
     Image* grabbed = device->GrabScreen(3);
+    Image* kept = device->GrabScreen(4);
     ASSERT_NE(grabbed, nullptr);
+    ASSERT_NE(kept, nullptr);
     device->ReleaseScreen(grabbed);
-    device->ReleaseScreen(grabbed);  // a second time is ignored
+    device->ReleaseScreen(grabbed);  // a second time is ignored: nothing else is released
+    ASSERT_TRUE(kept->IsUsable());
+    EXPECT_EQ(kept->pixels[0], 255) << "the other grabbed image is untouched";
+    device->ReleaseScreen(kept);
+    Image* again = device->GrabScreen(3);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->pixels[0], 255);
+    device->ReleaseScreen(again);
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ Vertex MakeVertex(float x, float y, float z, float r, float g, float b, float a,
     return out;
 }
 
-std::array<Vertex, 4> QuadVertices(float x0, float y0, float x1, float y1, float z, float r, float g, float b, float a) {
+std::array<Vertex, 4> QuadVertices(float x0, float y0, float x1, float y1, float z, float r, float g, float b,
+                                   float a) {
     return {MakeVertex(x0, y0, z, r, g, b, a), MakeVertex(x1, y0, z, r, g, b, a), MakeVertex(x1, y1, z, r, g, b, a),
             MakeVertex(x0, y1, z, r, g, b, a)};
 }
@@ -125,14 +126,16 @@ std::string DriverTest::PixelText(const Frame& f, int x, int y) {
     return text;
 }
 
-::testing::AssertionResult DriverTest::PixelNear(const Frame& f, int x, int y, float r, float g, float b, int tolerance) {
-    if (x < 0 || y < 0 || x >= f.width || y >= f.height) return ::testing::AssertionFailure() << "pixel outside the frame";
+::testing::AssertionResult DriverTest::PixelNear(const Frame& f, int x, int y, float r, float g, float b,
+                                                 int tolerance) {
+    if (x < 0 || y < 0 || x >= f.width || y >= f.height)
+        return ::testing::AssertionFailure() << "pixel outside the frame";
     const uint8_t* p = f.At(x, y);
     int want[3] = {Byte(b), Byte(g), Byte(r)};
     for (int c = 0; c < 3; ++c)
         if (std::abs(int(p[c]) - want[c]) > tolerance)
-            return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << PixelText(f, x, y)
-                                                 << ", expected (r " << want[2] << ", g " << want[1] << ", b "
-                                                 << want[0] << ")";
+            return ::testing::AssertionFailure()
+                   << "pixel (" << x << ", " << y << ") is " << PixelText(f, x, y) << ", expected (r " << want[2]
+                   << ", g " << want[1] << ", b " << want[0] << ")";
     return ::testing::AssertionSuccess();
 }

@@ -63,7 +63,8 @@ bool ReadFrameFile(const std::string& path, Frame* frame) {
     if (w == 0 || h == 0 || packedSize > in.Remaining()) return false;
     uLongf size = uLongf(w) * h * 3;
     frame->bgr.assign(size, 0);
-    if (uncompress(frame->bgr.data(), &size, reinterpret_cast<const Bytef*>(data.data() + HEADER), packedSize) != Z_OK ||
+    if (uncompress(frame->bgr.data(), &size, reinterpret_cast<const Bytef*>(data.data() + HEADER), packedSize) !=
+            Z_OK ||
         size != uLongf(w) * h * 3)
         return false;
     frame->width = int32_t(w);
@@ -88,7 +89,8 @@ std::string CompareWithGoldenFile(const std::string& path, const std::string& na
     }
     if (!std::filesystem::exists(path)) {
         WriteActual(name, frame);
-        return "no expected frame " + path + " (TAVRINEL_UPDATE_GOLDEN=1 writes it from " + name + ".actual.ppm's frame)";
+        return "no expected frame " + path + " (TAVRINEL_UPDATE_GOLDEN=1 writes it from " + name +
+               ".actual.ppm's frame)";
     }
     if (!ReadFrameFile(path, &expected)) return "cannot read " + path;
     if (expected.width != frame.width || expected.height != frame.height) {
@@ -99,7 +101,8 @@ std::string CompareWithGoldenFile(const std::string& path, const std::string& na
     int worst = 0;
     for (size_t i = 0; i < pixels; ++i) {
         int d = 0;
-        for (size_t c = 0; c < 3; ++c) d = std::max(d, std::abs(int(frame.bgr[i * 3 + c]) - int(expected.bgr[i * 3 + c])));
+        for (size_t c = 0; c < 3; ++c)
+            d = std::max(d, std::abs(int(frame.bgr[i * 3 + c]) - int(expected.bgr[i * 3 + c])));
         worst = std::max(worst, d);
         if (d > tolerance) ++stray;
     }

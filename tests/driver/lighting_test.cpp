@@ -17,7 +17,7 @@ struct LightCase {
     Vector3 position;   // world row 3
     Vector3 direction;  // world row 2
     float intensity, range;
-    float expected;     // light added at the quad's corners
+    float expected;  // light added at the quad's corners
 };
 
 // The quad lies at z = 10 with corners at (+-4, +-4); normal -z. A light on the z axis

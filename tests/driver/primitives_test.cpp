@@ -132,8 +132,8 @@ TEST_F(PrimitivesTest, BackdropStateDrawsWithoutDepth) {
         m->SetColour(r, g, b);
     }
     auto nearSky = QuadMesh(-20, -20, 20, 20, 5, &blue);
-    auto farSky = QuadMesh(-40, -10, 0, 10, 50, &red);   // left half, farther, drawn later
-    auto level = QuadMesh(-40, -40, 40, 40, 30, &green); // behind the near sky quad
+    auto farSky = QuadMesh(-40, -10, 0, 10, 50, &red);    // left half, farther, drawn later
+    auto level = QuadMesh(-40, -40, 40, 40, 30, &green);  // behind the near sky quad
     BeginFrame();
     LookForward();
     device->SetState(STATE_BACKDROP, 0);

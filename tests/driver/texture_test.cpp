@@ -25,6 +25,8 @@ void Pack(int32_t format, Rgba c, uint8_t* out) {
     };
     switch (format) {
         case PIXEL_GRAY8: out[0] = c.g; break;
+        case PIXEL_RGB332: out[0] = uint8_t((c.r >> 5) << 5 | (c.g >> 5) << 2 | c.b >> 6); break;
+        case PIXEL_XRGB1555: put16(0x8000u | (c.r >> 3) << 10 | (c.g >> 3) << 5 | c.b >> 3); break;
         case PIXEL_ARGB1555: put16((c.a >= 128 ? 0x8000u : 0) | (c.r >> 3) << 10 | (c.g >> 3) << 5 | c.b >> 3); break;
         case PIXEL_RGB565: put16(uint32_t(c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3); break;
         case PIXEL_ARGB4444: put16(uint32_t(c.a >> 4) << 12 | (c.r >> 4) << 8 | (c.g >> 4) << 4 | c.b >> 4); break;
@@ -50,7 +52,8 @@ std::unique_ptr<Texture> LevelTexture(int32_t format, int32_t log2, const std::v
 // A 2 x 2 texture, black on the left and white on the right.
 std::unique_ptr<Texture> BlackWhiteTexture(const char* name, uint32_t flags) {
     auto t = std::unique_ptr<Texture>(Texture::TextureBlank(name, 2, 2, PIXEL_ARGB8888, flags));
-    for (int i = 0; i < 4; ++i) Pack(PIXEL_ARGB8888, i % 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255}, t->pixels + i * 4);
+    for (int i = 0; i < 4; ++i)
+        Pack(PIXEL_ARGB8888, i % 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255}, t->pixels + i * 4);
     return t;
 }
 
@@ -70,9 +73,10 @@ protected:
 };
 
 TEST_F(TextureTest, EveryUploadedFormatWithItsMipLevels) {
-    const std::vector<Rgba> levels = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255},
-                                      {0, 255, 255, 255}};
-    const int32_t formats[] = {PIXEL_ARGB1555, PIXEL_RGB565, PIXEL_ARGB4444, PIXEL_ARGB8888, PIXEL_RGB888};
+    const std::vector<Rgba> levels = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}, {0, 255, 255, 255}};
+    const int32_t formats[] = {PIXEL_ARGB1555, PIXEL_RGB565, PIXEL_ARGB4444, PIXEL_ARGB8888,
+                               PIXEL_RGB888,   PIXEL_RGB332, PIXEL_XRGB1555};
     for (int32_t format : formats) {
         SCOPED_TRACE(::testing::Message() << "format " << format);
         auto t = LevelTexture(format, 4, levels, TEXTURE_MIPMAPS);
@@ -369,7 +373,8 @@ TEST_F(TextureTest, GoldenTexturedScene) {
     m.SetColour(1, 1, 1);
     auto grid = GridMesh(-10, -10, 10, 10, 0, 6, &m);
     for (int i = 0; i < grid->polygonCount; ++i)
-        for (int k = 0; k < 3; ++k) grid->polygons[i].uv[k] = {grid->polygons[i].uv[k].u * 3, grid->polygons[i].uv[k].v * 3};
+        for (int k = 0; k < 3; ++k)
+            grid->polygons[i].uv[k] = {grid->polygons[i].uv[k].u * 3, grid->polygons[i].uv[k].v * 3};
     Matrix4 tilt = RotationMatrix(1.1f, 0, 0.2f);
     tilt.SetRow(3, {0, -2, 16});
     DirectionalLight light;
@@ -388,8 +393,8 @@ TEST_F(TextureTest, GoldenTexturedScene) {
     // checker, whose mean over a patch of whole cells is the mean of its two colours.
     EXPECT_TRUE(PixelNear(f, 1, 1, 0.2f, 0.2f, 0.25f));
     Vector3 origin = Vector3(0, 0, 0).Transformed(tilt);
-    Vector3 n = NormalizedVector(
-        Cross(Vector3(1, 0, 0).Transformed(tilt).Minus(origin), Vector3(0, 1, 0).Transformed(tilt).Minus(origin)))
+    Vector3 n = NormalizedVector(Cross(Vector3(1, 0, 0).Transformed(tilt).Minus(origin),
+                                       Vector3(0, 1, 0).Transformed(tilt).Minus(origin)))
                     .Negated();
     float lightFactor = std::min(1.0f, 0.3f + std::max(0.0f, NormalizedVector({0, 0.8f, -0.6f}).Dot(n)));
     Vector3 centre;

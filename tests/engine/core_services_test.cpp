@@ -7,10 +7,12 @@
 #include <string>
 
 #include "common/fake_clock.h"
+#include "common/run_program.h"
 #include "common/temp_dir.h"
 #include "engine/fatal_error.h"
 #include "engine/owned_string.h"
 #include "engine/timer.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -32,8 +34,19 @@ TEST(OwnedString, EmptyReadsNullAndCopiesAreIndependent) {
     OwnedString copy(c);
     EXPECT_STREQ(copy.Get(), "wall01");
     EXPECT_NE(copy.Get(), c.Get());
-    OwnedString emptyCopy{OwnedString()};
+    // Copies of an empty string from a named source, so the copy really runs.
+    const OwnedString empty;
+    OwnedString emptyCopy(empty);
     EXPECT_TRUE(emptyCopy.IsEmpty());
+    EXPECT_STREQ(emptyCopy.Get(), "NULL");
+    copy = empty;
+    EXPECT_TRUE(copy.IsEmpty());
+    EXPECT_STREQ(copy.Get(), "NULL");
+    OwnedString blank;
+    blank.Assign("");
+    OwnedString blankCopy(blank);
+    EXPECT_FALSE(blankCopy.IsEmpty()) << "an empty text copies as an empty text";
+    EXPECT_STREQ(blankCopy.Get(), "");
 }
 
 struct FatalRun {
@@ -57,7 +70,8 @@ FatalRun RunFatal(const char* name) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(outPath), ReadWholeFile(exit_marker_path) == "ran"};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(outPath),
+            ReadWholeFile(exit_marker_path) == "ran"};
 }
 
 TEST(FatalError, PrintsTheLineAndEndsThroughExit) {
@@ -87,6 +101,24 @@ TEST(Random, SequenceFromSeedZero) {
         ASSERT_LE(r, 32767);
     }
     random_seed = saved;
+}
+
+// The seed comes from the timer before the program's entry: in a program that has not drawn
+// a number yet it lies between the calibration length and the timer's reading now. Checked
+// in a fresh copy of this test program, where nothing has called Random.
+TEST(RandomSeed, FromTheTimerInAFreshProgram) {
+    if (!std::getenv("TAVRINEL_SEED_CHILD")) GTEST_SKIP() << "run by RandomSeed.TakenFromTheTimerAtStart";
+    EXPECT_GE(random_seed, uint32_t(TIMER_CALIBRATION_MS));
+    EXPECT_LE(random_seed, uint32_t(hires_timer.GetMilliseconds()));
+}
+
+TEST(RandomSeed, TakenFromTheTimerAtStart) {
+    TempDir dir;
+    ProgramResult r = RunProgram(platform::GetModulePath(), {"--gtest_filter=RandomSeed.FromTheTimerInAFreshProgram"},
+                                 dir.path().string(), {"TAVRINEL_SEED_CHILD=1"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("SKIPPED"), std::string::npos) << r.out;
 }
 
 TEST(Timer, StartsAtTheCalibrationLength) {

@@ -1,6 +1,7 @@
 // The free-flight camera on the key table.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/camera_node.h"
@@ -46,13 +47,30 @@ TEST_F(Flight, CursorLeftTurnsThenDampsAfterRelease) {
     EXPECT_EQ(camera.position.LengthSquared(), 0.0f);
 }
 
+// The turn applies in the camera's own frame: a yaw of a pitched camera is turn x R, which
+// differs from R x turn (two yaw turns alone would commute).
+TEST_F(Flight, TurnComesBeforeTheCameraRotation) {
+    camera.rotation = RotationMatrix(0.4f, 0, 0.25f);
+    const Matrix4 start = camera.rotation;
+    fly.turnAcceleration = {0.2f, 0.3f, 0.1f};
+    Hold({FLYKEY_RIGHT, FLYKEY_UP});
+    fly.Update(keys, &camera);
+    const Matrix4 turn = RotationMatrix(0.2f, 0.3f, 0);
+    ExpectRotation(camera.rotation, MatrixProduct(turn, start));
+    // The other order is far from it.
+    Matrix4 other = MatrixProduct(start, turn);
+    float apart = 0;
+    for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10}) apart = std::fmax(apart, std::fabs(other[i] - camera.rotation[i]));
+    EXPECT_GT(apart, 0.01f);
+}
+
 TEST_F(Flight, EachTurnKey) {
     struct Case {
         uint8_t key;
         Vector3 angular;
     } cases[] = {
         {FLYKEY_LEFT, {0, -0.0006f, 0}}, {FLYKEY_RIGHT, {0, 0.0006f, 0}}, {FLYKEY_UP, {0.0006f, 0, 0}},
-        {FLYKEY_DOWN, {-0.0006f, 0, 0}}, {FLYKEY_E, {0, 0, -0.0008f}},   {FLYKEY_W, {0, 0, 0.0008f}},
+        {FLYKEY_DOWN, {-0.0006f, 0, 0}}, {FLYKEY_E, {0, 0, -0.0008f}},    {FLYKEY_W, {0, 0, 0.0008f}},
     };
     for (const Case& c : cases) {
         FlyCamera f;

@@ -59,7 +59,11 @@ TEST(FontScan, GlyphCountsByThreshold) {
         {"separated by alpha 0", Columns({3, 2, 4}), "ABC", true, {3, 2, 4}, ""},
         {"more glyphs than characters", Columns({3, 2, 4, 5}), "AB", true, {3, 2}, ""},
         {"fewer glyphs than characters", Columns({3, 2}), "ABC", false, {}, "Font: Font unsuitable!\n"},
-        {"a glyph touching the right edge is not counted", {0, 255, 255, 0, 255, 255}, "AB", false, {},
+        {"a glyph touching the right edge is not counted",
+         {0, 255, 255, 0, 255, 255},
+         "AB",
+         false,
+         {},
          "Font: Font unsuitable!\n"},
         {"the glyphs before it are", {0, 255, 255, 0, 255, 255}, "A", true, {2}, ""},
         {"no gap at the left edge", {255, 255, 0, 255, 0}, "AB", true, {2, 1}, ""},
@@ -162,6 +166,19 @@ TEST(FontAtlas, RowsWrapBeforeTheEdge) {
     EXPECT_FLOAT_EQ(font.glyphs[uint8_t('g')].bottom, 60 / 64.0f);
 }
 
+TEST(FontAtlas, GlyphEndingExactlyAtTheEdgeStartsANewRow) {
+    // Five glyphs 10 wide, then one 14 wide that would end exactly at 64.
+    auto image = Strip(30, Columns({10, 10, 10, 10, 10, 14, 10, 10, 10, 10}));
+    Font font;
+    Built(font, image.get(), "abcdefghij");
+    ASSERT_EQ(font.Failed(), 0u);
+    ASSERT_EQ(font.atlas->width, 64);
+    EXPECT_FLOAT_EQ(font.glyphs[uint8_t('e')].left, 41 / 64.0f);
+    EXPECT_FLOAT_EQ(font.glyphs[uint8_t('f')].left, 1 / 64.0f);
+    EXPECT_FLOAT_EQ(font.glyphs[uint8_t('f')].top, 31 / 64.0f);
+    EXPECT_FLOAT_EQ(font.glyphs[uint8_t('f')].right, 14 / 64.0f);
+}
+
 TEST(FontAtlas, GlyphsThatDoNotFitFailTheFont) {
     struct Case {
         const char* what;
@@ -201,16 +218,19 @@ protected:
 TEST_F(BuiltFont, DrawAdvancesByWidthsSpacesAndSkips) {
     font.scale = 1.5f;
     // Space: trunc(6 x 1.5) = 9. D is not in the font and 255 is skipped; neither advances.
-    EXPECT_EQ(font.Draw(&device, 10, 20, "A BD\xff" "C\nA\xC4"), 1);
+    EXPECT_EQ(font.Draw(&device, 10, 20,
+                        "A BD\xff"
+                        "C\nA\xC4"),
+              1);
     ASSERT_EQ(device.rects.size(), 5u);
     struct Expect {
         float x0, y0, x1, y1;
     } expect[] = {
-        {10, 20, 14.5f, 35},                 // A: 3 x 1.5
+        {10, 20, 14.5f, 35},                     // A: 3 x 1.5
         {10 + 4.5f + 3 + 9, 20, 26.5f + 6, 35},  // after A, spacing 2 x 1.5 and the space
-        {32.5f + 3, 20, 35.5f + 3, 35},      // C after B
-        {10, 30, 14.5f, 45},                 // line feed: back to x, down 10 unscaled
-        {17.5f, 30, 25, 45},                 // the high byte indexes its own glyph
+        {32.5f + 3, 20, 35.5f + 3, 35},          // C after B
+        {10, 30, 14.5f, 45},                     // line feed: back to x, down 10 unscaled
+        {17.5f, 30, 25, 45},                     // the high byte indexes its own glyph
     };
     for (size_t i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
@@ -251,11 +271,11 @@ TEST_F(BuiltFont, TextWidth) {
         {"A", 1, 3 + 2},
         {"AB", 1, 5 + 6},
         {"A B", 1, 5 + 6 + 6},
-        {"D", 1, 2},            // not in the font: the spacing still counts
+        {"D", 1, 2},             // not in the font: the spacing still counts
         {"A\nA", 1, 5 + 2 + 5},  // a line feed is a character of width 0
         {"A\xff", 1, 5},         // 255 adds nothing
         {" ", 1.5f, 9},
-        {" ", 1.25f, 7.5f},      // not truncated, unlike the pen
+        {" ", 1.25f, 7.5f},  // not truncated, unlike the pen
         {"\xC4", 0.5f, 3.5f},
     };
     for (const Case& c : cases) {
@@ -282,14 +302,10 @@ TEST_F(BuiltFont, GlyphBox) {
         int result;
         bool drawn;
     } cases[] = {
-        {"a glyph", "B", 0.5f, 1, true},
-        {"space", " ", 0.5f, 1, false},
-        {"line feed", "\n", 0.5f, 1, false},
-        {"255", "\xff", 0.5f, 1, false},
-        {"not in the font", "Q", 0.5f, 1, false},
-        {"alpha 0", "B", 0.0f, 0, false},
-        {"two characters", "AB", 0.5f, 0, false},
-        {"empty", "", 0.5f, 0, false},
+        {"a glyph", "B", 0.5f, 1, true},          {"space", " ", 0.5f, 1, false},
+        {"line feed", "\n", 0.5f, 1, false},      {"255", "\xff", 0.5f, 1, false},
+        {"not in the font", "Q", 0.5f, 1, false}, {"alpha 0", "B", 0.0f, 0, false},
+        {"two characters", "AB", 0.5f, 0, false}, {"empty", "", 0.5f, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

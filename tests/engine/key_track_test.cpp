@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 #include <numbers>
 
 #include "engine/key_track.h"
@@ -61,7 +63,8 @@ TEST(KeyTrack, EndsAndSingleKeys) {
         float t, c, b, easeTo, easeFrom;
     } params[] = {{0, 0, 0, 0, 0}, {0.5f, -0.3f, 0.8f, 0.4f, 0.9f}, {-1, 1, -1, 1, 1}};
     for (const Params& p : params) {
-        std::unique_ptr<KeyTrack> track(ScalarTrack({{0, 3.0f}, {10, 7.0f}, {20, -2.0f}}, p.t, p.c, p.b, p.easeTo, p.easeFrom));
+        std::unique_ptr<KeyTrack> track(
+            ScalarTrack({{0, 3.0f}, {10, 7.0f}, {20, -2.0f}}, p.t, p.c, p.b, p.easeTo, p.easeFrom));
         EXPECT_EQ(ValueAt(track.get(), 0), 3.0f) << "exactly the first key";
         EXPECT_EQ(ValueAt(track.get(), 10), 7.0f);
         EXPECT_EQ(ValueAt(track.get(), 25), -2.0f) << "past the last key";
@@ -102,7 +105,8 @@ TEST(KeyTrack, HalfAFrameBeforeAKey) {
     } params[] = {{0, 0, 0, 0.5f, 0}, {0, 0, 0, 0.3f, 0.2f}, {0.4f, -0.5f, 0.3f, 1, 0}};
     for (const Params& p : params) {
         SCOPED_TRACE(::testing::Message() << "ease to " << p.easeTo << ", from " << p.easeFrom);
-        std::unique_ptr<KeyTrack> track(ScalarTrack({{0, 3.0f}, {10, 7.0f}, {20, -2.0f}}, p.t, p.c, p.b, p.easeTo, p.easeFrom));
+        std::unique_ptr<KeyTrack> track(
+            ScalarTrack({{0, 3.0f}, {10, 7.0f}, {20, -2.0f}}, p.t, p.c, p.b, p.easeTo, p.easeFrom));
         EXPECT_EQ(ValueAt(track.get(), 9.6f), 7.0f);
         EXPECT_EQ(ValueAt(track.get(), 9.5f), 7.0f) << "9.5 rounds to frame 10";
         for (float time = -1; time <= 21; time += 0.125f) {
@@ -122,6 +126,107 @@ TEST(KeyTrack, HalfAFrameBeforeAKey) {
         const Quaternion& q = static_cast<RotationKey*>(turns.resultKey)->rotation;
         EXPECT_NEAR(q.y, std::sin(pi / 8), 1e-5f) << "the key at frame 10";
         EXPECT_NEAR(q.w, std::cos(pi / 8), 1e-5f);
+    }
+}
+
+// The track's rules evaluated here on their own, for scalar keys: the segment from the time
+// rounded half to even, Kochanek-Bartels tangents with the frame-spacing factors, the ease
+// of the segment's keys, the Hermite basis.
+struct RefKey {
+    int frame;
+    float value, tension, continuity, bias, easeTo, easeFrom;
+};
+
+double RefEase(double a, double b, double t) {
+    if (a + b == 0) return t;
+    if (a + b > 1) {
+        double s = a + b;
+        a /= s;
+        b /= s;
+    }
+    double k = 1 / (2 - a - b);
+    if (t < a) return k * t * t / a;
+    if (t < 1 - b) return k * (2 * t - a);
+    return 1 - k * (1 - t) * (1 - t) / b;
+}
+
+void RefTangents(const RefKey& p, const RefKey& k, const RefKey& n, double& in, double& out) {
+    double span = n.frame - p.frame;
+    double rIn = span != 0 ? 2.0 * (k.frame - p.frame) / span : 1,
+           rOut = span != 0 ? 2.0 * (n.frame - k.frame) / span : 1;
+    double c = std::fabs(k.continuity), T = k.tension, C = k.continuity, B = k.bias;
+    double adjIn = c + rIn - c * rIn, adjOut = c + rOut - c * rOut;
+    double dIn = k.value - p.value, dOut = n.value - k.value;
+    in = adjIn * ((1 - T) * (1 + C) * (1 - B) / 2 * dOut + (1 - T) * (1 - C) * (1 + B) / 2 * dIn);
+    out = adjOut * ((1 - T) * (1 - C) * (1 - B) / 2 * dOut + (1 - T) * (1 + C) * (1 + B) / 2 * dIn);
+}
+
+double RefValue(const std::vector<RefKey>& keys, double time) {
+    double f = std::nearbyint(time);
+    const size_t last = keys.size() - 1;
+    if (f >= keys[last].frame || last == 0) return keys[last].value;
+    size_t next = 0;
+    while (next <= last && keys[next].frame <= f) ++next;
+    if (next > last) next = last;
+    size_t current = next > 0 ? next - 1 : 0, previous = current > 0 ? current - 1 : 0;
+    if (previous == current && current == next) return keys[current].value;
+    const RefKey &P = keys[previous], &K = keys[current], &N = keys[next], &A = keys[std::min(next + 1, last)];
+    double t = std::clamp((time - K.frame) / double(N.frame - K.frame), 0.0, 1.0);
+    double kIn, kOut, nIn, nOut;
+    RefTangents(P, K, N, kIn, kOut);
+    RefTangents(K, N, A, nIn, nOut);
+    double u = RefEase(K.easeFrom, N.easeTo, t), u2 = u * u, u3 = u2 * u;
+    return (2 * u3 - 3 * u2 + 1) * K.value + (3 * u2 - 2 * u3) * N.value + (u3 - 2 * u2 + u) * kOut + (u3 - u2) * nIn;
+}
+
+TEST(KeyTrack, AgreesWithTheSplineRules) {
+    const std::vector<std::vector<RefKey>> tracks = {
+        // Uneven spacing with a key at an odd frame: 10.5 rounds to 10, in the first segment.
+        {{0, 0, 0, 0, 0, 0, 0}, {11, 11, 0, 0, 0, 0, 0}, {20, 20, 0, 0, 0, 0, 0}},
+        {{0, 2, 0, 0.5f, 0, 0, 0},
+         {10, 9, 0.2f, -0.7f, 0.4f, 0, 0},
+         {17, -3, 0, 0.6f, -0.5f, 0, 0},
+         {30, 4, 0, -0.3f, 0, 0, 0}},
+        // Ease from and to that differ per key, so the pair each segment uses shows.
+        {{0, 0, 0, 0, 0, 0, 0.4f},
+         {10, 5, 0, 0, 0, 0.3f, 0.1f},
+         {25, -5, 0, 0.2f, 0, 0.7f, 0.2f},
+         {31, 1, 0, 0, 0, 0.5f, 0}},
+    };
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        SCOPED_TRACE(::testing::Message() << "track " << i);
+        KeyTrack track(new ScalarKey);
+        for (const RefKey& r : tracks[i]) {
+            auto* k = new ScalarKey;
+            k->value = r.value;
+            k->tension = r.tension;
+            k->continuity = r.continuity;
+            k->bias = r.bias;
+            k->easeTo = r.easeTo;
+            k->easeFrom = r.easeFrom;
+            track.Insert(k, r.frame);
+        }
+        for (float time = -2; time <= 33; time += 0.25f) {
+            float want = float(RefValue(tracks[i], time));
+            EXPECT_NEAR(ValueAt(&track, time), want, 1e-4f * (1 + std::fabs(want))) << "at " << time;
+        }
+    }
+}
+
+// Rotations past the first segment use both neighbours: evenly spaced, even turns about one
+// axis give the halfway angle halfway through the middle segment only when the inner
+// quaternions take the logarithms the right way round.
+TEST(KeyTrack, RotationMiddleSegmentIsEven) {
+    KeyTrack track(new RotationKey);
+    for (int i = 0; i < 4; ++i) {
+        auto* k = new RotationKey;
+        k->rotation.SetAxisAngle({0, 1, 0}, float(i) * pi / 4);
+        track.Insert(k, i * 10);
+    }
+    for (auto [time, angle] : {std::pair{15.0f, 3 * pi / 8}, {20.0f, pi / 2}, {10.0f, pi / 4}}) {
+        ASSERT_TRUE(track.Evaluate(time));
+        const Quaternion& q = static_cast<RotationKey*>(track.resultKey)->rotation;
+        EXPECT_NEAR(2 * std::atan2(q.y, q.w), angle, 1e-4f) << "at " << time;
     }
 }
 

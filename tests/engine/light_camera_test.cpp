@@ -17,11 +17,14 @@ TEST(LightNode, PointLightFallOff) {
         float added;
         float tolerance;
     } cases[] = {
-        {{0, 0, 0}, up, 0.5f, 1e-3f},            // 50 of 100 units: half
+        {{0, 0, 0}, up, 0.5f, 1e-3f},  // 50 of 100 units: half
         {{0, 25, 0}, up, 0.75f, 1e-3f},
-        {{0, -50, 0}, up, 0.0f, 1e-4f},          // at the range: zero within the table's accuracy
-        {{0, -500, 0}, up, 0.0f, 0},             // beyond it
-        {{0, 0, 0}, {0, -1, 0}, 0.0f, 0},        // facing away
+        {{0, -50, 0}, up, 0.0f, 1e-4f},    // at the range: zero within the table's accuracy
+        {{0, -500, 0}, up, 0.0f, 0},       // beyond it
+        {{0, 0, 0}, {0, -1, 0}, 0.0f, 0},  // facing away
+        // Facing away beyond the range: both factors negative, still nothing.
+        {{0, -500, 0}, {0, -1, 0}, 0.0f, 0},
+        {{0, 400, 0}, up, 0.0f, 0},
         {{30, 0, 0}, up, 50 / std::sqrt(30.f * 30 + 50 * 50) - 0.5f, 1e-3f},  // cos x (1 - d / range)
     };
     for (const Case& c : cases) {

@@ -26,10 +26,8 @@ TEST(Vector3, NormalizeWithTheGuard) {
         Vector3 in;
         Vector3 out;
     } cases[] = {
-        {{0, 0, 0}, {0, 0, 0}},
-        {{3, 4, 0}, {0.6f, 0.8f, 0}},
-        {{0, 0, -2}, {0, 0, -1}},
-        {{1e30f, 1e30f, 0}, {0, 0, 0}},  // the length overflows: zero, never NaN
+        {{0, 0, 0}, {0, 0, 0}},   {{3, 4, 0}, {0.6f, 0.8f, 0}},
+        {{0, 0, -2}, {0, 0, -1}}, {{1e30f, 1e30f, 0}, {0, 0, 0}},  // the length overflows: zero, never NaN
         {{NAN, 0, 0}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -149,7 +147,10 @@ TEST(InvSqrt, TableValues) {
     struct Case {
         float in, out, tolerance;
     } cases[] = {
-        {1.0f, 0.99988f, 1e-5f}, {4.0f, 0.49994f, 1e-5f}, {2.0f, 0.70703f, 1e-5f}, {100.0f, 0.09999f, 2e-5f},
+        {1.0f, 0.99988f, 1e-5f},
+        {4.0f, 0.49994f, 1e-5f},
+        {2.0f, 0.70703f, 1e-5f},
+        {100.0f, 0.09999f, 2e-5f},
     };
     for (const Case& c : cases) EXPECT_NEAR(FastInverseSqrt(c.in), c.out, c.tolerance) << c.in;
     EXPECT_LT(FastInverseSqrt(1.0f), 1.0f);

@@ -16,7 +16,8 @@ Model3ds::Mesh Floor(const char* name, float x0, float z0, float size, int n) {
     Model3ds::Mesh m;
     m.name = name;
     for (int i = 0; i <= n; ++i)
-        for (int j = 0; j <= n; ++j) m.vertices.push_back({x0 + size * float(i) / float(n), 0, z0 + size * float(j) / float(n)});
+        for (int j = 0; j <= n; ++j)
+            m.vertices.push_back({x0 + size * float(i) / float(n), 0, z0 + size * float(j) / float(n)});
     auto at = [n](int i, int j) { return uint16_t(i * (n + 1) + j); };
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {

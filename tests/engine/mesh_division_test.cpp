@@ -14,9 +14,7 @@
 namespace {
 
 using Key = std::tuple<long, long, long>;
-Key Rounded(const Vector3& v) {
-    return {std::lround(v.x * 100), std::lround(v.y * 100), std::lround(v.z * 100)};
-}
+Key Rounded(const Vector3& v) { return {std::lround(v.x * 100), std::lround(v.y * 100), std::lround(v.z * 100)}; }
 
 class DivisionScene : public ::testing::Test {
 protected:
@@ -63,8 +61,8 @@ TEST(DivisionHelpers, CellsTakeTheirMinimumButNotTheirMaximum) {
     struct Case {
         Vector3 p;
         bool in;
-    } cases[] = {{{0, 0, 0}, true}, {{0.5f, 0.5f, 0.5f}, true}, {{1, 0.5f, 0.5f}, false},
-                 {{0.5f, 1, 0.5f}, false}, {{0.5f, 0.5f, 1}, false}, {{-0.001f, 0.5f, 0.5f}, false}};
+    } cases[] = {{{0, 0, 0}, true},        {{0.5f, 0.5f, 0.5f}, true}, {{1, 0.5f, 0.5f}, false},
+                 {{0.5f, 1, 0.5f}, false}, {{0.5f, 0.5f, 1}, false},   {{-0.001f, 0.5f, 0.5f}, false}};
     for (const Case& c : cases) EXPECT_EQ(IsPointInCell(cell, c.p), c.in) << c.p.x << " " << c.p.y << " " << c.p.z;
 }
 
@@ -104,8 +102,8 @@ TEST_F(DivisionScene, SmallObjectsAreOnlyRecentred) {
 
 TEST_F(DivisionScene, FlatFloorSplitsIntoFourThatDrawWhereItDid) {
     // 16 x 16 cells, 512 triangles, height zero: x and z are halved, y is not.
-    MeshObject* floor = Add(MakePolygonMesh(GridPolygons(-40, 0, 40, 80, 16, 3)), {100, 0, -7},
-                            RotationMatrix(0.3f, 0.2f, 0.1f));
+    MeshObject* floor =
+        Add(MakePolygonMesh(GridPolygons(-40, 0, 40, 80, 16, 3)), {100, 0, -7}, RotationMatrix(0.3f, 0.2f, 0.1f));
     std::multiset<Key> before = WorldCentroids();
     Divide(128);
     std::vector<MeshObject*> children = Children();
@@ -191,10 +189,10 @@ TEST_F(DivisionScene, HugePolygonsSpanningTheBoxAreNotSplit) {
     for (int k = 0; k < 40; ++k) {
         float s = float(k % 4) * 0.01f;
         switch (k % 4) {
-        case 0: polygons.push_back({{-50, -50, -50}, {50 - s, 50, -50}, {50, -50, 50}}); break;
-        case 1: polygons.push_back({{50, 50, 50}, {-50, 50, -50 + s}, {-50, -50, 50}}); break;
-        case 2: polygons.push_back({{-50, 50, 50}, {50, -50, -50}, {50 - s, 50, 50}}); break;
-        default: polygons.push_back({{50, 50, -50}, {-50, -50, -50}, {-50 + s, 50, 50}}); break;
+            case 0: polygons.push_back({{-50, -50, -50}, {50 - s, 50, -50}, {50, -50, 50}}); break;
+            case 1: polygons.push_back({{50, 50, 50}, {-50, 50, -50 + s}, {-50, -50, 50}}); break;
+            case 2: polygons.push_back({{-50, 50, 50}, {50, -50, -50}, {50 - s, 50, 50}}); break;
+            default: polygons.push_back({{50, 50, -50}, {-50, -50, -50}, {-50 + s, 50, 50}}); break;
         }
     }
     MeshObject* big = Add(MakePolygonMesh(polygons));
@@ -202,6 +200,42 @@ TEST_F(DivisionScene, HugePolygonsSpanningTheBoxAreNotSplit) {
     EXPECT_EQ(Children().size(), 1u);
     EXPECT_EQ(big->parent, &scene);
     EXPECT_EQ(big->mesh->polygonCount, 40);
+}
+
+// The keep rule at its edge: a floor of 32 small triangles, 8 of them in the first quarter,
+// and M triangles spanning the whole box whose centroids fall in that quarter too, so that
+// its child is as large as the object. The split stands while (8 + M) / (32 + M) < 0.45.
+TEST_F(DivisionScene, KeepRatioDecidesTheSplit) {
+    struct Case {
+        int spanning;
+        bool stands;
+    } cases[] = {{11, true}, {12, false}};  // 19 / 43 = 0.442, 20 / 44 = 0.455
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.spanning << " spanning triangles");
+        std::vector<std::vector<Vector3>> polygons = GridPolygons(-50, -50, 50, 50, 4, 0);
+        for (int k = 0; k < c.spanning; ++k) polygons.push_back({{-50, 0, -50}, {-50, 0, 50}, {50, 0, -50}});
+        MeshObject* object = Add(MakePolygonMesh(polygons));
+        Divide(32);
+        EXPECT_EQ(object->parent == nullptr, c.stands);
+        EXPECT_EQ(Children().size(), c.stands ? 4u : 1u);
+        object->Detach();
+        while (SceneNode* child = scene.firstChild) delete child;
+    }
+}
+
+// An axis shorter than 0.4 of the longest is not halved: a floor and a ceiling 39 apart over
+// 100 x 100 give four children, 41 apart eight.
+TEST_F(DivisionScene, ShortAxisIsNotHalved) {
+    for (auto [height, children] : {std::pair{39.0f, 4u}, {41.0f, 8u}}) {
+        SCOPED_TRACE(::testing::Message() << "height " << height);
+        std::vector<std::vector<Vector3>> polygons = GridPolygons(-50, -50, 50, 50, 4, 0);
+        for (auto& p : GridPolygons(-50, -50, 50, 50, 4, height, false)) polygons.push_back(p);
+        MeshObject* object = Add(MakePolygonMesh(polygons));
+        Divide(32);
+        EXPECT_EQ(object->parent, nullptr);
+        EXPECT_EQ(Children().size(), children);
+        while (SceneNode* child = scene.firstChild) delete child;
+    }
 }
 
 TEST_F(DivisionScene, DegenerateObjectsCountAsFailedSplits) {

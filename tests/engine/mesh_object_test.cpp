@@ -54,6 +54,10 @@ TEST(MeshObject, OnScreenTest) {
         {{-50 / (1.5707964f * 0.75f), 0, 50}, true, "straddling the left edge"},
         {{0, 200, 50}, false, "wholly above"},
         {{0, 0, -50}, false, "behind the eye: mirrored onto the screen, rejected by depth"},
+        // Its corners behind the eye project to the far left and are mirrored to the right,
+        // where the corners in front already lie: nothing of it is on the screen.
+        {{4, 0, 0.8f}, false, "straddling the eye plane beside the camera"},
+        {{0, 0, 0.8f}, true, "straddling the eye plane straight ahead"},
         {{0, 0, 1300}, false, "beyond the far distance"},
     };
     for (const Case& c : cases) {

@@ -34,8 +34,8 @@ TEST(Mesh, EmptyMesh) {
 
 TEST(Mesh, WeldMergesSharedEdgeAndKeepsFirstOccurrenceNumbering) {
     // Two triangles sharing the edge (1,0,0)-(0,1,0), each with its own copies.
-    std::unique_ptr<Mesh> mesh(MakeMesh(
-        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {3, 4, 5}}));
+    std::unique_ptr<Mesh> mesh(
+        MakeMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}, {3, 4, 5}}));
     mesh->vertices[3].uv = {0.75f, 0.25f};
     EXPECT_EQ(mesh->Weld(0.001f), 2);
     ASSERT_EQ(mesh->vertexCount, 4);
@@ -100,9 +100,9 @@ TEST(Polygon, FixTextureWrap) {
         float out[3];
     } cases[] = {
         {{0.05f, 0.95f, 0.9f}, 1, {1.05f, 0.95f, 0.9f}},
-        {{0.1f, 0.5f, 0.8f}, 1, {0.1f, 0.5f, 0.8f}},       // range 0.7
-        {{0.05f, 0.95f, 0.9f}, 0, {0.05f, 0.95f, 0.9f}},   // not asked
-        {{-0.6f, 0.9f, 0.3f}, 1, {1.4f, 0.9f, 2.3f}},      // range 1.5: ceil 2
+        {{0.1f, 0.5f, 0.8f}, 1, {0.1f, 0.5f, 0.8f}},      // range 0.7
+        {{0.05f, 0.95f, 0.9f}, 0, {0.05f, 0.95f, 0.9f}},  // not asked
+        {{-0.6f, 0.9f, 0.3f}, 1, {1.4f, 0.9f, 2.3f}},     // range 1.5: ceil 2
     };
     for (const Case& c : cases) {
         Polygon p;

@@ -2,7 +2,10 @@
 // is free, clamping and the shadow-test budget.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/light_node.h"
+#include "engine/matrix4.h"
 #include "engine/prelight.h"
 #include "engine/scene_node.h"
 #include "geometry_fixtures.h"
@@ -95,6 +98,54 @@ TEST_F(PrelightScene, FacingAwayGetsNoDiffuseButStillTheLight) {
     EXPECT_FLOAT_EQ(away.z, 0.1f + 0.25f);
     Vector3 facing = ColourOf(floor->mesh->vertices[1]);
     EXPECT_GT(facing.x, 0.1f + 0.25f + 0.2f);
+
+    // Beyond the light's range both the facing and the distance factor turn negative; the
+    // vertex turned away still gets no diffuse term, the facing one none either.
+    Bake({0, 30000, 0}, {0.25f, 0.25f, 0.25f});
+    EXPECT_FLOAT_EQ(ColourOf(floor->mesh->vertices[0]).x, 0.1f + 0.25f);
+    EXPECT_FLOAT_EQ(ColourOf(floor->mesh->vertices[1]).x, 0.1f + 0.25f);
+}
+
+// A level's objects come from files placed away from the origin: a turned panel in a moved
+// scene, lit by the rules: the light at its position plus the scene root's position, times
+// the scene's world matrix; the diffuse term in the panel's own space; the shadow ray from
+// each vertex's world position. A wall between panel and light shadows it.
+TEST_F(PrelightScene, MovedTurnedObjectInAMovedScene) {
+    scene.position = {0, 0, 1500};
+    const float quarter = 1.5707964f;
+    struct Case {
+        const char* what;
+        float turn;
+        bool faces;
+    } cases[] = {{"turned toward the light", -quarter, true}, {"turned away", quarter, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (MeshObject* o : objects) delete o;
+        objects.clear();
+        MeshObject* panel = Add(MakePolygonMesh(GridPolygons(-5, -5, 5, 5, 1, 0)), {0, 200, 0});
+        panel->rotation = RotationMatrix(0, 0, c.turn);
+        // The wall faces the panel, so the panel's rays meet its front.
+        MeshObject* wall = Add(MakePolygonMesh(GridPolygons(-60, -60, 60, 60, 1, 0)), {100, 200, 0});
+        wall->rotation = RotationMatrix(0, 0, quarter);
+        const Vector3 light(3000, 200, 0), colour(0.2f, 0.2f, 0.2f);
+        Bake(light, colour);
+        scene.Update();
+        // A root's own position is not part of its world matrix: only the light gets it.
+        const Vector3 lightWorld = light.Plus(scene.position).Transformed(scene.world);
+        auto worldNormal = [](const MeshObject* o, const Vector3& n) {
+            return n.Transformed(o->world).Minus(Vector3(0, 0, 0).Transformed(o->world));
+        };
+        for (int32_t i = 0; i < panel->mesh->vertexCount; ++i) {
+            const MeshVertex& v = panel->mesh->vertices[i];
+            Vector3 at = v.position.Transformed(panel->world), n = worldNormal(panel, v.normal);
+            Vector3 toLight = lightWorld.Minus(at);
+            float d = toLight.Length();
+            float diffuse = std::max(0.0f, toLight.Dot(n) / d * (1 - d / 25000));
+            // In the wall's shadow: no light colour on top.
+            EXPECT_NEAR(ColourOf(v).x, 0.1f + 0.2f * diffuse, 2e-3f) << "vertex " << i;
+        }
+        if (c.faces) EXPECT_GT(panel->mesh->vertices[0].r, 0.2f) << "the panel is lit";
+    }
 }
 
 TEST_F(PrelightScene, NoComponentAboveOne) {
@@ -131,7 +182,8 @@ TEST_F(PrelightScene, BudgetCutsOffAfter200000Tests) {
     const float litRed = object->mesh->vertices[10].r;
     EXPECT_GT(litRed, 0.65f);
     EXPECT_NEAR(object->mesh->vertices[PRELIGHT_TEST_BUDGET - 1].r, litRed, 0.01f);
-    for (int32_t i = PRELIGHT_TEST_BUDGET; i < count; ++i) EXPECT_NEAR(object->mesh->vertices[i].r, litRed - 0.3f, 0.01f);
+    for (int32_t i = PRELIGHT_TEST_BUDGET; i < count; ++i)
+        EXPECT_NEAR(object->mesh->vertices[i].r, litRed - 0.3f, 0.01f);
 }
 
 TEST(Prelight, IsShadowedCountsAndStopsTestingPastTheBudget) {

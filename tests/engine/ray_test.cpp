@@ -97,8 +97,8 @@ protected:
     }
     // A 2 x 2 panel facing -z, centred on the object's origin.
     MeshObject* AddPanel(Vector3 position, const Matrix4& rotation = Matrix4()) {
-        MeshObject* o = MakeObject(MakePolygonMesh(
-            {{{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}}, {{-1, -1, 0}, {1, 1, 0}, {1, -1, 0}}}));
+        MeshObject* o =
+            MakeObject(MakePolygonMesh({{{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}}, {{-1, -1, 0}, {1, 1, 0}, {1, -1, 0}}}));
         o->position = position;
         o->rotation = rotation;
         o->Attach(&scene);

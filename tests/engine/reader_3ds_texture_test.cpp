@@ -7,6 +7,7 @@
 
 #include "common/run_program.h"
 #include "engine/texture.h"
+#include "format_pictures.h"
 #include "reader_3ds_support.h"
 
 namespace {
@@ -20,7 +21,8 @@ struct TexturedFixture : Model3dsFixture {
         Convert({"-size", "8x8", "xc:rgba(0,0,255,0.5)", "PNG32:" + dir.File("glass.png")});
         Convert({"-size", "8x8", "xc:white", "PNG32:" + dir.File("chrome.png")});
         // An opacity map: grey levels 0 in the left half, 255 in the right.
-        Convert({"-size", "16x16", "xc:black", "-fill", "white", "-draw", "rectangle 8,0 15,15", "PNG24:" + dir.File("mask.png")});
+        Convert({"-size", "16x16", "xc:black", "-fill", "white", "-draw", "rectangle 8,0 15,15",
+                 "PNG24:" + dir.File("mask.png")});
     }
     void Convert(const std::vector<std::string>& args) {
         ProgramResult r = RunProgram("/usr/bin/convert", args, dir.path().string());
@@ -48,7 +50,13 @@ TEST(ObjectSet3DSTextures, AlphaRulesAndSecondTexture) {
         {"wood.bmp", true, 0, 1, 1},    // 16-bit texture: no alpha, additive
         {"wood.bmp", false, 0, 1, 0},
         {"wood.bmp", false, 30, 4, 5},
+        // Formats no file codec here produces: 4-4-4-4 and 1-5-5-5 have alpha, grey none.
+        {"tile.fmt17", true, 0, 4, 1},
+        {"tile.fmt17", false, 0, 4, 5},
+        {"tile.fmt15", true, 0, 4, 1},
+        {"tile.fmt9", true, 0, 1, 1},
     };
+    RegisterFormatPictures();
     // The pictures are made once; every case loads its model into a set of its own.
     TexturedFixture f;
     for (const Case& c : cases) {

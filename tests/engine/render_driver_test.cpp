@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 
 #include <string>
 
@@ -31,6 +32,24 @@ TEST(RenderDriver, NullLogoLoadsButIsInvalid) {
     EXPECT_FLOAT_EQ(driver.version, 2.0f);
     EXPECT_STREQ(driver.driverName.Get(), "No logo");
     EXPECT_EQ(driver.logo, nullptr);
+}
+
+// A plug-in that is refused is still unloaded when its driver goes.
+bool IsLoaded(const std::string& path) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle != nullptr;
+}
+
+TEST(RenderDriver, NullLogoPluginIsUnloaded) {
+    const std::string path = Plugin("plugin_no_logo");
+    ASSERT_FALSE(IsLoaded(path));
+    {
+        RenderDriver driver(path.c_str());
+        EXPECT_FALSE(driver.IsValid());
+        EXPECT_TRUE(IsLoaded(path));
+    }
+    EXPECT_FALSE(IsLoaded(path));
 }
 
 TEST(RenderDriver, MissingNameStopsBeforeTheLogo) {
@@ -69,8 +88,15 @@ TEST(RenderDriver, VersionsOfTheSameWholeNumberFit) {
     struct Case {
         float version;
         bool fits;
-    } cases[] = {{1.0f, true}, {1.5f, true}, {1.999f, true}, {2.0f, false}, {0.99f, false}, {0.0f, false},
-                 {-1.0f, false}, {__builtin_nanf(""), false}, {__builtin_inff(), false}};
+    } cases[] = {{1.0f, true},
+                 {1.5f, true},
+                 {1.999f, true},
+                 {2.0f, false},
+                 {0.99f, false},
+                 {0.0f, false},
+                 {-1.0f, false},
+                 {__builtin_nanf(""), false},
+                 {__builtin_inff(), false}};
     for (const Case& c : cases) EXPECT_EQ(RenderDriverVersionFits(c.version), c.fits) << c.version;
 }
 
@@ -82,7 +108,8 @@ TEST(RenderDriver, RecordingPluginGivesItsDevice) {
     EXPECT_STREQ(driver.fileName.Get(), Plugin("plugin_recording").c_str());
     RenderDevice* device = driver.OpenDevice();
     ASSERT_NE(device, nullptr);
-    auto log = reinterpret_cast<std::vector<std::string>* (*)()>(platform::GetProcAddress(driver.module, "RecordingLog"))();
+    auto log =
+        reinterpret_cast<std::vector<std::string>* (*)()>(platform::GetProcAddress(driver.module, "RecordingLog"))();
     device->Open(640, 480);
     device->ClearAll();
     device->Close();

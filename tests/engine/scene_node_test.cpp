@@ -151,17 +151,26 @@ struct CullingScene {
             if (m == n) return true;
         return false;
     }
+    struct Case {
+        Vector3 at;
+        bool listed;
+        const char* what;
+    };
+    // Each case alone: an object of radius r there, listed or not.
+    template <size_t N> void ExpectListed(const Case (&cases)[N], float r) {
+        for (const Case& c : cases) {
+            MeshObject* o = Add(c.at, r);
+            EXPECT_EQ(Listed(o), c.listed) << c.what;
+            o->Detach();
+        }
+    }
 };
 
 TEST(Scene, CullingAgainstTheCamera) {
     CullingScene s;
     const float r = 10;
     const float edge = s.camera.radius + r;
-    struct Case {
-        Vector3 at;
-        bool listed;
-        const char* what;
-    } cases[] = {
+    const CullingScene::Case cases[] = {
         {{edge, 0, 0}, true, "exactly camera radius + own radius away"},
         {{edge * 1.0001f, 0, 0}, false, "slightly farther"},
         {{0, 0, -0.5f * r}, true, "just behind the camera"},
@@ -169,15 +178,63 @@ TEST(Scene, CullingAgainstTheCamera) {
         {{0, 0, 1200 + r}, true, "far plane + radius"},
         {{0, 0, 1200 + r + 1}, false, "beyond the far plane"},
     };
-    for (const Case& c : cases) {
-        MeshObject* o = s.Add(c.at, r);
-        EXPECT_EQ(s.Listed(o), c.listed) << c.what;
-        o->Detach();
-    }
+    s.ExpectListed(cases, r);
     // Without the range bit nothing is culled.
     MeshObject* far = s.Add({0, 0, 1e6f}, r);
     far->boundsFlags = 0;
     EXPECT_TRUE(s.Listed(far));
+}
+
+// The same cases seen from a camera that is moved and turned: culling measures from the
+// camera's world position along its own forward axis.
+TEST(Scene, CullingFromAMovedAndTurnedCamera) {
+    const float r = 10;
+    struct Placement {
+        const char* what;
+        Vector3 position;
+        Vector3 angles;
+    } placements[] = {
+        {"moved", {300, -40, 250}, {0, 0, 0}},
+        {"turned", {0, 0, 0}, {0.3f, 2.4f, -0.2f}},
+        {"moved and turned", {-500, 80, 900}, {-0.4f, -1.9f, 0.7f}},
+    };
+    for (const Placement& p : placements) {
+        SCOPED_TRACE(p.what);
+        CullingScene s;
+        s.camera.position = p.position;
+        s.camera.rotation = RotationMatrix(p.angles.x, p.angles.y, p.angles.z);
+        s.scene.Update();
+        const Vector3 right = s.camera.world.Row(0), up = s.camera.world.Row(1), forward = s.camera.world.Row(2);
+        // A point given in the camera's own axes.
+        auto at = [&](float x, float y, float z) {
+            return p.position.Plus(right.Scaled(x)).Plus(up.Scaled(y)).Plus(forward.Scaled(z));
+        };
+        const float edge = s.camera.radius + r;
+        const CullingScene::Case cases[] = {
+            {at(edge * 0.999f, 0, 0), true, "just within camera radius + own radius"},
+            {at(edge * 1.001f, 0, 0), false, "just beyond"},
+            {at(0, 0, -0.5f * r), true, "just behind the camera"},
+            {at(0, 0, -1.5f * r), false, "wholly behind the camera"},
+            {at(30, 20, -1.5f * r), false, "behind and beside"},
+            {at(0, 0, 1200 + r - 1), true, "within far plane + radius"},
+            {at(0, 0, 1200 + r + 1), false, "beyond the far plane"},
+        };
+        s.ExpectListed(cases, r);
+
+        // Lights are kept by their distance from the camera's world position.
+        s.Add(at(0, 0, 10), 5);
+        PointLight light;
+        light.Attach(&s.scene);
+        const float reach = 2 * 5 + s.camera.radius;
+        light.position = at(0, reach + light.radius - 2, 0);
+        s.scene.Update();
+        s.scene.CollectVisible(&s.camera);
+        EXPECT_EQ(List(s.scene.lightList).size(), 1u) << "within reach";
+        light.position = at(0, reach + light.radius + 2, 0);
+        s.scene.Update();
+        s.scene.CollectVisible(&s.camera);
+        EXPECT_EQ(List(s.scene.lightList).size(), 0u) << "beyond reach";
+    }
 }
 
 TEST(Scene, HiddenNodesAndDescending) {

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "common/recording_device.h"
 #include "common/run_program.h"
 #include "common/temp_dir.h"
 #include "engine/texture.h"
+#include "format_pictures.h"
 
 namespace {
 
@@ -26,7 +28,8 @@ std::unique_ptr<Image> Filled(int32_t w, int32_t h, int32_t format, const std::f
 }
 
 TEST(Texture, PowerOfTwoFloor) {
-    const int32_t cases[][2] = {{0, 0}, {-3, 0}, {1, 1}, {2, 2}, {3, 2}, {255, 128}, {256, 256}, {1000, 256}, {100, 64}};
+    const int32_t cases[][2] = {{0, 0},     {-3, 0},    {1, 1},      {2, 2},   {3, 2},
+                                {255, 128}, {256, 256}, {1000, 256}, {100, 64}};
     for (const auto& c : cases) EXPECT_EQ(PowerOfTwoFloor(c[0]), c[1]) << c[0];
     const int32_t chain[] = {1, 5, 21, 85, 341, 1365, 5461, 21845, 87381};
     for (int k = 0; k <= 8; ++k) EXPECT_EQ(MipChainPixels(k), chain[k]);
@@ -35,7 +38,8 @@ TEST(Texture, PowerOfTwoFloor) {
 TEST(Texture, FittingToAPowerOfTwoSquare) {
     struct Case {
         int32_t w, h, side, log2;
-    } cases[] = {{300, 100, 256, 8}, {100, 60, 64, 6}, {64, 64, 64, 6}, {1, 1, 1, 0}, {512, 512, 256, 8}, {3, 17, 16, 4}};
+    } cases[] = {{300, 100, 256, 8}, {100, 60, 64, 6},   {64, 64, 64, 6},
+                 {1, 1, 1, 0},       {512, 512, 256, 8}, {3, 17, 16, 4}};
     for (const Case& c : cases) {
         auto image = Filled(c.w, c.h, PIXEL_RGB888, [](int x, int y, int b) { return uint8_t(x * 7 + y * 3 + b); });
         Texture texture(*image, "fit", 0, 0);
@@ -81,6 +85,26 @@ TEST(Texture, MipChainAverages) {
     EXPECT_EQ(back.format, PIXEL_RGB888);
     EXPECT_EQ(back.pixelCount, 85);
     EXPECT_EQ(back.pixels[84 * 3], (0 + 30 + 60 + 90 + 120 + 150 + 180 + 210) / 8);
+}
+
+// Blocks whose sums are not multiples of their sizes: each level truncates, and every level
+// averages the pixels of level 0, not the rounded level before it. The 2 x 2 blocks sum to
+// 7, 7, 7 and 3: level 1 is 1, 1, 1, 0; level 2 is 24 >> 4 = 1 (from level 1 it would be 0,
+// rounded 2).
+TEST(Texture, MipLevelsTruncateFromLevelZero) {
+    const uint8_t values[4][4] = {{2, 2, 2, 2}, {2, 1, 2, 1}, {2, 2, 1, 1}, {2, 1, 1, 0}};
+    auto image = Filled(4, 4, PIXEL_ARGB8888, [&values](int x, int y, int) { return values[y][x]; });
+    Texture texture(*image, "odd", 0, TEXTURE_MIPMAPS);
+    ASSERT_EQ(texture.pixelCount, 21);
+    const uint8_t* level1 = texture.pixels + 16 * 4;
+    const uint8_t* level2 = level1 + 4 * 4;
+    for (int b = 0; b < 4; ++b) {
+        EXPECT_EQ(level1[0 * 4 + b], 1) << "7 / 4";
+        EXPECT_EQ(level1[1 * 4 + b], 1) << "7 / 4";
+        EXPECT_EQ(level1[2 * 4 + b], 1) << "7 / 4";
+        EXPECT_EQ(level1[3 * 4 + b], 0) << "3 / 4";
+        EXPECT_EQ(level2[b], 1) << "24 / 16";
+    }
 }
 
 TEST(Texture, PaletteMipChainPicksTheNearestEntry) {
@@ -137,7 +161,8 @@ struct ImageFiles {
     }
     std::string Png(const std::string& name, const std::string& colour = "rgba(255,0,0,0.5)") {
         std::string path = dir.File(name);
-        ProgramResult r = RunProgram("/usr/bin/convert", {"-size", "8x8", "xc:" + colour, "PNG32:" + path}, dir.path().string());
+        ProgramResult r =
+            RunProgram("/usr/bin/convert", {"-size", "8x8", "xc:" + colour, "PNG32:" + path}, dir.path().string());
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return path;
     }
@@ -188,6 +213,27 @@ TEST(TextureLibrary, FindGetAndLoad) {
     Texture** mine = library.ToArray();
     for (Texture** t = mine; *t; ++t) delete *t;
     delete[] mine;
+}
+
+// Load keeps indexed, grey, 1-5-5-5, 4-4-4-4 and 32-bit pictures as they are and makes every
+// other format 5-6-5.
+TEST(TextureLibrary, LoadKeepsTheFormatsWithAlphaOrIndices) {
+    RegisterFormatPictures();
+    struct Case {
+        int32_t file, texture;
+    } cases[] = {{8, 8}, {9, 9}, {15, 15}, {16, PIXEL_RGB565}, {17, 17}, {24, PIXEL_RGB565}, {32, 32}};
+    TextureLibrary library;
+    for (const Case& c : cases) {
+        std::string name = "picture.fmt" + std::to_string(c.file);
+        Texture* t = library.Load(name.c_str());
+        ASSERT_NE(t, nullptr) << name;
+        EXPECT_EQ(t->format, c.texture) << name;
+        EXPECT_EQ(t->textureFlags, 3u) << name;
+    }
+    // The library does not own its textures.
+    Texture** all = library.ToArray();
+    for (Texture** t = all; t && *t; ++t) delete *t;
+    delete[] all;
 }
 
 struct FatalRun {

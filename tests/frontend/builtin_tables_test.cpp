@@ -51,8 +51,8 @@ TEST(RosterTable, RowsKeepTheirShape) {
     }
     EXPECT_EQ(modelsMen, (std::map<int, int>{{0, 16}, {1, 14}}));
     EXPECT_EQ(modelsWomen, (std::map<int, int>{{2, 8}, {3, 12}}));
-    EXPECT_EQ(styles, (std::map<std::string, int>{{"Offensive", 16}, {"Team player", 14}, {"Defensive", 11},
-                                                  {"Individualist", 9}}));
+    EXPECT_EQ(styles, (std::map<std::string, int>{
+                          {"Offensive", 16}, {"Team player", 14}, {"Defensive", 11}, {"Individualist", 9}}));
     for (auto [group, count] : groups) EXPECT_NEAR(count, 50 / 3, 1) << group;
     EXPECT_EQ(nicknames.size(), 50u);
     EXPECT_EQ(fullNames.size(), 50u);
@@ -85,17 +85,18 @@ TEST(ArenaTable, DescriptionsAndTipsFitTheRecord) {
         EXPECT_GE(tips, 521u) << row;
         EXPECT_LE(tips, 870u) << row;
     }
-    EXPECT_EQ(std::string(arena_table[0].description).substr(0, 48), "In Bunker Hill, you have to make your way throug");
+    EXPECT_EQ(std::string(arena_table[0].description).substr(0, 48),
+              "In Bunker Hill, you have to make your way throug");
 }
 
 TEST(KeyTables, NamesAndPrompts) {
     struct Name {
         uint8_t code;
         const char* name;
-    } names[] = {{0x00, "Key x00"}, {0x01, "Esc"},        {0x02, "1 Key"},     {0x0B, "0 Key"},
-                 {0x0C, "Key x0C"}, {0x1C, "Enter"},      {0x2A, "Left Shift"}, {0x39, "Space"},
-                 {0x3B, "F1 Key"},  {0x44, "F10 Key"},    {0x4B, "Left Arrow"}, {0x50, "Down Key"},
-                 {0x58, "F12 Key"}, {0x5F, "Key x5F"},    {0x60, "Key x60"},    {0xFF, "Key xFF"}};
+    } names[] = {{0x00, "Key x00"}, {0x01, "Esc"},     {0x02, "1 Key"},      {0x0B, "0 Key"},
+                 {0x0C, "Key x0C"}, {0x1C, "Enter"},   {0x2A, "Left Shift"}, {0x39, "Space"},
+                 {0x3B, "F1 Key"},  {0x44, "F10 Key"}, {0x4B, "Left Arrow"}, {0x50, "Down Key"},
+                 {0x58, "F12 Key"}, {0x5F, "Key x5F"}, {0x60, "Key x60"},    {0xFF, "Key xFF"}};
     for (const Name& n : names) EXPECT_STREQ(KeyName(n.code), n.name) << int(n.code);
     // Codes without a key of their own read "Key x" and the code.
     for (int code = 0; code < KEY_NAME_COUNT; ++code) {
@@ -106,7 +107,7 @@ TEST(KeyTables, NamesAndPrompts) {
         }
     }
     const char* defaults[] = {"Left Arrow", "Right Arrow", "W Key", "S Key", "R Key", "E Key", "Z Key",
-                              "Space", "A Key", "D Key", "O Key", "L Key", "C Key", "Left Shift"};
+                              "Space",      "A Key",       "D Key", "O Key", "L Key", "C Key", "Left Shift"};
     for (int action = 0; action < KEY_ACTION_COUNT; ++action)
         EXPECT_STREQ(KeyName(default_keys[action]), defaults[action]) << action;
 

@@ -50,14 +50,14 @@ TEST(GameRecords, FirstRunWritesCompleteFilesAndTheNextKeepsThem) {
 TEST(GameRecords, SettingsAreLoadedAtStartAndSavedAtShutDown) {
     RecordsGame game;
     // Sound volume 3.0 and weapon 5, arena 3: clamped and reset on the way through.
-    std::string stored = Le32(0x3E800000u) + Le32(0x3F000000u) + Le32(0x40400000u) + Le32(0x3F000000u) +
-                         Le32(2) + Le32(7) + Le32(5) + Le32(3);
+    std::string stored = Le32(0x3E800000u) + Le32(0x3F000000u) + Le32(0x40400000u) + Le32(0x3F000000u) + Le32(2) +
+                         Le32(7) + Le32(5) + Le32(3);
     WriteWholeFile(game.dir.File("states.rec"), stored);
     ProgramResult r = game.Run();
     ASSERT_EQ(r.exitCode, 0) << r.err;
     std::string saved = game.Read("states.rec");
-    std::string expected = Le32(0x3E800000u) + Le32(0x3F000000u) + Le32(0x3F800000u) + Le32(0x3F000000u) +
-                           Le32(2) + Le32(7) + Le32(0) + Le32(0);
+    std::string expected = Le32(0x3E800000u) + Le32(0x3F000000u) + Le32(0x3F800000u) + Le32(0x3F000000u) + Le32(2) +
+                           Le32(7) + Le32(0) + Le32(0);
     EXPECT_EQ(saved, expected);
 }
 

@@ -21,8 +21,8 @@ inline uint32_t ReadLe32(const std::string& bytes, size_t at) {
 
 // The text fields of each record image: offset and width.
 using TextFields = std::vector<std::pair<size_t, size_t>>;
-inline const TextFields PLAYER_TEXTS = {{0, 31},    {31, 41},   {76, 16},   {96, 15},   {111, 63},
-                                        {174, 15},  {189, 15},  {204, 15},  {219, 15},  {234, 127}};
+inline const TextFields PLAYER_TEXTS = {{0, 31},   {31, 41},  {76, 16},  {96, 15},  {111, 63},
+                                        {174, 15}, {189, 15}, {204, 15}, {219, 15}, {234, 127}};
 inline const TextFields WEAPON_TEXTS = {{0, 31},   {31, 31},  {62, 31},  {93, 31},
                                         {128, 31}, {159, 31}, {190, 31}, {221, 31}};
 inline const TextFields ARENA_TEXTS = {{0, 31}, {31, 15}, {46, 400}, {446, 1024}};

@@ -87,8 +87,23 @@ TEST(SeedDefaultRecords, EmptyStoresGetTheBuiltInLists) {
             EXPECT_LT(counter, 10);
         }
     }
-    for (int32_t i = 1; i < 50; ++i)
-        EXPECT_GE(PlayerStore::Score(*s.players.Get(i - 1)), PlayerStore::Score(*s.players.Get(i)));
+    // Descending scores, and characters of equal score in the table's order (the seeding
+    // adds them in that order and the sort keeps it).
+    auto rowOf = [](const PlayerRecord& r) {
+        for (int row = 0; row < ROSTER_COUNT; ++row)
+            if (RecordText(r.nickname) == roster_table[row].nickname) return row;
+        return -1;
+    };
+    int ties = 0;
+    for (int32_t i = 1; i < 50; ++i) {
+        float before = PlayerStore::Score(*s.players.Get(i - 1)), after = PlayerStore::Score(*s.players.Get(i));
+        EXPECT_GE(before, after);
+        if (before == after) {
+            ++ties;
+            EXPECT_LT(rowOf(*s.players.Get(i - 1)), rowOf(*s.players.Get(i))) << "places " << i - 1 << " and " << i;
+        }
+    }
+    EXPECT_GT(ties, 0) << "the seeded counters give equal scores";
 
     for (int32_t i = 0; i < 8; ++i) {
         const WeaponRecord& w = *s.weapons.Get(i);
@@ -186,7 +201,7 @@ TEST(SeedDefaultRecords, ShortListsAreRebuilt) {
     PlayerRecord created{};
     SetRecordText(created.nickname, "Newcomer");
     s.players.Set(2, created);  // three records
-    s.keys.Set(4, SCAN_DOWN);       // five bindings, the last one rebound
+    s.keys.Set(4, SCAN_DOWN);   // five bindings, the last one rebound
     s.Seed();
     EXPECT_EQ(s.players.Count(), 50);
     EXPECT_EQ(ByRow(s.players).size(), 50u) << "positions 0..49 are the built-in characters";

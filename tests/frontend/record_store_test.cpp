@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "common/temp_dir.h"
 #include "frontend/record_store.h"
@@ -195,6 +198,20 @@ TEST_F(RecordStoreTest, SortIsStableAndDescending) {
     store.SortByScore();
     EXPECT_EQ(Nicknames(store), "B A C D ");
 
+    // Many equal scores: an unstable sort would reorder them.
+    PlayerStore many(Path("many.rec").c_str());
+    std::vector<std::pair<int, int>> expected;  // score class, original place
+    for (int i = 0; i < 100; ++i) {
+        int games = (i * 7) % 5 * 10;
+        many.Set(i, Player(std::to_string(i).c_str(), games, 0, 0));
+        expected.push_back({games, i});
+    }
+    std::stable_sort(expected.begin(), expected.end(), [](auto a, auto b) { return a.first > b.first; });
+    many.SortByScore();
+    std::string want;
+    for (auto [games, place] : expected) want += std::to_string(place) + " ";
+    EXPECT_EQ(Nicknames(many), want);
+
     // The weights: 1.1 per point scored, -0.9 per point against, 0.1 per game.
     EXPECT_NEAR(PlayerStore::Score(Player("x", 3, 5, 10)), 11.0 - 4.5 + 0.3, 1e-5);
 }
@@ -223,8 +240,7 @@ TEST_F(RecordStoreTest, WeaponsSortByIdOrByScore) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(store.Get(i)->weaponId, i);
     EXPECT_EQ(WeaponStore::IdKey(*store.Get(2)), 13.0f);
     store.Sort(0);
-    for (int i = 1; i < 8; ++i)
-        EXPECT_GE(WeaponStore::Score(*store.Get(i - 1)), WeaponStore::Score(*store.Get(i)));
+    for (int i = 1; i < 8; ++i) EXPECT_GE(WeaponStore::Score(*store.Get(i - 1)), WeaponStore::Score(*store.Get(i)));
 }
 
 TEST_F(RecordStoreTest, ArenasSortByScoreKeepingTheirOrderWhenEqual) {

@@ -153,11 +153,7 @@ TEST(RecordText, CopyIsCutToTheFieldAndKeepsWhatFollowsTheTerminator) {
         const char* stored;
         size_t untouchedFrom;
     } cases[] = {
-        {"abc", "abc", 4},
-        {"exactly", "exactly", 8},
-        {"one too long", "one too", 8},
-        {"", "", 1},
-        {nullptr, "", 1},
+        {"abc", "abc", 4}, {"exactly", "exactly", 8}, {"one too long", "one too", 8}, {"", "", 1}, {nullptr, "", 1},
     };
     for (const Case& c : cases) {
         std::memset(g.field, '#', sizeof g.field);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/game_folder.h"
+#include "menulib/mouse_pointer.h"
 
 namespace {
 
@@ -44,10 +45,35 @@ TEST(GameStartup, OpensTheDeviceUploadsTheFontsAndLeavesAnEmptyLog) {
     EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
     std::string device = ReadWholeFile(game.dir.File("device.log"));
     EXPECT_EQ(device.substr(0, 13), "Open 640 480\n") << device;
-    EXPECT_NE(device.find("CreateTexture\nLoadTexture\n"), std::string::npos) << device;
+    // Both menu fonts and every pointer frame go to the device at start-up, before the first
+    // screen releases anything; the intro's own textures follow them.
+    std::string startup = device.substr(0, device.find("ReleaseAll"));
+    size_t uploads = 0;
+    for (size_t at = startup.find("CreateTexture\nLoadTexture\n"); at != std::string::npos;
+         at = startup.find("CreateTexture\nLoadTexture\n", at + 1))
+        ++uploads;
+    EXPECT_GE(uploads, size_t(2 + POINTER_FRAMES)) << device;
     EXPECT_EQ(device.substr(device.size() - 6), "Close\n") << device;
     EXPECT_TRUE(fs::exists(game.dir.path() / "dabber.log"));
     EXPECT_EQ(fs::file_size(game.dir.path() / "dabber.log"), 0u);
+}
+
+// A menu font whose texture the device refuses ends the start-up without a message; the
+// device is closed and no screen runs.
+TEST(GameStartup, AFontUploadThatFailsEndsTheStartup) {
+    GameFolder game;
+    game.AddDriver("plugin_recording");
+    game.AddMenuFonts();
+    ProgramResult r =
+        RunProgram(game.dir.File("game"), {}, game.dir.path().string(),
+                   {"TAVRINEL_RECORDING_LOG=" + game.dir.File("device.log"), "TAVRINEL_RECORDING_FAIL_LOAD=1"});
+    EXPECT_EQ(r.exitCode, 1) << r.err << r.out;
+    EXPECT_EQ(r.err.find("Error:"), std::string::npos) << r.err;
+    std::string device = game.DeviceLog();
+    EXPECT_EQ(device.substr(0, 13), "Open 640 480\n") << device;
+    EXPECT_NE(device.find("LoadTexture\n"), std::string::npos) << device;
+    EXPECT_EQ(device.find("ReleaseAll"), std::string::npos) << "no screen ran: " << device;
+    EXPECT_EQ(device.substr(device.size() - 6), "Close\n") << device;
 }
 
 TEST(GameStartup, RunsOnTheRealPluginHeadless) {
@@ -74,8 +100,9 @@ TEST(GameStartup, NoDisplayEndsWithTheVideoMessage) {
         game.AddRealDriver();
         game.AddMenuFonts();
         TempDir runtime;
-        ProgramResult r = RunProgram(game.dir.File("game"), {}, game.dir.path().string(),
-                                     {c.driver, "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + runtime.path().string()});
+        ProgramResult r =
+            RunProgram(game.dir.File("game"), {}, game.dir.path().string(),
+                       {c.driver, "DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + runtime.path().string()});
         EXPECT_EQ(r.exitCode, 1) << r.err << r.out;
         EXPECT_NE(r.err.find("Error: Unable to open video device.\n"), std::string::npos) << r.err;
     }

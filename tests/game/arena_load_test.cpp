@@ -46,8 +46,8 @@ TEST_P(ArenaLoad, LevelSettingsAndWaypointsStandOnTheFloor) {
     std::string folder = std::string("graphics.dat/") + entry.levelFolder;
 
     Map map;
-    ASSERT_TRUE(map.Load((folder + "level.3ds").c_str(), "", (std::string("bitmaps.dat/") + entry.textureFolder).c_str(),
-                         nullptr))
+    ASSERT_TRUE(map.Load((folder + "level.3ds").c_str(), "",
+                         (std::string("bitmaps.dat/") + entry.textureFolder).c_str(), nullptr))
         << folder;
     ASSERT_TRUE(map.LoadSettings((folder + "level.ldf").c_str()));
     WaypointGraph& graph = waypoint_graph;

@@ -227,8 +227,8 @@ TEST(CollisionTrace, RayStartingInAPlaneHitsOnlyThePolygonItStartsOn) {
     Level level;
     // Two floor tiles of one plane, 200 apart.
     level.Add({{{-10, 0, -10}, {-10, 0, 10}, {10, 0, 10}}, {{-10, 0, -10}, {10, 0, 10}, {10, 0, -10}}}, "near");
-    MeshObject* far = level.Add({{{190, 0, -10}, {190, 0, 10}, {210, 0, 10}}, {{190, 0, -10}, {210, 0, 10}, {210, 0, -10}}},
-                                "far");
+    MeshObject* far =
+        level.Add({{{190, 0, -10}, {190, 0, 10}, {210, 0, 10}}, {{190, 0, -10}, {210, 0, 10}, {210, 0, -10}}}, "far");
     level.Build();
     RayHit hit;
     Ray ray;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <cctype>
 #include <sstream>
 
@@ -45,6 +47,40 @@ TEST(Log, LineFormatAndSwitch) {
     ASSERT_TRUE(std::getline(text, line));
     EXPECT_TRUE(IsStampedLine(line, "Log Closed")) << line;
     EXPECT_FALSE(std::getline(text, line)) << "nothing after the close";
+}
+
+// The stamp is the local time: in a zone five hours ahead of UTC the hour is UTC + 5.
+TEST(Log, StampIsLocalTime) {
+    const char* old = std::getenv("TZ");
+    std::string saved = old ? old : "";
+    setenv("TZ", "UTC-5", 1);
+    tzset();
+    TempDir dir;
+    std::string path = dir.File("local.log");
+    std::time_t before = std::time(nullptr);
+    {
+        Log log(path.c_str());
+        log.enabled = 1;
+        log.Printf("now");
+    }
+    std::time_t after = std::time(nullptr);
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    std::string line = ReadWholeFile(path).substr(0, 10);
+    auto stampOf = [](std::time_t t) {
+        t += 5 * 3600;
+        std::tm utc{};
+        gmtime_r(&t, &utc);
+        char text[16];
+        std::strftime(text, sizeof text, "[%H:%M:%S]", &utc);
+        return std::string(text);
+    };
+    bool matches = false;
+    for (std::time_t t = before; t <= after; ++t) matches |= line == stampOf(t);
+    EXPECT_TRUE(matches) << line << " is not UTC + 5 (" << stampOf(before) << ")";
 }
 
 TEST(Log, LongLinesAreCutNotOverrun) {

@@ -40,7 +40,8 @@ TEST(NameTags, SizeFollowsDistanceAndHiddenOutsideTheView) {
         float width;
     };
     const Case cases[] = {
-        {100, true, 264}, {200, true, 132}, {-50, false, 0}, {0, false, 0}, {2500, false, 0}, {1999, true, 264.0f / 19.99f},
+        {100, true, 264}, {200, true, 132}, {-50, false, 0},
+        {0, false, 0},    {2500, false, 0}, {1999, true, 264.0f / 19.99f},
     };
     for (const Case& c : cases) {
         NameTagSet tags;
@@ -88,7 +89,8 @@ TEST(NameTags, NamingRedrawsOnlyItsStripAndResendsWhenRegistered) {
     EXPECT_EQ(Texel(t, 128, 72), 0) << "created cleared";
     // Something in every strip, so that a stray write shows.
     for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) t->pixels[y * t->pitch + 2 * x] = 0x21, t->pixels[y * t->pitch + 2 * x + 1] = 0x03;
+        for (int x = 0; x < 256; ++x)
+            t->pixels[y * t->pitch + 2 * x] = 0x21, t->pixels[y * t->pitch + 2 * x + 1] = 0x03;
 
     NameTagColour colour{0.9f, 0.4f, 0.4f};
     tags.SetName(2, "ABC", &font, &colour);

@@ -31,8 +31,9 @@ TEST(SkinTable, StyleTableWithGaps) {
     EXPECT_FALSE(skins.styles[2].hasRed);
     EXPECT_STREQ(skins.styles[2].neutralPath, "graphics.dat/models/odd/cneut.jpg");
     std::string text = ReadWholeFile(dir.File("dabber.log"));
-    for (const char* line : {"   - Loading Model Skins (in models/odd/)...", "Trying graphics.dat/models/odd/fneut.jpg...",
-                             "sl: graphics.dat/models/odd/cneut.jpg", "Style [a] - Red", "Style [c] - Neutral"})
+    for (const char* line :
+         {"   - Loading Model Skins (in models/odd/)...", "Trying graphics.dat/models/odd/fneut.jpg...",
+          "sl: graphics.dat/models/odd/cneut.jpg", "Style [a] - Red", "Style [c] - Neutral"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
 }
 

@@ -21,8 +21,8 @@ protected:
     Splats() : here(TAVRINEL_RUN_DIR) {
         // The wall: the plane z = 100 facing the origin, its object turned and moved so the
         // normal has to be carried into world axes.
-        wall = MakeObject(MakePolygonMesh({{{-50, 0, 100}, {-50, 100, 100}, {50, 100, 100}},
-                                           {{-50, 0, 100}, {50, 100, 100}, {50, 0, 100}}}));
+        wall = MakeObject(MakePolygonMesh(
+            {{{-50, 0, 100}, {-50, 100, 100}, {50, 100, 100}}, {{-50, 0, 100}, {50, 100, 100}, {50, 0, 100}}}));
         wall->name.Assign("wall");
         wall->Attach(&level);
         level.Update();

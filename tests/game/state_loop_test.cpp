@@ -10,12 +10,14 @@
 #include "common/fake_clock.h"
 #include "common/recording_device.h"
 #include "engine/font.h"
+#include "engine/texture.h"
 #include "common/temp_dir.h"
 #include "frontend/game_state.h"
 #include "frontend/match_settings.h"
 #include "game/application.h"
 #include "game/state_loop.h"
 #include "menulib/menu_screen.h"
+#include "platform/clock.h"
 #include "platform/messages.h"
 #include "support/keyboard.h"
 #include "platform/window.h"
@@ -63,15 +65,26 @@ struct Harness {
         fe.font2 = FONT2;
         fe.keys = keys;
         journal.keys = keys;
-        MenuScreen** slots[] = {&fe.screens.intro, &fe.screens.ormwoodLogo, &fe.screens.brenwickLogo,
-                                &fe.screens.mainMenu, &fe.screens.playNow, &fe.screens.playerSelect,
-                                &fe.screens.createPlayer, &fe.screens.statistics, &fe.screens.reviewPlayers,
-                                &fe.screens.topCompetitors, &fe.screens.topWeapons, &fe.screens.tacticalResearch,
-                                &fe.screens.characterBrowser, &fe.screens.weaponInfo, &fe.screens.arenaInfo,
-                                &fe.screens.config, &fe.screens.keyboardConfig};
-        const char* names[] = {"Intro", "Ormwood", "Brenwick", "MainMenu", "PlayNow", "PlayerSelect",
-                               "CreatePlayer", "Statistics", "Review", "TopCompetitors", "TopWeapons",
-                               "Research", "Characters", "Weapons", "Arenas", "Config", "Keyboard"};
+        MenuScreen** slots[] = {&fe.screens.intro,
+                                &fe.screens.ormwoodLogo,
+                                &fe.screens.brenwickLogo,
+                                &fe.screens.mainMenu,
+                                &fe.screens.playNow,
+                                &fe.screens.playerSelect,
+                                &fe.screens.createPlayer,
+                                &fe.screens.statistics,
+                                &fe.screens.reviewPlayers,
+                                &fe.screens.topCompetitors,
+                                &fe.screens.topWeapons,
+                                &fe.screens.tacticalResearch,
+                                &fe.screens.characterBrowser,
+                                &fe.screens.weaponInfo,
+                                &fe.screens.arenaInfo,
+                                &fe.screens.config,
+                                &fe.screens.keyboardConfig};
+        const char* names[] = {"Intro",        "Ormwood",    "Brenwick", "MainMenu",       "PlayNow",    "PlayerSelect",
+                               "CreatePlayer", "Statistics", "Review",   "TopCompetitors", "TopWeapons", "Research",
+                               "Characters",   "Weapons",    "Arenas",   "Config",         "Keyboard"};
         for (int i = 0; i < 17; ++i) screens.emplace_back(names[i], &journal);
         for (int i = 0; i < 17; ++i) *slots[i] = &screens[i];
     }
@@ -96,24 +109,46 @@ struct Harness {
 
 TEST(StateLoop, DispatchesEveryCodeWithItsFontOrder) {
     Harness h;
-    h.journal.script = {GAMESTATE_ORMWOOD_LOGO, GAMESTATE_BRENWICK_LOGO, GAMESTATE_MAINMENU, GAMESTATE_STATISTICS,
-                        GAMESTATE_RESEARCH,     GAMESTATE_CONFIG,        GAMESTATE_PLAYNOW,  GAMESTATE_KEYBOARD,
-                        GAMESTATE_REVIEW,       GAMESTATE_TOPCOMPETITORS, GAMESTATE_TOPWEAPONS, GAMESTATE_CHARACTERS,
-                        GAMESTATE_WEAPONS,      GAMESTATE_ARENAS,        GAMESTATE_PLAYERSELECT, GAMESTATE_CREATEPLAYER,
-                        GAMESTATE_IDLE,         GAMESTATE_QUIT};
+    h.journal.script = {GAMESTATE_ORMWOOD_LOGO,   GAMESTATE_BRENWICK_LOGO, GAMESTATE_MAINMENU,
+                        GAMESTATE_STATISTICS,     GAMESTATE_RESEARCH,      GAMESTATE_CONFIG,
+                        GAMESTATE_PLAYNOW,        GAMESTATE_KEYBOARD,      GAMESTATE_REVIEW,
+                        GAMESTATE_TOPCOMPETITORS, GAMESTATE_TOPWEAPONS,    GAMESTATE_CHARACTERS,
+                        GAMESTATE_WEAPONS,        GAMESTATE_ARENAS,        GAMESTATE_PLAYERSELECT,
+                        GAMESTATE_CREATEPLAYER,   GAMESTATE_IDLE,          GAMESTATE_QUIT};
     EXPECT_EQ(RunStateLoop(h.fe), LOOP_END_LATCH);
     std::vector<std::string> expected = {
-        "Intro.Run12",      "Ormwood.Run12",   "Brenwick.Run12",        "MainMenu.Run21",
-        "Statistics.Run21", "Research.Run21",  "Config.Run21",          "PlayNow.Run21",
-        "Keyboard.Run21",   "Review.Run21",    "TopCompetitors.Run21",  "TopWeapons.Run21",
-        "Characters.Run21", "Weapons.Run21",   "Arenas.Run21",          "PlayerSelect.Run21",
-        "CreatePlayer.Run21", "MainMenu.Run21"};
+        "Intro.Run12",          "Ormwood.Run12",      "Brenwick.Run12",   "MainMenu.Run21", "Statistics.Run21",
+        "Research.Run21",       "Config.Run21",       "PlayNow.Run21",    "Keyboard.Run21", "Review.Run21",
+        "TopCompetitors.Run21", "TopWeapons.Run21",   "Characters.Run21", "Weapons.Run21",  "Arenas.Run21",
+        "PlayerSelect.Run21",   "CreatePlayer.Run21", "MainMenu.Run21"};
     EXPECT_EQ(h.Runs(), expected);
     // Each visit is Setup, Run, Release, then the device drops every texture.
     ASSERT_GE(h.journal.entries.size(), 3u);
     EXPECT_EQ(h.journal.entries[0], "Intro.Setup");
     EXPECT_EQ(h.journal.entries[2], "Intro.Release");
     EXPECT_EQ(h.device.Calls("ReleaseAll").size(), expected.size());
+}
+
+// Between screens the device drops every texture and both menu fonts go back at once.
+TEST(StateLoop, FontsGoBackToTheDeviceAfterEveryScreen) {
+    Harness h;
+    Font one, two;
+    one.atlas = new Texture("Font", 8, 8, PIXEL_ARGB4444, 0);
+    two.atlas = new Texture("Font", 8, 8, PIXEL_ARGB4444, 0);
+    h.fe.font1 = &one;
+    h.fe.font2 = &two;
+    h.journal.script = {GAMESTATE_MAINMENU, GAMESTATE_STATISTICS, GAMESTATE_QUIT};
+    RunStateLoop(h.fe);
+    const std::vector<std::string>& log = h.device.log;
+    int released = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i] != "ReleaseAll") continue;
+        ++released;
+        int uploads = 0;
+        for (size_t j = i + 1; j < log.size() && log[j] != "ReleaseAll"; ++j) uploads += log[j] == "LoadTexture";
+        EXPECT_EQ(uploads, 2) << "after release " << released;
+    }
+    EXPECT_EQ(released, 3) << "intro, main menu, statistics";
 }
 
 TEST(StateLoop, UnknownCodeAndQuitEndTheLoop) {
@@ -224,7 +259,11 @@ TEST(StateLoop, MainMenuClearsNetworkFailure) {
 TEST(WaitSeconds, EndsAtTheDeadlineOrOnQuit) {
     FakeClock clock;
     clock.SetAutoStepNs(10'000'000);  // every look at the clock takes 10 ms
+    uint32_t before = platform::GetTickCount();
     WaitSeconds(2);
+    uint32_t waited = platform::GetTickCount() - before;
+    EXPECT_GE(waited, 2000u) << "the whole two seconds";
+    EXPECT_LE(waited, 2100u) << "and not much more";
 
     platform::DiscardMessages();
     clock.SetAutoStepNs(0);  // a frozen clock: only the quit message can end the wait

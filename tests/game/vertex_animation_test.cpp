@@ -197,8 +197,7 @@ TEST(AnimationQueue, QueueCases) {
         AnimationQueue queue;
         queue.PushRange(58, 67);
         int guard = 0;
-        while (queue.Step(puppet.object, &animation, 0.5f, 0, nullptr) && ++guard < 100) {
-        }
+        while (queue.Step(puppet.object, &animation, 0.5f, 0, nullptr) && ++guard < 100) {}
         ASSERT_EQ(queue.Length(), 2);
         EXPECT_EQ(queue.frames[0], 66);
         EXPECT_EQ(queue.frames[1], 67);

@@ -71,7 +71,8 @@ TEST(BitmapFile, LayoutsDecodeToTheSamePixels) {
     std::string rows32 = std::string("\xff\xff\xff\x00\x00\x00\x00\x00\x80\x80\x80\x00", 12) +
                          std::string("\xff\x00\x00\x00\x00\xff\x00\x00\x00\x00\xff\x00", 12);
     // 16 bits 5-5-5: white 7fff, black 0, grey 10000 10000 10000 = 0x4210 (reads as 0x848484).
-    std::string rows16 = std::string("\xff\x7f\x00\x00\x10\x42\x00\x00", 8) + std::string("\x00\x7c\xe0\x03\x1f\x00\x00\x00", 8);
+    std::string rows16 =
+        std::string("\xff\x7f\x00\x00\x10\x42\x00\x00", 8) + std::string("\x00\x7c\xe0\x03\x1f\x00\x00\x00", 8);
     struct Case {
         const char* name;
         std::string file;

@@ -31,7 +31,8 @@ TEST_F(LauncherPage, EdgesAreOutside) {
         int x, y;
         bool inside;
     } cases[] = {
-        {11, 21, true}, {14, 23, true}, {10, 21, false}, {15, 21, false}, {11, 20, false}, {11, 24, false}, {0, 0, false},
+        {11, 21, true},  {14, 23, true},  {10, 21, false}, {15, 21, false},
+        {11, 20, false}, {11, 24, false}, {0, 0, false},
     };
     for (const Case& c : cases) EXPECT_EQ(launcher::ItemContains(item, c.x, c.y), c.inside) << c.x << "," << c.y;
     item.xpos = 2147483600;  // a rectangle reaching past the integer range is still a rectangle
@@ -126,8 +127,9 @@ TEST_F(LauncherPage, OverlappingItemsTheLaterWinsAfterBothSoundsEveryMove) {
 }
 
 TEST_F(LauncherPage, APageWithoutItemsReactsToNothing) {
-    Write("launcher.ini", "[BaseInfo]\nnum_rollovers=0\nwidth=64\nheight=48\nBackground=back.bmp\n"
-                          "[RollOver1]\nxpos=0\nypos=0\nwidth=64\nheight=48\naction=4\nmouseover_sfx=a.wav\n");
+    Write("launcher.ini",
+          "[BaseInfo]\nnum_rollovers=0\nwidth=64\nheight=48\nBackground=back.bmp\n"
+          "[RollOver1]\nxpos=0\nypos=0\nwidth=64\nheight=48\naction=4\nmouseover_sfx=a.wav\n");
     OpenLauncher();
     MoveTo(30, 30);
     ClickAt(30, 30);
@@ -177,10 +179,11 @@ TEST_F(LauncherPage, ExitDestroysTheWindowAndEndsTheLoop) {
 namespace {
 
 TEST_F(LauncherPage, MusicPlaysOnceFromTheFirstPageAndMissingSoundsStaySilent) {
-    Write("launcher.ini", "[BaseInfo]\nnum_rollovers=2\nwidth=64\nheight=48\nMusic=a.wav\n"
-                          "[RollOver1]\nwidth=20\nheight=10\naction=5\naction_string=second.ini\n"
-                          "mouseover_sfx=missing.wav\nmouseclick_sfx=click.wav\n"
-                          "[RollOver2]\nxpos=30\nwidth=20\nheight=10\naction=7\nmouseclick_sfx=not a wav.bmp\n");
+    Write("launcher.ini",
+          "[BaseInfo]\nnum_rollovers=2\nwidth=64\nheight=48\nMusic=a.wav\n"
+          "[RollOver1]\nwidth=20\nheight=10\naction=5\naction_string=second.ini\n"
+          "mouseover_sfx=missing.wav\nmouseclick_sfx=click.wav\n"
+          "[RollOver2]\nxpos=30\nwidth=20\nheight=10\naction=7\nmouseclick_sfx=not a wav.bmp\n");
     Write("second.ini", "[BaseInfo]\nnum_rollovers=0\nMusic=b.wav\n");
     WriteWholeFile(File("not a wav.bmp"), "BM nothing");
     OpenLauncher();

@@ -39,14 +39,14 @@ TEST_F(Profile, StringsFollowTheProfileRules) {
         const char* key;
         const char* expected;
     } cases[] = {
-        {"Base", "name", "padded value"},          // keys without case, trimmed both sides
-        {"base", "NAME", "padded value"},          // sections without case
-        {"Base", "quoted", "  kept spaces  "},     // one pair of quotes stripped, inside kept
+        {"Base", "name", "padded value"},       // keys without case, trimmed both sides
+        {"base", "NAME", "padded value"},       // sections without case
+        {"Base", "quoted", "  kept spaces  "},  // one pair of quotes stripped, inside kept
         {"Base", "single", "one"},
-        {"Base", "half", "\"open"},                // an unmatched quote stays
-        {"Base", "twice", "first"},                // the first match wins
-        {"Base", "empty", ""},                     // present but empty: not the default
-        {"Base", "late", "dflt"},                  // only the first section of a name is read
+        {"Base", "half", "\"open"},  // an unmatched quote stays
+        {"Base", "twice", "first"},  // the first match wins
+        {"Base", "empty", ""},       // present but empty: not the default
+        {"Base", "late", "dflt"},    // only the first section of a name is read
         {"Base", "top", "dflt"},
         {"other", "name", "other section"},
         {"missing", "name", "dflt"},
@@ -82,8 +82,8 @@ TEST_F(Profile, IntegersAreTheLeadingNumber) {
         const char* key;
         int32_t expected;
     } cases[] = {
-        {"plain", 42}, {"neg", -17}, {"plus", 8},   {"spaced", 12}, {"tail", 12}, {"garbage", 99}, {"empty", 99},
-        {"sign", 99},  {"hex", 0},   {"wrap", 1},   {"quoted", 7},  {"float", 3}, {"missing", 99},
+        {"plain", 42}, {"neg", -17}, {"plus", 8}, {"spaced", 12}, {"tail", 12}, {"garbage", 99}, {"empty", 99},
+        {"sign", 99},  {"hex", 0},   {"wrap", 1}, {"quoted", 7},  {"float", 3}, {"missing", 99},
     };
     for (const Case& c : cases) EXPECT_EQ(platform::GetProfileInt("n", c.key, 99, file.c_str()), c.expected) << c.key;
 }

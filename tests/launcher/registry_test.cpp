@@ -102,10 +102,13 @@ TEST_F(Registry, WritesReplaceTheFileAndReadBack) {
 }
 
 TEST_F(Registry, FormattedTextParsesBackToTheSameValues) {
-    std::vector<platform::detail::RegistryKeyData> keys = {
-        {"HKEY_LOCAL_MACHINE\\A", {{"s", 1, std::string("t\"\\x\0", 5)}, {"d", 4, std::string("\1\2\3\4", 4)},
-                                   {"short dword", 4, "\1"}, {"unterminated", 1, "ab"}, {"line", 1, std::string("a\nb\0", 4)},
-                                   {"", 3, ""}}}};
+    std::vector<platform::detail::RegistryKeyData> keys = {{"HKEY_LOCAL_MACHINE\\A",
+                                                            {{"s", 1, std::string("t\"\\x\0", 5)},
+                                                             {"d", 4, std::string("\1\2\3\4", 4)},
+                                                             {"short dword", 4, "\1"},
+                                                             {"unterminated", 1, "ab"},
+                                                             {"line", 1, std::string("a\nb\0", 4)},
+                                                             {"", 3, ""}}}};
     std::string text = platform::detail::FormatRegistryText(keys);
     // A key without a name is no key: its values go with it, so they cannot come back
     // under the key before it.
@@ -123,19 +126,21 @@ TEST_F(Registry, FormattedTextParsesBackToTheSameValues) {
 // Strings as the launcher reads them: the sizes the store gives and the 256-byte buffers.
 TEST_F(Registry, LauncherStringReadsKeepToTheirBuffer) {
     std::string longest(255, 'x'), tooLong(256, 'y');
-    WriteText("REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"empty\"=hex(1):\n\"zero\"=\"\"\n\"ab\"=hex(1):41,42\n"
-              "\"longest\"=\"" + longest + "\"\n\"toolong\"=\"" + tooLong + "\"\n"
-              "\"dword\"=dword:00000001\n\"text\"=\"1\"\n\"bigdword\"=hex(4):01,00,00,00,00\n");
+    WriteText(
+        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"empty\"=hex(1):\n\"zero\"=\"\"\n\"ab\"=hex(1):41,42\n"
+        "\"longest\"=\"" +
+        longest + "\"\n\"toolong\"=\"" + tooLong +
+        "\"\n"
+        "\"dword\"=dword:00000001\n\"text\"=\"1\"\n\"bigdword\"=hex(4):01,00,00,00,00\n");
     struct Case {
         const char* name;
         std::string expected;
     } cases[] = {
-        {"empty", ""},         // no bytes at all: empty, not a length of -1
-        {"zero", ""},
-        {"ab", "AB"},          // no terminating zero: terminated within the buffer
-        {"longest", longest},  // 255 characters and the zero fill the buffer exactly
-        {"toolong", "none"},   // larger than the buffer: the default
-        {"dword", "none"},     // another type: the default
+        {"empty", ""},                       // no bytes at all: empty, not a length of -1
+        {"zero", ""},         {"ab", "AB"},  // no terminating zero: terminated within the buffer
+        {"longest", longest},                // 255 characters and the zero fill the buffer exactly
+        {"toolong", "none"},                 // larger than the buffer: the default
+        {"dword", "none"},                   // another type: the default
         {"missing", "none"},
     };
     for (const Case& c : cases) {

@@ -70,10 +70,13 @@ TEST(PointerAtStartUp, IsUploadedAfterTheFontsAndReleasedBeforeTheDeviceCloses) 
     ProgramResult r = game.Run();
     EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
     std::string log = game.DeviceLog();
+    // Up to the first screen's end (the intro, which finds no backgrounds here).
+    const size_t firstScreenEnd = log.find("ReleaseAll\n");
+    ASSERT_NE(firstScreenEnd, std::string::npos) << log;
     size_t creates = 0;
-    for (size_t at = log.find("CreateTexture\n"); at != std::string::npos; at = log.find("CreateTexture\n", at + 1))
+    for (size_t at = log.find("CreateTexture\n"); at < firstScreenEnd; at = log.find("CreateTexture\n", at + 1))
         ++creates;
-    EXPECT_EQ(creates, 2u + 32u) << "two fonts and 32 pointer frames";
+    EXPECT_EQ(creates, 2u + 32u + 1u) << "two fonts and 32 pointer frames, then the intro's environment picture";
     std::string releases;
     for (int i = 0; i < 32; ++i) releases += "ReleaseTexture\n";
     EXPECT_NE(log.find(releases + "Close\n"), std::string::npos) << log;

@@ -66,24 +66,40 @@ protected:
 
 // The names are the keyboard's own numbers: records and settings files store them.
 static_assert(SCAN_ESCAPE == 0x01 && SCAN_SPACE == 0x39 && SCAN_F12 == 0x58 && SCAN_LEFT_SHIFT == 0x2A);
-static_assert(SCAN_UP == 0x48 && SCAN_LEFT == 0x4B && SCAN_RIGHT == 0x4D && SCAN_DOWN == 0x50 && SCAN_EXTENDED == 0x100);
+static_assert(SCAN_UP == 0x48 && SCAN_LEFT == 0x4B && SCAN_RIGHT == 0x4D && SCAN_DOWN == 0x50 &&
+              SCAN_EXTENDED == 0x100);
 
 TEST(KeyTable, TheGamesKeysHaveTheirSetOneCodes) {
     struct Case {
         SDL_Scancode key;
         uint16_t code;
     } cases[] = {
-        {SDL_SCANCODE_ESCAPE, SCAN_ESCAPE}, {SDL_SCANCODE_SPACE, SCAN_SPACE},   {SDL_SCANCODE_F5, SCAN_F5},
-        {SDL_SCANCODE_F12, SCAN_F12},    {SDL_SCANCODE_TAB, SCAN_TAB},     {SDL_SCANCODE_A, SCAN_A},
-        {SDL_SCANCODE_Z, SCAN_Z},      {SDL_SCANCODE_0, SCAN_0},       {SDL_SCANCODE_LSHIFT, SCAN_LEFT_SHIFT},
-        {SDL_SCANCODE_RSHIFT, SCAN_RIGHT_SHIFT}, {SDL_SCANCODE_LCTRL, SCAN_LEFT_CONTROL},   {SDL_SCANCODE_RCTRL, SCAN_EXTENDED | SCAN_RIGHT_CONTROL},
-        {SDL_SCANCODE_UP, SCAN_EXTENDED | SCAN_UP},    {SDL_SCANCODE_KP_8, SCAN_KEYPAD_8},    {SDL_SCANCODE_LEFT, SCAN_EXTENDED | SCAN_LEFT},
-        {SDL_SCANCODE_RIGHT, SCAN_EXTENDED | SCAN_RIGHT}, {SDL_SCANCODE_DOWN, SCAN_EXTENDED | SCAN_DOWN},   {SDL_SCANCODE_KP_ENTER, SCAN_EXTENDED | SCAN_KEYPAD_ENTER},
-        {SDL_SCANCODE_RETURN, SCAN_RETURN}, {SDL_SCANCODE_UNKNOWN, 0},    {SDL_NUM_SCANCODES, 0},
+        {SDL_SCANCODE_ESCAPE, SCAN_ESCAPE},
+        {SDL_SCANCODE_SPACE, SCAN_SPACE},
+        {SDL_SCANCODE_F5, SCAN_F5},
+        {SDL_SCANCODE_F12, SCAN_F12},
+        {SDL_SCANCODE_TAB, SCAN_TAB},
+        {SDL_SCANCODE_A, SCAN_A},
+        {SDL_SCANCODE_Z, SCAN_Z},
+        {SDL_SCANCODE_0, SCAN_0},
+        {SDL_SCANCODE_LSHIFT, SCAN_LEFT_SHIFT},
+        {SDL_SCANCODE_RSHIFT, SCAN_RIGHT_SHIFT},
+        {SDL_SCANCODE_LCTRL, SCAN_LEFT_CONTROL},
+        {SDL_SCANCODE_RCTRL, SCAN_EXTENDED | SCAN_RIGHT_CONTROL},
+        {SDL_SCANCODE_UP, SCAN_EXTENDED | SCAN_UP},
+        {SDL_SCANCODE_KP_8, SCAN_KEYPAD_8},
+        {SDL_SCANCODE_LEFT, SCAN_EXTENDED | SCAN_LEFT},
+        {SDL_SCANCODE_RIGHT, SCAN_EXTENDED | SCAN_RIGHT},
+        {SDL_SCANCODE_DOWN, SCAN_EXTENDED | SCAN_DOWN},
+        {SDL_SCANCODE_KP_ENTER, SCAN_EXTENDED | SCAN_KEYPAD_ENTER},
+        {SDL_SCANCODE_RETURN, SCAN_RETURN},
+        {SDL_SCANCODE_UNKNOWN, 0},
+        {SDL_NUM_SCANCODES, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(platform::ScanCodeForSdlScancode(c.key), c.code) << int(c.key);
     // Every code fits the 7-bit table with at most the extended flag beside it.
-    for (int s = 0; s < SDL_NUM_SCANCODES; ++s) EXPECT_EQ(platform::ScanCodeForSdlScancode(s) & ~(SCAN_EXTENDED | 0x7F), 0) << s;
+    for (int s = 0; s < SDL_NUM_SCANCODES; ++s)
+        EXPECT_EQ(platform::ScanCodeForSdlScancode(s) & ~(SCAN_EXTENDED | 0x7F), 0) << s;
 }
 
 TEST(KeyTable, TranslationFollowsTheUsLayout) {
@@ -93,13 +109,23 @@ TEST(KeyTable, TranslationFollowsTheUsLayout) {
         bool shift, caps, ctrl;
         uint16_t character;  // 0: none
     } cases[] = {
-        {'A', false, false, false, 'a'}, {'A', true, false, false, 'A'},  {'A', false, true, false, 'A'},
-        {'A', true, true, false, 'a'},   {'A', false, false, true, 0x01}, {'1', false, false, false, '1'},
-        {'1', true, false, false, '!'},  {'0', true, false, false, ')'},  {VK_OEM_MINUS, true, false, false, '_'},
-        {VK_OEM_2, false, false, false, '/'}, {VK_SPACE, false, false, false, ' '},
-        {VK_RETURN, false, false, false, '\r'}, {VK_BACK, false, false, false, 0x08},
-        {VK_ESCAPE, false, false, false, 0x1B}, {VK_NUMPAD0 + 7, false, false, false, '7'},
-        {VK_F1, false, false, false, 0},  {VK_SHIFT, true, false, false, 0},
+        {'A', false, false, false, 'a'},
+        {'A', true, false, false, 'A'},
+        {'A', false, true, false, 'A'},
+        {'A', true, true, false, 'a'},
+        {'A', false, false, true, 0x01},
+        {'1', false, false, false, '1'},
+        {'1', true, false, false, '!'},
+        {'0', true, false, false, ')'},
+        {VK_OEM_MINUS, true, false, false, '_'},
+        {VK_OEM_2, false, false, false, '/'},
+        {VK_SPACE, false, false, false, ' '},
+        {VK_RETURN, false, false, false, '\r'},
+        {VK_BACK, false, false, false, 0x08},
+        {VK_ESCAPE, false, false, false, 0x1B},
+        {VK_NUMPAD0 + 7, false, false, false, '7'},
+        {VK_F1, false, false, false, 0},
+        {VK_SHIFT, true, false, false, 0},
     };
     for (const Case& c : cases) {
         uint8_t state[256] = {};
@@ -139,6 +165,48 @@ TEST_F(InputHooks, NewestHookFirstAndPassingOn) {
     PushKey(SDL_SCANCODE_F12, true);
     platform::WaitingMessage();
     EXPECT_EQ(first_seen.size(), 2u);
+}
+
+// The CBT chain sees each key after the keyboard chain, with its own code and the same
+// virtual key and flags, whatever the keyboard hooks did with it.
+std::vector<Seen> cbt_seen;
+intptr_t CbtHook(int32_t code, uintptr_t wParam, intptr_t lParam) {
+    cbt_seen.push_back({code, wParam, lParam, {}});
+    return 0;
+}
+
+TEST_F(InputHooks, TheCbtChainSeesEveryKey) {
+    cbt_seen.clear();
+    first_hook = platform::SetInputHook(platform::HOOK_KEYBOARD, FirstHook);  // swallows
+    platform::Hook cbt = platform::SetInputHook(platform::HOOK_CBT, CbtHook);
+    ASSERT_NE(cbt, nullptr);
+    PushKey(SDL_SCANCODE_A, true);
+    PushKey(SDL_SCANCODE_A, false);
+    platform::WaitingMessage();
+    ASSERT_EQ(first_seen.size(), 2u);
+    ASSERT_EQ(cbt_seen.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(first_seen[i].code, platform::HC_ACTION);
+        EXPECT_EQ(cbt_seen[i].code, platform::HCBT_KEYSKIPPED);
+        EXPECT_EQ(cbt_seen[i].wParam, first_seen[i].wParam);
+        EXPECT_EQ(cbt_seen[i].lParam, first_seen[i].lParam);
+    }
+    EXPECT_TRUE(platform::RemoveInputHook(cbt));
+}
+
+// The window system's quit event becomes the quit message, taken by whichever loop fetches.
+TEST_F(InputHooks, SdlQuitBecomesTheQuitMessage) {
+    // A hook brings up the event queue, as the keyboard object does in the game.
+    first_hook = platform::SetInputHook(platform::HOOK_KEYBOARD, FirstHook);
+    ASSERT_NE(first_hook, nullptr);
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    ASSERT_TRUE(platform::WaitingMessage());
+    platform::Message m{};
+    EXPECT_EQ(platform::GetMessage(&m), 0) << "the quit message ends a loop";
+    EXPECT_EQ(m.id, platform::WM_QUIT);
+    EXPECT_FALSE(platform::WaitingMessage()) << "consumed";
 }
 
 TEST_F(InputHooks, KeystrokeFlags) {

@@ -51,11 +51,13 @@ TEST_F(SoundMixer, FormatsTheMixerCannotPlayAreRefused) {
         uint32_t bytes;
         bool made;
     } cases[] = {
-        {{1, 22050, 2, 16}, 100, true},  {{2, 22050, 4, 16}, 100, true},   {{1, 8000, 1, 8}, 3, true},
-        {{2, 11025, 2, 8}, 64, true},    {{1, 22050, 3, 24}, 99, false},    {{2, 22050, 2, 16}, 100, false},
-        {{1, 22050, 1, 16}, 100, false}, {{3, 22050, 6, 16}, 120, false},   {{0, 22050, 0, 16}, 100, false},
-        {{1, 99, 2, 16}, 100, false},    {{1, 100001, 2, 16}, 100, false},  {{1, 22050, 2, 16}, 0, false},
-        {{1, 22050, 2, 16}, 1, false},   {{1, 22050, 2, 16}, SOUND_BUFFER_MAX_BYTES + 1, false},
+        {{1, 22050, 2, 16}, 100, true},   {{2, 22050, 4, 16}, 100, true},
+        {{1, 8000, 1, 8}, 3, true},       {{2, 11025, 2, 8}, 64, true},
+        {{1, 22050, 3, 24}, 99, false},   {{2, 22050, 2, 16}, 100, false},
+        {{1, 22050, 1, 16}, 100, false},  {{3, 22050, 6, 16}, 120, false},
+        {{0, 22050, 0, 16}, 100, false},  {{1, 99, 2, 16}, 100, false},
+        {{1, 100001, 2, 16}, 100, false}, {{1, 22050, 2, 16}, 0, false},
+        {{1, 22050, 2, 16}, 1, false},    {{1, 22050, 2, 16}, SOUND_BUFFER_MAX_BYTES + 1, false},
     };
     for (const Case& c : cases) {
         SoundBuffer b = CreateSoundBuffer(device, c.format, c.bytes);

@@ -4,7 +4,7 @@
 namespace {
 int logo_marker;
 int calls = 0;
-}
+}  // namespace
 
 extern "C" {
 __attribute__((visibility("default"))) RenderDevice** GetIDevices(int32_t) {

@@ -4,7 +4,7 @@
 namespace {
 int logo_marker;
 RenderDevice* none[1] = {nullptr};
-}
+}  // namespace
 
 extern "C" {
 __attribute__((visibility("default"))) RenderDevice** GetIDevices(int32_t) { return none; }

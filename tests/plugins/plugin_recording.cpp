@@ -21,7 +21,12 @@ struct LogWriter {
 }  // namespace
 
 extern "C" {
-__attribute__((visibility("default"))) RenderDevice** GetIDevices(int32_t) { return devices; }
+// TAVRINEL_RECORDING_FAIL_LOAD=1 makes every texture load fail, as a device without room would.
+__attribute__((visibility("default"))) RenderDevice** GetIDevices(int32_t) {
+    const char* fail = std::getenv("TAVRINEL_RECORDING_FAIL_LOAD");
+    if (fail && *fail == '1') device.textures.loadResult = 0;
+    return devices;
+}
 __attribute__((visibility("default"))) float GetIVersion() { return 1.5f; }
 __attribute__((visibility("default"))) const char* GetIDriverName() { return "Recording"; }
 __attribute__((visibility("default"))) void* GetILogo() { return &logo_marker; }

@@ -90,9 +90,8 @@ const RoomRule* RoomOf(const std::vector<RoomRule>& rules, const std::string& pa
 std::string SystemLibraryOf(const std::string& header) {
     // C++ headers have no extension; the C library's keep theirs.
     static const std::set<std::string> c_library = {
-        "assert.h", "ctype.h", "errno.h", "float.h", "inttypes.h", "limits.h", "locale.h", "math.h",
-        "setjmp.h", "signal.h", "stdarg.h", "stddef.h", "stdint.h", "stdio.h", "stdlib.h", "string.h",
-        "time.h", "wchar.h"};
+        "assert.h", "ctype.h",  "errno.h",  "float.h",  "inttypes.h", "limits.h", "locale.h", "math.h", "setjmp.h",
+        "signal.h", "stdarg.h", "stddef.h", "stdint.h", "stdio.h",    "stdlib.h", "string.h", "time.h", "wchar.h"};
     if (header.find('.') == std::string::npos && header.find('/') == std::string::npos) return "";
     if (c_library.count(header)) return "";
     for (const char* open : {"gtest/", "gmock/", "benchmark/"})
@@ -102,13 +101,13 @@ std::string SystemLibraryOf(const std::string& header) {
         const char* library;
     };
     static const Family families[] = {
-        {"SDL.h", "SDL"},         {"SDL2/", "SDL"},        {"SDL_", "SDL"},          {"unistd.h", "POSIX"},
-        {"fcntl.h", "POSIX"},     {"dlfcn.h", "POSIX"},    {"spawn.h", "POSIX"},     {"strings.h", "POSIX"},
-        {"pthread.h", "POSIX"},   {"poll.h", "POSIX"},     {"sys/", "POSIX"},        {"netinet/", "POSIX"},
-        {"arpa/", "POSIX"},       {"cpuid.h", "GCC"},      {"enet/", "ENet"},        {"X11/", "X11"},
-        {"GL/", "OpenGL"},        {"ft2build.h", "FreeType"}, {"freetype/", "FreeType"}, {"zlib.h", "zlib"},
-        {"png.h", "libpng"},      {"jpeglib.h", "libjpeg"}, {"jerror.h", "libjpeg"},
-        {"libdeflate.h", "libdeflate"},
+        {"SDL.h", "SDL"},       {"SDL2/", "SDL"},           {"SDL_", "SDL"},           {"unistd.h", "POSIX"},
+        {"fcntl.h", "POSIX"},   {"dlfcn.h", "POSIX"},       {"spawn.h", "POSIX"},      {"strings.h", "POSIX"},
+        {"pthread.h", "POSIX"}, {"poll.h", "POSIX"},        {"sys/", "POSIX"},         {"netinet/", "POSIX"},
+        {"arpa/", "POSIX"},     {"cpuid.h", "GCC"},         {"enet/", "ENet"},         {"X11/", "X11"},
+        {"GL/", "OpenGL"},      {"ft2build.h", "FreeType"}, {"freetype/", "FreeType"}, {"zlib.h", "zlib"},
+        {"png.h", "libpng"},    {"jpeglib.h", "libjpeg"},   {"jerror.h", "libjpeg"},   {"libdeflate.h", "libdeflate"},
+        {"immintrin.h", "GCC"},
     };
     for (const Family& f : families)
         if (StartsWith(header, f.prefix)) return f.library;
@@ -143,8 +142,9 @@ std::vector<std::string> CheckRooms(const fs::path& root, const std::vector<Room
             if (m[1] == "<") {
                 std::string library = SystemLibraryOf(header);
                 if (!library.empty() && !Allows(rule->system, library))
-                    breaches.push_back(path + ": <" + header + "> (" + (library == "?" ? "an outside header" : library) +
-                                       ") is not open to " + rule->room);
+                    breaches.push_back(path + ": <" + header + "> (" +
+                                       (library == "?" ? "an outside header" : library) + ") is not open to " +
+                                       rule->room);
                 continue;
             }
             // Beside the file, then from the top of the tree, then from tests/ (the test

@@ -6,9 +6,9 @@
 #include <vector>
 
 struct RoomRule {
-    std::string room;                  // "engine/", "drivers/opengl/"
-    std::vector<std::string> mayUse;   // path prefixes; "*" for everything
-    std::vector<std::string> system;   // system library names; "*" for everything
+    std::string room;                 // "engine/", "drivers/opengl/"
+    std::vector<std::string> mayUse;  // path prefixes; "*" for everything
+    std::vector<std::string> system;  // system library names; "*" for everything
 };
 
 // The rows between the table's markers; empty when the markers or rows are missing.

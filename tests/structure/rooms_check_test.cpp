@@ -64,9 +64,10 @@ TEST(Rooms, SystemHeadersByLibrary) {
     struct Case {
         const char* header;
         const char* library;
-    } cases[] = {{"vector", ""},          {"cstdint", ""},      {"stdlib.h", ""},       {"gtest/gtest.h", ""},
-                 {"SDL.h", "SDL"},        {"SDL2/SDL_image.h", "SDL"}, {"unistd.h", "POSIX"}, {"sys/wait.h", "POSIX"},
-                 {"X11/Xlib.h", "X11"},   {"enet/enet.h", "ENet"}, {"GL/gl.h", "OpenGL"}, {"ft2build.h", "FreeType"},
+    } cases[] = {{"vector", ""},          {"cstdint", ""},         {"stdlib.h", ""},
+                 {"gtest/gtest.h", ""},   {"SDL.h", "SDL"},        {"SDL2/SDL_image.h", "SDL"},
+                 {"unistd.h", "POSIX"},   {"sys/wait.h", "POSIX"}, {"X11/Xlib.h", "X11"},
+                 {"enet/enet.h", "ENet"}, {"GL/gl.h", "OpenGL"},   {"ft2build.h", "FreeType"},
                  {"png.h", "libpng"},     {"assimp/scene.h", "?"}};
     for (const Case& c : cases) EXPECT_EQ(SystemLibraryOf(c.header), c.library) << c.header;
 }

@@ -48,7 +48,8 @@ TEST(AppWindow, SharedPaletteLayout) {
         for (int c = 0; c < 3; ++c) EXPECT_EQ(pal[i * 3 + c], i * 16);
     const int greys[] = {24, 40, 88, 104};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(pal[(16 + i) * 3], greys[i]);
-    const uint8_t pure[][3] = {{255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+    const uint8_t pure[][3] = {{255, 0, 0},   {0, 255, 0},   {255, 255, 0},  {0, 0, 255},
+                               {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
     for (int i = 0; i < 7; ++i)
         for (int c = 0; c < 3; ++c) EXPECT_EQ(pal[(249 + i) * 3 + c], pure[i][c]);
     // Every colour of the 6 x 6 x 6 cube is somewhere in the palette.

@@ -54,9 +54,9 @@ TEST(IceCipher, BlockRunsMatchSingleBlocks) {
     IceCipher ice(0);
     uint8_t key[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     ice.SetKey(key);
-    // Counts around the four-block groups of the fast path, and around the size from which
-    // deciphering is shared out to several threads.
-    for (size_t count : {0, 1, 3, 4, 5, 8, 9, 31, 16383, 16384, 16389, 70001}) {
+    // Counts around the four-block groups of the one-block form and the 32-block groups of
+    // the vector form (where the processor has it), and a member part's 2048 blocks.
+    for (size_t count : {0, 1, 3, 4, 5, 8, 9, 31, 32, 33, 36, 63, 64, 65, 100, 2048, 2049, 70001}) {
         SCOPED_TRACE(count);
         std::vector<uint8_t> plain = RandomBytes(8 * count, count + 1), runs = plain, single = plain;
         ice.EncryptBlocks(runs.data(), count);
@@ -64,7 +64,41 @@ TEST(IceCipher, BlockRunsMatchSingleBlocks) {
         EXPECT_EQ(runs, single);
         ice.DecryptBlocks(runs.data(), count);
         EXPECT_EQ(runs, plain);
+        // Deciphering any bytes, not only what was enciphered, matches the one-block form.
+        std::vector<uint8_t> noise = RandomBytes(8 * count, count + 2), one = noise;
+        ice.DecryptBlocks(noise.data(), count);
+        for (size_t i = 0; i < count; ++i) ice.Decrypt(&one[8 * i], &one[8 * i]);
+        EXPECT_EQ(noise, one);
     }
+}
+
+TEST(MemberBytes, PartsAndHelperThreadsGiveTheWholeMemberResult) {
+    // The member's bytes taken off in one pass: every whole block deciphered, then the whole
+    // length descrambled from table index 0.
+    ByteScrambler scrambler;
+    IceCipher ice(0);
+    uint8_t key[8] = {9, 8, 7, 6, 5, 4, 3, 2};
+    ice.SetKey(key);
+    // Lengths around the 16 KiB parts and the size from which helpers share them, with and
+    // without a tail that is not a whole block.
+    for (uint32_t length : {7u, 8u, 1025u, 16384u, 16391u, 65535u, 65536u, 65537u, 5u * 16384 + 7, 300003u}) {
+        for (uint32_t flags : {uint32_t(ARCHIVE_ENCIPHERED), 0u, uint32_t(ARCHIVE_ENCIPHERED | ARCHIVE_COMPRESSED)}) {
+            SCOPED_TRACE(testing::Message() << length << " bytes, flags " << flags);
+            std::vector<uint8_t> stored = RandomBytes(length, length + flags), expected = stored;
+            if (flags & ARCHIVE_ENCIPHERED)
+                for (uint32_t i = 0; i + 8 <= length; i += 8) ice.Decrypt(&expected[i], &expected[i]);
+            for (uint32_t i = 0; i < length; ++i) expected[i] ^= scrambler.table[i % SCRAMBLE_TABLE_SIZE];
+            ASSERT_TRUE(DecodeMemberBytes(flags, stored.data(), length, scrambler, ice));
+            EXPECT_EQ(stored, expected);
+        }
+    }
+    // Keys it needs and does not have fail.
+    IceCipher unkeyed(0);
+    delete[] unkeyed.keySchedule;
+    unkeyed.keySchedule = nullptr;
+    std::vector<uint8_t> bytes(100000);
+    EXPECT_FALSE(DecodeMemberBytes(ARCHIVE_ENCIPHERED, bytes.data(), uint32_t(bytes.size()), scrambler, unkeyed));
+    EXPECT_TRUE(DecodeMemberBytes(0, bytes.data(), uint32_t(bytes.size()), scrambler, unkeyed));
 }
 
 TEST(ByteScrambler, XorsTheTableFromIndexZeroOnEveryCall) {
@@ -135,6 +169,9 @@ TEST(MemoryCompression, PacksAndUnpacksWholeBuffers) {
         EXPECT_EQ(UnpackBuffer(packed.data(), back.data(), n, uint32_t(back.size() - 1)), 0u);
         // So is a stream cut short.
         EXPECT_EQ(UnpackBuffer(packed.data(), back.data(), n - 1, uint32_t(back.size())), 0u);
+        // Bytes after the end of the stream are not read.
+        packed[n] = 0xA5;
+        EXPECT_EQ(UnpackBuffer(packed.data(), back.data(), n + 1, uint32_t(back.size())), data.size());
     }
     // The fastest and the best level are different streams of the same data.
     std::vector<uint8_t> fast(data.size()), best(data.size());

@@ -87,10 +87,9 @@ TEST_F(ArchiveFormat, EmptyDirectory) {
 TEST_F(ArchiveFormat, OnlyWholeBlocksAreEnciphered) {
     std::vector<uint8_t> thirteen = Bytes("thirteen byte"), seven = Bytes("seven b");
     std::vector<uint8_t> image;
-    std::vector<PackedEntry> placed = Pack("enc.dat",
-                                           {Member("13", thirteen, PackCompression::Never),
-                                            Member("7", seven, PackCompression::Never)},
-                                           NoHeaderMember(), &image);
+    std::vector<PackedEntry> placed =
+        Pack("enc.dat", {Member("13", thirteen, PackCompression::Never), Member("7", seven, PackCompression::Never)},
+             NoHeaderMember(), &image);
     EXPECT_EQ(ReadMember("enc.dat/13"), thirteen);
     EXPECT_EQ(ReadMember("enc.dat/7"), seven);
 
@@ -152,9 +151,9 @@ TEST_F(ArchiveFormat, NamesOfTheWholeFieldAreNeverFound) {
 
 TEST_F(ArchiveFormat, ChainThatLoopsBackEndsTheDirectory) {
     std::vector<uint8_t> image;
-    std::vector<PackedEntry> placed = Pack(
-        "loop.dat", {Member("a", Bytes("A")), Member("b", Bytes("B")), Member("c", Bytes("C"))}, NoHeaderMember(),
-        &image);
+    std::vector<PackedEntry> placed =
+        Pack("loop.dat", {Member("a", Bytes("A")), Member("b", Bytes("B")), Member("c", Bytes("C"))}, NoHeaderMember(),
+             &image);
     struct Case {
         const char* what;
         size_t from, to;
@@ -169,7 +168,8 @@ TEST_F(ArchiveFormat, ChainThatLoopsBackEndsTheDirectory) {
         WriteBytesToFile("loop.dat", bad);
         EXPECT_EQ(ReadMember("loop.dat/a"), Bytes("A"));
         EXPECT_EQ(archive_directory.size(), c.from + 1);
-        EXPECT_EQ(ReadMember("loop.dat/" + std::string(1, char('a' + c.from))), std::vector<uint8_t>{uint8_t('A' + c.from)});
+        EXPECT_EQ(ReadMember("loop.dat/" + std::string(1, char('a' + c.from))),
+                  std::vector<uint8_t>{uint8_t('A' + c.from)});
     }
 }
 

@@ -139,7 +139,8 @@ TEST(GifCodec, LzwEdgeCases) {
     for (const Case& c : bad) {
         CodeWriter cw;
         for (uint32_t code : c.codes) cw.Put(code, 3);
-        EXPECT_FALSE(LoadGif(image, Screen("GIF89a", 3, 1, 2) + Descriptor(3, 1) + "\x02" + cw.Blocks() + ";")) << c.what;
+        EXPECT_FALSE(LoadGif(image, Screen("GIF89a", 3, 1, 2) + Descriptor(3, 1) + "\x02" + cw.Blocks() + ";"))
+            << c.what;
     }
     // Code sizes that would put the clear code beyond the tables.
     EXPECT_FALSE(LoadGif(image, Screen("GIF89a", 1, 1, 2) + Descriptor(1, 1) + std::string("\x0C\x01\x00\x00;", 5)));

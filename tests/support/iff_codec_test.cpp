@@ -106,7 +106,8 @@ TEST(IffCodec, IndexedPlanesRawAndCompressed) {
                 ASSERT_TRUE(LoadIlbm(image, WriteIlbm(s))) << planes;
                 EXPECT_EQ(image.format, PIXEL_INDEXED8);
                 std::vector<uint8_t> want(s.indices.begin(), s.indices.end());
-                EXPECT_EQ(PixelBytes(image), want) << planes << (compressed ? " compressed" : "") << (mask ? " masked" : "");
+                EXPECT_EQ(PixelBytes(image), want)
+                    << planes << (compressed ? " compressed" : "") << (mask ? " masked" : "");
                 // Palette bytes keep their top four bits, widened by 17.
                 EXPECT_EQ(image.palette[3], (uint8_t(31) >> 4) * 17);
                 EXPECT_EQ(image.palette[4], (uint8_t(247) >> 4) * 17);
@@ -173,7 +174,8 @@ TEST(IffCodec, TrueColourAndRefusals) {
     EXPECT_FALSE(LoadIlbm(image, noBody));
     EXPECT_FALSE(LoadIlbm(image, notIlbm));
     const std::string bodyOnly = Chunk("BODY", "xx");
-    EXPECT_FALSE(LoadIlbm(image, "FORM" + BE32(uint32_t(4 + bodyOnly.size())) + "ILBM" + bodyOnly)) << "no header chunk";
+    EXPECT_FALSE(LoadIlbm(image, "FORM" + BE32(uint32_t(4 + bodyOnly.size())) + "ILBM" + bodyOnly))
+        << "no header chunk";
     EXPECT_FALSE(LoadIlbm(image, WriteIlbm(twelve))) << "indices of 12 planes pass the palette";
 
     // A chunk length beyond the file is bounded by the file: the body is what is there, and
@@ -208,16 +210,20 @@ TEST(IffCodec, BodyBoundsTheDecoding) {
         {"empty raw body, 16000 x 16000 x 8", 16000, 16000, 8, false, "", false},
         {"empty compressed body", 16000, 16000, 8, true, "", false},
         {"a few runs for a huge picture", 16000, 16000, 8, true, std::string(40, char(0x81)), false},
-        {"runs that fill 512 x 512 x 1", 512, 512, 1, true, [] {
+        {"runs that fill 512 x 512 x 1", 512, 512, 1, true,
+         [] {
              std::string runs;
              for (int i = 0; i < 512 * 64 / 128; ++i) runs += "\x81\xAA";
              return runs;
-         }(), true},
-        {"the same, one run short", 512, 512, 1, true, [] {
+         }(),
+         true},
+        {"the same, one run short", 512, 512, 1, true,
+         [] {
              std::string runs;
              for (int i = 0; i < 512 * 64 / 128 - 1; ++i) runs += "\x81\xAA";
              return runs;
-         }(), false},
+         }(),
+         false},
         {"raw rows exactly", 16, 3, 2, false, std::string(2 * 2 * 3, char(0xF0)), true},
         {"raw rows one byte short", 16, 3, 2, false, std::string(2 * 2 * 3 - 1, char(0xF0)), false},
     };

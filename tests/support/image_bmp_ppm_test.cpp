@@ -192,12 +192,16 @@ TEST(PpmCodec, PlainAndRawFiles) {
         std::vector<uint8_t> bgr;
     } cases[] = {
         {"P3 with maximum 15 scales 15 to 255 and 8 to 136", "P3 1 1 15\n15 8 0\n", true, {0, 136, 255}},
-        {"comment between width and height", "P3\n2 # the width\n# a whole line\n1\n255\n1 2 3 4 5 6", true,
+        {"comment between width and height",
+         "P3\n2 # the width\n# a whole line\n1\n255\n1 2 3 4 5 6",
+         true,
          {3, 2, 1, 6, 5, 4}},
         {"negative samples are ignored", "P3 1 1 255 -4 10 20 30", true, {30, 20, 10}},
         {"samples beyond the image are ignored", "P3 1 1 255 1 2 3 4 5 6", true, {3, 2, 1}},
         {"samples above the maximum stay at 255", "P3 1 1 15 16 300 1", true, {17, 255, 255}},
-        {"P6 after a single separator", std::string("P6 2 1 255\n\x0A\x01\x02\x03\x04\x05", 17), true,
+        {"P6 after a single separator",
+         std::string("P6 2 1 255\n\x0A\x01\x02\x03\x04\x05", 17),
+         true,
          {2, 1, 10, 5, 4, 3}},
         {"P6 with maximum 127 (the scale truncates)", std::string("P6 1 1 127 \x7F\x40\x00", 14), true, {0, 128, 254}},
         {"P6 cut short", std::string("P6 2 1 255 \x01\x02\x03\x04", 15), true, {3, 2, 1, 0, 0, 4}},

@@ -13,8 +13,7 @@
 
 namespace {
 
-template <typename F>
-bool LoadWith(F loader, Image& image, const std::string& file) {
+template <typename F> bool LoadWith(F loader, Image& image, const std::string& file) {
     return loader(&image, reinterpret_cast<const uint8_t*>(file.data()), file.size());
 }
 
@@ -30,7 +29,8 @@ TEST(CelCodec, OldAndNewCells) {
     EXPECT_EQ(image.palette, nullptr);
     EXPECT_EQ(PixelBytes(image), (std::vector<uint8_t>{0x10, 0x20, 0x30, 0xA0, 0xB0, 0xC0}));
 
-    std::string header = "KiSS" + std::string{'\x20', '\x04'} + std::string(2, '\0') + LE16(4) + LE16(1) + std::string(20, '\0');
+    std::string header =
+        "KiSS" + std::string{'\x20', '\x04'} + std::string(2, '\0') + LE16(4) + LE16(1) + std::string(20, '\0');
     ASSERT_TRUE(LoadWith(LoadCelMemory, image, header + "\x9A\x01"));
     EXPECT_EQ(PixelBytes(image), (std::vector<uint8_t>{0x90, 0xA0, 0x00, 0x10}));
     std::string eight = header;
@@ -63,7 +63,8 @@ TEST(CelCodec, SavesGreyCells) {
     EXPECT_EQ(image->format, PIXEL_ARGB8888) << "written from a converted copy";
     std::string file = ReadWholeFile(dir.File("out.cel"));
     ASSERT_EQ(file.size(), 32u + w * h);
-    std::string header = "KiSS" + std::string{'\x20', '\x08'} + std::string(2, '\0') + LE16(w) + LE16(h) + std::string(20, '\0');
+    std::string header =
+        "KiSS" + std::string{'\x20', '\x08'} + std::string(2, '\0') + LE16(w) + LE16(h) + std::string(20, '\0');
     EXPECT_EQ(file.substr(0, 32), header);
     std::unique_ptr<Image> grey(image->Clone());
     grey->Convert(PIXEL_GRAY8);
@@ -82,7 +83,8 @@ TEST(CelCodec, SavesGreyCells) {
 
 std::string RasHeader(uint32_t w, uint32_t h, uint32_t depth, uint32_t length, uint32_t type, uint32_t mapType,
                       uint32_t mapLength) {
-    return BE32(0x59A66A95) + BE32(w) + BE32(h) + BE32(depth) + BE32(length) + BE32(type) + BE32(mapType) + BE32(mapLength);
+    return BE32(0x59A66A95) + BE32(w) + BE32(h) + BE32(depth) + BE32(length) + BE32(type) + BE32(mapType) +
+           BE32(mapLength);
 }
 
 TEST(RasCodec, DepthsMapsAndRuns) {
@@ -94,7 +96,8 @@ TEST(RasCodec, DepthsMapsAndRuns) {
 
     // Depth 8 with a map of all reds, then all greens, then all blues.
     std::string map = std::string("\x10\x20", 2) + std::string("\x30\x40", 2) + std::string("\x50\x60", 2);
-    ASSERT_TRUE(LoadWith(LoadRasMemory, image, RasHeader(1, 2, 8, 4, 1, 1, 6) + map + std::string("\x01\x00\x00\x00", 4)));
+    ASSERT_TRUE(
+        LoadWith(LoadRasMemory, image, RasHeader(1, 2, 8, 4, 1, 1, 6) + map + std::string("\x01\x00\x00\x00", 4)));
     EXPECT_EQ(image.format, PIXEL_INDEXED8);
     EXPECT_EQ(PixelBytes(image), (std::vector<uint8_t>{1, 0}));
     EXPECT_EQ(image.palette[3], 0x20);
@@ -111,7 +114,8 @@ TEST(RasCodec, DepthsMapsAndRuns) {
     ASSERT_TRUE(LoadWith(LoadRasMemory, image, RasHeader(1, 1, 24, 4, 1, 0, 0) + std::string("\x01\x02\x03\x00", 4)));
     EXPECT_EQ(PixelBytes(image), (std::vector<uint8_t>{1, 2, 3}));
     // A colour map on a 24-bit raster does not make it indexed.
-    ASSERT_TRUE(LoadWith(LoadRasMemory, image, RasHeader(1, 1, 24, 4, 1, 1, 6) + map + std::string("\x01\x02\x03\x00", 4)));
+    ASSERT_TRUE(
+        LoadWith(LoadRasMemory, image, RasHeader(1, 1, 24, 4, 1, 1, 6) + map + std::string("\x01\x02\x03\x00", 4)));
     EXPECT_EQ(image.format, PIXEL_RGB888);
     EXPECT_EQ(image.pitch, 3);
     // Depth 32: the last three bytes of each pixel.
@@ -119,7 +123,8 @@ TEST(RasCodec, DepthsMapsAndRuns) {
     EXPECT_EQ(PixelBytes(image), (std::vector<uint8_t>{0x0C, 0x0B, 0x0A}));
 
     // Type 2: a run that ends a row carries on into the next; 0x80 0 is a literal 0x80.
-    ASSERT_TRUE(LoadWith(LoadRasMemory, image, RasHeader(3, 2, 8, 0, 2, 0, 0) + std::string("\x07\x80\x03\x05\x80\x00\x09", 7)));
+    ASSERT_TRUE(LoadWith(LoadRasMemory, image,
+                         RasHeader(3, 2, 8, 0, 2, 0, 0) + std::string("\x07\x80\x03\x05\x80\x00\x09", 7)));
     // Rows are 4 bytes (3 padded to 16 bits): 07 05 05 | 05 05 80 09 -> the run crosses the row.
     EXPECT_EQ(PixelBytes(image), (std::vector<uint8_t>{7, 5, 5, 5, 0x80, 9}));
     // A run longer than the image stops at its end.
@@ -147,7 +152,8 @@ TEST(RasCodec, AgreesWithImageMagickBothWays) {
     const int w = 7, h = 5;  // odd rows need padding
     WriteReference(dir.File("ref.ppm"), w, h, 3, TestPattern(w, h, 3));
     WriteReference(dir.File("ref.pam"), w, h, 4, TestPattern(w, h, 4));
-    for (auto args : {std::vector<std::string>{"ref.ppm", "a.ras"}, std::vector<std::string>{"ref.ppm", "-colors", "40", "-type", "Palette", "a.ras"},
+    for (auto args : {std::vector<std::string>{"ref.ppm", "a.ras"},
+                      std::vector<std::string>{"ref.ppm", "-colors", "40", "-type", "Palette", "a.ras"},
                       std::vector<std::string>{"ref.pam", "a.ras"}}) {
         ASSERT_TRUE(Magick(args, dir.path().string()));
         Image image(dir.File("a.ras").c_str());

@@ -44,7 +44,7 @@ std::vector<uint8_t> TestPattern(int width, int height, int channels, uint32_t s
                 if (x < width / 2)
                     v = uint8_t((x * 7 + y * 3 + c * 50) * 255 / (width * 7 + height * 3 + 150));  // smooth
                 else
-                    v = uint8_t(state >> 24);                                                       // noise
+                    v = uint8_t(state >> 24);                                                // noise
                 if (c == 3) v = uint8_t((x + y) % 4 == 0 ? 0 : (x + y) % 4 == 1 ? 255 : v);  // alpha extremes too
                 out[(size_t(y) * width + x) * channels + c] = v;
             }
@@ -57,7 +57,8 @@ void WriteReference(const std::string& path, int width, int height, int channels
         header = "P7\nWIDTH " + std::to_string(width) + "\nHEIGHT " + std::to_string(height) +
                  "\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n";
     else
-        header = std::string(channels == 1 ? "P5" : "P6") + "\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+        header = std::string(channels == 1 ? "P5" : "P6") + "\n" + std::to_string(width) + " " +
+                 std::to_string(height) + "\n255\n";
     WriteWholeFile(path, header + std::string(samples.begin(), samples.end()));
 }
 
@@ -74,15 +75,9 @@ std::vector<uint8_t> ImageSamples(const Image& image, const std::string& map) {
                 g = image.palette[p[0] * 3 + 1];
                 b = image.palette[p[0] * 3 + 2];
                 break;
-            case PIXEL_GRAY8:
-                r = g = b = p[0];
-                break;
-            case PIXEL_RGB888:
-                b = p[0], g = p[1], r = p[2];
-                break;
-            case PIXEL_ARGB8888:
-                b = p[0], g = p[1], r = p[2], a = p[3];
-                break;
+            case PIXEL_GRAY8: r = g = b = p[0]; break;
+            case PIXEL_RGB888: b = p[0], g = p[1], r = p[2]; break;
+            case PIXEL_ARGB8888: b = p[0], g = p[1], r = p[2], a = p[3]; break;
             default: {
                 Image* copy = const_cast<Image&>(image).Clone();
                 copy->Convert(PIXEL_ARGB8888);

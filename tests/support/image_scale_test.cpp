@@ -22,8 +22,8 @@ uint8_t Bilinear(int fx, int fy, uint8_t p00, uint8_t p01, uint8_t p10, uint8_t 
 }
 
 TEST(ImageScaleTables, WeightsAndProducts) {
-    EXPECT_EQ(scale_weights[0], 255u << 8);            // the pixel itself at (0, 0)
-    EXPECT_EQ(scale_weights[256 + 8], 127u << 8);      // right neighbour at half a pixel
+    EXPECT_EQ(scale_weights[0], 255u << 8);        // the pixel itself at (0, 0)
+    EXPECT_EQ(scale_weights[256 + 8], 127u << 8);  // right neighbour at half a pixel
     EXPECT_EQ(scale_weights[768 + 8 * 16 + 8], 63u << 8);
     EXPECT_EQ(scale_weights[768], 0u);
     for (int g = 0; g < 4; ++g)
@@ -194,8 +194,18 @@ TEST(ImageFillTiled, AlphaBlending) {
     auto src = MakeImage(3, 1, PIXEL_ARGB8888, {200, 100, 0, 0, 200, 100, 0, 255, 200, 100, 0, 128});
     ASSERT_TRUE(dst->FillTiled(Rect(0, 0, 3, 1), src.get()));
     float f = 128 * 0.003921569f;
-    std::vector<uint8_t> want = {10, 20, 30, 40, 200, 100, 0, 255, uint8_t(200 * f + 10 * (1 - f)),
-                                 uint8_t(100 * f + 20 * (1 - f)), uint8_t(0 * f + 30 * (1 - f)), 255};
+    std::vector<uint8_t> want = {10,
+                                 20,
+                                 30,
+                                 40,
+                                 200,
+                                 100,
+                                 0,
+                                 255,
+                                 uint8_t(200 * f + 10 * (1 - f)),
+                                 uint8_t(100 * f + 20 * (1 - f)),
+                                 uint8_t(0 * f + 30 * (1 - f)),
+                                 255};
     EXPECT_EQ(PixelBytes(*dst), want);
 
     // 1-5-5-5: only pixels with the alpha bit are drawn.
@@ -211,6 +221,29 @@ TEST(ImageFillTiled, AlphaBlending) {
     float g = 5 * 0.06666667f;
     uint32_t r = uint32_t(12 * g + 2 * (1 - g)), gr = uint32_t(15 * g + 4 * (1 - g)), b = uint32_t(0 * g + 8 * (1 - g));
     EXPECT_EQ(Pixel16(*d17, 0, 0), 0xF000 | r << 8 | gr << 4 | b);
+}
+
+// 4-4-4-4 over 4-4-4-4 for every partial alpha: each component is s x a / 15 + d x (15 - a) / 15,
+// cut to a whole number (cases whose exact value lies within a hair of a whole number are
+// left out: the float factor may land on either side there).
+TEST(ImageFillTiled, FourBitBlendFactor) {
+    int checked = 0;
+    for (uint32_t a = 1; a < 15; ++a)
+        for (uint32_t sv : {0u, 3u, 7u, 12u, 15u})
+            for (uint32_t dv : {0u, 2u, 9u, 15u}) {
+                double exact = (double(sv) * a + double(dv) * (15 - a)) / 15;
+                double frac = exact - std::floor(exact);
+                if (frac < 0.01 || frac > 0.99) continue;
+                uint32_t source = a << 12 | sv << 8 | sv << 4 | sv, dest = 0xF000 | dv << 8 | dv << 4 | dv;
+                auto d = MakeImage(1, 1, PIXEL_ARGB4444, {uint8_t(dest), uint8_t(dest >> 8)});
+                auto s = MakeImage(1, 1, PIXEL_ARGB4444, {uint8_t(source), uint8_t(source >> 8)});
+                ASSERT_TRUE(d->FillTiled(Rect(0, 0, 1, 1), s.get()));
+                uint32_t v = uint32_t(std::floor(exact));
+                EXPECT_EQ(Pixel16(*d, 0, 0), 0xF000 | v << 8 | v << 4 | v)
+                    << "alpha " << a << ", " << sv << " over " << dv;
+                ++checked;
+            }
+    EXPECT_GT(checked, 100);
 }
 
 TEST(ImageFillTiled, MixedSixteenBitFormats) {

@@ -16,22 +16,22 @@ TEST(ImageExtension, MatchingRules) {
         const char* list;
         bool match;
     } cases[] = {
-        {"picture.JPEG", ".jpg;.jpeg", true},       // second pattern, case folded
-        {"picture.jp", ".jpg;.jpeg", false},        // the name ends before the first pattern
-        {"picture.bm", ".bmp;.b", false},           // ... and the later patterns are not tried
-        {"picture.jpegs", ".jpeg", true},           // a pattern need only be a prefix
+        {"picture.JPEG", ".jpg;.jpeg", true},  // second pattern, case folded
+        {"picture.jp", ".jpg;.jpeg", false},   // the name ends before the first pattern
+        {"picture.bm", ".bmp;.b", false},      // ... and the later patterns are not tried
+        {"picture.jpegs", ".jpeg", true},      // a pattern need only be a prefix
         {"menu.dat/menu/font1.tga", ".tga", true},
         {"menu.dat/menu/font1.TgA", ".pcx;.tga", true},
-        {"dir.tga/name", ".tga", false},            // last dot before the last slash
+        {"dir.tga/name", ".tga", false},  // last dot before the last slash
         {"dir.tga\\name", ".tga", false},
-        {"c:name", "", false},                      // no extension, even for the empty list
-        {"name.xyz", "", true},                     // the empty list matches every name
+        {"c:name", "", false},   // no extension, even for the empty list
+        {"name.xyz", "", true},  // the empty list matches every name
         {"name", "", true},
         {"name", ".tga", false},
-        {"tga", "tga", true},                       // no dot: compared from the first character
-        {"skin.\x8E", ".\x84", true},               // code page 437 capitals fold too
+        {"tga", "tga", true},          // no dot: compared from the first character
+        {"skin.\x8E", ".\x84", true},  // code page 437 capitals fold too
         {"skin.\x8F\x99", ".\x86\x94", true},
-        {"skin.\x84", ".\x8E", true},               // both sides fold
+        {"skin.\x84", ".\x8E", true},  // both sides fold
         {"a.ILBM", ".iff;.lbm;.ham;.ham8;.ilbm;.ehb", true},
         {"a.ham8", ".iff;.lbm;.ham;.ham8;.ilbm;.ehb", true},
         {"a.gif", ".iff;.lbm;.ham;.ham8;.ilbm;.ehb", false},
@@ -78,10 +78,10 @@ TEST(ImageConstruction, BadSizesFailBeforeAllocating) {
         {0, 4, 24, IMAGE_INVALID_PARAMETERS},
         {4, -1, 24, IMAGE_INVALID_PARAMETERS},
         {-5, -5, 32, IMAGE_INVALID_PARAMETERS},
-        {4, 4, 12, IMAGE_INVALID_PARAMETERS},      // no such format
-        {65536, 65536, 32, IMAGE_OUT_OF_MEMORY},   // 16 GiB: the product is taken in 64 bits
+        {4, 4, 12, IMAGE_INVALID_PARAMETERS},     // no such format
+        {65536, 65536, 32, IMAGE_OUT_OF_MEMORY},  // 16 GiB: the product is taken in 64 bits
         {0x7FFFFFFF, 0x7FFFFFFF, 8, IMAGE_OUT_OF_MEMORY},
-        {46341, 46341, 8, IMAGE_OUT_OF_MEMORY},    // width x height passes 2^31
+        {46341, 46341, 8, IMAGE_OUT_OF_MEMORY},  // width x height passes 2^31
     };
     for (const Case& c : cases) {
         Image image(c.w, c.h, c.format);
@@ -212,8 +212,9 @@ TEST(ImageRegistry, UnknownExtensionsAndMissingNames) {
 TEST(ImageRegistry, BuiltInCodecsAreSearchedSunRasterFirstAndJpegLast) {
     RegisterImageCodecs();
     RegisterImageCodecs();  // once only
-    const char* order[] = {".ras;.sun", ".iff;.lbm;.ham;.ham8;.ilbm;.ehb", ".cel", ".ppm", ".png", ".gif", ".bmp", ".tga", ".pcx",
-                           ".jpg;.jpeg"};
+    const char* order[] = {
+        ".ras;.sun", ".iff;.lbm;.ham;.ham8;.ilbm;.ehb", ".cel", ".ppm", ".png", ".gif", ".bmp", ".tga", ".pcx",
+        ".jpg;.jpeg"};
     // Codecs added by callers sit in front of the built-in ones.
     std::vector<std::string> lists;
     for (ListNode* node = codec_registry->tail; node && lists.size() < 10; node = node->prev)

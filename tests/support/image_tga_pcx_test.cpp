@@ -38,7 +38,8 @@ bool LoadTga(Image& image, const std::string& file) {
 TEST(TgaCodec, RowOrderAndPackets) {
     // Descriptor bit 5 clear: the first stored row is the image's last.
     Image image;
-    std::string bottomUp = TgaHeader(2, 0, 0, 0, 2, 2, 24, 0) + std::string("\x01\x01\x01\x02\x02\x02\x03\x03\x03\x04\x04\x04", 12);
+    std::string bottomUp =
+        TgaHeader(2, 0, 0, 0, 2, 2, 24, 0) + std::string("\x01\x01\x01\x02\x02\x02\x03\x03\x03\x04\x04\x04", 12);
     ASSERT_TRUE(LoadTga(image, bottomUp));
     EXPECT_EQ(image.format, PIXEL_RGB888);
     EXPECT_EQ(PixelBytes(image), (std::vector<uint8_t>{3, 3, 3, 4, 4, 4, 1, 1, 1, 2, 2, 2}));
@@ -136,7 +137,8 @@ TEST(TgaCodec, ReadsWhatImageMagickWrites) {
         ASSERT_TRUE(image.IsOk()) << int(c.type);
         // ImageMagick keeps the stored row order and records the origin; turned upright it
         // must agree with the image.
-        EXPECT_EQ(ImageSamples(image, c.map), MagickPixels(dir.File("out.tga"), c.map, nullptr, nullptr, {"-auto-orient"}))
+        EXPECT_EQ(ImageSamples(image, c.map),
+                  MagickPixels(dir.File("out.tga"), c.map, nullptr, nullptr, {"-auto-orient"}))
             << "type " << int(c.type);
     }
 }
@@ -196,7 +198,8 @@ TEST(PcxCodec, PlanesRunsAndPalette) {
     ASSERT_TRUE(LoadPcx(image, padded));
     EXPECT_EQ(PixelBytes(image), (std::vector<uint8_t>{1, 2}));
 
-    for (const std::string& bad : {PcxHeader(0, 0, 1, 0, 2, 2), PcxHeader(5, 0, 4, 0, 1, 2)}) EXPECT_FALSE(LoadPcx(image, bad));
+    for (const std::string& bad : {PcxHeader(0, 0, 1, 0, 2, 2), PcxHeader(5, 0, 4, 0, 1, 2)})
+        EXPECT_FALSE(LoadPcx(image, bad));
     std::string notPcx = rgb;
     notPcx[0] = 11;
     EXPECT_FALSE(LoadPcx(image, notPcx));

@@ -66,11 +66,21 @@ TEST_F(InputObjects, KeysOfTheGameSetAndClearTheirEntries) {
         SDL_Scancode key;
         uint8_t scan;
     } cases[] = {
-        {SDL_SCANCODE_ESCAPE, SCAN_ESCAPE}, {SDL_SCANCODE_SPACE, SCAN_SPACE}, {SDL_SCANCODE_F5, SCAN_F5},
-        {SDL_SCANCODE_F12, SCAN_F12},    {SDL_SCANCODE_TAB, SCAN_TAB},   {SDL_SCANCODE_UP, SCAN_UP},
-        {SDL_SCANCODE_DOWN, SCAN_DOWN},   {SDL_SCANCODE_LEFT, SCAN_LEFT},  {SDL_SCANCODE_RIGHT, SCAN_RIGHT},
-        {SDL_SCANCODE_W, SCAN_W},      {SDL_SCANCODE_A, SCAN_A},     {SDL_SCANCODE_S, SCAN_S},
-        {SDL_SCANCODE_D, SCAN_D},      {SDL_SCANCODE_LSHIFT, SCAN_LEFT_SHIFT}, {SDL_SCANCODE_RSHIFT, SCAN_RIGHT_SHIFT},
+        {SDL_SCANCODE_ESCAPE, SCAN_ESCAPE},
+        {SDL_SCANCODE_SPACE, SCAN_SPACE},
+        {SDL_SCANCODE_F5, SCAN_F5},
+        {SDL_SCANCODE_F12, SCAN_F12},
+        {SDL_SCANCODE_TAB, SCAN_TAB},
+        {SDL_SCANCODE_UP, SCAN_UP},
+        {SDL_SCANCODE_DOWN, SCAN_DOWN},
+        {SDL_SCANCODE_LEFT, SCAN_LEFT},
+        {SDL_SCANCODE_RIGHT, SCAN_RIGHT},
+        {SDL_SCANCODE_W, SCAN_W},
+        {SDL_SCANCODE_A, SCAN_A},
+        {SDL_SCANCODE_S, SCAN_S},
+        {SDL_SCANCODE_D, SCAN_D},
+        {SDL_SCANCODE_LSHIFT, SCAN_LEFT_SHIFT},
+        {SDL_SCANCODE_RSHIFT, SCAN_RIGHT_SHIFT},
         {SDL_SCANCODE_RETURN, SCAN_RETURN},
     };
     for (const Case& c : cases) {
@@ -131,14 +141,25 @@ TEST_F(InputObjects, TheCallbackGetsTheScanWordAndTheCharacter) {
 
 TEST_F(InputObjects, ASecondKeyboardSharesTheHook) {
     auto first = std::make_unique<Keyboard>();
+    first->SetKeyCallback(RecordKey);
+    PushKey(SDL_SCANCODE_A, true);
+    Fetch();
+    ASSERT_EQ(first->keys[SCAN_A], 1);
+    seen_keys.clear();
     {
         Keyboard second;
+        // Sharing, not starting afresh: the held key and the callback stay.
+        EXPECT_EQ(second.keys[SCAN_A], 1);
+        EXPECT_EQ(Keyboard::GetKeyCallback(), &RecordKey);
         EXPECT_TRUE(second.IsOk());
         EXPECT_EQ(second.keys, first->keys);
         PushKey(SDL_SCANCODE_SPACE, true);
         Fetch();
         EXPECT_EQ(second.keys[SCAN_SPACE], 1);
+        EXPECT_EQ(seen_keys.size(), 1u) << "one hook: the key is handled once";
     }
+    Keyboard::SetKeyCallback(nullptr);
+    PushKey(SDL_SCANCODE_A, false);
     PushKey(SDL_SCANCODE_SPACE, false);
     Fetch();
     EXPECT_EQ(first->keys[SCAN_SPACE], 0) << "the first keyboard still works";
@@ -148,6 +169,29 @@ TEST_F(InputObjects, ASecondKeyboardSharesTheHook) {
     PushKey(SDL_SCANCODE_ESCAPE, true);
     Fetch();
     EXPECT_EQ(table[SCAN_ESCAPE], 0);
+}
+
+// A hook in front of the keyboard's that hands it a negative code: the keyboard only passes
+// it on, the table and the callback stay as they are.
+platform::Hook front_hook = nullptr;
+intptr_t NegativeCodeHook(int32_t, uintptr_t wParam, intptr_t lParam) {
+    return platform::CallNextHook(front_hook, -1, wParam, lParam);
+}
+
+TEST_F(InputObjects, NegativeHookCodesArePassedOn) {
+    Keyboard keyboard;
+    keyboard.SetKeyCallback(RecordKey);
+    front_hook = platform::SetInputHook(platform::HOOK_KEYBOARD, NegativeCodeHook);
+    ASSERT_NE(front_hook, nullptr);
+    PushKey(SDL_SCANCODE_SPACE, true);
+    Fetch();
+    EXPECT_EQ(keyboard.keys[SCAN_SPACE], 0);
+    EXPECT_TRUE(seen_keys.empty());
+    platform::RemoveInputHook(front_hook);
+    front_hook = nullptr;
+    PushKey(SDL_SCANCODE_SPACE, false);
+    Fetch();
+    Keyboard::SetKeyCallback(nullptr);
 }
 
 TEST_F(InputObjects, ErrorTexts) {

@@ -90,10 +90,9 @@ TEST_F(JoystickTest, AxesWithTheDeadZone) {
         int16_t raw;
         float expected;
     } cases[] = {
-        {32767, 1.0f}, {-32768, -1.0f}, {0, 0.0f},
-        {3000, 0.0f},  // inside the dead zone of a tenth of the travel
-        {-3200, 0.0f},
-        {16384, float((16384 / 32767.0 - 0.1) / 0.9)},
+        {32767, 1.0f}, {-32768, -1.0f},
+        {0, 0.0f},     {3000, 0.0f},  // inside the dead zone of a tenth of the travel
+        {-3200, 0.0f}, {16384, float((16384 / 32767.0 - 0.1) / 0.9)},
     };
     for (const Case& c : cases) {
         stick.Axis(0, c.raw);
@@ -208,12 +207,14 @@ TEST_F(JoystickTest, ASecondJoystickLeavesTheFirstWorking) {
 TEST_F(JoystickTest, AnUnpluggedStickKeepsItsLastValues) {
     Joystick joystick;
     stick.Axis(0, -32768);
+    stick.Button(2, true);
     EXPECT_NEAR(joystick.GetJoystickAxisX(), -1.0f, 1e-6);
+    EXPECT_EQ(joystick.GetJoystickButtons(), 0b100u);
     SDL_JoystickClose(stick.handle);
     stick.handle = nullptr;
     stick.Detach();
     EXPECT_NEAR(joystick.GetJoystickAxisX(), -1.0f, 1e-6);
-    EXPECT_EQ(joystick.GetJoystickButtons(), 0u);
+    EXPECT_EQ(joystick.GetJoystickButtons(), 0b100u) << "the button held when it went stays held";
 }
 
 }  // namespace

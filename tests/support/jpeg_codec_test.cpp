@@ -29,8 +29,9 @@ protected:
 };
 
 TEST_F(JpegCodecTest, ColourGreyAndProgressiveFilesDecodeLikeImageMagick) {
-    for (auto options : {std::vector<std::string>{"-quality", "92"}, std::vector<std::string>{"-quality", "60", "-interlace", "JPEG"},
-                         std::vector<std::string>{"-sampling-factor", "1x1", "-quality", "98"}}) {
+    for (auto options :
+         {std::vector<std::string>{"-quality", "92"}, std::vector<std::string>{"-quality", "60", "-interlace", "JPEG"},
+          std::vector<std::string>{"-sampling-factor", "1x1", "-quality", "98"}}) {
         std::string path = Make(options, "c.jpg");
         Image image(path.c_str());
         ASSERT_TRUE(image.IsOk());
@@ -82,13 +83,12 @@ TEST_F(JpegCodecTest, Reduction) {
     struct Case {
         int width, height, mode, budget, denominator;
     } cases[] = {
-        {640, 480, JPEG_SCALE_BUDGET, 24, 8},    // 921600 bytes, ratio 37
-        {640, 480, JPEG_SCALE_BUDGET, 10, 8},    // below 24 counts as 24
-        {100, 80, JPEG_SCALE_BUDGET, 24, 1},     // 24000 bytes, ratio 0
-        {160, 120, JPEG_SCALE_BUDGET, 24, 4},    // ratio 2
-        {120, 80, JPEG_SCALE_BUDGET, 24, 2},     // ratio 1
-        {640, 480, JPEG_SCALE_PREVIEW, 0, 8},
-        {640, 480, JPEG_SCALE_FULL, 0, 1},
+        {640, 480, JPEG_SCALE_BUDGET, 24, 8},  // 921600 bytes, ratio 37
+        {640, 480, JPEG_SCALE_BUDGET, 10, 8},  // below 24 counts as 24
+        {100, 80, JPEG_SCALE_BUDGET, 24, 1},   // 24000 bytes, ratio 0
+        {160, 120, JPEG_SCALE_BUDGET, 24, 4},  // ratio 2
+        {120, 80, JPEG_SCALE_BUDGET, 24, 2},   // ratio 1
+        {640, 480, JPEG_SCALE_PREVIEW, 0, 8}, {640, 480, JPEG_SCALE_FULL, 0, 1},
     };
     for (const Case& c : cases) {
         std::string name = std::to_string(c.width) + "x" + std::to_string(c.height) + ".jpg";

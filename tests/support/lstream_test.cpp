@@ -67,11 +67,11 @@ TEST_F(LStream, SeeksTellsAndPartialReads) {
         {1000, LSTREAM_SEEK_SET, 1000},
         {500, LSTREAM_SEEK_CUR, 1500},
         {10, LSTREAM_SEEK_END, size - 10},
-        {size + 5, LSTREAM_SEEK_SET, size},    // past the end: the end
-        {100, LSTREAM_SEEK_CUR, size},         // relative past the end
-        {size + 5, LSTREAM_SEEK_END, size},    // wraps below zero: the end
-        {7, 99, 7},                            // any other direction counts from the start
-        {0xFFFFFFF0u, LSTREAM_SEEK_CUR, size}, // wraps past 4 GB: the end
+        {size + 5, LSTREAM_SEEK_SET, size},     // past the end: the end
+        {100, LSTREAM_SEEK_CUR, size},          // relative past the end
+        {size + 5, LSTREAM_SEEK_END, size},     // wraps below zero: the end
+        {7, 99, 7},                             // any other direction counts from the start
+        {0xFFFFFFF0u, LSTREAM_SEEK_CUR, size},  // wraps past 4 GB: the end
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << s.offset << " dir " << s.direction);

@@ -38,7 +38,7 @@ struct PngFixture {
     std::vector<uint32_t> samples;  // width * height * channels
     std::vector<png_color> palette;
     std::vector<png_byte> paletteAlpha;
-    png_color_16 key{};             // the transparent colour of grey and RGB files
+    png_color_16 key{};  // the transparent colour of grey and RGB files
 };
 
 // Writes the fixture with libpng's own encoder.
@@ -56,8 +56,7 @@ bool WritePng(const std::string& path, const PngLayout& layout, const PngFixture
     png_set_IHDR(png, info, png_uint_32(layout.width), png_uint_32(layout.height), layout.depth, layout.colourType,
                  layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (layout.colourType == PNG_COLOR_TYPE_PALETTE)
-        png_set_PLTE(png, info, f.palette.data(), int(f.palette.size()));
+    if (layout.colourType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, f.palette.data(), int(f.palette.size()));
     if (layout.transparency) {
         if (layout.colourType == PNG_COLOR_TYPE_PALETTE)
             png_set_tRNS(png, info, f.paletteAlpha.data(), int(f.paletteAlpha.size()), nullptr);
@@ -101,7 +100,8 @@ PngFixture MakeFixture(const PngLayout& layout) {
         f.samples.push_back((state >> 8) % (top + 1));
     }
     if (layout.colourType == PNG_COLOR_TYPE_PALETTE) {
-        for (uint32_t i = 0; i <= top; ++i) f.palette.push_back({png_byte(i * 37), png_byte(255 - i * 11), png_byte(i * 5 + 3)});
+        for (uint32_t i = 0; i <= top; ++i)
+            f.palette.push_back({png_byte(i * 37), png_byte(255 - i * 11), png_byte(i * 5 + 3)});
         for (uint32_t i = 0; i <= top && i < 6; ++i) f.paletteAlpha.push_back(png_byte(i * 40));
     }
     // A key that occurs: the first pixel's value.
@@ -141,9 +141,7 @@ std::vector<uint8_t> Expected(const PngLayout& layout, const PngFixture& f, bool
                 r = eight(s[0]), g = eight(s[1]), b = eight(s[2]);
                 if (layout.transparency && s[0] == f.key.red && s[1] == f.key.green && s[2] == f.key.blue) a = 0;
                 break;
-            default:
-                r = eight(s[0]), g = eight(s[1]), b = eight(s[2]), a = eight(s[3]);
-                break;
+            default: r = eight(s[0]), g = eight(s[1]), b = eight(s[2]), a = eight(s[3]); break;
         }
         if (*plainGrey) {
             out.push_back(r);
@@ -163,10 +161,8 @@ TEST(PngCodec, EveryColourTypeAndDepth) {
         int colourType;
         std::vector<int> depths;
     } types[] = {
-        {PNG_COLOR_TYPE_GRAY, {1, 2, 4, 8, 16}},
-        {PNG_COLOR_TYPE_RGB, {8, 16}},
-        {PNG_COLOR_TYPE_PALETTE, {1, 2, 4, 8}},
-        {PNG_COLOR_TYPE_GRAY_ALPHA, {8, 16}},
+        {PNG_COLOR_TYPE_GRAY, {1, 2, 4, 8, 16}}, {PNG_COLOR_TYPE_RGB, {8, 16}},
+        {PNG_COLOR_TYPE_PALETTE, {1, 2, 4, 8}},  {PNG_COLOR_TYPE_GRAY_ALPHA, {8, 16}},
         {PNG_COLOR_TYPE_RGB_ALPHA, {8, 16}},
     };
     // Without a gAMA chunk the file gamma is 0.45; a screen gamma of 1 / 0.45 leaves the
@@ -203,8 +199,9 @@ TEST(PngCodec, AgreesWithImageMagick) {
     // ImageMagick writes gAMA 1/2.2, so a screen of 2.2 leaves the samples.
     PngLoadOptions neutral;
     neutral.screenGamma = 2.2f;
-    for (auto [source, target, map] : {std::tuple{"ref.ppm", "PNG24:out.png", "rgba"}, std::tuple{"ref.pam", "PNG32:out.png", "rgba"},
-                                       std::tuple{"ref.ppm", "PNG8:out.png", "rgba"}, std::tuple{"ref.pam", "PNG64:out.png", "rgba"}}) {
+    for (auto [source, target, map] :
+         {std::tuple{"ref.ppm", "PNG24:out.png", "rgba"}, std::tuple{"ref.pam", "PNG32:out.png", "rgba"},
+          std::tuple{"ref.ppm", "PNG8:out.png", "rgba"}, std::tuple{"ref.pam", "PNG64:out.png", "rgba"}}) {
         ASSERT_TRUE(Magick({source, target}, dir.path().string()));
         Image image(dir.File("out.png").c_str(), &neutral);
         ASSERT_TRUE(image.IsOk()) << target;

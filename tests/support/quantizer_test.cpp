@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <vector>
 
 #include "support/image.h"
 #include "support/quantizer.h"
 #include "tests/support/image_test_util.h"
+#include "tests/support/neuquant_reference.h"
 
 namespace {
 
@@ -52,7 +55,8 @@ TEST(Quantizer, ManyColoursAndTinyPictures) {
     long total = 0;
     for (int i = 0; i < 128 * 128; ++i) {
         const uint8_t* c = image->palette + image->pixels[i] * 3;
-        total += std::abs(c[0] - before[i * 4 + 2]) + std::abs(c[1] - before[i * 4 + 1]) + std::abs(c[2] - before[i * 4]);
+        total +=
+            std::abs(c[0] - before[i * 4 + 2]) + std::abs(c[1] - before[i * 4 + 1]) + std::abs(c[2] - before[i * 4]);
     }
     EXPECT_LT(total / (128 * 128), 24);
 
@@ -62,6 +66,39 @@ TEST(Quantizer, ManyColoursAndTinyPictures) {
         for (int i = 0; i < n * 3; ++i) tiny->pixels[i] = uint8_t(i * 7);
         QuantizeImage(tiny.get());
         EXPECT_EQ(tiny->format, PIXEL_INDEXED8) << n;
+    }
+}
+
+// Palette and indices exactly as the published algorithm gives them, on fixed pictures: one
+// whose length picks the first prime step, one divisible by 499 (the second prime), and one
+// shorter than the step, whose position wraps within the picture.
+TEST(Quantizer, MatchesThePublishedAlgorithmExactly) {
+    struct Case {
+        const char* what;
+        int width, height;
+    } cases[] = {
+        {"64 x 48", 64, 48}, {"1996 x 1: 499 divides the length", 1996, 1}, {"40 x 3: shorter than a step", 40, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto image = MakeImage(c.width, c.height, PIXEL_RGB888);
+        uint32_t state = 99;
+        for (int i = 0; i < c.width * c.height; ++i) {
+            state = state * 1103515245u + 12345u;
+            int x = i % c.width, y = i / c.width;
+            image->pixels[i * 3] = uint8_t(x * 255 / c.width);                   // blue: a ramp
+            image->pixels[i * 3 + 1] = uint8_t((state >> 16) & 0xFF);            // green: noise
+            image->pixels[i * 3 + 2] = uint8_t((x / 8 + y / 8) % 2 ? 220 : 30);  // red: a checker
+        }
+        std::vector<uint8_t> picture(image->pixels, image->pixels + size_t(c.width) * size_t(c.height) * 3);
+        NeuQuantReference reference;
+        reference.Run(picture);
+        std::vector<uint8_t> palette = reference.Palette();
+        reference.BuildIndex();
+        QuantizeImage(image.get());
+        ASSERT_EQ(image->format, PIXEL_INDEXED8);
+        EXPECT_EQ(std::vector<uint8_t>(image->palette, image->palette + 768), palette);
+        for (size_t i = 0; i < size_t(c.width) * size_t(c.height); ++i)
+            ASSERT_EQ(image->pixels[i], reference.Search(picture[i * 3], picture[i * 3 + 1], picture[i * 3 + 2])) << i;
     }
 }
 
@@ -90,6 +127,26 @@ TEST(Remap, AlphaTest) {
         passed += drawnZero;
     }
     EXPECT_LT(passed, 8);
+
+    // The boundary: a pixel passes when the drawn value is at most its alpha. Alphas equal to
+    // the values drawn pass; one less fails (unless the value is 0).
+    std::vector<uint8_t> draws(64);
+    SeedQuantizerRandom(777);
+    for (uint8_t& d : draws) d = uint8_t(QuantizerRandom() & 255);
+    for (int below : {0, 1}) {
+        std::vector<uint8_t> edge(64 * 4);
+        for (int i = 0; i < 64; ++i) {
+            edge[i * 4] = edge[i * 4 + 1] = edge[i * 4 + 2] = uint8_t(i);
+            edge[i * 4 + 3] = uint8_t(std::max(0, draws[size_t(i)] - below));
+        }
+        SeedQuantizerRandom(777);
+        RemapToPalette(8, 8, edge.data(), out.data(), palette.data(), 2, 0);
+        for (int i = 0; i < 64; ++i) {
+            bool passes = below == 0 || draws[size_t(i)] == 0;
+            EXPECT_EQ(out[size_t(i)], passes ? i : 255)
+                << "pixel " << i << (below ? ", alpha one below" : ", alpha equal");
+        }
+    }
 }
 
 TEST(Remap, SearchWindowAndLastPosition) {
@@ -129,6 +186,13 @@ TEST(Remap, DitherCarriesTheErrorAlongTheRow) {
     bool differs = false;
     for (int i = 1; i < 6; ++i) differs |= palette[dithered[i] * 3] != palette[dithered[0] * 3];
     EXPECT_TRUE(differs) << "with dither the left neighbours matter";
+    // The error is taken off the next pixel: after 100 for 101 (one too dark) the next wants
+    // 102, gets it exactly, and the one after is 101 again: 100 and 102 alternate. With the
+    // error added instead, every pixel would stay at 100.
+    for (int i = 1; i < 6; ++i) {
+        int left = palette[dithered[i - 1] * 3], here = palette[dithered[i] * 3];
+        EXPECT_EQ(left + here, 202) << "pixels " << i - 1 << " and " << i << ": " << left << ", " << here;
+    }
 }
 
 TEST(SharedPalette, LevelChainsAreRemappedLevelByLevel) {

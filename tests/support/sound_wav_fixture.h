@@ -12,9 +12,9 @@ struct WavSpec {
     uint16_t channels = 1;
     uint32_t rate = 44100;
     uint16_t bits = 16;
-    int32_t blockAlign = -1;       // -1: channels x bits / 8
-    std::string dataId = "data";   // the chunk identifier at byte 36
-    int64_t dataSize = -1;         // -1: the payload's size
+    int32_t blockAlign = -1;      // -1: channels x bits / 8
+    std::string dataId = "data";  // the chunk identifier at byte 36
+    int64_t dataSize = -1;        // -1: the payload's size
 };
 
 // The canonical 44-byte header followed by the payload as given.

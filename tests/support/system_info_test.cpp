@@ -34,13 +34,38 @@ TEST(BuildArgv, SplitsOnlyAtSpaces) {
     }
 }
 
+// The kernel's version decides the reported version and through it the DirectX row; the
+// machine's own kernel does not enter.
+TEST(SystemInfo, KernelVersionDecidesTheRows) {
+    struct Case {
+        platform::OsVersion kernel;
+        int32_t platform, osVersion, directX;
+    } cases[] = {
+        {{true, 6, 1, 0}, PLATFORM_WINNT, 0x601, 0x501},  {{true, 5, 15, 3}, PLATFORM_WINNT, 0x50F, 0x501},
+        {{true, 4, 19, 0}, PLATFORM_WINNT, 0x413, 0x200},  // no DINPUT.DLL here
+        {{true, 3, 10, 0}, PLATFORM_WINNT, 0x30A, 0},     {{true, 2, 6, 32}, PLATFORM_WINNT, 0x206, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "kernel " << c.kernel.major << "." << c.kernel.minor);
+        platform::SetOsVersionForTesting(&c.kernel);
+        SystemInfo info;
+        EXPECT_EQ(info.platform, c.platform);
+        EXPECT_EQ(info.osVersion, c.osVersion);
+        EXPECT_EQ(info.directXVersion, c.directX);
+    }
+    platform::SetOsVersionForTesting(nullptr);
+}
+
 TEST(SystemInfo, DescribesThisMachine) {
+    const platform::OsVersion kernel{true, 6, 8, 0};
+    platform::SetOsVersionForTesting(&kernel);
     SystemInfo info;
+    platform::SetOsVersionForTesting(nullptr);
     EXPECT_EQ(info.argc, 0);
     EXPECT_EQ(info.argv, nullptr);
     EXPECT_EQ(info.platform, PLATFORM_WINNT);
     EXPECT_STREQ(info.platformName, "WinNT");
-    EXPECT_GT(info.osVersion, 0);
+    EXPECT_EQ(info.osVersion, 0x608);
     EXPECT_EQ(info.directXVersion, 0x501);
 #if defined(__x86_64__)
     // Every 64-bit x86 processor has MMX.
@@ -70,6 +95,26 @@ TEST(SystemInfo, SmallServices) {
         EXPECT_GE(r, 0);
         EXPECT_LE(r, 0x7FFF);
     }
+}
+
+// The formula itself: some 32-bit state whose bits 16-30 are the first result must give the
+// next results by state x 214013 + 2531011, result (state >> 16) & 0x7FFF. The state is the
+// library's own, so every possible one is tried.
+TEST(SystemInfo, LibraryRandomFollowsItsFormula) {
+    int results[8];
+    for (int& r : results) r = LibraryRandom();
+    int matches = 0;
+    for (uint32_t top = 0; top < 2; ++top)
+        for (uint32_t low = 0; low < 65536; ++low) {
+            uint32_t state = top << 31 | uint32_t(results[0]) << 16 | low;
+            bool all = true;
+            for (int i = 1; i < 8 && all; ++i) {
+                state = state * 214013u + 2531011u;
+                all = int((state >> 16) & 0x7FFF) == results[i];
+            }
+            matches += all;
+        }
+    EXPECT_GE(matches, 1);
 }
 
 struct Failing : ErrorObject {

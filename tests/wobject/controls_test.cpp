@@ -287,9 +287,13 @@ TEST(Scroller, TheThumbFollowsTheRatioOfPageToRange) {
     struct Case {
         int32_t minimum, maximum, page, length;
     } cases[] = {
-        {0, 100, 50, 40},  {0, 100, 25, 20}, {0, 100, 100, 80}, {0, 100, 400, 80},
+        {0, 100, 50, 40},
+        {0, 100, 25, 20},
+        {0, 100, 100, 80},
+        {0, 100, 400, 80},
         // A range turned round or a negative page gives no thumb rather than a negative one.
-        {0, -10, 5, 0},    {0, 100, -20, 0},
+        {0, -10, 5, 0},
+        {0, 100, -20, 0},
     };
     for (const Case& c : cases) {
         ScrollSetup s(c.minimum, c.maximum, c.page);

@@ -13,8 +13,7 @@ const Bgr RED{0, 0, 255}, GREEN{0, 255, 0}, BLUE{255, 0, 0}, WHITE{255, 255, 255
 const platform::Colour MARKER = platform::MakeColour(9, 9, 9);
 
 // Draws with `draw` into a marked window and returns its pixels' rows as colours.
-template <typename Draw>
-std::vector<std::vector<platform::Colour>> Drawn(int w, int h, Draw draw) {
+template <typename Draw> std::vector<std::vector<platform::Colour>> Drawn(int w, int h, Draw draw) {
     TestWindow window(0, 0, w, h);
     window.Fill(MARKER);
     platform::DeviceContext dc = platform::GetWindowDC(window.window);
@@ -64,7 +63,8 @@ TEST(Strips, AHorizontalStripAndMissingRequiredPieces) {
 TEST(Frames, CornersOverlapInTheOrderTheyAreDrawn) {
     auto tl = SolidImage24(4, 4, RED), tr = SolidImage24(4, 4, GREEN), bl = SolidImage24(4, 4, BLUE),
          br = SolidImage24(4, 4, YELLOW), edge = SolidImage24(1, 1, WHITE);
-    WObjectFrame9 frame(tl.get(), edge.get(), tr.get(), edge.get(), edge.get(), bl.get(), edge.get(), br.get(), nullptr);
+    WObjectFrame9 frame(tl.get(), edge.get(), tr.get(), edge.get(), edge.get(), bl.get(), edge.get(), br.get(),
+                        nullptr);
     ASSERT_TRUE(frame.IsOk()) << "the centre is optional";
     // 6 x 6 is smaller than two corners: each later corner covers the earlier ones.
     auto rows = Drawn(6, 6, [&](platform::DeviceContext dc) { frame.Draw(dc, 0, 0, 6, 6); });
@@ -74,10 +74,10 @@ TEST(Frames, CornersOverlapInTheOrderTheyAreDrawn) {
     EXPECT_EQ(rows[2][2], ColourOf(YELLOW));
     EXPECT_EQ(rows[5][5], ColourOf(YELLOW));
     EXPECT_EQ(frame.Insets().left, 1);
-    EXPECT_EQ(WObjectFrame9(tl.get(), edge.get(), tr.get(), edge.get(), edge.get(), bl.get(), nullptr, br.get(),
-                            nullptr)
-                  .status,
-              WOBJECT_FAILED);
+    EXPECT_EQ(
+        WObjectFrame9(tl.get(), edge.get(), tr.get(), edge.get(), edge.get(), bl.get(), nullptr, br.get(), nullptr)
+            .status,
+        WOBJECT_FAILED);
 }
 
 TEST(Frames, NinePiecesWithACentreAndTheFourPieceFrame) {

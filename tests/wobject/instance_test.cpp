@@ -134,7 +134,8 @@ bool NameBound(const std::string& name) {
     std::ifstream table("/proc/net/unix");
     std::string line;
     while (std::getline(table, line))
-        if (line.size() >= name.size() + 1 && line.compare(line.size() - name.size() - 1, std::string::npos, "@" + name) == 0)
+        if (line.size() >= name.size() + 1 &&
+            line.compare(line.size() - name.size() - 1, std::string::npos, "@" + name) == 0)
             return true;
     return false;
 }

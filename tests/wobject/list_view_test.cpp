@@ -71,7 +71,8 @@ TEST(ImageButton, AnOddWidthCapturesTheBackgroundRowByRow) {
     platform::ReleaseDC(window.window, dc);
     for (int y = 1; y < 4; ++y)
         for (int x = 2; x < 7; ++x)
-            EXPECT_EQ(window.Pixel(x, y), platform::MakeColour(uint8_t((x * 20 + y * 3) * 255 / 256), 0, 0)) << x << "," << y;
+            EXPECT_EQ(window.Pixel(x, y), platform::MakeColour(uint8_t((x * 20 + y * 3) * 255 / 256), 0, 0))
+                << x << "," << y;
 }
 
 TEST(ImageButton, StatesPickTheirImagesAndOnlyAChangeRedraws) {
@@ -103,7 +104,8 @@ std::unique_ptr<Image> CaptionStrip() {
     auto strip = SolidImage32(glyphs * 4 + 1, 4, {255, 255, 255}, 0);
     for (int g = 0; g < glyphs; ++g)
         for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 3; ++x) strip->pixels[(size_t(y) * size_t(strip->width) + size_t(1 + g * 4 + x)) * 4 + 3] = 255;
+            for (int x = 0; x < 3; ++x)
+                strip->pixels[(size_t(y) * size_t(strip->width) + size_t(1 + g * 4 + x)) * 4 + 3] = 255;
     return strip;
 }
 
@@ -137,7 +139,6 @@ struct ListSetup {
     std::unique_ptr<WObjectFont> font;
     std::unique_ptr<WObjectListView> view;
 };
-
 
 TEST(ListView, WithoutABackgroundNothingIsPainted) {
     ListSetup s;

@@ -43,10 +43,22 @@ void AddBunker(LevelDesign& level, const Bunker& bk, int index, int concrete, in
             Vector3 mn, mx;
             float top = g + DECK_TOP + 32;
             switch (side) {
-                case 0: mn = V(bk.x + h - 10, g + DECK_TOP, bk.z + a0); mx = V(bk.x + h, top, bk.z + a1); break;
-                case 1: mn = V(bk.x - h, g + DECK_TOP, bk.z + a0); mx = V(bk.x - h + 10, top, bk.z + a1); break;
-                case 2: mn = V(bk.x + a0, g + DECK_TOP, bk.z + h - 10); mx = V(bk.x + a1, top, bk.z + h); break;
-                default: mn = V(bk.x + a0, g + DECK_TOP, bk.z - h); mx = V(bk.x + a1, top, bk.z - h + 10); break;
+                case 0:
+                    mn = V(bk.x + h - 10, g + DECK_TOP, bk.z + a0);
+                    mx = V(bk.x + h, top, bk.z + a1);
+                    break;
+                case 1:
+                    mn = V(bk.x - h, g + DECK_TOP, bk.z + a0);
+                    mx = V(bk.x - h + 10, top, bk.z + a1);
+                    break;
+                case 2:
+                    mn = V(bk.x + a0, g + DECK_TOP, bk.z + h - 10);
+                    mx = V(bk.x + a1, top, bk.z + h);
+                    break;
+                default:
+                    mn = V(bk.x + a0, g + DECK_TOP, bk.z - h);
+                    mx = V(bk.x + a1, top, bk.z - h + 10);
+                    break;
             }
             b.Box(mn, mx, bunkerMat, true, 4);
             level.BlockBox(mn.x, mn.z, mx.x, mx.z, mn.y, mx.y);
@@ -56,10 +68,26 @@ void AddBunker(LevelDesign& level, const Bunker& bk, int index, int concrete, in
     Vector3 rmn, rmx;
     int dir = 0;
     switch (bk.rampSide) {
-        case 0: rmn = V(bk.x + h, g, bk.z - RAMP_HALF_WIDTH); rmx = V(bk.x + h + RAMP_LENGTH, g, bk.z + RAMP_HALF_WIDTH); dir = 1; break;
-        case 1: rmn = V(bk.x - h - RAMP_LENGTH, g, bk.z - RAMP_HALF_WIDTH); rmx = V(bk.x - h, g, bk.z + RAMP_HALF_WIDTH); dir = 0; break;
-        case 2: rmn = V(bk.x - RAMP_HALF_WIDTH, g, bk.z + h); rmx = V(bk.x + RAMP_HALF_WIDTH, g, bk.z + h + RAMP_LENGTH); dir = 3; break;
-        default: rmn = V(bk.x - RAMP_HALF_WIDTH, g, bk.z - h - RAMP_LENGTH); rmx = V(bk.x + RAMP_HALF_WIDTH, g, bk.z - h); dir = 2; break;
+        case 0:
+            rmn = V(bk.x + h, g, bk.z - RAMP_HALF_WIDTH);
+            rmx = V(bk.x + h + RAMP_LENGTH, g, bk.z + RAMP_HALF_WIDTH);
+            dir = 1;
+            break;
+        case 1:
+            rmn = V(bk.x - h - RAMP_LENGTH, g, bk.z - RAMP_HALF_WIDTH);
+            rmx = V(bk.x - h, g, bk.z + RAMP_HALF_WIDTH);
+            dir = 0;
+            break;
+        case 2:
+            rmn = V(bk.x - RAMP_HALF_WIDTH, g, bk.z + h);
+            rmx = V(bk.x + RAMP_HALF_WIDTH, g, bk.z + h + RAMP_LENGTH);
+            dir = 3;
+            break;
+        default:
+            rmn = V(bk.x - RAMP_HALF_WIDTH, g, bk.z - h - RAMP_LENGTH);
+            rmx = V(bk.x + RAMP_HALF_WIDTH, g, bk.z - h);
+            dir = 2;
+            break;
     }
     rmn.y = g - 2;
     b.SetUvScale(60);
@@ -79,10 +107,22 @@ void AddBunker(LevelDesign& level, const Bunker& bk, int index, int concrete, in
     float fx = bk.x, fz = bk.z, tx = bk.x, tz = bk.z;
     float foot = h + RAMP_LENGTH + 45, top = h - 30;
     switch (bk.rampSide) {
-        case 0: fx += foot; tx += top; break;
-        case 1: fx -= foot; tx -= top; break;
-        case 2: fz += foot; tz += top; break;
-        default: fz -= foot; tz -= top; break;
+        case 0:
+            fx += foot;
+            tx += top;
+            break;
+        case 1:
+            fx -= foot;
+            tx -= top;
+            break;
+        case 2:
+            fz += foot;
+            tz += top;
+            break;
+        default:
+            fz -= foot;
+            tz -= top;
+            break;
     }
     int footNode = level.Node(fx, fz, level.ground(fx, fz));
     int topNode = level.Node(tx, tz, g + DECK_TOP);
@@ -113,12 +153,14 @@ LevelDesign BuildBunkerHill() {
     });
     AddPerimeter(level, 110, wall);
     AddBasePads(level, level.Material("bluebase.jpg"), level.Material("redbase.jpg"));
-    for (size_t i = 0; i < bunkers.size(); ++i) AddBunker(level, bunkers[i], static_cast<int>(i), concrete, bunkerMat, wood);
+    for (size_t i = 0; i < bunkers.size(); ++i)
+        AddBunker(level, bunkers[i], static_cast<int>(i), concrete, bunkerMat, wood);
 
     // Crates and sheet-metal barriers between the bunkers.
     ModelMesh& cover = level.NewMesh("cover");
-    const float crates[][3] = {{-250, -700, 0.3f}, {260, -690, 1.1f}, {-280, 690, 0.7f}, {240, 720, 0.2f}, {-760, -560, 0.5f},
-                               {760, 560, 0.9f},  {-300, 0, 0.4f},    {250, -250, 1.3f},   {-60, 520, 0.6f}, {80, -540, 0.1f}};
+    const float crates[][3] = {{-250, -700, 0.3f}, {260, -690, 1.1f}, {-280, 690, 0.7f}, {240, 720, 0.2f},
+                               {-760, -560, 0.5f}, {760, 560, 0.9f},  {-300, 0, 0.4f},   {250, -250, 1.3f},
+                               {-60, 520, 0.6f},   {80, -540, 0.1f}};
     for (auto& c : crates) AddCrate(level, cover, c[0], c[1], 56, c[2], wood);
     ModelMesh& barriers = level.NewMesh("barriers");
     AddWall(level, barriers, -900, -800, -700, -820, 55, 8, metal);

@@ -7,8 +7,8 @@
 
 namespace content {
 
-std::function<float(float, float)> RollingGround(uint32_t seed, float amplitude, float wavelength, std::vector<Flat> flats,
-                                                 std::function<float(float, float)> base) {
+std::function<float(float, float)> RollingGround(uint32_t seed, float amplitude, float wavelength,
+                                                 std::vector<Flat> flats, std::function<float(float, float)> base) {
     return [=](float x, float z) {
         float h = base ? base(x, z) : 0.0f;
         float n = Fbm(x / wavelength + 64, z / wavelength + 64, 1 << 20, 3, seed) - 0.5f;
@@ -120,7 +120,8 @@ void FirTier(MeshBuilder& b, const Vector3& centre, float radius, float height, 
 
 }  // namespace
 
-void AddTree(LevelDesign& level, ModelMesh& mesh, float x, float z, const TreeStyle& s, int bark, int leaves, uint32_t seed) {
+void AddTree(LevelDesign& level, ModelMesh& mesh, float x, float z, const TreeStyle& s, int bark, int leaves,
+             uint32_t seed) {
     MeshBuilder b(mesh);
     b.SetUvScale(s.trunkRadius * 6);
     float g = level.ground(x, z);
@@ -153,7 +154,8 @@ void AddTree(LevelDesign& level, ModelMesh& mesh, float x, float z, const TreeSt
             float t = 0.62f + 0.25f * HashUnit(seed, 20 + k);
             Vector3 from = spine[0] + (top - spine[0]) * t;
             float reach = s.crownRadius * (0.55f + 0.25f * HashUnit(seed, 30 + k));
-            Vector3 to = from + V(std::cos(a) * reach, s.crownHeight * (0.35f + 0.3f * HashUnit(seed, 40 + k)), std::sin(a) * reach);
+            Vector3 to = from + V(std::cos(a) * reach, s.crownHeight * (0.35f + 0.3f * HashUnit(seed, 40 + k)),
+                                  std::sin(a) * reach);
             Vector3 knee = from + (to - from) * 0.5f + V(0, s.crownHeight * 0.12f, 0);
             b.Tube({from, knee, to}, {s.trunkRadius * 0.45f, s.trunkRadius * 0.3f, s.trunkRadius * 0.15f}, 3, bark, 1);
             clumps.push_back(to);
@@ -161,8 +163,8 @@ void AddTree(LevelDesign& level, ModelMesh& mesh, float x, float z, const TreeSt
         b.SetUvScale(200);
         for (size_t k = 0; k < clumps.size(); ++k) {
             float size = (k == 0 ? 0.62f : 0.5f) * (0.85f + 0.3f * HashUnit(seed, 50 + static_cast<uint32_t>(k)));
-            b.Ellipsoid(clumps[k], V(s.crownRadius * size, s.crownHeight * size * 1.1f, s.crownRadius * size), k == 0 ? 4 : 3,
-                        k == 0 ? 8 : 6, leaves);
+            b.Ellipsoid(clumps[k], V(s.crownRadius * size, s.crownHeight * size * 1.1f, s.crownRadius * size),
+                        k == 0 ? 4 : 3, k == 0 ? 8 : 6, leaves);
         }
         return;
     }

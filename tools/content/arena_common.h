@@ -13,7 +13,8 @@ namespace content {
 struct Flat {
     float x, z, radius, height;
 };
-std::function<float(float, float)> RollingGround(uint32_t seed, float amplitude, float wavelength, std::vector<Flat> flats,
+std::function<float(float, float)> RollingGround(uint32_t seed, float amplitude, float wavelength,
+                                                 std::vector<Flat> flats,
                                                  std::function<float(float, float)> base = nullptr);
 
 // The terrain as chunk meshes of `cells` x `cells` each over the whole square with a margin
@@ -33,7 +34,8 @@ struct TreeStyle {
     int crowns;                      // 0: a round crown instead of cones
     int sides;
 };
-void AddTree(LevelDesign& level, ModelMesh& mesh, float x, float z, const TreeStyle& style, int bark, int leaves, uint32_t seed);
+void AddTree(LevelDesign& level, ModelMesh& mesh, float x, float z, const TreeStyle& style, int bark, int leaves,
+             uint32_t seed);
 
 void AddCrate(LevelDesign& level, ModelMesh& mesh, float x, float z, float size, float angle, int material);
 // A straight wall on the ground from (x0, z0) to (x1, z1).

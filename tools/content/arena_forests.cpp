@@ -41,7 +41,8 @@ int RegionMesh(LevelDesign& level, std::vector<int>& regions, float x, float z, 
 
 // A low U of logs facing `angle`.
 void AddLogBunker(LevelDesign& level, float x, float z, float angle, int log) {
-    ModelMesh& mesh = level.NewMesh("logbunker" + std::to_string(static_cast<int>(x)) + "_" + std::to_string(static_cast<int>(z)));
+    ModelMesh& mesh =
+        level.NewMesh("logbunker" + std::to_string(static_cast<int>(x)) + "_" + std::to_string(static_cast<int>(z)));
     float ca = std::cos(angle), sa = std::sin(angle);
     auto at = [&](float lx, float lz, float& wx, float& wz) {
         wx = x + lx * ca - lz * sa;
@@ -78,7 +79,8 @@ LevelDesign BuildGloomyWoods() {
     int log = level.Material("log.jpg"), rock = level.Material("rock.jpg"), wall = level.Material("wall.jpg");
     int moss = level.Material("moss.jpg");
     // Mossy hollows in the forest floor break its repeat.
-    AddTerrain(level, 6, 7, 200, [&](float x, float z) { return Fbm(x / 600 + 5, z / 600 + 5, 1 << 20, 3, 29) > 0.6f ? moss : ground; });
+    AddTerrain(level, 6, 7, 200,
+               [&](float x, float z) { return Fbm(x / 600 + 5, z / 600 + 5, 1 << 20, 3, 29) > 0.6f ? moss : ground; });
     AddPerimeter(level, 120, wall);
     AddBasePads(level, level.Material("bluebase.jpg"), level.Material("redbase.jpg"));
 
@@ -106,7 +108,8 @@ LevelDesign BuildGloomyWoods() {
             if (std::hypot(t.x - x, t.z - z) < 110) clear = false;
         if (clear) AddBoulder(level, rocks, x, z, 38 + 20 * HashUnit(606, i, 3), rock);
     }
-    for (int i = 0; i < 4; ++i) level.Light(V(i % 2 ? 500.0f : -500.0f, 220, i < 2 ? 500.0f : -500.0f), V(0.6f, 0.65f, 0.75f), 800);
+    for (int i = 0; i < 4; ++i)
+        level.Light(V(i % 2 ? 500.0f : -500.0f, 220, i < 2 ? 500.0f : -500.0f), V(0.6f, 0.65f, 0.75f), 800);
     level.PlanGrid(190, 32);
     return level;
 }
@@ -119,7 +122,8 @@ LevelDesign BuildIrishForest() {
     int grass = level.Material("grass.jpg"), moss = level.Material("moss.jpg"), bark = level.Material("bark.jpg");
     int leaves = level.Material("leaves.jpg"), stone = level.Material("stone.jpg"), wood = level.Material("wood.jpg");
     int wall = level.Material("wall.jpg");
-    AddTerrain(level, 6, 7, 240, [&](float x, float z) { return Fbm(x / 500 + 3, z / 500 + 3, 1 << 20, 3, 9) > 0.6f ? moss : grass; });
+    AddTerrain(level, 6, 7, 240,
+               [&](float x, float z) { return Fbm(x / 500 + 3, z / 500 + 3, 1 << 20, 3, 9) > 0.6f ? moss : grass; });
     AddPerimeter(level, 120, wall);
     AddBasePads(level, level.Material("bluebase.jpg"), level.Material("redbase.jpg"));
 
@@ -136,8 +140,8 @@ LevelDesign BuildIrishForest() {
     }
     // A few old stone walls and a woodpile for cover.
     ModelMesh& walls = level.NewMesh("stonewalls");
-    const float segments[][4] = {{-700, -300, -450, -380}, {450, 300, 700, 380}, {-200, 600, 120, 640},
-                                 {-120, -640, 200, -600}, {-1000, 500, -900, 750}, {900, -750, 1000, -500}};
+    const float segments[][4] = {{-700, -300, -450, -380}, {450, 300, 700, 380},    {-200, 600, 120, 640},
+                                 {-120, -640, 200, -600},  {-1000, 500, -900, 750}, {900, -750, 1000, -500}};
     for (auto& s : segments) {
         bool clear = true;
         for (const Vector3& t : trees)
@@ -148,7 +152,8 @@ LevelDesign BuildIrishForest() {
     ModelMesh& piles = level.NewMesh("woodpiles");
     AddCrate(level, piles, 300, 0, 60, 0.3f, wood);
     AddCrate(level, piles, -320, 40, 60, 1.0f, wood);
-    for (int i = 0; i < 4; ++i) level.Light(V(i % 2 ? 600.0f : -600.0f, 240, i < 2 ? 600.0f : -600.0f), V(0.9f, 0.95f, 0.8f), 900);
+    for (int i = 0; i < 4; ++i)
+        level.Light(V(i % 2 ? 600.0f : -600.0f, 240, i < 2 ? 600.0f : -600.0f), V(0.9f, 0.95f, 0.8f), 900);
     level.PlanGrid(260, 40);
     return level;
 }

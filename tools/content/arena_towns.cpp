@@ -32,11 +32,11 @@ void AddHouse(LevelDesign& level, float x, float z, float w, float d, float heig
     b.GableRoof(mn, mx, g + height, g + height + 55, alongX, roof, plaster, 12);
     // A door and shutters as flat boards just off the walls.
     b.SetUvScale(60);
-    b.Face({V(x - 18, g, z + d / 2 + 1), V(x + 18, g, z + d / 2 + 1), V(x + 18, g + 62, z + d / 2 + 1), V(x - 18, g + 62, z + d / 2 + 1)},
+    b.Face({V(x - 18, g, z + d / 2 + 1), V(x + 18, g, z + d / 2 + 1), V(x + 18, g + 62, z + d / 2 + 1),
+            V(x - 18, g + 62, z + d / 2 + 1)},
            V(0, 0, 1), wood);
     level.BlockBox(mn.x, mn.z, mx.x, mx.z, mn.y, mx.y);
 }
-
 
 // One storey of the facade texture: the picture holds two storeys of two window bays.
 constexpr float STOREY = 85.0f;
@@ -124,10 +124,14 @@ LevelDesign BuildHilltopVillage() {
     AddBasePads(level, level.Material("bluebase.jpg"), level.Material("redbase.jpg"));
 
     // Houses round the village square on the plateau.
-    const float houses[][5] = {{-170, -150, 130, 100, 0}, {170, -150, 100, 130, 1}, {-180, 150, 110, 120, 1},
-                               {175, 160, 130, 100, 0}, {0, -230, 120, 80, 0}};
+    const float houses[][5] = {{-170, -150, 130, 100, 0},
+                               {170, -150, 100, 130, 1},
+                               {-180, 150, 110, 120, 1},
+                               {175, 160, 130, 100, 0},
+                               {0, -230, 120, 80, 0}};
     for (int i = 0; i < 5; ++i)
-        AddHouse(level, houses[i][0], houses[i][1], houses[i][2], houses[i][3], 80, houses[i][4] > 0.5f, plaster, roof, wood, i);
+        AddHouse(level, houses[i][0], houses[i][1], houses[i][2], houses[i][3], 80, houses[i][4] > 0.5f, plaster, roof,
+                 wood, i);
     ModelMesh& well = level.NewMesh("well");
     {
         MeshBuilder b(well);
@@ -152,7 +156,8 @@ LevelDesign BuildHilltopVillage() {
         AddTree(level, trees, x, z, tree, bark, leaves, 1200 + i);
     }
     level.Light(V(0, HILL_TOP + 260, 0), V(1.0f, 0.95f, 0.85f), 1000);
-    for (int i = 0; i < 4; ++i) level.Light(V(std::cos(i * 1.57f) * 800, 220, std::sin(i * 1.57f) * 800), V(1.0f, 0.9f, 0.8f), 900);
+    for (int i = 0; i < 4; ++i)
+        level.Light(V(std::cos(i * 1.57f) * 800, 220, std::sin(i * 1.57f) * 800), V(1.0f, 0.9f, 0.8f), 900);
     level.PlanGrid(240, 38);
     return level;
 }
@@ -162,7 +167,8 @@ LevelDesign BuildGhettoville() {
     level.blueBase = V(0, 0, 680);
     level.redBase = V(0, 0, -680);
     int asphalt = level.Material("asphalt.jpg"), sidewalk = level.Material("sidewalk.jpg");
-    int brick = level.Material("brick.jpg"), concrete = level.Material("concrete.jpg"), facade = level.Material("facade.jpg");
+    int brick = level.Material("brick.jpg"), concrete = level.Material("concrete.jpg"),
+        facade = level.Material("facade.jpg");
     int redFacade = level.Material("facade2.jpg");
     int metal = level.Material("metal.jpg"), roof = level.Material("roof.jpg"), wall = level.Material("wall.jpg");
     const float streets[3] = {-450, 0, 450};
@@ -217,13 +223,16 @@ LevelDesign BuildGhettoville() {
                 FacadeBlock(b, x0, z0, x1, z1, -10, top, material, roof, concrete);
             }
             // Roof furniture: a stair house and a water tank on legs.
-            float rx = x0 + (x1 - x0) * (0.25f + 0.2f * HashUnit(134, id)), rz = z0 + (z1 - z0) * (0.3f + 0.3f * HashUnit(135, id));
+            float rx = x0 + (x1 - x0) * (0.25f + 0.2f * HashUnit(134, id)),
+                  rz = z0 + (z1 - z0) * (0.3f + 0.3f * HashUnit(135, id));
             b.SetUvScale(64);
             if (pick >= 0.35f) {
                 b.Box(V(rx - 20, top, rz - 16), V(rx + 20, top + 34, rz + 16), concrete, true, 4);
                 float tx = x1 - (x1 - x0) * 0.25f, tz = z1 - (z1 - z0) * 0.3f;
                 for (float lx : {-10.0f, 10.0f})
-                    for (float lz : {-10.0f, 10.0f}) b.Box(V(tx + lx - 1.5f, top, tz + lz - 1.5f), V(tx + lx + 1.5f, top + 20, tz + lz + 1.5f), metal, true, 4);
+                    for (float lz : {-10.0f, 10.0f})
+                        b.Box(V(tx + lx - 1.5f, top, tz + lz - 1.5f), V(tx + lx + 1.5f, top + 20, tz + lz + 1.5f),
+                              metal, true, 4);
                 b.Prism(V(tx, top + 20, tz), 16, 16, 26, 8, metal, true);
                 b.Cone(V(tx, top + 46, tz), 17, 8, 8, metal, false);
             }

@@ -22,7 +22,8 @@ void DrawSplat(Picture& p, float cx, float cy, float radius, const Colour& colou
     for (int i = 0; i < drops; ++i) {
         float a = 6.2831853f * HashUnit(seed, i, 4);
         float d = radius * (1.1f + 0.7f * HashUnit(seed, i, 5));
-        p.FillCircle(cx + std::cos(a) * d, cy + std::sin(a) * d, radius * (0.04f + 0.1f * HashUnit(seed, i, 6)), colour);
+        p.FillCircle(cx + std::cos(a) * d, cy + std::sin(a) * d, radius * (0.04f + 0.1f * HashUnit(seed, i, 6)),
+                     colour);
     }
     int runs = 2 + static_cast<int>(HashUnit(seed, 10) * 3);
     for (int i = 0; i < runs; ++i) {

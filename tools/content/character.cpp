@@ -83,8 +83,24 @@ struct Xform {
     }
 };
 
-enum Bone { PELVIS, SPINE, HEAD, ARM_L, FORE_L, ARM_R, FORE_R, THIGH_L, SHIN_L, FOOT_L, THIGH_R, SHIN_R, FOOT_R, BONES };
-const int PARENT[BONES] = {-1, PELVIS, SPINE, SPINE, ARM_L, SPINE, ARM_R, PELVIS, THIGH_L, SHIN_L, PELVIS, THIGH_R, SHIN_R};
+enum Bone {
+    PELVIS,
+    SPINE,
+    HEAD,
+    ARM_L,
+    FORE_L,
+    ARM_R,
+    FORE_R,
+    THIGH_L,
+    SHIN_L,
+    FOOT_L,
+    THIGH_R,
+    SHIN_R,
+    FOOT_R,
+    BONES
+};
+const int PARENT[BONES] = {-1,     PELVIS,  SPINE,  SPINE,  ARM_L,   SPINE, ARM_R,
+                           PELVIS, THIGH_L, SHIN_L, PELVIS, THIGH_R, SHIN_R};
 
 // A pose: per bone a swing (forward for a hanging limb), a turn about the vertical and a
 // sideways roll; the pelvis also carries an offset and the whole body's tilt.
@@ -175,9 +191,11 @@ public:
     BodyBuilder(ModelMesh& mesh, std::vector<int>& bones) : mesh(mesh), bones(bones), builder(mesh) {}
 
     // An oriented prism from a to b, radii ra and rb, wrapped round by the region.
-    void Limb(int bone, const Vector3& a, const Vector3& b, float ra, float rb, int sides, const Region& region, bool caps) {
+    void Limb(int bone, const Vector3& a, const Vector3& b, float ra, float rb, int sides, const Region& region,
+              bool caps) {
         Vector3 axis = Normalized(b - a);
-        Vector3 side = std::fabs(axis.y) < 0.9f ? Normalized(Cross(axis, V(0, 1, 0))) : Normalized(Cross(axis, V(0, 0, 1)));
+        Vector3 side =
+            std::fabs(axis.y) < 0.9f ? Normalized(Cross(axis, V(0, 1, 0))) : Normalized(Cross(axis, V(0, 0, 1)));
         Vector3 other = Cross(axis, side);
         auto ring = [&](const Vector3& c, float r, int i) {
             float ang = 2 * PI_F * i / sides + PI_F / sides;
@@ -187,7 +205,8 @@ public:
             Vector3 a0 = ring(a, ra, i), a1 = ring(a, ra, i + 1), b0 = ring(b, rb, i), b1 = ring(b, rb, i + 1);
             Vector3 out = Normalized((a0 + a1 + b0 + b1) * 0.25f - (a + b) * 0.5f);
             float u0 = static_cast<float>(i) / sides, u1 = static_cast<float>(i + 1) / sides;
-            Add(bone, {a0, a1, b1, b0}, {At(region, u0, 0), At(region, u1, 0), At(region, u1, 1), At(region, u0, 1)}, out);
+            Add(bone, {a0, a1, b1, b0}, {At(region, u0, 0), At(region, u1, 0), At(region, u1, 1), At(region, u0, 1)},
+                out);
         }
         if (caps) {
             std::vector<Vector3> top, bottom;
@@ -209,15 +228,24 @@ public:
     void Block(int bone, const Vector3& mn, const Vector3& mx, const Region& region, float taperTop = 1.0f) {
         float cx = (mn.x + mx.x) / 2;
         auto top = [&](float x) { return cx + (x - cx) * taperTop; };
-        Vector3 c[8] = {V(mn.x, mn.y, mn.z), V(mx.x, mn.y, mn.z), V(mx.x, mn.y, mx.z), V(mn.x, mn.y, mx.z),
-                        V(top(mn.x), mx.y, mn.z), V(top(mx.x), mx.y, mn.z), V(top(mx.x), mx.y, mx.z), V(top(mn.x), mx.y, mx.z)};
+        Vector3 c[8] = {V(mn.x, mn.y, mn.z),      V(mx.x, mn.y, mn.z),      V(mx.x, mn.y, mx.z),
+                        V(mn.x, mn.y, mx.z),      V(top(mn.x), mx.y, mn.z), V(top(mx.x), mx.y, mn.z),
+                        V(top(mx.x), mx.y, mx.z), V(top(mn.x), mx.y, mx.z)};
         // front +z: 3 2 6 7; back -z: 0 1 5 4; left -x: 0 3 7 4; right +x: 1 2 6 5; top: 4 5 6 7; bottom 0 1 2 3
-        Add(bone, {c[3], c[2], c[6], c[7]}, {At(region, 0, 1), At(region, 0.5f, 1), At(region, 0.5f, 0), At(region, 0, 0)}, V(0, 0, 1));
-        Add(bone, {c[1], c[0], c[4], c[5]}, {At(region, 0.5f, 1), At(region, 1, 1), At(region, 1, 0), At(region, 0.5f, 0)}, V(0, 0, -1));
-        Add(bone, {c[0], c[3], c[7], c[4]}, {At(region, 0.5f, 1), At(region, 0.6f, 1), At(region, 0.6f, 0), At(region, 0.5f, 0)}, V(-1, 0, 0));
-        Add(bone, {c[2], c[1], c[5], c[6]}, {At(region, 0.4f, 1), At(region, 0.5f, 1), At(region, 0.5f, 0), At(region, 0.4f, 0)}, V(1, 0, 0));
-        Add(bone, {c[4], c[7], c[6], c[5]}, {At(region, 0.1f, 0.05f), At(region, 0.1f, 0.1f), At(region, 0.4f, 0.1f), At(region, 0.4f, 0.05f)}, V(0, 1, 0));
-        Add(bone, {c[0], c[1], c[2], c[3]}, {At(region, 0.1f, 0.9f), At(region, 0.4f, 0.9f), At(region, 0.4f, 0.95f), At(region, 0.1f, 0.95f)}, V(0, -1, 0));
+        Add(bone, {c[3], c[2], c[6], c[7]},
+            {At(region, 0, 1), At(region, 0.5f, 1), At(region, 0.5f, 0), At(region, 0, 0)}, V(0, 0, 1));
+        Add(bone, {c[1], c[0], c[4], c[5]},
+            {At(region, 0.5f, 1), At(region, 1, 1), At(region, 1, 0), At(region, 0.5f, 0)}, V(0, 0, -1));
+        Add(bone, {c[0], c[3], c[7], c[4]},
+            {At(region, 0.5f, 1), At(region, 0.6f, 1), At(region, 0.6f, 0), At(region, 0.5f, 0)}, V(-1, 0, 0));
+        Add(bone, {c[2], c[1], c[5], c[6]},
+            {At(region, 0.4f, 1), At(region, 0.5f, 1), At(region, 0.5f, 0), At(region, 0.4f, 0)}, V(1, 0, 0));
+        Add(bone, {c[4], c[7], c[6], c[5]},
+            {At(region, 0.1f, 0.05f), At(region, 0.1f, 0.1f), At(region, 0.4f, 0.1f), At(region, 0.4f, 0.05f)},
+            V(0, 1, 0));
+        Add(bone, {c[0], c[1], c[2], c[3]},
+            {At(region, 0.1f, 0.9f), At(region, 0.4f, 0.9f), At(region, 0.4f, 0.95f), At(region, 0.1f, 0.95f)},
+            V(0, -1, 0));
     }
 
     // An ellipsoid wrapped round by the region.
@@ -225,16 +253,21 @@ public:
         auto point = [&](int ring, int seg) {
             // The front (+z) lies in the middle of the region.
             float phi = PI_F * ring / rings, theta = 2 * PI_F * seg / segments + PI_F;
-            return centre + V(radii.x * std::sin(phi) * std::sin(theta), radii.y * std::cos(phi), radii.z * std::sin(phi) * std::cos(theta));
+            return centre + V(radii.x * std::sin(phi) * std::sin(theta), radii.y * std::cos(phi),
+                              radii.z * std::sin(phi) * std::cos(theta));
         };
-        auto uv = [&](int ring, int seg) { return At(region, static_cast<float>(seg) / segments, static_cast<float>(ring) / rings); };
+        auto uv = [&](int ring, int seg) {
+            return At(region, static_cast<float>(seg) / segments, static_cast<float>(ring) / rings);
+        };
         for (int i = 0; i < rings; ++i)
             for (int j = 0; j < segments; ++j) {
                 Vector3 out = Normalized((point(i, j) + point(i + 1, j + 1)) * 0.5f - centre);
                 if (i == 0)
-                    Add(bone, {point(i, j), point(i + 1, j), point(i + 1, j + 1)}, {uv(i, j), uv(i + 1, j), uv(i + 1, j + 1)}, out);
+                    Add(bone, {point(i, j), point(i + 1, j), point(i + 1, j + 1)},
+                        {uv(i, j), uv(i + 1, j), uv(i + 1, j + 1)}, out);
                 else if (i == rings - 1)
-                    Add(bone, {point(i, j), point(i + 1, j), point(i, j + 1)}, {uv(i, j), uv(i + 1, j), uv(i, j + 1)}, out);
+                    Add(bone, {point(i, j), point(i + 1, j), point(i, j + 1)}, {uv(i, j), uv(i + 1, j), uv(i, j + 1)},
+                        out);
                 else
                     Add(bone, {point(i, j), point(i + 1, j), point(i + 1, j + 1), point(i, j + 1)},
                         {uv(i, j), uv(i + 1, j), uv(i + 1, j + 1), uv(i, j + 1)}, out);
@@ -299,7 +332,8 @@ float Smooth(float t) { return t * t * (3 - 2 * t); }
 
 // A stepping cycle at phase `ph` (0..1): stride and lift in degrees; `back` walks backwards,
 // `side` steps sideways (+1 right, -1 left) instead of forwards.
-Pose Step(const Pose& base, float ph, float stride, float lift, float bob, float lean, int side = 0, bool back = false) {
+Pose Step(const Pose& base, float ph, float stride, float lift, float bob, float lean, int side = 0,
+          bool back = false) {
     Pose p = base;
     float s = std::sin(2 * PI_F * ph), c = std::cos(2 * PI_F * ph);
     float dir = back ? -1.0f : 1.0f;
@@ -351,7 +385,7 @@ Pose FramePose(int frame) {
     for (int i = 0; i < CHARACTER_ANIMATIONS; ++i)
         if (frame >= table[i].first && frame <= table[i].last) entry = i;
     int first = table[entry].first, count = table[entry].last - first + 1;
-    float ph = static_cast<float>(frame - first) / count;          // cyclic phase
+    float ph = static_cast<float>(frame - first) / count;                          // cyclic phase
     float t = count > 1 ? static_cast<float>(frame - first) / (count - 1) : 1.0f;  // 0..1 inclusive
     Pose ready = Ready();
     switch (entry) {
@@ -481,13 +515,13 @@ CharacterBuild BuildCharacter(int index) {
     BodyBuilder body(mesh, bones);
 
     // Torso and hips.
-    body.Block(PELVIS, V(-b.hip * s - 1.6f, 20.5f * s, -b.depth * s * 0.9f), V(b.hip * s + 1.6f, 24.2f * s, b.depth * s * 0.9f),
-               LEGS_R, b.female ? 0.92f : 1.0f);
+    body.Block(PELVIS, V(-b.hip * s - 1.6f, 20.5f * s, -b.depth * s * 0.9f),
+               V(b.hip * s + 1.6f, 24.2f * s, b.depth * s * 0.9f), LEGS_R, b.female ? 0.92f : 1.0f);
     body.Block(SPINE, V(-b.waist * s, 24.6f * s, -b.depth * s), V(b.waist * s, 36.0f * s, b.depth * s), TORSO_R,
                b.chest / b.waist);
     if (b.female)
-        body.Block(SPINE, V(-b.chest * s * 0.75f, 30.0f * s, b.depth * s - 0.2f), V(b.chest * s * 0.75f, 33.6f * s, b.depth * s + 1.2f),
-                   TORSO_R, 0.95f);
+        body.Block(SPINE, V(-b.chest * s * 0.75f, 30.0f * s, b.depth * s - 0.2f),
+                   V(b.chest * s * 0.75f, 33.6f * s, b.depth * s + 1.2f), TORSO_R, 0.95f);
     // Rounded shoulders over the chest and a rounded seat under the hips.
     body.Round(SPINE, V(0, 34.6f * s, 0), V(b.chest * s * 0.95f, 2.3f * s, b.depth * s * 1.02f), 4, 10, TORSO_R);
     body.Round(PELVIS, V(0, 21.6f * s, -0.2f), V(b.hip * s + 1.7f, 2.2f * s, b.depth * s * 0.95f), 4, 10, LEGS_R);
@@ -496,18 +530,23 @@ CharacterBuild BuildCharacter(int index) {
     body.Round(HEAD, V(0, 41.0f * s, 0.3f), V(b.head * 0.85f * s, b.head * s, b.head * 0.95f * s), 5, 8, HEAD_R);
     switch (b.hair) {
         case 1:  // a cap with a peak
-            body.Round(HEAD, V(0, 43.0f * s, 0.1f), V(b.head * 0.92f * s, b.head * 0.55f * s, b.head * s), 3, 8, HAIR_R);
+            body.Round(HEAD, V(0, 43.0f * s, 0.1f), V(b.head * 0.92f * s, b.head * 0.55f * s, b.head * s), 3, 8,
+                       HAIR_R);
             body.Block(HEAD, V(-2.2f * s, 42.4f * s, 2.6f * s), V(2.2f * s, 42.9f * s, 5.6f * s), HAIR_R);
             break;
         case 2:  // a ponytail
-            body.Round(HEAD, V(0, 42.4f * s, -0.4f), V(b.head * 0.92f * s, b.head * 0.8f * s, b.head * 0.95f * s), 4, 8, HAIR_R);
-            body.Limb(HEAD, V(0, 41.5f * s, -3.0f * s), V(0, 35.5f * s, -4.2f * s), 1.1f * s, 0.5f * s, 5, HAIR_R, true);
+            body.Round(HEAD, V(0, 42.4f * s, -0.4f), V(b.head * 0.92f * s, b.head * 0.8f * s, b.head * 0.95f * s), 4, 8,
+                       HAIR_R);
+            body.Limb(HEAD, V(0, 41.5f * s, -3.0f * s), V(0, 35.5f * s, -4.2f * s), 1.1f * s, 0.5f * s, 5, HAIR_R,
+                      true);
             break;
         case 3:  // a bob
-            body.Round(HEAD, V(0, 41.6f * s, -0.5f), V(b.head * 1.02f * s, b.head * 0.95f * s, b.head * 0.95f * s), 4, 8, HAIR_R);
+            body.Round(HEAD, V(0, 41.6f * s, -0.5f), V(b.head * 1.02f * s, b.head * 0.95f * s, b.head * 0.95f * s), 4,
+                       8, HAIR_R);
             break;
         default:
-            body.Round(HEAD, V(0, 42.6f * s, -0.2f), V(b.head * 0.9f * s, b.head * 0.65f * s, b.head * 0.95f * s), 3, 8, HAIR_R);
+            body.Round(HEAD, V(0, 42.6f * s, -0.2f), V(b.head * 0.9f * s, b.head * 0.65f * s, b.head * 0.95f * s), 3, 8,
+                       HAIR_R);
             break;
     }
     // Arms: upper arm and forearm with the hand.
@@ -515,20 +554,25 @@ CharacterBuild BuildCharacter(int index) {
         int arm = side ? ARM_R : ARM_L, fore = side ? FORE_R : FORE_L;
         float x = side ? 1.0f : -1.0f;
         body.Round(arm, joints[arm], V(1.9f, 1.9f, 1.9f) * (b.limb * s), 3, 8, ARMS_R);  // shoulder
-        body.Limb(arm, joints[arm] + V(0, 0.6f, 0), joints[fore] + V(0, 0.4f, 0), 1.55f * b.limb * s, 1.3f * b.limb * s, 8, ARMS_R, true);
+        body.Limb(arm, joints[arm] + V(0, 0.6f, 0), joints[fore] + V(0, 0.4f, 0), 1.55f * b.limb * s, 1.3f * b.limb * s,
+                  8, ARMS_R, true);
         body.Round(fore, joints[fore], V(1.35f, 1.35f, 1.35f) * (b.limb * s), 3, 6, ARMS_R);  // elbow
         Vector3 wrist = V(joints[fore].x + 0.2f * x, 22.4f * s, 0);
         body.Limb(fore, joints[fore] - V(0, 0.3f, 0), wrist, 1.3f * b.limb * s, 1.0f * b.limb * s, 8, ARMS_R, true);
         // A hand: a rounded palm with the fingers closed, and a thumb.
-        body.Round(fore, V(wrist.x, 20.6f * s, 0.05f), V(0.95f, 1.6f, 1.15f) * (b.female ? 0.92f : 1.0f), 4, 6, HANDS_R);
-        body.Limb(fore, V(wrist.x, 21.4f * s, 0.6f), V(wrist.x - 0.3f * x, 20.2f * s, 1.5f), 0.42f, 0.32f, 5, HANDS_R, true);
+        body.Round(fore, V(wrist.x, 20.6f * s, 0.05f), V(0.95f, 1.6f, 1.15f) * (b.female ? 0.92f : 1.0f), 4, 6,
+                   HANDS_R);
+        body.Limb(fore, V(wrist.x, 21.4f * s, 0.6f), V(wrist.x - 0.3f * x, 20.2f * s, 1.5f), 0.42f, 0.32f, 5, HANDS_R,
+                  true);
     }
     // Legs: thigh, shin and boot.
     for (int side = 0; side < 2; ++side) {
         int thigh = side ? THIGH_R : THIGH_L, shin = side ? SHIN_R : SHIN_L, foot = side ? FOOT_R : FOOT_L;
-        body.Limb(thigh, joints[thigh] + V(0, -0.2f, 0), joints[shin] + V(0, 0.5f, 0), 2.3f * b.limb * s, 1.8f * b.limb * s, 8, LEGS_R, true);
+        body.Limb(thigh, joints[thigh] + V(0, -0.2f, 0), joints[shin] + V(0, 0.5f, 0), 2.3f * b.limb * s,
+                  1.8f * b.limb * s, 8, LEGS_R, true);
         body.Round(shin, joints[shin], V(1.85f, 1.85f, 1.85f) * (b.limb * s), 3, 6, LEGS_R);  // knee
-        body.Limb(shin, joints[shin] - V(0, 0.3f, 0), joints[foot] + V(0, 0.4f, 0), 1.75f * b.limb * s, 1.3f * b.limb * s, 8, LEGS_R, true);
+        body.Limb(shin, joints[shin] - V(0, 0.3f, 0), joints[foot] + V(0, 0.4f, 0), 1.75f * b.limb * s,
+                  1.3f * b.limb * s, 8, LEGS_R, true);
         float fx = joints[foot].x;
         body.Block(foot, V(fx - 1.4f * s, 0, -1.6f * s), V(fx + 1.4f * s, 2.4f * s, 4.8f * s), BOOTS_R, 0.9f);
     }
@@ -539,10 +583,10 @@ CharacterBuild BuildCharacter(int index) {
         Xform toBind = readyWorld[FORE_R].Inverse();
         Vector3 hand = readyWorld[FORE_R].Apply(V(joints[FORE_R].x + 0.2f, 20.6f * s, 0));
         size_t before = mesh.positions.size();
-        body.Block(FORE_R, hand + V(-1.1f, -0.6f, -3.0f), hand + V(1.1f, 1.9f, 6.5f), GEAR_R);      // body
+        body.Block(FORE_R, hand + V(-1.1f, -0.6f, -3.0f), hand + V(1.1f, 1.9f, 6.5f), GEAR_R);               // body
         body.Limb(FORE_R, hand + V(0, 1.2f, 6.5f), hand + V(0, 1.2f, 11.5f), 0.6f, 0.55f, 6, GEAR_R, true);  // barrel
-        body.Block(FORE_R, hand + V(-1.3f, 1.9f, -1.0f), hand + V(1.3f, 5.2f, 3.0f), GEAR_R, 0.7f);  // hopper
-        body.Block(FORE_R, hand + V(-0.6f, -3.2f, -0.8f), hand + V(0.6f, -0.6f, 0.6f), GEAR_R);      // grip
+        body.Block(FORE_R, hand + V(-1.3f, 1.9f, -1.0f), hand + V(1.3f, 5.2f, 3.0f), GEAR_R, 0.7f);          // hopper
+        body.Block(FORE_R, hand + V(-0.6f, -3.2f, -0.8f), hand + V(0.6f, -0.6f, 0.6f), GEAR_R);              // grip
         for (size_t i = before; i < mesh.positions.size(); ++i) mesh.positions[i] = toBind.Apply(mesh.positions[i]);
     }
 
@@ -598,19 +642,33 @@ struct Look {
 
 Look LookOf(int index) {
     switch (index) {
-        case 0: return {Colour(0.85f, 0.66f, 0.52f), Colour(0.25f, 0.2f, 0.15f), Colour(0.3f, 0.33f, 0.2f), Colour(0.2f, 0.22f, 0.14f),
-                        Colour(0.42f, 0.38f, 0.28f), Colour(0.15f, 0.12f, 0.1f), Colour(0.08f, 0.08f, 0.08f), true};
-        case 1: return {Colour(0.55f, 0.38f, 0.26f), Colour(0.08f, 0.07f, 0.06f), Colour(0.25f, 0.27f, 0.3f), Colour(0.15f, 0.16f, 0.2f),
-                        Colour(0.38f, 0.4f, 0.44f), Colour(0.1f, 0.1f, 0.1f), Colour(0.55f, 0.38f, 0.26f), false};
-        case 2: return {Colour(0.9f, 0.72f, 0.6f), Colour(0.75f, 0.55f, 0.25f), Colour(0.35f, 0.28f, 0.22f), Colour(0.22f, 0.18f, 0.14f),
-                        Colour(0.5f, 0.42f, 0.32f), Colour(0.2f, 0.14f, 0.1f), Colour(0.1f, 0.1f, 0.12f), true};
-        case 3: return {Colour(0.7f, 0.52f, 0.4f), Colour(0.35f, 0.12f, 0.08f), Colour(0.2f, 0.25f, 0.3f), Colour(0.12f, 0.15f, 0.2f),
-                         Colour(0.32f, 0.36f, 0.42f), Colour(0.12f, 0.1f, 0.12f), Colour(0.7f, 0.52f, 0.4f), false};
+        case 0:
+            return {Colour(0.85f, 0.66f, 0.52f), Colour(0.25f, 0.2f, 0.15f),
+                    Colour(0.3f, 0.33f, 0.2f),   Colour(0.2f, 0.22f, 0.14f),
+                    Colour(0.42f, 0.38f, 0.28f), Colour(0.15f, 0.12f, 0.1f),
+                    Colour(0.08f, 0.08f, 0.08f), true};
+        case 1:
+            return {Colour(0.55f, 0.38f, 0.26f), Colour(0.08f, 0.07f, 0.06f),
+                    Colour(0.25f, 0.27f, 0.3f),  Colour(0.15f, 0.16f, 0.2f),
+                    Colour(0.38f, 0.4f, 0.44f),  Colour(0.1f, 0.1f, 0.1f),
+                    Colour(0.55f, 0.38f, 0.26f), false};
+        case 2:
+            return {Colour(0.9f, 0.72f, 0.6f),   Colour(0.75f, 0.55f, 0.25f),
+                    Colour(0.35f, 0.28f, 0.22f), Colour(0.22f, 0.18f, 0.14f),
+                    Colour(0.5f, 0.42f, 0.32f),  Colour(0.2f, 0.14f, 0.1f),
+                    Colour(0.1f, 0.1f, 0.12f),   true};
+        case 3:
+            return {Colour(0.7f, 0.52f, 0.4f),   Colour(0.35f, 0.12f, 0.08f),
+                    Colour(0.2f, 0.25f, 0.3f),   Colour(0.12f, 0.15f, 0.2f),
+                    Colour(0.32f, 0.36f, 0.42f), Colour(0.12f, 0.1f, 0.12f),
+                    Colour(0.7f, 0.52f, 0.4f),   false};
         default:
             // The shared skins: nothing of one character (no cap, no hair colour or skin tone of
             // its own), dark hair, gloved hands and plain olive trousers, so they suit any model.
-            return {Colour(0.76f, 0.58f, 0.46f), Colour(0.16f, 0.12f, 0.1f), Colour(0.3f, 0.31f, 0.24f), Colour(0.24f, 0.25f, 0.19f),
-                    Colour(0.36f, 0.36f, 0.3f), Colour(0.13f, 0.11f, 0.1f), Colour(0.1f, 0.1f, 0.1f), true};
+            return {Colour(0.76f, 0.58f, 0.46f), Colour(0.16f, 0.12f, 0.1f),
+                    Colour(0.3f, 0.31f, 0.24f),  Colour(0.24f, 0.25f, 0.19f),
+                    Colour(0.36f, 0.36f, 0.3f),  Colour(0.13f, 0.11f, 0.1f),
+                    Colour(0.1f, 0.1f, 0.1f),    true};
     }
 }
 
@@ -618,24 +676,28 @@ void FillRegion(Picture& p, float u0, float v0, float u1, float v1, const std::f
     int x0 = static_cast<int>(u0 * p.Width()), x1 = static_cast<int>(u1 * p.Width());
     int y0 = static_cast<int>(v0 * p.Height()), y1 = static_cast<int>(v1 * p.Height());
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            p.Set(x, y, f((x - x0 + 0.5f) / (x1 - x0), (y - y0 + 0.5f) / (y1 - y0)));
+        for (int x = x0; x < x1; ++x) p.Set(x, y, f((x - x0 + 0.5f) / (x1 - x0), (y - y0 + 0.5f) / (y1 - y0)));
 }
 
 }  // namespace
 
 Picture CharacterSkin(int index, int team) {
     Look look = LookOf(index);
-    Colour jersey = team == 0 ? Colour(0.8f, 0.1f, 0.08f) : team == 1 ? Colour(0.1f, 0.22f, 0.8f) : Colour(0.55f, 0.55f, 0.48f);
+    Colour jersey = team == 0   ? Colour(0.8f, 0.1f, 0.08f)
+                    : team == 1 ? Colour(0.1f, 0.22f, 0.8f)
+                                : Colour(0.55f, 0.55f, 0.48f);
     Colour trim = team == 2 ? Colour(0.3f, 0.3f, 0.28f) : Colour(0.95f, 0.95f, 0.95f);
     Picture p(256, 256);
     uint32_t seed = 4000 + static_cast<uint32_t>(index) * 10;
-    auto grain = [&](float u, float v, float k) { return 0.9f + 0.2f * Fbm(u * k, v * k, static_cast<int>(k), 3, seed); };
+    auto grain = [&](float u, float v, float k) {
+        return 0.9f + 0.2f * Fbm(u * k, v * k, static_cast<int>(k), 3, seed);
+    };
     // Head: skin, with the paintball mask over eyes and mouth at the front (middle of the region).
     FillRegion(p, 0, 0, 0.5f, 0.25f, [&](float u, float v) {
         Colour c = look.skin * grain(u, v, 8);
         float front = std::fabs(u - 0.5f);
-        if (front < 0.2f && v > 0.36f && v < 0.52f) c = front < 0.17f && v > 0.38f && v < 0.5f ? Colour(0.2f, 0.5f, 0.6f) : Colour(0.1f, 0.1f, 0.1f);
+        if (front < 0.2f && v > 0.36f && v < 0.52f)
+            c = front < 0.17f && v > 0.38f && v < 0.5f ? Colour(0.2f, 0.5f, 0.6f) : Colour(0.1f, 0.1f, 0.1f);
         if (front < 0.12f && v > 0.56f && v < 0.72f) c = Colour(0.12f, 0.12f, 0.12f);
         if (front > 0.2f && front < 0.3f && v > 0.4f && v < 0.48f) c = Colour(0.1f, 0.1f, 0.1f);  // strap
         return c;
@@ -663,7 +725,8 @@ Picture CharacterSkin(int index, int team) {
         if (v > 0.8f) c = trim;
         return c;
     });
-    FillRegion(p, 0.5f, 0.5f, 1, 0.625f, [&](float u, float v) { return (look.gloved ? look.gloves : look.skin) * grain(u, v, 8); });
+    FillRegion(p, 0.5f, 0.5f, 1, 0.625f,
+               [&](float u, float v) { return (look.gloved ? look.gloves : look.skin) * grain(u, v, 8); });
     // Trousers in a camouflage of three tones.
     FillRegion(p, 0, 0.625f, 0.5f, 1, [&](float u, float v) {
         float a = Fbm(u * 4, v * 4, 4, 4, seed + 2), b = Fbm(u * 4, v * 4, 4, 4, seed + 3);

@@ -42,7 +42,8 @@ std::vector<ContentJob> AllContentJobs() {
 }
 
 void RunContentJobs(std::vector<ContentJob>& jobs, ContentSink& sink, unsigned threads) {
-    std::stable_sort(jobs.begin(), jobs.end(), [](const ContentJob& a, const ContentJob& b) { return a.cost > b.cost; });
+    std::stable_sort(jobs.begin(), jobs.end(),
+                     [](const ContentJob& a, const ContentJob& b) { return a.cost > b.cost; });
     std::atomic<size_t> next{0};
     auto worker = [&] {
         for (size_t i = next++; i < jobs.size(); i = next++) {

@@ -19,11 +19,11 @@ namespace {
 struct StripStyle {
     const char* face;
     int size;
-    Colour top, bottom;       // fill, from the top of the glyph row to its bottom
-    int outline;              // outline radius in pixels
+    Colour top, bottom;  // fill, from the top of the glyph row to its bottom
+    int outline;         // outline radius in pixels
     Colour outlineColour;
-    int padRight;             // bridged columns after the ink (0: the glyph ends with its outline)
-    int gap;                  // empty columns between glyphs
+    int padRight;  // bridged columns after the ink (0: the glyph ends with its outline)
+    int gap;       // empty columns between glyphs
 };
 
 // The printed form of each glyph byte: ASCII as itself, the symbol bytes as shapes, the high
@@ -106,7 +106,8 @@ Picture RenderCell(TypeFace& face, uint32_t codepoint, const StripStyle& style, 
         if (columnMax[x] < BRIDGE_ALPHA) {
             Rgba& p = trimmed.At(x - first, baseline - 1 < 0 ? 0 : baseline - 1);
             if (p.a < BRIDGE_ALPHA)
-                p = {static_cast<uint8_t>(style.outlineColour.r * 255), static_cast<uint8_t>(style.outlineColour.g * 255),
+                p = {static_cast<uint8_t>(style.outlineColour.r * 255),
+                     static_cast<uint8_t>(style.outlineColour.g * 255),
                      static_cast<uint8_t>(style.outlineColour.b * 255), BRIDGE_ALPHA};
         }
     }
@@ -124,7 +125,8 @@ Strip BuildStrip(const FontSpec& spec, const StripStyle& style, int size, int ex
     int rowHeight = baseline - face.Descender() + style.outline + 1;
     bool cp437 = spec.name == std::string("FONT_NORMAL");
     std::vector<Picture> cells;
-    for (unsigned char byte : spec.glyphs) cells.push_back(RenderCell(face, GlyphCodepoint(byte, cp437), style, rowHeight, baseline));
+    for (unsigned char byte : spec.glyphs)
+        cells.push_back(RenderCell(face, GlyphCodepoint(byte, cp437), style, rowHeight, baseline));
     int gap = style.gap + extraGap;
     int width = gap;
     for (const Picture& c : cells) width += c.Width() + gap;
@@ -239,17 +241,46 @@ StripStyle StyleFor(const std::string& name) {
     if (name == "menu font 1")
         return {"DejaVuSans-Bold.ttf", 20, Colour(1.0f, 0.93f, 0.62f), Colour(0.93f, 0.52f, 0.12f), 2, dark, 0, 3};
     if (name == "menu font 2")
-        return {"DejaVuSansCondensed-Bold.ttf", 16, Colour(1, 1, 1), Colour(0.86f, 0.9f, 1.0f), 2, Colour(0, 0, 0, 0.7f), 0, 3};
+        return {"DejaVuSansCondensed-Bold.ttf",
+                16,
+                Colour(1, 1, 1),
+                Colour(0.86f, 0.9f, 1.0f),
+                2,
+                Colour(0, 0, 0, 0.7f),
+                0,
+                3};
     if (name == "FONT_NORMAL")
-        return {"DejaVuSans-Bold.ttf", 15, Colour(1, 1, 1), Colour(0.85f, 0.85f, 0.85f), 1, Colour(0, 0, 0, 0.8f), 0, 12};
+        return {
+            "DejaVuSans-Bold.ttf", 15, Colour(1, 1, 1), Colour(0.85f, 0.85f, 0.85f), 1, Colour(0, 0, 0, 0.8f), 0, 12};
     if (name == "FONT_AMMO")
         return {"DejaVuSansMono-Bold.ttf", 26, Colour(1.0f, 0.95f, 0.55f), Colour(1.0f, 0.6f, 0.1f), 2, dark, 0, 3};
     if (name == "FONT_TIME")
-        return {"DejaVuSansMono-Bold.ttf", 20, Colour(0.7f, 1.0f, 0.75f), Colour(0.3f, 0.9f, 0.4f), 1, Colour(0.1f, 0.3f, 0.1f, 0.6f), 0, 3};
+        return {"DejaVuSansMono-Bold.ttf",
+                20,
+                Colour(0.7f, 1.0f, 0.75f),
+                Colour(0.3f, 0.9f, 0.4f),
+                1,
+                Colour(0.1f, 0.3f, 0.1f, 0.6f),
+                0,
+                3};
     if (name == "FONT_MENU")
-        return {"DejaVuSerif-BoldItalic.ttf", 28, Colour(1, 1, 1), Colour(0.8f, 0.85f, 1.0f), 1, Colour(0.3f, 0.3f, 0.4f, 0.5f), 0, 12};
+        return {"DejaVuSerif-BoldItalic.ttf",
+                28,
+                Colour(1, 1, 1),
+                Colour(0.8f, 0.85f, 1.0f),
+                1,
+                Colour(0.3f, 0.3f, 0.4f, 0.5f),
+                0,
+                12};
     if (name == "FONT_MENUSMALL")
-        return {"DejaVuSerif-BoldItalic.ttf", 16, Colour(1, 1, 1), Colour(0.8f, 0.85f, 1.0f), 1, Colour(0.3f, 0.3f, 0.4f, 0.5f), 0, 12};
+        return {"DejaVuSerif-BoldItalic.ttf",
+                16,
+                Colour(1, 1, 1),
+                Colour(0.8f, 0.85f, 1.0f),
+                1,
+                Colour(0.3f, 0.3f, 0.4f, 0.5f),
+                0,
+                12};
     // FONT_BIGFONT: the big centre lines of the match.
     return {"DejaVuSans-Bold.ttf", 32, Colour(1.0f, 1.0f, 0.8f), Colour(1.0f, 0.55f, 0.1f), 2, dark, 0, 3};
 }

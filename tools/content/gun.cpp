@@ -64,7 +64,10 @@ private:
             mesh.uvs[i].v = r.v0 + (r.v1 - r.v0) * std::clamp(v, 0.06f, 0.94f);
         }
     }
-    void Tag(size_t from, int part) { parts.resize(mesh.positions.size(), part); for (size_t i = from; i < parts.size(); ++i) parts[i] = part; }
+    void Tag(size_t from, int part) {
+        parts.resize(mesh.positions.size(), part);
+        for (size_t i = from; i < parts.size(); ++i) parts[i] = part;
+    }
     ModelMesh& mesh;
     std::vector<int>& parts;
     MeshBuilder b;
@@ -84,8 +87,8 @@ void Shape(int gun, GunBuilder& g, bool hands) {
     // Grip raked back, with a trigger guard loop and the trigger inside it.
     g.Box(BODY, V(-1.4f, -5.0f, -10.5f), V(1.4f, -1.5f, -6.5f), GRIP);
     g.Box(BODY, V(-1.4f, -8.5f, -11.5f), V(1.4f, -5.0f, -7.5f), GRIP);
-    g.Box(BODY, V(-0.5f, -5.2f, -6.5f), V(0.5f, -4.6f, -1.5f), DARK);  // guard, bottom
-    g.Box(BODY, V(-0.5f, -5.2f, -2.0f), V(0.5f, -1.5f, -1.4f), DARK);  // guard, front
+    g.Box(BODY, V(-0.5f, -5.2f, -6.5f), V(0.5f, -4.6f, -1.5f), DARK);     // guard, bottom
+    g.Box(BODY, V(-0.5f, -5.2f, -2.0f), V(0.5f, -1.5f, -1.4f), DARK);     // guard, front
     g.Box(BODY, V(-0.25f, -3.6f, -4.6f), V(0.25f, -1.5f, -3.9f), METAL);  // trigger
     // Barrel with a muzzle ring.
     g.Tube(BODY, V(0, 1.0f, 8), muzzle - 8, 1.0f, DARK);
@@ -107,8 +110,8 @@ void Shape(int gun, GunBuilder& g, bool hands) {
         if (gun == 2) g.Box(BODY, V(-2.0f, -1.6f, 8), V(2.0f, 0.0f, 14), METAL);  // front shroud
     }
     g.Ball(HOPPER, V(0, 5.4f, 3.0f), V(2.6f, 2.8f, gun == 2 ? 5.6f : 5.0f), SHELL);
-    g.Tube(HOPPER, V(0, 8.0f, 1.5f), 3.0f, 1.2f, DARK);                  // hopper lid
-    g.Box(HOPPER, V(-0.8f, 2.5f, 1.0f), V(0.8f, 3.4f, 4.0f), DARK);     // feed neck
+    g.Tube(HOPPER, V(0, 8.0f, 1.5f), 3.0f, 1.2f, DARK);              // hopper lid
+    g.Box(HOPPER, V(-0.8f, 2.5f, 1.0f), V(0.8f, 3.4f, 4.0f), DARK);  // feed neck
 
     if (!hands) return;
     // Gloved hands: the right round the grip, finger on the trigger, the left on the pump
@@ -117,7 +120,7 @@ void Shape(int gun, GunBuilder& g, bool hands) {
     for (int k = 0; k < 3; ++k) g.Box(BODY, V(-1.7f, -5.0f - k * 1.2f, -8.9f), V(1.7f, -4.0f - k * 1.2f, -6.6f), GLOVE);
     g.Box(BODY, V(-0.35f, -3.3f, -5.6f), V(0.35f, -2.6f, -3.8f), GLOVE);  // trigger finger
     g.Box(BODY, V(1.4f, -2.6f, -11.5f), V(2.3f, -0.8f, -7.5f), GLOVE);    // thumb along the side
-    g.Tube(BODY, V(0.6f, -5.0f, -22), 10.0f, 2.2f, GLOVE);                 // forearm
+    g.Tube(BODY, V(0.6f, -5.0f, -22), 10.0f, 2.2f, GLOVE);                // forearm
     int fore = pump ? HANDLE : BODY;
     float fz = pump ? 11.0f : 4.0f, fy = pump ? -1.0f : -3.5f;
     // The supporting hand cups the pump or fore grip from the left, its fingers up the side
@@ -125,7 +128,8 @@ void Shape(int gun, GunBuilder& g, bool hands) {
     g.Box(fore, V(-2.8f, fy - 2.4f, fz - 1.8f), V(1.6f, fy + 0.2f, fz + 2.6f), GLOVE);
     g.Box(fore, V(-3.4f, fy - 0.6f, fz - 1.6f), V(-1.8f, fy + 2.6f, fz + 2.4f), GLOVE);
     for (int k = 0; k < 3; ++k)
-        g.Box(fore, V(-2.2f, fy + 0.6f + k * 0.1f, fz - 1.4f + k * 1.3f), V(-1.2f, fy + 1.9f, fz - 0.4f + k * 1.3f), GLOVE);
+        g.Box(fore, V(-2.2f, fy + 0.6f + k * 0.1f, fz - 1.4f + k * 1.3f), V(-1.2f, fy + 1.9f, fz - 0.4f + k * 1.3f),
+              GLOVE);
     g.Tube(fore, V(-5.5f, fy - 2.5f, fz - 13), 11.5f, 2.1f, GLOVE);
 }
 
@@ -220,9 +224,11 @@ ContentModel GunIcon(int gun, const std::string& texture) {
 }
 
 Picture GunSkin(int gun, int skin) {
-    static const Colour accents[4] = {Colour(0.8f, 0.12f, 0.1f), Colour(0.12f, 0.25f, 0.85f), Colour(0.95f, 0.75f, 0.1f),
-                                      Colour(0.2f, 0.7f, 0.3f)};
-    Colour metal = gun == 0 ? Colour(0.55f, 0.57f, 0.6f) : gun == 1 ? Colour(0.3f, 0.32f, 0.35f) : Colour(0.6f, 0.5f, 0.35f);
+    static const Colour accents[4] = {Colour(0.8f, 0.12f, 0.1f), Colour(0.12f, 0.25f, 0.85f),
+                                      Colour(0.95f, 0.75f, 0.1f), Colour(0.2f, 0.7f, 0.3f)};
+    Colour metal = gun == 0   ? Colour(0.55f, 0.57f, 0.6f)
+                   : gun == 1 ? Colour(0.3f, 0.32f, 0.35f)
+                              : Colour(0.6f, 0.5f, 0.35f);
     Colour accent = accents[skin & 3];
     uint32_t seed = 6000 + static_cast<uint32_t>(gun * 4 + skin);
     return Paint(256, 256, [&](float u, float v) {
@@ -238,7 +244,8 @@ Picture GunSkin(int gun, int skin) {
             return c;
         }
         if (v < 0.5f) return Colour(0.12f, 0.12f, 0.13f) * n;  // dark parts
-        if (u < 0.5f) return Colour(0.08f, 0.08f, 0.08f) * (n * (std::fmod(v * 40, 1.0f) < 0.5f ? 1.0f : 0.7f));  // grip
+        if (u < 0.5f)
+            return Colour(0.08f, 0.08f, 0.08f) * (n * (std::fmod(v * 40, 1.0f) < 0.5f ? 1.0f : 0.7f));  // grip
         return Mix(accent, Colour(1, 1, 1), 0.25f) * n;  // hopper and bottle shells
     });
 }

@@ -8,8 +8,8 @@
 namespace content {
 
 struct GunBuild {
-    ContentModel model;              // at 1/14 of the animation's size, as the game scales it up
-    VertexAnimationFile animation;   // full size, the file's vertex order
+    ContentModel model;             // at 1/14 of the animation's size, as the game scales it up
+    VertexAnimationFile animation;  // full size, the file's vertex order
 };
 
 // `skinTexture` is the texture name the model's material carries; `hands`: the gloved hands

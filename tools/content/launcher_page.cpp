@@ -32,7 +32,9 @@ constexpr int BUTTON_X = 400, BUTTON_W = 200, BUTTON_H = 54;
 enum class Look { Normal, Hover, Inactive };
 
 void DrawButton(Picture& p, int x, int y, const char* label, Look look) {
-    Colour fill = look == Look::Hover ? Colour(0.95f, 0.55f, 0.12f) : look == Look::Inactive ? Colour(0.25f, 0.25f, 0.27f) : Colour(0.12f, 0.2f, 0.42f);
+    Colour fill = look == Look::Hover      ? Colour(0.95f, 0.55f, 0.12f)
+                  : look == Look::Inactive ? Colour(0.25f, 0.25f, 0.27f)
+                                           : Colour(0.12f, 0.2f, 0.42f);
     Colour border = look == Look::Inactive ? Colour(0.4f, 0.4f, 0.42f) : Colour(0.9f, 0.9f, 1.0f);
     Colour text = look == Look::Inactive ? Colour(0.5f, 0.5f, 0.52f) : Colour(1, 1, 1);
     DrawPanel(p, x, y, x + BUTTON_W, y + BUTTON_H, 12, fill, border, 3);
@@ -45,7 +47,8 @@ Picture Background() {
     static const Colour paints[4] = {Colour(0.9f, 0.12f, 0.1f), Colour(0.12f, 0.3f, 0.95f), Colour(1, 0.82f, 0.15f),
                                      Colour(0.2f, 0.85f, 0.3f)};
     for (int i = 0; i < 10; ++i) {
-        float x = 30 + 320 * HashUnit(3100, i, 1), y = 120 + 330 * HashUnit(3100, i, 2), r = 16 + 36 * HashUnit(3100, i, 3);
+        float x = 30 + 320 * HashUnit(3100, i, 1), y = 120 + 330 * HashUnit(3100, i, 2),
+              r = 16 + 36 * HashUnit(3100, i, 3);
         // The title and its tagline stay clear, and no run of paint crosses the version line.
         if (SplatReaches(x, y, r, 150, 50, 490, 154)) y = 156 + 1.9f * r;
         if (SplatReaches(x, y, r, 14, 450, 180, 472)) y = 448 - 2.3f * r;
@@ -81,14 +84,18 @@ std::string PageFile() {
     const std::string folder = LAUNCHER_FOLDER;
     // Install starts the setup program beside the launcher, which records the installation
     // under the registry key named here.
-    std::string ini = "[BaseInfo]\r\n"
-                      "registry=SOFTWARE\\Tavrinel\r\n"
-                      "num_rollovers=4\r\n"
-                      "width=640\r\n"
-                      "height=480\r\n"
-                      "Background=" + folder + "launcher.bmp\r\n"
-                      "setup=./setup\r\n"
-                      "Music=" + folder + "music.wav\r\n";
+    std::string ini =
+        "[BaseInfo]\r\n"
+        "registry=SOFTWARE\\Tavrinel\r\n"
+        "num_rollovers=4\r\n"
+        "width=640\r\n"
+        "height=480\r\n"
+        "Background=" +
+        folder +
+        "launcher.bmp\r\n"
+        "setup=./setup\r\n"
+        "Music=" +
+        folder + "music.wav\r\n";
     for (int i = 0; i < 4; ++i) {
         const Button& b = BUTTONS[i];
         ini += "\r\n[RollOver" + std::to_string(i + 1) + "]\r\n";
@@ -106,19 +113,26 @@ std::string PageFile() {
 
 void AddLauncherJobs(std::vector<ContentJob>& jobs) {
     const std::string folder = LAUNCHER_FOLDER;
-    jobs.push_back({"launcher page", {LAUNCHER_PAGE}, 1, [](ContentSink& sink) { sink.Put(LAUNCHER_PAGE, PageFile()); }});
-    jobs.push_back({"launcher background", {folder + "launcher.bmp"}, 2,
-                    [folder](ContentSink& sink) { sink.Put(folder + "launcher.bmp", EncodeBmp(Background())); }});
+    jobs.push_back(
+        {"launcher page", {LAUNCHER_PAGE}, 1, [](ContentSink& sink) { sink.Put(LAUNCHER_PAGE, PageFile()); }});
+    jobs.push_back({"launcher background", {folder + "launcher.bmp"}, 2, [folder](ContentSink& sink) {
+                        sink.Put(folder + "launcher.bmp", EncodeBmp(Background()));
+                    }});
     for (const Button& b : BUTTONS) {
         std::string image = folder + b.image + ".bmp";
-        jobs.push_back({"launcher " + image, {image}, 2, [b, image](ContentSink& sink) { sink.Put(image, EncodeBmp(ButtonPicture(b, Look::Hover))); }});
+        jobs.push_back({"launcher " + image, {image}, 2, [b, image](ContentSink& sink) {
+                            sink.Put(image, EncodeBmp(ButtonPicture(b, Look::Hover)));
+                        }});
         if (b.inactive[0]) {
             std::string off = folder + b.inactive + ".bmp";
-            jobs.push_back({"launcher " + off, {off}, 2, [b, off](ContentSink& sink) { sink.Put(off, EncodeBmp(ButtonPicture(b, Look::Inactive))); }});
+            jobs.push_back({"launcher " + off, {off}, 2, [b, off](ContentSink& sink) {
+                                sink.Put(off, EncodeBmp(ButtonPicture(b, Look::Inactive)));
+                            }});
         }
     }
-    jobs.push_back({"launcher music", {folder + "music.wav"}, 20,
-                    [folder](ContentSink& sink) { sink.Put(folder + "music.wav", EncodeWav(LauncherTheme(), SAMPLE_RATE)); }});
+    jobs.push_back({"launcher music", {folder + "music.wav"}, 20, [folder](ContentSink& sink) {
+                        sink.Put(folder + "music.wav", EncodeWav(LauncherTheme(), SAMPLE_RATE));
+                    }});
     jobs.push_back({"launcher sounds", {folder + "over.wav", folder + "click.wav"}, 1, [folder](ContentSink& sink) {
                         sink.Put(folder + "over.wav", EncodeWav(Blip(880, 0.12f, 0.03f), SAMPLE_RATE));
                         sink.Put(folder + "click.wav", EncodeWav(Blip(440, 0.2f, 0.05f), SAMPLE_RATE));

@@ -277,12 +277,14 @@ void LevelDesign::Finish(LevelDataFile& data, WaypointFile& waypoints) {
                 float t = static_cast<float>(i) / steps;
                 Vector3 p = pa + (pb - pa) * t;
                 float y = p.y;
-                if (i != 0 && i != steps && !FloorAt(soup, p.x, p.z, p.y, y)) throw std::runtime_error("no floor along a path");
+                if (i != 0 && i != steps && !FloorAt(soup, p.x, p.z, p.y, y))
+                    throw std::runtime_error("no floor along a path");
                 p.y = (i == 0 ? pa.y : i == steps ? pb.y : y) + ROOT_HEIGHT;
                 path.points.push_back(p);
             }
         }
-        if (path.points.size() > static_cast<size_t>(WaypointFile::MAX_POINTS)) throw std::runtime_error("a waypoint path is too long");
+        if (path.points.size() > static_cast<size_t>(WaypointFile::MAX_POINTS))
+            throw std::runtime_error("a waypoint path is too long");
         waypoints.paths.push_back(std::move(path));
     }
     // A bot walks straight from point to point: no wall may stand in the way (the floors and
@@ -337,7 +339,8 @@ void LevelDesign::Finish(LevelDataFile& data, WaypointFile& waypoints) {
     std::vector<int> ffa;
     ffa.push_back(usable[0]);
     for (size_t k = 0; k < usable.size(); ++k)
-        if (std::hypot(nodes[usable[k]].x, nodes[usable[k]].z) > std::hypot(nodes[ffa[0]].x, nodes[ffa[0]].z)) ffa[0] = usable[k];
+        if (std::hypot(nodes[usable[k]].x, nodes[usable[k]].z) > std::hypot(nodes[ffa[0]].x, nodes[ffa[0]].z))
+            ffa[0] = usable[k];
     while (ffa.size() < 8) {
         int best = -1;
         float bestD = -1;

@@ -16,26 +16,29 @@ namespace content {
 void AddLevelJobs(std::vector<ContentJob>& jobs) {
     for (int arena = 0; arena < ARENA_COUNT; ++arena) {
         std::vector<std::string> outputs = {LevelModelPath(arena), LevelDataPath(arena), WaypointPath(arena)};
-        jobs.push_back({std::string("level ") + Arenas()[arena].id, outputs, 20, [arena, outputs](ContentSink& sink) {
-                            LevelDesign level = BuildArena(arena);
-                            LevelDataFile data;
-                            WaypointFile waypoints;
-                            level.Finish(data, waypoints);
-                            LevelBudget budget = MeasureLevel(level.model);
-                            // Keep well inside what level preparation can take.
-                            if (budget.collisionNodes > LEVEL_COLLISION_NODES * 3 / 4 ||
-                                budget.weldedVertices > LEVEL_SHADOW_TESTS / 10)
-                                throw std::runtime_error("level " + std::string(Arenas()[arena].id) + " is too large: " +
-                                                         std::to_string(budget.weldedVertices) + " vertices, " +
-                                                         std::to_string(budget.collisionNodes) + " collision nodes");
-                            if (std::getenv("CONTENT_VERBOSE"))
-                                std::fprintf(stderr, "level %s: %zu meshes, %zu polygons, %zu welded vertices, %zu collision nodes, %zu paths\n",
-                                             Arenas()[arena].id, level.model.meshes.size(), budget.polygons,
-                                             budget.weldedVertices, budget.collisionNodes, waypoints.paths.size());
-                            sink.Put(outputs[0], EncodeContentModel(level.model));
-                            sink.Put(outputs[1], data.Encode());
-                            sink.Put(outputs[2], waypoints.Encode());
-                        }});
+        jobs.push_back(
+            {std::string("level ") + Arenas()[arena].id, outputs, 20, [arena, outputs](ContentSink& sink) {
+                 LevelDesign level = BuildArena(arena);
+                 LevelDataFile data;
+                 WaypointFile waypoints;
+                 level.Finish(data, waypoints);
+                 LevelBudget budget = MeasureLevel(level.model);
+                 // Keep well inside what level preparation can take.
+                 if (budget.collisionNodes > LEVEL_COLLISION_NODES * 3 / 4 ||
+                     budget.weldedVertices > LEVEL_SHADOW_TESTS / 10)
+                     throw std::runtime_error("level " + std::string(Arenas()[arena].id) + " is too large: " +
+                                              std::to_string(budget.weldedVertices) + " vertices, " +
+                                              std::to_string(budget.collisionNodes) + " collision nodes");
+                 if (std::getenv("CONTENT_VERBOSE"))
+                     std::fprintf(
+                         stderr,
+                         "level %s: %zu meshes, %zu polygons, %zu welded vertices, %zu collision nodes, %zu paths\n",
+                         Arenas()[arena].id, level.model.meshes.size(), budget.polygons, budget.weldedVertices,
+                         budget.collisionNodes, waypoints.paths.size());
+                 sink.Put(outputs[0], EncodeContentModel(level.model));
+                 sink.Put(outputs[1], data.Encode());
+                 sink.Put(outputs[2], waypoints.Encode());
+             }});
     }
     jobs.push_back({"resource index", {RESOURCE_INDEX}, 1, [](ContentSink& sink) {
                         ResourceIndexFile index;

@@ -41,7 +41,8 @@ void MeshBuilder::FaceUv(std::vector<Vector3> corners, std::vector<TexCoord> uvs
     if (corners.size() < 3) return;
     // Orientation by the polygon's area normal, so a slightly bent loop still faces right.
     Vector3 area = V(0, 0, 0);
-    for (size_t i = 1; i + 1 < corners.size(); ++i) area = area + Cross(corners[i] - corners[0], corners[i + 1] - corners[0]);
+    for (size_t i = 1; i + 1 < corners.size(); ++i)
+        area = area + Cross(corners[i] - corners[0], corners[i + 1] - corners[0]);
     if (Dot(area, facing) < 0) {
         std::reverse(corners.begin(), corners.end());
         std::reverse(uvs.begin(), uvs.end());
@@ -57,28 +58,47 @@ void MeshBuilder::FaceUv(std::vector<Vector3> corners, std::vector<TexCoord> uvs
 
 void MeshBuilder::Box(const Vector3& mn, const Vector3& mx, int material, bool outward, int skip) {
     float s = outward ? 1.0f : -1.0f;
-    if (!(skip & 1)) Face({V(mn.x, mn.y, mn.z), V(mn.x, mn.y, mx.z), V(mn.x, mx.y, mx.z), V(mn.x, mx.y, mn.z)}, V(-s, 0, 0), material);
-    if (!(skip & 2)) Face({V(mx.x, mn.y, mn.z), V(mx.x, mn.y, mx.z), V(mx.x, mx.y, mx.z), V(mx.x, mx.y, mn.z)}, V(s, 0, 0), material);
-    if (!(skip & 4)) Face({V(mn.x, mn.y, mn.z), V(mx.x, mn.y, mn.z), V(mx.x, mn.y, mx.z), V(mn.x, mn.y, mx.z)}, V(0, -s, 0), material);
-    if (!(skip & 8)) Face({V(mn.x, mx.y, mn.z), V(mx.x, mx.y, mn.z), V(mx.x, mx.y, mx.z), V(mn.x, mx.y, mx.z)}, V(0, s, 0), material);
-    if (!(skip & 16)) Face({V(mn.x, mn.y, mn.z), V(mx.x, mn.y, mn.z), V(mx.x, mx.y, mn.z), V(mn.x, mx.y, mn.z)}, V(0, 0, -s), material);
-    if (!(skip & 32)) Face({V(mn.x, mn.y, mx.z), V(mx.x, mn.y, mx.z), V(mx.x, mx.y, mx.z), V(mn.x, mx.y, mx.z)}, V(0, 0, s), material);
+    if (!(skip & 1))
+        Face({V(mn.x, mn.y, mn.z), V(mn.x, mn.y, mx.z), V(mn.x, mx.y, mx.z), V(mn.x, mx.y, mn.z)}, V(-s, 0, 0),
+             material);
+    if (!(skip & 2))
+        Face({V(mx.x, mn.y, mn.z), V(mx.x, mn.y, mx.z), V(mx.x, mx.y, mx.z), V(mx.x, mx.y, mn.z)}, V(s, 0, 0),
+             material);
+    if (!(skip & 4))
+        Face({V(mn.x, mn.y, mn.z), V(mx.x, mn.y, mn.z), V(mx.x, mn.y, mx.z), V(mn.x, mn.y, mx.z)}, V(0, -s, 0),
+             material);
+    if (!(skip & 8))
+        Face({V(mn.x, mx.y, mn.z), V(mx.x, mx.y, mn.z), V(mx.x, mx.y, mx.z), V(mn.x, mx.y, mx.z)}, V(0, s, 0),
+             material);
+    if (!(skip & 16))
+        Face({V(mn.x, mn.y, mn.z), V(mx.x, mn.y, mn.z), V(mx.x, mx.y, mn.z), V(mn.x, mx.y, mn.z)}, V(0, 0, -s),
+             material);
+    if (!(skip & 32))
+        Face({V(mn.x, mn.y, mx.z), V(mx.x, mn.y, mx.z), V(mx.x, mx.y, mx.z), V(mn.x, mx.y, mx.z)}, V(0, 0, s),
+             material);
 }
 
 void MeshBuilder::TurnedBox(const Vector3& c, const Vector3& h, float angle, int material, int skip) {
     float ca = std::cos(angle), sa = std::sin(angle);
     auto at = [&](float x, float y, float z) { return V(c.x + x * ca - z * sa, c.y + y, c.z + x * sa + z * ca); };
     Vector3 ax = V(ca, 0, sa), az = V(-sa, 0, ca);
-    if (!(skip & 1)) Face({at(-h.x, -h.y, -h.z), at(-h.x, -h.y, h.z), at(-h.x, h.y, h.z), at(-h.x, h.y, -h.z)}, ax * -1, material);
-    if (!(skip & 2)) Face({at(h.x, -h.y, -h.z), at(h.x, -h.y, h.z), at(h.x, h.y, h.z), at(h.x, h.y, -h.z)}, ax, material);
-    if (!(skip & 4)) Face({at(-h.x, -h.y, -h.z), at(h.x, -h.y, -h.z), at(h.x, -h.y, h.z), at(-h.x, -h.y, h.z)}, V(0, -1, 0), material);
-    if (!(skip & 8)) Face({at(-h.x, h.y, -h.z), at(h.x, h.y, -h.z), at(h.x, h.y, h.z), at(-h.x, h.y, h.z)}, V(0, 1, 0), material);
-    if (!(skip & 16)) Face({at(-h.x, -h.y, -h.z), at(h.x, -h.y, -h.z), at(h.x, h.y, -h.z), at(-h.x, h.y, -h.z)}, az * -1, material);
-    if (!(skip & 32)) Face({at(-h.x, -h.y, h.z), at(h.x, -h.y, h.z), at(h.x, h.y, h.z), at(-h.x, h.y, h.z)}, az, material);
+    if (!(skip & 1))
+        Face({at(-h.x, -h.y, -h.z), at(-h.x, -h.y, h.z), at(-h.x, h.y, h.z), at(-h.x, h.y, -h.z)}, ax * -1, material);
+    if (!(skip & 2))
+        Face({at(h.x, -h.y, -h.z), at(h.x, -h.y, h.z), at(h.x, h.y, h.z), at(h.x, h.y, -h.z)}, ax, material);
+    if (!(skip & 4))
+        Face({at(-h.x, -h.y, -h.z), at(h.x, -h.y, -h.z), at(h.x, -h.y, h.z), at(-h.x, -h.y, h.z)}, V(0, -1, 0),
+             material);
+    if (!(skip & 8))
+        Face({at(-h.x, h.y, -h.z), at(h.x, h.y, -h.z), at(h.x, h.y, h.z), at(-h.x, h.y, h.z)}, V(0, 1, 0), material);
+    if (!(skip & 16))
+        Face({at(-h.x, -h.y, -h.z), at(h.x, -h.y, -h.z), at(h.x, h.y, -h.z), at(-h.x, h.y, -h.z)}, az * -1, material);
+    if (!(skip & 32))
+        Face({at(-h.x, -h.y, h.z), at(h.x, -h.y, h.z), at(h.x, h.y, h.z), at(-h.x, h.y, h.z)}, az, material);
 }
 
-void MeshBuilder::Prism(const Vector3& base, float radius, float topRadius, float height, int sides, int material, bool caps,
-                        float angle) {
+void MeshBuilder::Prism(const Vector3& base, float radius, float topRadius, float height, int sides, int material,
+                        bool caps, float angle) {
     float circumference = 2 * 3.14159265f * radius;
     for (int i = 0; i < sides; ++i) {
         float a0 = angle + 2 * 3.14159265f * i / sides, a1 = angle + 2 * 3.14159265f * (i + 1) / sides;
@@ -137,7 +157,8 @@ void MeshBuilder::Tube(const std::vector<Vector3>& spine, const std::vector<floa
             // Each quad is two triangles, faced outward one by one: a bent tube's quads are
             // not quite planar.
             FaceUv({rings[k][i], rings[k][j], rings[k + 1][j]}, {{u0, v0}, {u1, v0}, {u1, v1}}, mid - centre, material);
-            FaceUv({rings[k][i], rings[k + 1][j], rings[k + 1][i]}, {{u0, v0}, {u1, v1}, {u0, v1}}, mid - centre, material);
+            FaceUv({rings[k][i], rings[k + 1][j], rings[k + 1][i]}, {{u0, v0}, {u1, v1}, {u0, v1}}, mid - centre,
+                   material);
         }
 }
 
@@ -148,7 +169,10 @@ void MeshBuilder::Cone(const Vector3& base, float radius, float height, int side
         Vector3 b0 = base + V(std::cos(a0) * radius, 0, std::sin(a0) * radius);
         Vector3 b1 = base + V(std::cos(a1) * radius, 0, std::sin(a1) * radius);
         Vector3 out = Normalized(V(std::cos((a0 + a1) / 2), radius / std::max(height, 1.0f), std::sin((a0 + a1) / 2)));
-        FaceUv({b0, b1, tip}, {{static_cast<float>(i) / sides * 2, 1}, {static_cast<float>(i + 1) / sides * 2, 1}, {(i + 0.5f) / sides * 2, 0}},
+        FaceUv({b0, b1, tip},
+               {{static_cast<float>(i) / sides * 2, 1},
+                {static_cast<float>(i + 1) / sides * 2, 1},
+                {(i + 0.5f) / sides * 2, 0}},
                out, material);
     }
     if (underside) {
@@ -171,7 +195,12 @@ void MeshBuilder::Ellipsoid(const Vector3& c, const Vector3& r, int rings, int s
             Vector3 p00 = point(i, j), p01 = point(i, j + 1), p10 = point(i + 1, j), p11 = point(i + 1, j + 1);
             Vector3 mid = (p00 + p11) * 0.5f;
             Vector3 out = Normalized(mid - c);
-            auto uv = [&](int ri, int sj) { TexCoord t; t.u = 3.0f * sj / segments; t.v = 1.5f * ri / rings; return t; };
+            auto uv = [&](int ri, int sj) {
+                TexCoord t;
+                t.u = 3.0f * sj / segments;
+                t.v = 1.5f * ri / rings;
+                return t;
+            };
             if (i == 0)
                 FaceUv({p00, p10, p11}, {uv(i, j), uv(i + 1, j), uv(i + 1, j + 1)}, out, material);
             else if (i == rings - 1)
@@ -208,20 +237,24 @@ void MeshBuilder::Ramp(const Vector3& mn, const Vector3& mx, float high, int dir
     side(d, a, V(-1, 0, 0));
 }
 
-void MeshBuilder::GableRoof(const Vector3& mn, const Vector3& mx, float eaves, float ridge, bool alongX, int roofMaterial,
-                            int gableMaterial, float overhang) {
+void MeshBuilder::GableRoof(const Vector3& mn, const Vector3& mx, float eaves, float ridge, bool alongX,
+                            int roofMaterial, int gableMaterial, float overhang) {
     float x0 = mn.x - overhang, x1 = mx.x + overhang, z0 = mn.z - overhang, z1 = mx.z + overhang;
     if (alongX) {
         float zc = (mn.z + mx.z) / 2;
-        Face({V(x0, eaves, z0), V(x1, eaves, z0), V(x1, ridge, zc), V(x0, ridge, zc)}, V(0, zc - z0, -(ridge - eaves)), roofMaterial);
-        Face({V(x0, eaves, z1), V(x1, eaves, z1), V(x1, ridge, zc), V(x0, ridge, zc)}, V(0, z1 - zc, ridge - eaves), roofMaterial);
+        Face({V(x0, eaves, z0), V(x1, eaves, z0), V(x1, ridge, zc), V(x0, ridge, zc)}, V(0, zc - z0, -(ridge - eaves)),
+             roofMaterial);
+        Face({V(x0, eaves, z1), V(x1, eaves, z1), V(x1, ridge, zc), V(x0, ridge, zc)}, V(0, z1 - zc, ridge - eaves),
+             roofMaterial);
         Face({V(mn.x, eaves, mn.z), V(mn.x, eaves, mx.z), V(mn.x, ridge, zc)}, V(-1, 0, 0), gableMaterial);
         Face({V(mx.x, eaves, mn.z), V(mx.x, eaves, mx.z), V(mx.x, ridge, zc)}, V(1, 0, 0), gableMaterial);
         Face({V(x0, eaves, z0), V(x1, eaves, z0), V(x1, eaves, z1), V(x0, eaves, z1)}, V(0, -1, 0), roofMaterial);
     } else {
         float xc = (mn.x + mx.x) / 2;
-        Face({V(x0, eaves, z0), V(x0, eaves, z1), V(xc, ridge, z1), V(xc, ridge, z0)}, V(-(ridge - eaves), xc - x0, 0), roofMaterial);
-        Face({V(x1, eaves, z0), V(x1, eaves, z1), V(xc, ridge, z1), V(xc, ridge, z0)}, V(ridge - eaves, x1 - xc, 0), roofMaterial);
+        Face({V(x0, eaves, z0), V(x0, eaves, z1), V(xc, ridge, z1), V(xc, ridge, z0)}, V(-(ridge - eaves), xc - x0, 0),
+             roofMaterial);
+        Face({V(x1, eaves, z0), V(x1, eaves, z1), V(xc, ridge, z1), V(xc, ridge, z0)}, V(ridge - eaves, x1 - xc, 0),
+             roofMaterial);
         Face({V(mn.x, eaves, mn.z), V(mx.x, eaves, mn.z), V(xc, ridge, mn.z)}, V(0, 0, -1), gableMaterial);
         Face({V(mn.x, eaves, mx.z), V(mx.x, eaves, mx.z), V(xc, ridge, mx.z)}, V(0, 0, 1), gableMaterial);
         Face({V(x0, eaves, z0), V(x1, eaves, z0), V(x1, eaves, z1), V(x0, eaves, z1)}, V(0, -1, 0), roofMaterial);
@@ -292,7 +325,9 @@ std::vector<int> Triangulate(const std::vector<float>& xy) {
     float sign = area > 0 ? 1.0f : -1.0f;
     auto px = [&](int i) { return xy[2 * i]; };
     auto py = [&](int i) { return xy[2 * i + 1]; };
-    auto cross = [&](int a, int b, int c) { return (px(b) - px(a)) * (py(c) - py(a)) - (py(b) - py(a)) * (px(c) - px(a)); };
+    auto cross = [&](int a, int b, int c) {
+        return (px(b) - px(a)) * (py(c) - py(a)) - (py(b) - py(a)) * (px(c) - px(a));
+    };
     std::vector<int> out;
     int guard = 0;
     while (index.size() > 3 && guard++ < 10000) {
@@ -385,10 +420,14 @@ void MeshBuilder::Torus(const Vector3& c, float radius, float tube, int segments
             Vector3 ringCentre = c + V(radius * std::cos(a), radius * std::sin(a), 0);
             Vector3 out = Normalized((p00 + p11) * 0.5f - ringCentre);
             TexCoord t00, t10, t11, t01;
-            t00.u = static_cast<float>(i) / segments; t00.v = static_cast<float>(j) / sides;
-            t10.u = static_cast<float>(i + 1) / segments; t10.v = t00.v;
-            t11.u = t10.u; t11.v = static_cast<float>(j + 1) / sides;
-            t01.u = t00.u; t01.v = t11.v;
+            t00.u = static_cast<float>(i) / segments;
+            t00.v = static_cast<float>(j) / sides;
+            t10.u = static_cast<float>(i + 1) / segments;
+            t10.v = t00.v;
+            t11.u = t10.u;
+            t11.v = static_cast<float>(j + 1) / sides;
+            t01.u = t00.u;
+            t01.v = t11.v;
             FaceUv({p00, p10, p11, p01}, {t00, t10, t11, t01}, out, material);
         }
 }

@@ -31,7 +31,10 @@ public:
     // Texture coordinates follow world position: one texture repeat per `uvScale` units,
     // projected on the plane the face turns to most.
     void SetUvScale(float s) { uvScale = s; }
-    void SetUvOffset(float u, float v) { uvOffsetU = u; uvOffsetV = v; }
+    void SetUvOffset(float u, float v) {
+        uvOffsetU = u;
+        uvOffsetV = v;
+    }
 
     int Vertex(const Vector3& p, const TexCoord& uv);
     void Triangle(int a, int b, int c, int material);
@@ -66,7 +69,8 @@ public:
                    int gableMaterial, float overhang);
     // A grid of height samples over x0..x1, z0..z1, facing up.
     void HeightField(float x0, float z0, float x1, float z1, int cellsX, int cellsZ,
-                     const std::function<float(float, float)>& height, const std::function<int(float, float)>& material);
+                     const std::function<float(float, float)>& height,
+                     const std::function<int(float, float)>& material);
 
     // A flat shape (x, y pairs, any simple polygon) extruded along z from z0 to z1; the front
     // faces -z (toward a camera on the -z side), the back +z. Texture coordinates map the

@@ -14,7 +14,6 @@ namespace content {
 
 namespace {
 
-
 // The character at menu-icon size: about 300 units tall, facing the icon camera.
 ContentModel CharacterIcon(const CharacterBuild& build, int index) {
     ContentModel m = build.model;
@@ -42,12 +41,14 @@ void AddModelJobs(std::vector<ContentJob>& jobs) {
                         }});
         for (int team = 0; team < int(TEAM_SKINS.size()); ++team) {
             std::string path = folder + TEAM_SKINS[team];
-            jobs.push_back({"skin " + path, {path}, 1,
-                            [i, team, path](ContentSink& sink) { sink.Put(path, EncodeJpeg(CharacterSkin(i, team))); }});
+            jobs.push_back({"skin " + path, {path}, 1, [i, team, path](ContentSink& sink) {
+                                sink.Put(path, EncodeJpeg(CharacterSkin(i, team)));
+                            }});
         }
         std::string iconSkin = icon + ".jpg";
-        jobs.push_back({"skin " + iconSkin, {iconSkin}, 1,
-                        [i, iconSkin](ContentSink& sink) { sink.Put(iconSkin, EncodeJpeg(CharacterSkin(i, 2))); }});
+        jobs.push_back({"skin " + iconSkin, {iconSkin}, 1, [i, iconSkin](ContentSink& sink) {
+                            sink.Put(iconSkin, EncodeJpeg(CharacterSkin(i, 2)));
+                        }});
     }
 
     for (int team = 0; team < int(TEAM_SKINS.size()); ++team) {
@@ -72,30 +73,40 @@ void AddModelJobs(std::vector<ContentJob>& jobs) {
                         }});
         for (int s = 0; s < int(GUN_SKINS.size()); ++s) {
             std::string path = folder + GUN_SKINS[s];
-            jobs.push_back({"skin " + path, {path}, 1, [g, s, path](ContentSink& sink) { sink.Put(path, EncodeJpeg(GunSkin(g, s))); }});
+            jobs.push_back({"skin " + path, {path}, 1, [g, s, path](ContentSink& sink) {
+                                sink.Put(path, EncodeJpeg(GunSkin(g, s)));
+                            }});
         }
         std::string iconSkin = icon + ".jpg";
-        jobs.push_back({"skin " + iconSkin, {iconSkin}, 1,
-                        [g, iconSkin](ContentSink& sink) { sink.Put(iconSkin, EncodeJpeg(GunSkin(g, 0))); }});
+        jobs.push_back({"skin " + iconSkin, {iconSkin}, 1, [g, iconSkin](ContentSink& sink) {
+                            sink.Put(iconSkin, EncodeJpeg(GunSkin(g, 0)));
+                        }});
     }
 
-    jobs.push_back({"flag", {"flag00.3ds", "graphics.dat/models/flag.pvf", "graphics.dat/models/red.JPG", "graphics.dat/models/blue.JPG"}, 1,
-                    [](ContentSink& sink) {
-                        FlagBuild flag = BuildFlag();
-                        sink.Put("flag00.3ds", EncodeContentModel(flag.model));
-                        sink.Put("graphics.dat/models/flag.pvf", flag.animation.Encode());
-                        sink.Put("graphics.dat/models/red.JPG", EncodeJpeg(FlagCloth(true)));
-                        sink.Put("graphics.dat/models/blue.JPG", EncodeJpeg(FlagCloth(false)));
+    jobs.push_back(
+        {"flag",
+         {"flag00.3ds", "graphics.dat/models/flag.pvf", "graphics.dat/models/red.JPG", "graphics.dat/models/blue.JPG"},
+         1,
+         [](ContentSink& sink) {
+             FlagBuild flag = BuildFlag();
+             sink.Put("flag00.3ds", EncodeContentModel(flag.model));
+             sink.Put("graphics.dat/models/flag.pvf", flag.animation.Encode());
+             sink.Put("graphics.dat/models/red.JPG", EncodeJpeg(FlagCloth(true)));
+             sink.Put("graphics.dat/models/blue.JPG", EncodeJpeg(FlagCloth(false)));
+         }});
+    jobs.push_back({"pellet", {"graphics.dat/models/tolvo.3ds"}, 1, [](ContentSink& sink) {
+                        sink.Put("graphics.dat/models/tolvo.3ds", EncodeContentModel(BuildPellet()));
                     }});
-    jobs.push_back({"pellet", {"graphics.dat/models/tolvo.3ds"}, 1,
-                    [](ContentSink& sink) { sink.Put("graphics.dat/models/tolvo.3ds", EncodeContentModel(BuildPellet())); }});
-    jobs.push_back({"splat plane", {"bitmaps.dat/bitmaps/bullets/plane.3ds"}, 1,
-                    [](ContentSink& sink) { sink.Put("bitmaps.dat/bitmaps/bullets/plane.3ds", EncodeContentModel(BuildSplatPlane())); }});
+    jobs.push_back({"splat plane", {"bitmaps.dat/bitmaps/bullets/plane.3ds"}, 1, [](ContentSink& sink) {
+                        sink.Put("bitmaps.dat/bitmaps/bullets/plane.3ds", EncodeContentModel(BuildSplatPlane()));
+                    }});
 
     for (const char* name : MENU_ICONS) {
         std::string path = std::string("menu.dat/3dicons/") + name + ".3ds";
         std::string n = name;
-        jobs.push_back({"icon " + path, {path}, 1, [n, path](ContentSink& sink) { sink.Put(path, EncodeContentModel(BuildMenuIcon(n))); }});
+        jobs.push_back({"icon " + path, {path}, 1, [n, path](ContentSink& sink) {
+                            sink.Put(path, EncodeContentModel(BuildMenuIcon(n)));
+                        }});
     }
     for (int a = 0; a < ARENA_COUNT; ++a) {
         std::string base = std::string("menu.dat/gameicon/") + Arenas()[a].id;
@@ -104,12 +115,15 @@ void AddModelJobs(std::vector<ContentJob>& jobs) {
                             sink.Put(base + ".jpg", EncodeJpeg(ArenaIconTexture(a)));
                         }});
     }
-    jobs.push_back({"package", {"menu.dat/publish/package.3ds"}, 1,
-                    [](ContentSink& sink) { sink.Put("menu.dat/publish/package.3ds", EncodeContentModel(BuildPackage())); }});
-    jobs.push_back({"logo brenwick", {"menufx.dat/brenlogo/brenwick.3ds"}, 1,
-                    [](ContentSink& sink) { sink.Put("menufx.dat/brenlogo/brenwick.3ds", EncodeContentModel(BuildBrenwickLogo())); }});
-    jobs.push_back({"logo ormwood", {"menufx.dat/ormdlogo/3dlogo.3ds"}, 1,
-                    [](ContentSink& sink) { sink.Put("menufx.dat/ormdlogo/3dlogo.3ds", EncodeContentModel(BuildOrmwoodLogo())); }});
+    jobs.push_back({"package", {"menu.dat/publish/package.3ds"}, 1, [](ContentSink& sink) {
+                        sink.Put("menu.dat/publish/package.3ds", EncodeContentModel(BuildPackage()));
+                    }});
+    jobs.push_back({"logo brenwick", {"menufx.dat/brenlogo/brenwick.3ds"}, 1, [](ContentSink& sink) {
+                        sink.Put("menufx.dat/brenlogo/brenwick.3ds", EncodeContentModel(BuildBrenwickLogo()));
+                    }});
+    jobs.push_back({"logo ormwood", {"menufx.dat/ormdlogo/3dlogo.3ds"}, 1, [](ContentSink& sink) {
+                        sink.Put("menufx.dat/ormdlogo/3dlogo.3ds", EncodeContentModel(BuildOrmwoodLogo()));
+                    }});
 }
 
 }  // namespace content

@@ -106,7 +106,8 @@ Samples Snare(Random& rng) {
         float t = static_cast<float>(i) / SAMPLE_RATE;
         phase += 185.0f / SAMPLE_RATE;
         s[i] = (band.Process(rng.Signed()) * 1.2f * Envelope(t, 0.001f, 0.09f) +
-                std::sin(2 * PI * phase) * 0.5f * Envelope(t, 0.001f, 0.04f)) * 0.8f;
+                std::sin(2 * PI * phase) * 0.5f * Envelope(t, 0.001f, 0.04f)) *
+               0.8f;
     }
     return s;
 }
@@ -178,7 +179,8 @@ Samples Compose(const TrackPlan& plan, uint64_t seed) {
         // Pads: the triad, held for the bar.
         for (int k = 0; k < 3; ++k) {
             int note = ScaleNote(scale, plan.root + 12, chord + 2 * k);
-            MixInto(pads, Pad(MidiToHz(static_cast<float>(note)), barLength, outro ? 0.7f : 1.0f), SampleCount(barStart), 0.5f);
+            MixInto(pads, Pad(MidiToHz(static_cast<float>(note)), barLength, outro ? 0.7f : 1.0f),
+                    SampleCount(barStart), 0.5f);
         }
         if (intro && plan.style != Style::Ambient) continue;
 
@@ -194,9 +196,19 @@ Samples Compose(const TrackPlan& plan, uint64_t seed) {
                     play = (step % 3 != 2) || step == 7;
                     if (step == 3 || step == 6) note += 12;
                     break;
-                case Style::March: play = step % 2 == 0; if (step == 4) note = ScaleNote(scale, plan.root, chord + 4); break;
-                case Style::Electro: play = true; if (step % 2) note += 12; length = beat * 0.3f; break;
-                case Style::Ambient: play = step == 0; length = barLength * 0.9f; break;
+                case Style::March:
+                    play = step % 2 == 0;
+                    if (step == 4) note = ScaleNote(scale, plan.root, chord + 4);
+                    break;
+                case Style::Electro:
+                    play = true;
+                    if (step % 2) note += 12;
+                    length = beat * 0.3f;
+                    break;
+                case Style::Ambient:
+                    play = step == 0;
+                    length = barLength * 0.9f;
+                    break;
             }
             if (play) MixInto(bass, Bass(MidiToHz(static_cast<float>(note)), length, 0.9f), SampleCount(at), 0.7f);
         }
@@ -206,7 +218,8 @@ Samples Compose(const TrackPlan& plan, uint64_t seed) {
             int steps = plan.style == Style::Electro ? 16 : 8;
             for (int step = 0; step < steps; ++step) {
                 int note = ScaleNote(scale, plan.root + 24, chord + 2 * (step % 4 == 3 ? 1 : step % 4));
-                MixInto(melody, Pluck(MidiToHz(static_cast<float>(note)), 0.8f), SampleCount(barStart + step * barLength / steps), 0.5f);
+                MixInto(melody, Pluck(MidiToHz(static_cast<float>(note)), 0.8f),
+                        SampleCount(barStart + step * barLength / steps), 0.5f);
             }
         }
 
@@ -218,7 +231,9 @@ Samples Compose(const TrackPlan& plan, uint64_t seed) {
             for (const Note& n : phrase) {
                 if (n.at < half * 4 || n.at >= half * 4 + 4) continue;
                 int note = ScaleNote(scale, plan.root + 12, n.degree + transpose);
-                MixInto(melody, Lead(MidiToHz(static_cast<float>(note)), n.length * beat * 0.9f, 0.9f, plan.style == Style::Ambient),
+                MixInto(melody,
+                        Lead(MidiToHz(static_cast<float>(note)), n.length * beat * 0.9f, 0.9f,
+                             plan.style == Style::Ambient),
                         SampleCount(barStart + (n.at - half * 4) * beat), 0.6f);
             }
         }
@@ -229,10 +244,28 @@ Samples Compose(const TrackPlan& plan, uint64_t seed) {
             float at = barStart + step * beat * 0.25f;
             bool kickHit = false, snareHit = false, hatHit = false, open = false;
             switch (plan.style) {
-                case Style::Drive: kickHit = step == 0 || step == 8 || step == 10; snareHit = step == 4 || step == 12; hatHit = step % 2 == 0; break;
-                case Style::Funk: kickHit = step == 0 || step == 6 || step == 10; snareHit = step == 4 || step == 12 || step == 15; hatHit = true; open = step == 14; break;
-                case Style::March: kickHit = step % 8 == 0; snareHit = step % 4 == 2 || step == 13 || step == 15; hatHit = false; break;
-                case Style::Electro: kickHit = step % 4 == 0; snareHit = step == 4 || step == 12; hatHit = step % 4 == 2; open = hatHit; break;
+                case Style::Drive:
+                    kickHit = step == 0 || step == 8 || step == 10;
+                    snareHit = step == 4 || step == 12;
+                    hatHit = step % 2 == 0;
+                    break;
+                case Style::Funk:
+                    kickHit = step == 0 || step == 6 || step == 10;
+                    snareHit = step == 4 || step == 12 || step == 15;
+                    hatHit = true;
+                    open = step == 14;
+                    break;
+                case Style::March:
+                    kickHit = step % 8 == 0;
+                    snareHit = step % 4 == 2 || step == 13 || step == 15;
+                    hatHit = false;
+                    break;
+                case Style::Electro:
+                    kickHit = step % 4 == 0;
+                    snareHit = step == 4 || step == 12;
+                    hatHit = step % 4 == 2;
+                    open = hatHit;
+                    break;
                 case Style::Ambient: break;
             }
             if (kickHit) MixInto(drums, kick, SampleCount(at), 0.9f);
@@ -258,10 +291,10 @@ Samples Compose(const TrackPlan& plan, uint64_t seed) {
 
 void AddMusicJobs(std::vector<ContentJob>& jobs) {
     static const TrackPlan plans[13] = {
-        {Style::Electro, 124, 40, true},  {Style::Ambient, 84, 38, true},   {Style::Drive, 140, 40, true},
-        {Style::Funk, 108, 43, true},     {Style::March, 116, 41, false},   {Style::Drive, 150, 38, true},
-        {Style::Electro, 128, 45, true},  {Style::Funk, 112, 36, true},     {Style::Ambient, 76, 43, false},
-        {Style::March, 120, 40, true},    {Style::Drive, 136, 42, true},    {Style::Electro, 132, 39, false},
+        {Style::Electro, 124, 40, true}, {Style::Ambient, 84, 38, true}, {Style::Drive, 140, 40, true},
+        {Style::Funk, 108, 43, true},    {Style::March, 116, 41, false}, {Style::Drive, 150, 38, true},
+        {Style::Electro, 128, 45, true}, {Style::Funk, 112, 36, true},   {Style::Ambient, 76, 43, false},
+        {Style::March, 120, 40, true},   {Style::Drive, 136, 42, true},  {Style::Electro, 132, 39, false},
         {Style::Ambient, 90, 41, true},
     };
     for (int i = 0; i < 13; ++i) {

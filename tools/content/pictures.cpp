@@ -69,8 +69,8 @@ Picture PatternBackground(int index) {
     for (int i = 0; i < splats; ++i) {
         Colour paint = PAINTS[Hash(seed, i) % 6];
         paint.a = 0.55f + 0.35f * HashUnit(seed, i, 11);
-        DrawSplat(p, 40 + 560 * HashUnit(seed, i, 12), 40 + 400 * HashUnit(seed, i, 13), 20 + 50 * HashUnit(seed, i, 14),
-                  paint, seed * 7 + i);
+        DrawSplat(p, 40 + 560 * HashUnit(seed, i, 12), 40 + 400 * HashUnit(seed, i, 13),
+                  20 + 50 * HashUnit(seed, i, 14), paint, seed * 7 + i);
     }
     return p;
 }
@@ -111,27 +111,35 @@ Picture MenuBackground(int index) {
         case 0: {  // a range target, hit
             VerticalGradient(p, Colour(0.1f, 0.1f, 0.12f), Colour(0.03f, 0.03f, 0.04f));
             for (int ring = 9; ring >= 1; --ring)
-                p.FillCircle(320, 240, ring * 24.0f, ring % 2 ? Colour(0.3f, 0.28f, 0.24f) : Colour(0.1f, 0.09f, 0.08f));
+                p.FillCircle(320, 240, ring * 24.0f,
+                             ring % 2 ? Colour(0.3f, 0.28f, 0.24f) : Colour(0.1f, 0.09f, 0.08f));
             p.FillCircle(320, 240, 14, Colour(0.55f, 0.12f, 0.1f));
             Splats(p, seed, 5, 10, 26, 0.85f);
             break;
         }
-        case 1: Tiled(p, PlankTexture(seed, Colour(0.42f, 0.3f, 0.18f), 6), 1.2f, 0.5f); Splats(p, seed, 4, 25, 60, 0.8f); break;
+        case 1:
+            Tiled(p, PlankTexture(seed, Colour(0.42f, 0.3f, 0.18f), 6), 1.2f, 0.5f);
+            Splats(p, seed, 4, 25, 60, 0.8f);
+            break;
         case 2:  // a camouflage net
-            Tiled(p, CamouflageTexture(seed, Colour(0.16f, 0.2f, 0.1f), Colour(0.1f, 0.12f, 0.06f), Colour(0.24f, 0.22f, 0.14f), 256),
+            Tiled(p,
+                  CamouflageTexture(seed, Colour(0.16f, 0.2f, 0.1f), Colour(0.1f, 0.12f, 0.06f),
+                                    Colour(0.24f, 0.22f, 0.14f), 256),
                   1.5f, 0.8f);
             for (int y = 0; y < 480; ++y)
                 for (int x = 0; x < 640; ++x)
                     if ((x + y) % 24 < 2 || (x - y + 960) % 24 < 2) p.Set(x, y, p.Get(x, y) * 0.4f);
             Splats(p, seed, 3, 20, 45, 0.75f);
             break;
-        case 3: Tiled(p, BrickTexture(seed, Colour(0.5f, 0.25f, 0.18f), Colour(0.45f, 0.43f, 0.4f), 16), 1.0f, 0.42f);
+        case 3:
+            Tiled(p, BrickTexture(seed, Colour(0.5f, 0.25f, 0.18f), Colour(0.45f, 0.43f, 0.4f), 16), 1.0f, 0.42f);
             Splats(p, seed, 6, 18, 50, 0.85f);
             break;
         case 4: {  // a forest edge at dusk
             VerticalGradient(p, Colour(0.08f, 0.1f, 0.2f), Colour(0.2f, 0.12f, 0.1f));
             for (int t = 0; t < 26; ++t) {
-                float x = 640 * HashUnit(seed, t, 1), h = 160 + 200 * HashUnit(seed, t, 2), w = 30 + 40 * HashUnit(seed, t, 3);
+                float x = 640 * HashUnit(seed, t, 1), h = 160 + 200 * HashUnit(seed, t, 2),
+                      w = 30 + 40 * HashUnit(seed, t, 3);
                 Colour c = Colour(0.02f, 0.04f, 0.03f) * (0.6f + 0.8f * HashUnit(seed, t, 4));
                 for (int k = 0; k < 5; ++k) {
                     float y0 = 480 - h + k * h / 6, half = w * (0.4f + 0.15f * k);
@@ -143,7 +151,8 @@ Picture MenuBackground(int index) {
             Splats(p, seed, 3, 12, 28, 0.7f);
             break;
         }
-        case 5: Tiled(p, ConcreteTexture(seed, Colour(0.45f, 0.46f, 0.42f), true), 1.0f, 0.45f);
+        case 5:
+            Tiled(p, ConcreteTexture(seed, Colour(0.45f, 0.46f, 0.42f), true), 1.0f, 0.45f);
             for (int y = 380; y < 420; ++y)  // hazard stripes along the foot of the wall
                 for (int x = 0; x < 640; ++x)
                     p.Set(x, y, ((x + y) / 24) % 2 ? Colour(0.45f, 0.36f, 0.05f) : Colour(0.05f, 0.05f, 0.05f));
@@ -160,7 +169,8 @@ Picture MenuBackground(int index) {
             Vignette(p, 0.8f);
             break;
         }
-        case 7: Tiled(p, MetalTexture(seed, Colour(0.4f, 0.42f, 0.45f)), 1.0f, 0.45f);
+        case 7:
+            Tiled(p, MetalTexture(seed, Colour(0.4f, 0.42f, 0.45f)), 1.0f, 0.45f);
             for (int y = 0; y < 480; ++y)
                 for (int x = 0; x < 640; ++x) {
                     float fu = std::fmod(x / 160.0f, 1.0f), fv = std::fmod(y / 120.0f, 1.0f);
@@ -173,12 +183,14 @@ Picture MenuBackground(int index) {
             VerticalGradient(p, Colour(0.05f, 0.04f, 0.14f), Colour(0.22f, 0.1f, 0.1f));
             for (int k = 0; k < 14; ++k) {
                 float x0 = k * 48.0f - 10, w = 40 + 30 * HashUnit(seed, k, 1), top = 140 + 200 * HashUnit(seed, k, 2);
-                p.FillRect(static_cast<int>(x0), static_cast<int>(top), static_cast<int>(x0 + w), 480, Colour(0.03f, 0.03f, 0.05f));
+                p.FillRect(static_cast<int>(x0), static_cast<int>(top), static_cast<int>(x0 + w), 480,
+                           Colour(0.03f, 0.03f, 0.05f));
                 for (float wy = top + 10; wy < 470; wy += 18)
                     for (float wx = x0 + 6; wx < x0 + w - 8; wx += 12)
-                        if (HashUnit(static_cast<uint32_t>(wx), static_cast<uint32_t>(wy), seed) > 0.7f)
-                            p.FillRect(static_cast<int>(wx), static_cast<int>(wy), static_cast<int>(wx + 5), static_cast<int>(wy + 8),
-                                       Colour(0.6f, 0.48f, 0.22f));
+                        if (HashUnit(static_cast<uint32_t>(static_cast<int32_t>(wx)), static_cast<uint32_t>(wy), seed) >
+                            0.7f)
+                            p.FillRect(static_cast<int>(wx), static_cast<int>(wy), static_cast<int>(wx + 5),
+                                       static_cast<int>(wy + 8), Colour(0.6f, 0.48f, 0.22f));
             }
             Splats(p, seed, 3, 15, 35, 0.7f);
             break;
@@ -187,7 +199,8 @@ Picture MenuBackground(int index) {
             VerticalGradient(p, Colour(0.04f, 0.04f, 0.06f), Colour(0.08f, 0.07f, 0.1f));
             for (int i = 0; i < 22; ++i) {
                 Colour c = PAINTS[Hash(seed, i) % 6] * 0.85f;
-                float x = 640 * HashUnit(seed, i, 1), len = 80 + 300 * HashUnit(seed, i, 2), w = 6 + 14 * HashUnit(seed, i, 3);
+                float x = 640 * HashUnit(seed, i, 1), len = 80 + 300 * HashUnit(seed, i, 2),
+                      w = 6 + 14 * HashUnit(seed, i, 3);
                 p.DrawLine(x, 0, x, len, w, c);
                 p.FillCircle(x, len, w * 0.8f, c);
             }
@@ -200,7 +213,8 @@ Picture MenuBackground(int index) {
             for (int y = 260; y < 480; ++y) {
                 float depth = 260.0f / std::max(1.0f, static_cast<float>(y - 250));
                 for (int x = 0; x < 640; ++x)
-                    p.Set(x, y, grass.Sample((x - 320) * depth / 300.0f, depth * 2) * (0.35f + 0.3f * (y - 260) / 220.0f));
+                    p.Set(x, y,
+                          grass.Sample((x - 320) * depth / 300.0f, depth * 2) * (0.35f + 0.3f * (y - 260) / 220.0f));
             }
             Splats(p, seed, 3, 15, 40, 0.75f);
             break;
@@ -210,14 +224,18 @@ Picture MenuBackground(int index) {
             Colour c = PAINTS[seed % 6];
             for (int k = 0; k < 28; ++k) {
                 float a = 6.2831853f * k / 28 + HashUnit(seed, k) * 0.2f, len = 120 + 200 * HashUnit(seed, k, 2);
-                p.DrawLine(320, 240, 320 + std::cos(a) * len, 240 + std::sin(a) * len, 6 + 8 * HashUnit(seed, k, 3), c * 0.8f);
+                p.DrawLine(320, 240, 320 + std::cos(a) * len, 240 + std::sin(a) * len, 6 + 8 * HashUnit(seed, k, 3),
+                           c * 0.8f);
                 p.FillCircle(320 + std::cos(a) * len, 240 + std::sin(a) * len, 8, c * 0.8f);
             }
             DrawSplat(p, 320, 240, 70, c, seed);
             Vignette(p, 0.6f);
             break;
         }
-        case 12: Tiled(p, StoneWallTexture(seed, Colour(0.45f, 0.44f, 0.4f)), 1.0f, 0.42f); Splats(p, seed, 5, 18, 45, 0.8f); break;
+        case 12:
+            Tiled(p, StoneWallTexture(seed, Colour(0.45f, 0.44f, 0.4f)), 1.0f, 0.42f);
+            Splats(p, seed, 5, 18, 45, 0.8f);
+            break;
         case 13: {  // a chain-link fence against the night
             VerticalGradient(p, Colour(0.08f, 0.1f, 0.18f), Colour(0.03f, 0.03f, 0.05f));
             Splats(p, seed, 4, 30, 60, 0.55f);
@@ -229,8 +247,10 @@ Picture MenuBackground(int index) {
             break;
         }
         default: {  // a camouflage jersey with its team stripe
-            Tiled(p, CamouflageTexture(seed, Colour(0.2f, 0.22f, 0.16f), Colour(0.12f, 0.13f, 0.1f), Colour(0.3f, 0.27f, 0.2f), 256), 1.0f,
-                  0.7f);
+            Tiled(p,
+                  CamouflageTexture(seed, Colour(0.2f, 0.22f, 0.16f), Colour(0.12f, 0.13f, 0.1f),
+                                    Colour(0.3f, 0.27f, 0.2f), 256),
+                  1.0f, 0.7f);
             p.FillRect(0, 300, 640, 340, Colour(0.5f, 0.08f, 0.06f));
             p.FillRect(0, 340, 640, 350, Colour(0.6f, 0.6f, 0.6f));
             Splats(p, seed, 4, 15, 40, 0.8f);
@@ -397,9 +417,10 @@ struct BoxCanvas {
     Picture p{128, 256, {0, 0, 0, 0}};
     float X(float bx) const { return bx * 128.0f / 101.0f; }
     float Y(float by) const { return by * 256.0f / 169.0f; }
-    void Panel(float x0, float y0, float x1, float y1, float corner, const Colour& fill, const Colour& border, float width) {
-        DrawPanel(p, static_cast<int>(X(x0)), static_cast<int>(Y(y0)), static_cast<int>(X(x1)), static_cast<int>(Y(y1)), corner,
-                  fill, border, width);
+    void Panel(float x0, float y0, float x1, float y1, float corner, const Colour& fill, const Colour& border,
+               float width) {
+        DrawPanel(p, static_cast<int>(X(x0)), static_cast<int>(Y(y0)), static_cast<int>(X(x1)), static_cast<int>(Y(y1)),
+                  corner, fill, border, width);
     }
     std::string Tga() const { return EncodeTga(p); }
 };
@@ -421,7 +442,8 @@ std::string FlagIcon(bool red) {
     float x0 = red ? 36 : 66;
     Colour cloth = red ? RED : BLUE;
     c.p.DrawLine(c.X(x0 + 3), c.Y(78), c.X(x0 + 3), c.Y(112), 3, Colour(0.85f, 0.85f, 0.85f));
-    c.p.FillPolygon({c.X(x0 + 4), c.Y(79), c.X(x0 + 26), c.Y(84), c.X(x0 + 22), c.Y(91), c.X(x0 + 26), c.Y(98), c.X(x0 + 4), c.Y(95)},
+    c.p.FillPolygon({c.X(x0 + 4), c.Y(79), c.X(x0 + 26), c.Y(84), c.X(x0 + 22), c.Y(91), c.X(x0 + 26), c.Y(98),
+                     c.X(x0 + 4), c.Y(95)},
                     cloth);
     return c.Tga();
 }
@@ -466,7 +488,7 @@ std::string GunPicture(int gun, bool warn) {
     if (gun == 0) {
         poly({64, 146, 86, 146, 86, 152, 64, 152}, body);  // pump handle
     } else {
-        poly({2, 141, 14, 141, 14, 149, 2, 149}, dark);    // CO2 bottle stock
+        poly({2, 141, 14, 141, 14, 149, 2, 149}, dark);  // CO2 bottle stock
     }
     float hop = gun == 2 ? 34 : 28;
     poly({24, 136, 24 + hop, 136, 20 + hop, 122, 28, 122}, Colour(body.r * 0.9f, body.g, body.b * 1.05f, 0.95f));
@@ -485,7 +507,8 @@ std::string Crosshair() {
         p.DrawLine(40, 32, 58, 32, w, c);
         for (int k = 0; k < 48; ++k) {
             float a0 = k / 48.0f * 2 * PI, a1 = (k + 1) / 48.0f * 2 * PI;
-            p.DrawLine(32 + 18 * std::cos(a0), 32 + 18 * std::sin(a0), 32 + 18 * std::cos(a1), 32 + 18 * std::sin(a1), w * 0.7f, c);
+            p.DrawLine(32 + 18 * std::cos(a0), 32 + 18 * std::sin(a0), 32 + 18 * std::cos(a1), 32 + 18 * std::sin(a1),
+                       w * 0.7f, c);
         }
     }
     p.FillCircle(32, 32, 1.5f, line);
@@ -505,17 +528,22 @@ std::string SplatTexture(const Colour& paint, uint32_t seed) {
 }  // namespace
 
 void AddPictureJobs(std::vector<ContentJob>& jobs) {
-    const char* backgrounds[] = {"men1", "men2", "men3", "men4", "men5", "men6", "img03", "img04", "img05",
+    const char* backgrounds[] = {"men1",  "men2",  "men3",  "men4",  "men5",  "men6",  "img03", "img04", "img05",
                                  "img06", "img10", "img12", "img14", "img15", "img16", "img01", "img11"};
     for (int i = 0; i < 17; ++i)
         Add(jobs, std::string("menu.dat/") + backgrounds[i] + ".jpg", 4, [i] { return EncodeJpeg(MenuBackground(i)); });
     Add(jobs, "menu.dat/splashe.jpg", 2, [] { return EncodeJpeg(Splash()); });
     Add(jobs, "menu.dat/splasha.jpg", 2, [] { return EncodeJpeg(SplashMask()); });
-    Add(jobs, "menu.dat/brenlogo/logodown.jpg", 1, [] { return EncodeJpeg(LogoPlate("Brenwick", Colour(1.0f, 0.6f, 0.2f), true)); });
-    Add(jobs, "menufx.dat/brenlogo/logodown.jpg", 1, [] { return EncodeJpeg(LogoPlate("Brenwick", Colour(1.0f, 0.6f, 0.2f), true)); });
-    Add(jobs, "menufx.dat/ormdlogo/logodown.jpg", 1, [] { return EncodeJpeg(LogoPlate("Ormwood", Colour(0.3f, 0.9f, 0.85f), false)); });
-    Add(jobs, "menufx.dat/brenlogo/ormwood.bmp", 1, [] { return EncodeBmp(PlatePicture(61, Colour(0.45f, 0.38f, 0.3f))); });
-    Add(jobs, "menufx.dat/ormdlogo/ormwood.bmp", 1, [] { return EncodeBmp(PlatePicture(62, Colour(0.3f, 0.4f, 0.45f))); });
+    Add(jobs, "menu.dat/brenlogo/logodown.jpg", 1,
+        [] { return EncodeJpeg(LogoPlate("Brenwick", Colour(1.0f, 0.6f, 0.2f), true)); });
+    Add(jobs, "menufx.dat/brenlogo/logodown.jpg", 1,
+        [] { return EncodeJpeg(LogoPlate("Brenwick", Colour(1.0f, 0.6f, 0.2f), true)); });
+    Add(jobs, "menufx.dat/ormdlogo/logodown.jpg", 1,
+        [] { return EncodeJpeg(LogoPlate("Ormwood", Colour(0.3f, 0.9f, 0.85f), false)); });
+    Add(jobs, "menufx.dat/brenlogo/ormwood.bmp", 1,
+        [] { return EncodeBmp(PlatePicture(61, Colour(0.45f, 0.38f, 0.3f))); });
+    Add(jobs, "menufx.dat/ormdlogo/ormwood.bmp", 1,
+        [] { return EncodeBmp(PlatePicture(62, Colour(0.3f, 0.4f, 0.45f))); });
     Add(jobs, "menufx.dat/brenlogo/shadow.tga", 1, [] { return EncodeTga(Shadow()); });
     Add(jobs, "menufx.dat/ormdlogo/shadow.tga", 1, [] { return EncodeTga(Shadow()); });
     Add(jobs, "menu.dat/menu/mrlogo3.tga", 1, [] { return EncodeTga(TitleMark()); });

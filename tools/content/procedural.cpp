@@ -27,7 +27,9 @@ float TileNoise(float x, float y, int period, uint32_t seed) {
     float fx = std::floor(x), fy = std::floor(y);
     int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
     float tx = Smooth(x - fx), ty = Smooth(y - fy);
-    auto v = [&](int i, int j) { return HashUnit(static_cast<uint32_t>(Wrap(i, period)), static_cast<uint32_t>(Wrap(j, period)), seed); };
+    auto v = [&](int i, int j) {
+        return HashUnit(static_cast<uint32_t>(Wrap(i, period)), static_cast<uint32_t>(Wrap(j, period)), seed);
+    };
     float a = v(ix, iy), b = v(ix + 1, iy), c = v(ix, iy + 1), d = v(ix + 1, iy + 1);
     return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
 }
@@ -178,7 +180,8 @@ Picture BrickTexture(uint32_t seed, const Colour& brick, const Colour& mortar, i
         float fu = shifted - col;
         float n = Fbm(u * 16, v * 16, 16, 4, seed);
         if (fv < 0.08f || fu < 0.04f) return Shade(mortar, 0.8f + 0.3f * n);
-        float tint = HashUnit(static_cast<uint32_t>(col % (rows / 2 > 0 ? rows / 2 : 1)), static_cast<uint32_t>(row), seed);
+        float tint =
+            HashUnit(static_cast<uint32_t>(col % (rows / 2 > 0 ? rows / 2 : 1)), static_cast<uint32_t>(row), seed);
         return Shade(brick, 0.75f + 0.25f * tint + 0.2f * n);
     });
 }
@@ -267,7 +270,8 @@ Picture FacadeTexture(uint32_t seed, const Colour& wall) {
                     float t = static_cast<float>(y - y0) / (y1 - y0);
                     Colour glass = lit ? Mix(Colour(0.9f, 0.8f, 0.5f), Colour(0.7f, 0.55f, 0.3f), t)
                                        : Mix(Colour(0.25f, 0.3f, 0.38f), Colour(0.1f, 0.12f, 0.16f), t);
-                    if (std::abs(x - (x0 + x1) / 2) < 3 || std::abs(y - (y0 + y1) / 2) < 3) glass = Colour(0.3f, 0.28f, 0.25f);
+                    if (std::abs(x - (x0 + x1) / 2) < 3 || std::abs(y - (y0 + y1) / 2) < 3)
+                        glass = Colour(0.3f, 0.28f, 0.25f);
                     p.Set(x, y, glass);
                 }
         }

@@ -50,7 +50,9 @@ FlagBuild BuildFlag() {
                 TexCoord t;
                 t.u = 0.1f + 0.9f * i / CLOTH_COLUMNS;
                 t.v = static_cast<float>(j) / CLOTH_ROWS;
-                b.Vertex(V(1.0f + CLOTH_WIDTH * i / CLOTH_COLUMNS, POLE_HEIGHT - 1 - CLOTH_HEIGHT * j / CLOTH_ROWS, side ? 0.05f : -0.05f), t);
+                b.Vertex(V(1.0f + CLOTH_WIDTH * i / CLOTH_COLUMNS, POLE_HEIGHT - 1 - CLOTH_HEIGHT * j / CLOTH_ROWS,
+                           side ? 0.05f : -0.05f),
+                         t);
             }
         auto at = [&](int i, int j) { return base + j * (CLOTH_COLUMNS + 1) + i; };
         for (int j = 0; j < CLOTH_ROWS; ++j)
@@ -108,7 +110,8 @@ ContentModel BuildSplatPlane() {
     // it on the surface the pellet struck.
     ContentModel m = OneMesh("splat", "splat", "");
     MeshBuilder b(m.meshes[0]);
-    b.FaceUv({V(-100, 0, -100), V(100, 0, -100), V(100, 0, 100), V(-100, 0, 100)}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, V(0, 1, 0), 0);
+    b.FaceUv({V(-100, 0, -100), V(100, 0, -100), V(100, 0, 100), V(-100, 0, 100)}, {{0, 0}, {1, 0}, {1, 1}, {0, 1}},
+             V(0, 1, 0), 0);
     return m;
 }
 
@@ -148,13 +151,14 @@ ContentModel BuildMenuIcon(const std::string& name) {
         std::vector<float> arrow = {-26 * s, -8, 4 * s, -8, 4 * s, -20, 28 * s, 0, 4 * s, 20, 4 * s, 8, -26 * s, 8};
         b.Extrude(arrow, -d, d, 0);
     } else if (name == "plus") {
-        b.Extrude({-8, -24, 8, -24, 8, -8, 24, -8, 24, 8, 8, 8, 8, 24, -8, 24, -8, 8, -24, 8, -24, -8, -8, -8}, -d, d, 0);
+        b.Extrude({-8, -24, 8, -24, 8, -8, 24, -8, 24, 8, 8, 8, 8, 24, -8, 24, -8, 8, -24, 8, -24, -8, -8, -8}, -d, d,
+                  0);
     } else if (name == "minus") {
         b.Extrude({-24, -8, 24, -8, 24, 8, -24, 8}, -d, d, 0);
     } else if (name == "x") {
         float w = 7;
-        b.Extrude({-24 + w, -24, 0, -w, 24 - w, -24, 24, -24 + w, w, 0, 24, 24 - w, 24 - w, 24, 0, w, -24 + w, 24, -24, 24 - w,
-                   -w, 0, -24, -24 + w},
+        b.Extrude({-24 + w, -24, 0, -w, 24 - w,  -24, 24,  -24 + w, w,  0, 24,  24 - w,
+                   24 - w,  24,  0, w,  -24 + w, 24,  -24, 24 - w,  -w, 0, -24, -24 + w},
                   -d, d, 0);
     } else if (name == "config") {
         b.Extrude(Gear(10, 28, 21), -d, d, 0);
@@ -197,7 +201,7 @@ ContentModel BuildArenaIcon(int arena) {
     MeshBuilder b(mesh);
     // Ground slab and features, about 64 units across; every part maps onto its band.
     size_t from = mesh.positions.size();
-    auto band = [&](const float (&range)[2]) {
+    auto band = [&](const float(&range)[2]) {
         for (size_t i = from; i < mesh.positions.size(); ++i) {
             mesh.uvs[i].u = (mesh.positions[i].x + 32) / 64;
             mesh.uvs[i].v = range[0] + (range[1] - range[0]) * std::clamp((mesh.positions[i].z + 32) / 64, 0.0f, 1.0f);
@@ -253,7 +257,8 @@ ContentModel BuildPackage() {
     ContentModel m = OneMesh("package", "box", "box.jpg");
     MeshBuilder b(m.meshes[0]);
     float w = 12, h = 16, d = 3;
-    b.FaceUv({V(-w, -h, -d), V(w, -h, -d), V(w, h, -d), V(-w, h, -d)}, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, V(0, 0, -1), 0);
+    b.FaceUv({V(-w, -h, -d), V(w, -h, -d), V(w, h, -d), V(-w, h, -d)}, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}, V(0, 0, -1),
+             0);
     TexCoord dark;
     dark.u = 0.03f;
     dark.v = 0.97f;

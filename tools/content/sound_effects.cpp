@@ -179,7 +179,10 @@ void AddSoundJobs(std::vector<ContentJob>& jobs) {
     for (const EffectSpec& e : effects) {
         std::string path = folder + e.name + ".WAV";
         auto make = e.make;
-        jobs.push_back({std::string("sound ") + e.name, {path}, std::string(e.name) == "ENV" ? 8 : 1, [path, make](ContentSink& sink) {
+        jobs.push_back({std::string("sound ") + e.name,
+                        {path},
+                        std::string(e.name) == "ENV" ? 8 : 1,
+                        [path, make](ContentSink& sink) {
                             Random rng(SeedOf(path));
                             sink.Put(path, EncodeWav(make(rng), SAMPLE_RATE));
                         }});

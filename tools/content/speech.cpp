@@ -30,11 +30,17 @@ std::string RunSpeechEngine(const std::string& text, const SpeechVoice& voice) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
     std::vector<std::string> args = {"espeak-ng",
-                                     "-v", voice.voice,
-                                     "-s", std::to_string(voice.wordsPerMinute),
-                                     "-p", std::to_string(voice.pitch),
-                                     "-a", std::to_string(voice.amplitude),
-                                     "--stdout", "--", text};
+                                     "-v",
+                                     voice.voice,
+                                     "-s",
+                                     std::to_string(voice.wordsPerMinute),
+                                     "-p",
+                                     std::to_string(voice.pitch),
+                                     "-a",
+                                     std::to_string(voice.amplitude),
+                                     "--stdout",
+                                     "--",
+                                     text};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -59,8 +65,7 @@ std::string RunSpeechEngine(const std::string& text, const SpeechVoice& voice) {
     close(pipeFds[0]);
     if (rc != 0) return {};
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
     return out;
 }
@@ -70,7 +75,9 @@ bool ParseEngineWav(const std::string& wav, Samples& out, int& rate) {
     size_t data = wav.find("data");
     if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0 || data == std::string::npos || data + 8 > wav.size())
         return false;
-    auto u16 = [&](size_t at) { return static_cast<unsigned>(static_cast<uint8_t>(wav[at]) | (static_cast<uint8_t>(wav[at + 1]) << 8)); };
+    auto u16 = [&](size_t at) {
+        return static_cast<unsigned>(static_cast<uint8_t>(wav[at]) | (static_cast<uint8_t>(wav[at + 1]) << 8));
+    };
     if (u16(22) != 1 || u16(34) != 16) return false;
     rate = static_cast<int>(u16(24) | (u16(26) << 16));
     out.clear();

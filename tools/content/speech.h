@@ -11,7 +11,7 @@ namespace content {
 struct SpeechVoice {
     std::string voice = "en-us";  // espeak-ng voice name, with an optional "+variant"
     int wordsPerMinute = 150;
-    int pitch = 50;   // 0-99
+    int pitch = 50;  // 0-99
     int amplitude = 120;
 };
 

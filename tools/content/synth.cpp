@@ -61,7 +61,9 @@ float Adsr(float t, float hold, float attack, float decay, float sustain, float 
     if (t > hold) {
         float r = (t - hold) / std::max(release, 1e-4f);
         if (r >= 1) return 0;
-        float atHold = hold < attack ? hold / attack : (hold < attack + decay ? 1.0f - (1.0f - sustain) * (hold - attack) / decay : sustain);
+        float atHold = hold < attack
+                           ? hold / attack
+                           : (hold < attack + decay ? 1.0f - (1.0f - sustain) * (hold - attack) / decay : sustain);
         level = atHold * (1 - r);
     }
     return level;

@@ -16,7 +16,7 @@ class Random {
 public:
     explicit Random(uint64_t seed) : state(seed) {}
     uint64_t Next();
-    float Unit();                      // 0..1
+    float Unit();                              // 0..1
     float Signed() { return Unit() * 2 - 1; }  // -1..1
     float Range(float lo, float hi) { return lo + (hi - lo) * Unit(); }
     int Int(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }

@@ -12,7 +12,6 @@ namespace content {
 
 namespace {
 
-
 using Maker = std::function<Picture(uint32_t)>;
 
 // What each texture name of a level looks like, by arena.
@@ -21,7 +20,9 @@ Maker LevelTexture(const std::string& arena, const std::string& name) {
     if (name == "redbase.jpg") return [red](uint32_t s) { return BaseTexture(s, red); };
     if (name == "bluebase.jpg") return [blue](uint32_t s) { return BaseTexture(s, blue); };
     if (name == "grass.jpg") {
-        Colour g = arena == "irish" ? Colour(0.36f, 0.62f, 0.25f) : arena == "hilltop" ? Colour(0.38f, 0.5f, 0.2f) : Colour(0.33f, 0.45f, 0.2f);
+        Colour g = arena == "irish"     ? Colour(0.36f, 0.62f, 0.25f)
+                   : arena == "hilltop" ? Colour(0.38f, 0.5f, 0.2f)
+                                        : Colour(0.33f, 0.45f, 0.2f);
         return [g](uint32_t s) { return GrassTexture(s, g); };
     }
     if (name == "ground.jpg") return [](uint32_t s) { return DirtTexture(s, Colour(0.22f, 0.2f, 0.14f)); };
@@ -32,8 +33,11 @@ Maker LevelTexture(const std::string& arena, const std::string& name) {
     if (name == "metal.jpg") return [](uint32_t s) { return MetalTexture(s, Colour(0.45f, 0.48f, 0.5f)); };
     if (name == "wood.jpg") return [](uint32_t s) { return PlankTexture(s, Colour(0.55f, 0.4f, 0.25f), 6); };
     if (name == "wall.jpg") {
-        if (arena == "ghetto") return [](uint32_t s) { return BrickTexture(s, Colour(0.5f, 0.28f, 0.2f), Colour(0.5f, 0.48f, 0.45f), 16); };
-        if (arena == "hilltop" || arena == "irish") return [](uint32_t s) { return StoneWallTexture(s, Colour(0.55f, 0.53f, 0.5f)); };
+        if (arena == "ghetto")
+            return
+                [](uint32_t s) { return BrickTexture(s, Colour(0.5f, 0.28f, 0.2f), Colour(0.5f, 0.48f, 0.45f), 16); };
+        if (arena == "hilltop" || arena == "irish")
+            return [](uint32_t s) { return StoneWallTexture(s, Colour(0.55f, 0.53f, 0.5f)); };
         return [](uint32_t s) { return PlankTexture(s, Colour(0.42f, 0.32f, 0.2f), 4); };
     }
     if (name == "bark.jpg") {
@@ -62,7 +66,8 @@ Maker LevelTexture(const std::string& arena, const std::string& name) {
     }
     if (name == "asphalt.jpg") return [](uint32_t s) { return AsphaltTexture(s); };
     if (name == "sidewalk.jpg") return [](uint32_t s) { return SidewalkTexture(s); };
-    if (name == "brick.jpg") return [](uint32_t s) { return BrickTexture(s, Colour(0.58f, 0.3f, 0.22f), Colour(0.55f, 0.53f, 0.5f), 16); };
+    if (name == "brick.jpg")
+        return [](uint32_t s) { return BrickTexture(s, Colour(0.58f, 0.3f, 0.22f), Colour(0.55f, 0.53f, 0.5f), 16); };
     if (name == "facade.jpg") return [](uint32_t s) { return FacadeTexture(s, Colour(0.5f, 0.4f, 0.34f)); };
     if (name == "facade2.jpg") return [](uint32_t s) { return FacadeTexture(s, Colour(0.55f, 0.27f, 0.2f)); };
     return nullptr;
@@ -87,7 +92,9 @@ void AddTextureJobs(std::vector<ContentJob>& jobs) {
             std::string path = LevelTextureFolder(arena) + name;
             Maker make = LevelTexture(id, name);
             if (!make) {
-                jobs.push_back({"texture " + path, {path}, 1, [path](ContentSink& sink) { sink.Fail("no texture design for " + path); }});
+                jobs.push_back({"texture " + path, {path}, 1, [path](ContentSink& sink) {
+                                    sink.Fail("no texture design for " + path);
+                                }});
                 continue;
             }
             uint32_t seed = static_cast<uint32_t>(SeedOf(path));
@@ -98,7 +105,8 @@ void AddTextureJobs(std::vector<ContentJob>& jobs) {
     // Day sky: blue with white clouds, a hazy green horizon below.
     for (int i = 0; i < 2; ++i) {
         AddPicture(jobs, "graphics.dat/skybox/sky" + std::to_string(i + 1) + ".jpg", [i] {
-            return SkyUpper(11, i, 2, Colour(0.22f, 0.42f, 0.78f), Colour(0.75f, 0.85f, 0.95f), 0.45f, Colour(0.97f, 0.97f, 1.0f));
+            return SkyUpper(11, i, 2, Colour(0.22f, 0.42f, 0.78f), Colour(0.75f, 0.85f, 0.95f), 0.45f,
+                            Colour(0.97f, 0.97f, 1.0f));
         });
         AddPicture(jobs, "graphics.dat/skybox/sky" + std::to_string(i + 3) + ".jpg",
                    [i] { return SkyLower(12, i, 2, Colour(0.75f, 0.82f, 0.85f), Colour(0.3f, 0.38f, 0.25f), true); });
@@ -107,7 +115,8 @@ void AddTextureJobs(std::vector<ContentJob>& jobs) {
     // Gloomy sky: low grey cloud all round.
     for (int i = 0; i < 2; ++i) {
         AddPicture(jobs, "graphics.dat/skybox/gloomy/sky" + std::to_string(i + 1) + ".jpg", [i] {
-            return SkyUpper(21, i, 2, Colour(0.18f, 0.2f, 0.22f), Colour(0.38f, 0.4f, 0.4f), 0.85f, Colour(0.3f, 0.31f, 0.32f));
+            return SkyUpper(21, i, 2, Colour(0.18f, 0.2f, 0.22f), Colour(0.38f, 0.4f, 0.4f), 0.85f,
+                            Colour(0.3f, 0.31f, 0.32f));
         });
         AddPicture(jobs, "graphics.dat/skybox/gloomy/sky" + std::to_string(i + 3) + ".jpg",
                    [i] { return SkyLower(22, i, 2, Colour(0.35f, 0.37f, 0.36f), Colour(0.1f, 0.12f, 0.09f), true); });
@@ -116,16 +125,20 @@ void AddTextureJobs(std::vector<ContentJob>& jobs) {
     // stands on their bottom rows; the lower ones show the dark ground under it.
     for (int i = 0; i < 2; ++i) {
         AddPicture(jobs, "graphics.dat/skybox/ghetto/skyb" + std::to_string(i + 1) + ".jpg", [i] {
-            return SkyUpper(31, i, 2, Colour(0.12f, 0.1f, 0.3f), Colour(0.95f, 0.55f, 0.3f), 0.3f, Colour(0.6f, 0.35f, 0.4f), true);
+            return SkyUpper(31, i, 2, Colour(0.12f, 0.1f, 0.3f), Colour(0.95f, 0.55f, 0.3f), 0.3f,
+                            Colour(0.6f, 0.35f, 0.4f), true);
         });
         AddPicture(jobs, "graphics.dat/skybox/ghetto/skyb" + std::to_string(i + 3) + ".jpg",
                    [i] { return SkyLower(32, i, 2, Colour(0.2f, 0.13f, 0.14f), Colour(0.08f, 0.07f, 0.08f), false); });
     }
 
     // Chrome reflections of the icons and the two logo scenes.
-    AddPicture(jobs, "menu.dat/3dicons/env.jpg", [] { return ChromeMap(41, Colour(0.35f, 0.55f, 0.95f), Colour(0.25f, 0.18f, 0.1f)); });
-    AddPicture(jobs, "menufx.dat/brenlogo/chrome.jpg", [] { return ChromeMap(42, Colour(0.9f, 0.55f, 0.25f), Colour(0.15f, 0.1f, 0.2f)); });
-    AddPicture(jobs, "menufx.dat/ormdlogo/chrome.jpg", [] { return ChromeMap(43, Colour(0.3f, 0.85f, 0.8f), Colour(0.1f, 0.15f, 0.25f)); });
+    AddPicture(jobs, "menu.dat/3dicons/env.jpg",
+               [] { return ChromeMap(41, Colour(0.35f, 0.55f, 0.95f), Colour(0.25f, 0.18f, 0.1f)); });
+    AddPicture(jobs, "menufx.dat/brenlogo/chrome.jpg",
+               [] { return ChromeMap(42, Colour(0.9f, 0.55f, 0.25f), Colour(0.15f, 0.1f, 0.2f)); });
+    AddPicture(jobs, "menufx.dat/ormdlogo/chrome.jpg",
+               [] { return ChromeMap(43, Colour(0.3f, 0.85f, 0.8f), Colour(0.1f, 0.15f, 0.25f)); });
     AddPicture(jobs, "menu.dat/3dicons/metal.jpg", [] { return MetalTexture(44, Colour(0.75f, 0.78f, 0.82f)); });
     AddPicture(jobs, "menufx.dat/brenlogo/logo.jpg", [] { return MetalTexture(45, Colour(0.85f, 0.7f, 0.45f)); });
     AddPicture(jobs, "menufx.dat/ormdlogo/logo.jpg", [] { return MetalTexture(46, Colour(0.6f, 0.8f, 0.85f)); });

@@ -75,7 +75,8 @@ std::vector<uint32_t> DecodeUtf8(const std::string& text) {
             extra = 3;
         }
         ++i;
-        for (int k = 0; k < extra && i < text.size(); ++k, ++i) cp = (cp << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+        for (int k = 0; k < extra && i < text.size(); ++k, ++i)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
         out.push_back(cp);
     }
     return out;
@@ -101,7 +102,8 @@ float TypeFace::Draw(Picture& target, float x, float baseline, const std::string
     return x;
 }
 
-void TypeFace::DrawCentred(Picture& target, float centreX, float baseline, const std::string& utf8, const Colour& colour) {
+void TypeFace::DrawCentred(Picture& target, float centreX, float baseline, const std::string& utf8,
+                           const Colour& colour) {
     Draw(target, centreX - TextWidth(utf8) / 2, baseline, utf8, colour);
 }
 

@@ -120,14 +120,14 @@ const std::vector<std::string>& ArenaTextures(int arena) {
     static const std::array<std::vector<std::string>, ARENA_COUNT> textures = {{
         {"grass.jpg", "grass2.jpg", "dirt.jpg", "concrete.jpg", "bunker.jpg", "metal.jpg", "wood.jpg", "wall.jpg",
          "redbase.jpg", "bluebase.jpg"},
-        {"ground.jpg", "moss.jpg", "bark.jpg", "leaves.jpg", "log.jpg", "wood.jpg", "rock.jpg", "wall.jpg", "redbase.jpg",
-         "bluebase.jpg"},
+        {"ground.jpg", "moss.jpg", "bark.jpg", "leaves.jpg", "log.jpg", "wood.jpg", "rock.jpg", "wall.jpg",
+         "redbase.jpg", "bluebase.jpg"},
         {"grass.jpg", "bark.jpg", "leaves.jpg", "moss.jpg", "stone.jpg", "wood.jpg", "wall.jpg", "redbase.jpg",
          "bluebase.jpg"},
-        {"grass.jpg", "grass2.jpg", "path.jpg", "plaster.jpg", "roof.jpg", "stone.jpg", "wood.jpg", "wall.jpg", "bark.jpg", "leaves.jpg",
-         "redbase.jpg", "bluebase.jpg"},
-        {"asphalt.jpg", "sidewalk.jpg", "brick.jpg", "concrete.jpg", "facade.jpg", "facade2.jpg", "metal.jpg", "roof.jpg",
-         "wall.jpg", "redbase.jpg", "bluebase.jpg"},
+        {"grass.jpg", "grass2.jpg", "path.jpg", "plaster.jpg", "roof.jpg", "stone.jpg", "wood.jpg", "wall.jpg",
+         "bark.jpg", "leaves.jpg", "redbase.jpg", "bluebase.jpg"},
+        {"asphalt.jpg", "sidewalk.jpg", "brick.jpg", "concrete.jpg", "facade.jpg", "facade2.jpg", "metal.jpg",
+         "roof.jpg", "wall.jpg", "redbase.jpg", "bluebase.jpg"},
     }};
     return textures[arena];
 }
@@ -146,9 +146,15 @@ const std::array<WeaponVoice, 8>& WeaponVoices() {
     return voices;
 }
 
-std::string LevelModelPath(int arena) { return std::string("graphics.dat/") + Arenas()[arena].levelFolder + "level.3ds"; }
-std::string LevelDataPath(int arena) { return std::string("graphics.dat/") + Arenas()[arena].levelFolder + "level.ldf"; }
-std::string WaypointPath(int arena) { return std::string("graphics.dat/") + Arenas()[arena].levelFolder + "waypoint.dat"; }
+std::string LevelModelPath(int arena) {
+    return std::string("graphics.dat/") + Arenas()[arena].levelFolder + "level.3ds";
+}
+std::string LevelDataPath(int arena) {
+    return std::string("graphics.dat/") + Arenas()[arena].levelFolder + "level.ldf";
+}
+std::string WaypointPath(int arena) {
+    return std::string("graphics.dat/") + Arenas()[arena].levelFolder + "waypoint.dat";
+}
 std::string LevelTextureFolder(int arena) { return std::string("bitmaps.dat/") + Arenas()[arena].textureFolder; }
 
 const std::vector<AnimationSpec>& Animations() {
@@ -185,8 +191,8 @@ std::vector<ContentFile> BuildManifest() {
         std::snprintf(name, sizeof name, "menu.dat/menu/pointer/point%03d.tga", i);
         add(name, FileKind::Tga);
     }
-    for (const char* name : {"men1", "men2", "men3", "men4", "men5", "men6", "img01", "img03", "img04", "img05", "img06",
-                             "img10", "img11", "img12", "img14", "img15", "img16"})
+    for (const char* name : {"men1", "men2", "men3", "men4", "men5", "men6", "img01", "img03", "img04", "img05",
+                             "img06", "img10", "img11", "img12", "img14", "img15", "img16"})
         add(std::string("menu.dat/") + name + ".jpg", FileKind::Jpeg);
     add("menu.dat/brenlogo/logodown.jpg", FileKind::Jpeg);
     add("menu.dat/3dicons/env.jpg", FileKind::Jpeg);
@@ -280,10 +286,11 @@ std::vector<ContentFile> BuildManifest() {
         std::snprintf(name, sizeof name, "sound.dat/music/track%02d.wav", i);
         add(name, FileKind::Sound);
     }
-    for (const char* name : {"GUNFIRE", "GUNEMPTY", "HITFACE", "HITTREE", "HITSKIN", "HITGRND1", "HITGRND2", "HITGRND3",
-                             "HITGRND4", "WOODWLK1", "WOODWLK2", "WOODWLK3", "WOODWLK4", "WOODWLK5", "WOODWLK6",
-                             "WOODRUN1", "WOODRUN2", "WOODRUN3", "WOODRUN4", "WOODRUN5", "WOODRUN6", "HITOUT1",
-                             "HITOUT2", "HITOUT3", "HITOUT4", "HITOUT5", "ENV", "ONE", "TWO", "THREE"})
+    for (const char* name :
+         {"GUNFIRE",  "GUNEMPTY", "HITFACE",  "HITTREE",  "HITSKIN",  "HITGRND1", "HITGRND2", "HITGRND3",
+          "HITGRND4", "WOODWLK1", "WOODWLK2", "WOODWLK3", "WOODWLK4", "WOODWLK5", "WOODWLK6", "WOODRUN1",
+          "WOODRUN2", "WOODRUN3", "WOODRUN4", "WOODRUN5", "WOODRUN6", "HITOUT1",  "HITOUT2",  "HITOUT3",
+          "HITOUT4",  "HITOUT5",  "ENV",      "ONE",      "TWO",      "THREE"})
         add(std::string("sound.dat/sound/") + name + ".WAV", FileKind::Sound);
 
     // Voice.dat: arena and weapon notes.
@@ -297,7 +304,8 @@ std::vector<ContentFile> BuildManifest() {
     for (const char* name : {"launcher.bmp", "install.bmp", "install_off.bmp", "play.bmp", "play_off.bmp",
                              "uninstall.bmp", "uninstall_off.bmp", "quit.bmp"})
         add(std::string(LAUNCHER_FOLDER) + name, FileKind::Bmp);
-    for (const char* name : {"music.wav", "over.wav", "click.wav"}) add(std::string(LAUNCHER_FOLDER) + name, FileKind::Sound);
+    for (const char* name : {"music.wav", "over.wav", "click.wav"})
+        add(std::string(LAUNCHER_FOLDER) + name, FileKind::Sound);
     return files;
 }
 

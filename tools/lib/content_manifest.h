@@ -25,15 +25,15 @@ enum class FileKind : uint8_t {
 };
 
 struct ContentFile {
-    std::string path;                         // as the code passes it to the read stream
+    std::string path;  // as the code passes it to the read stream
     FileKind kind = FileKind::Sound;
     std::vector<std::string> textureFolders;  // models: every folder a loader passes with it
 };
 
 // The six archives, in the order their members are listed. A path whose first component is
 // one of them is a member of it; every other path is a plain file in the runtime folder.
-constexpr std::array<std::string_view, 6> ARCHIVE_NAMES = {
-    "menu.dat", "menufx.dat", "bitmaps.dat", "graphics.dat", "sound.dat", "Voice.dat"};
+constexpr std::array<std::string_view, 6> ARCHIVE_NAMES = {"menu.dat",     "menufx.dat", "bitmaps.dat",
+                                                           "graphics.dat", "sound.dat",  "Voice.dat"};
 
 std::string_view ArchiveOf(std::string_view path);  // "" for a plain file
 std::string_view MemberOf(std::string_view path);   // the path inside its archive
@@ -83,7 +83,7 @@ struct GunSpec {
     const char* hudFolder;  // "pump/"
     const char* iconName;   // "gunp" (menu.dat/gameicon/)
     bool pump;
-    int frames;             // key frames the gun's animations reach, plus one
+    int frames;  // key frames the gun's animations reach, plus one
 };
 constexpr int GUN_COUNT = 3;
 const std::array<GunSpec, GUN_COUNT>& Guns();
@@ -91,7 +91,7 @@ const std::array<GunSpec, GUN_COUNT>& Guns();
 constexpr std::array<const char*, 4> GUN_SKINS = {"skin1.jpg", "skin2.jpg", "fskin1.jpg", "fskin2.jpg"};
 
 // The menu's 3D icons, "menu.dat/3dicons/<name>.3ds".
-constexpr std::array<const char*, 9> MENU_ICONS = {"config", "a-right", "a-left", "plus", "minus",
+constexpr std::array<const char*, 9> MENU_ICONS = {"config", "a-right", "a-left",   "plus", "minus",
                                                    "start",  "stats",   "research", "x"};
 
 // The five arenas by their position in the built-in arena table. The level index is the entry

@@ -12,10 +12,10 @@ namespace content {
 struct ModelMaterial {
     std::string name;
     Vector3 diffuse = {1, 1, 1};
-    std::string texture;      // file name inside the model's texture folder; empty: none
+    std::string texture;  // file name inside the model's texture folder; empty: none
     bool twoSided = false;
-    int transparency = 0;     // percent, 0 = opaque
-    bool smooth = true;       // Gouraud rather than flat shading
+    int transparency = 0;  // percent, 0 = opaque
+    bool smooth = true;    // Gouraud rather than flat shading
 };
 
 struct ModelFace {

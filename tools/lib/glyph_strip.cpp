@@ -38,7 +38,8 @@ GlyphStripResult AnalyseGlyphStrip(const std::vector<uint8_t>& alpha, int width,
     if (width <= 0 || height <= 0 || glyphCount <= 0) return result;
     std::vector<int> columnMax(width, 0);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) columnMax[x] = std::max<int>(columnMax[x], alpha[static_cast<size_t>(y) * width + x]);
+        for (int x = 0; x < width; ++x)
+            columnMax[x] = std::max<int>(columnMax[x], alpha[static_cast<size_t>(y) * width + x]);
 
     std::vector<int> widths, starts;
     for (int t = 1; t <= 254; ++t) {

@@ -87,7 +87,8 @@ size_t Divide(const std::vector<Poly>& polys, size_t limit, int depth) {
         if (c.empty()) continue;
         total += c.size();
         Box child = BoundsOf(c);
-        if (size > 0 && CornersMatch(object.mn, child.mn, size) && CornersMatch(object.mx, child.mx, size)) same += c.size();
+        if (size > 0 && CornersMatch(object.mn, child.mn, size) && CornersMatch(object.mx, child.mx, size))
+            same += c.size();
     }
     if (total == 0 || static_cast<float>(same) / total >= 0.45f) return 1;
     size_t nodes = 0;

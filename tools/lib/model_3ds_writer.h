@@ -16,13 +16,13 @@ struct Model3ds {
     struct Material {
         std::string name;
         Vector3 diffuse{0.5f, 0.5f, 0.6f};  // 0..1, stored as bytes
-        std::string texture;     // file names, relative to the reader's texture folder
+        std::string texture;                // file names, relative to the reader's texture folder
         std::string texture2;
         std::string opacityMap;
-        int transparency = 0;    // percent; the reader's alpha is (100 - percent) / 100
+        int transparency = 0;  // percent; the reader's alpha is (100 - percent) / 100
         bool twoSided = false;
         bool additive = false;
-        int shading = 2;         // 1 flat, 2 smooth
+        int shading = 2;  // 1 flat, 2 smooth
     };
 
     struct Face {
@@ -55,9 +55,9 @@ struct Model3ds {
         std::string name;
         Vector3 position;
         Vector3 colour{1, 1, 1};
-        float range = 300;       // the node's range (the file's outer range)
+        float range = 300;  // the node's range (the file's outer range)
         float innerRange = 100;
-        float intensity = 3.96f; // the node's intensity (the file stores it / 1.8)
+        float intensity = 3.96f;  // the node's intensity (the file stores it / 1.8)
         bool writeColour = true, writeRanges = true, writeIntensity = true;
     };
 

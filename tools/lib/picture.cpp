@@ -130,14 +130,16 @@ Picture Picture::Scaled(int newWidth, int newHeight) const {
     for (int y = 0; y < newHeight; ++y)
         for (int x = 0; x < newWidth; ++x) {
             float sx0 = static_cast<float>(x) * width / newWidth, sx1 = static_cast<float>(x + 1) * width / newWidth;
-            float sy0 = static_cast<float>(y) * height / newHeight, sy1 = static_cast<float>(y + 1) * height / newHeight;
+            float sy0 = static_cast<float>(y) * height / newHeight,
+                  sy1 = static_cast<float>(y + 1) * height / newHeight;
             Colour sum(0, 0, 0, 0);
             float weight = 0;
             if (sx1 - sx0 <= 1.0f && sy1 - sy0 <= 1.0f) {
                 float fx = (x + 0.5f) * width / newWidth - 0.5f, fy = (y + 0.5f) * height / newHeight - 0.5f;
                 int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
                 float tx = fx - ix, ty = fy - iy;
-                Colour c = Mix(Mix(Get(ix, iy), Get(ix + 1, iy), tx), Mix(Get(ix, iy + 1), Get(ix + 1, iy + 1), tx), ty);
+                Colour c =
+                    Mix(Mix(Get(ix, iy), Get(ix + 1, iy), tx), Mix(Get(ix, iy + 1), Get(ix + 1, iy + 1), tx), ty);
                 out.Set(x, y, c);
                 continue;
             }

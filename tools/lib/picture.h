@@ -32,18 +32,18 @@ public:
     const Rgba& At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
     const std::vector<Rgba>& Pixels() const { return pixels; }
 
-    void Set(int x, int y, const Colour& c);           // replaces, clipped to the picture
+    void Set(int x, int y, const Colour& c);                           // replaces, clipped to the picture
     void Blend(int x, int y, const Colour& c, float coverage = 1.0f);  // source-over, clipped
-    Colour Get(int x, int y) const;                    // clamped to the edges
-    Colour Sample(float u, float v) const;             // bilinear, wrapping
+    Colour Get(int x, int y) const;                                    // clamped to the edges
+    Colour Sample(float u, float v) const;                             // bilinear, wrapping
 
     void Fill(const Colour& c);
-    void FillRect(int x0, int y0, int x1, int y1, const Colour& c);  // [x0, x1) x [y0, y1), blended
+    void FillRect(int x0, int y0, int x1, int y1, const Colour& c);      // [x0, x1) x [y0, y1), blended
     void FillCircle(float cx, float cy, float radius, const Colour& c);  // anti-aliased edge
     void DrawLine(float x0, float y0, float x1, float y1, float width, const Colour& c);
     void FillPolygon(const std::vector<float>& xy, const Colour& c);  // even-odd, 4x4 supersampled
-    void DrawPicture(const Picture& src, int x, int y);  // source-over
-    Picture Scaled(int newWidth, int newHeight) const;   // box filter down, bilinear up
+    void DrawPicture(const Picture& src, int x, int y);               // source-over
+    Picture Scaled(int newWidth, int newHeight) const;                // box filter down, bilinear up
 
 private:
     int width = 0, height = 0;

@@ -25,7 +25,8 @@ std::mutex& CodecLock() {
 // The system's codecs read and write files by name: pictures pass through a folder of this
 // process's own, removed again when the process ends.
 struct ScratchFolder {
-    std::filesystem::path path = std::filesystem::temp_directory_path() / ("tavrinel-pictures-" + std::to_string(getpid()));
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("tavrinel-pictures-" + std::to_string(getpid()));
     ScratchFolder() { std::filesystem::create_directories(path); }
     ~ScratchFolder() {
         std::error_code ec;

@@ -6,9 +6,9 @@
 namespace content {
 
 struct ResourceLevel {
-    std::string levelFolder;    // inside graphics.dat, ending with '/'
-    std::string textureFolder;  // inside bitmaps.dat, ending with '/'
-    std::string spare1, spare2; // stored, never read by the game
+    std::string levelFolder;     // inside graphics.dat, ending with '/'
+    std::string textureFolder;   // inside bitmaps.dat, ending with '/'
+    std::string spare1, spare2;  // stored, never read by the game
 };
 struct ResourceModel {
     std::string folder;  // inside graphics.dat, ending with '/'

@@ -74,8 +74,10 @@ bool TriangleSoup::Cast(const Vector3& origin, const Vector3& direction, float m
     end.z = origin.z + direction.z * maxDistance;
     float x0 = std::min(origin.x, end.x), x1 = std::max(origin.x, end.x);
     float z0 = std::min(origin.z, end.z), z1 = std::max(origin.z, end.z);
-    int i0 = std::max(0, static_cast<int>(std::floor((x0 - minX) / cell))), i1 = std::min(cellsX - 1, static_cast<int>((x1 - minX) / cell));
-    int j0 = std::max(0, static_cast<int>(std::floor((z0 - minZ) / cell))), j1 = std::min(cellsZ - 1, static_cast<int>((z1 - minZ) / cell));
+    int i0 = std::max(0, static_cast<int>(std::floor((x0 - minX) / cell))),
+        i1 = std::min(cellsX - 1, static_cast<int>((x1 - minX) / cell));
+    int j0 = std::max(0, static_cast<int>(std::floor((z0 - minZ) / cell))),
+        j1 = std::min(cellsZ - 1, static_cast<int>((z1 - minZ) / cell));
     float best = maxDistance;
     bool found = false;
     std::vector<char> seen(triangles.size(), 0);

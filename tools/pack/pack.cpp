@@ -169,8 +169,8 @@ bool ListRows(const std::string& archive, std::vector<Row>& rows) {
     }
     for (ListNode* node = first; node; node = node->next) {
         const auto* item = static_cast<const ArchiveListItem*>(node);
-        rows.push_back({item->name, item->storedSize, item->unpackedSize, item->kind, item->year, item->month, item->day,
-                        item->hour, item->minute, item->second});
+        rows.push_back({item->name, item->storedSize, item->unpackedSize, item->kind, item->year, item->month,
+                        item->day, item->hour, item->minute, item->second});
     }
     return true;
 }

@@ -1,0 +1,24 @@
+// The hub of the front end: four menu lines with chrome icons, "Surrender", and the credit
+// block. Left idle it goes back to the intro.
+#pragma once
+#include <cstdint>
+
+#include "menulib/menu_screen.h"
+
+class Texture;
+
+constexpr int32_t MAIN_MENU_LINES = 4;
+
+class MainMenuScreen : public MenuScreen {
+public:
+    void Setup(RenderDevice* device) override;
+    // 2004, 2001, 2002, 2003 or -1 as chosen; 1000 without a choice.
+    int32_t Run(RenderDevice* device, Font* fontA, Font* fontB, Keyboard* keyboard) override;
+    void Release(RenderDevice* device) override;
+
+    Texture* environment = nullptr;
+    Icon3D* menuIcons[MAIN_MENU_LINES] = {};
+    Icon3D* surrenderIcon = nullptr;
+    // Loaded and launched, never drawn.
+    FlyingImage* titleMark = nullptr;
+};

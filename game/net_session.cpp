@@ -1,0 +1,134 @@
+#include "game/net_session.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+int32_t session_count = 0;
+int32_t player_count = 0;
+
+namespace {
+
+std::optional<platform::LanSettings>& OverriddenSettings() {
+    static std::optional<platform::LanSettings> settings;
+    return settings;
+}
+
+void CopyName(char* buffer, const std::string& name) {
+    if (!buffer) return;
+    size_t n = std::min(name.size(), SESSION_NAME_BUFFER_SIZE - 1);
+    std::memcpy(buffer, name.data(), n);
+    buffer[n] = '\0';
+}
+
+}  // namespace
+
+platform::LanSettings NetSessionSettings() {
+    if (OverriddenSettings()) return *OverriddenSettings();
+    platform::LanSettings settings;
+    if (const char* address = std::getenv("TAVRINEL_LAN_ADDRESS"); address && *address)
+        settings.discoveryAddress = address;
+    if (const char* port = std::getenv("TAVRINEL_LAN_PORT"); port && *port) {
+        char* end = nullptr;
+        unsigned long value = std::strtoul(port, &end, 10);
+        if (*end == '\0' && value > 0 && value < 65536) settings.discoveryPort = uint16_t(value);
+    }
+    return settings;
+}
+void SetNetSessionSettings(const platform::LanSettings& settings) { OverriddenSettings() = settings; }
+void ResetNetSessionSettings() { OverriddenSettings().reset(); }
+
+NetSession::~NetSession() {
+    if (play) play->Close();
+}
+
+bool NetSession::Connect(platform::Window window) { return ConnectTcpIp(window, ""); }
+
+bool NetSession::ConnectTcpIp(platform::Window, const char* address) {
+    platform::LanSettings settings = NetSessionSettings();
+    if (address && *address) settings.discoveryAddress = address;
+    auto session = std::make_unique<platform::LanSession>(settings);
+    if (!Store(session->Initialize())) return false;
+    play = std::move(session);
+    return true;
+}
+
+bool NetSession::EnumSessions(SessionRecord* table, int32_t capacity, const platform::Guid& application) {
+    session_count = 0;
+    if (!play) return Store(platform::DPERR_NOCONNECTION);
+    std::vector<platform::LanSessionInfo> found;
+    if (!Store(play->EnumSessions(application, found))) return false;
+    for (const auto& info : found) {
+        // Records past the caller's named ones have nowhere to put a name: stop there.
+        if (!table || session_count >= capacity || !table[session_count].name) break;
+        SessionRecord& record = table[session_count];
+        CopyName(record.name, info.name.empty() ? std::string("NULL") : info.name);
+        record.instance = info.instance;
+        record.application = info.application;
+        record.flags = info.flags;
+        record.maxPlayers = info.maxPlayers;
+        record.currentPlayers = info.currentPlayers;
+        ++session_count;
+    }
+    return true;
+}
+
+bool NetSession::HostSession(const SessionRecord& record) {
+    if (!play) return Store(platform::DPERR_NOCONNECTION);
+    std::string name = record.name ? std::string(record.name, strnlen(record.name, SESSION_NAME_BUFFER_SIZE)) : "";
+    return Store(play->Host(name, record.application, record.flags, record.maxPlayers));
+}
+
+bool NetSession::JoinSession(const SessionRecord& record) {
+    if (!play) return Store(platform::DPERR_NOCONNECTION);
+    return Store(play->Join(record.instance));
+}
+
+bool NetSession::Close() {
+    if (!play) return Store(platform::DPERR_NOCONNECTION);
+    return Store(play->Close());
+}
+
+bool NetSession::EnumPlayers(SessionPlayer* table, int32_t capacity, uint32_t flags) {
+    player_count = 0;
+    if (!play) return Store(platform::DPERR_NOCONNECTION);
+    std::vector<platform::LanPlayerInfo> players;
+    if (!Store(play->EnumPlayers(flags, players))) return false;
+    for (const auto& player : players) {
+        if (!table || player_count >= capacity) break;
+        SessionPlayer& record = table[player_count];
+        record.id = player.id;
+        CopyName(record.name, player.name);
+        record.flags = player.flags;
+        ++player_count;
+    }
+    return true;
+}
+
+bool NetSession::CreatePlayer(SessionPlayer& player) {
+    if (!play) return Store(platform::DPERR_NOCONNECTION);
+    std::string name = player.name ? std::string(player.name, strnlen(player.name, SESSION_NAME_BUFFER_SIZE)) : "";
+    return Store(play->CreatePlayer(name, player.flags, player.id));
+}
+
+bool NetSession::DestroyPlayer(const SessionPlayer& player) {
+    if (!play) return Store(platform::DPERR_NOCONNECTION);
+    return Store(play->DestroyPlayer(player.id));
+}
+
+int32_t NetSession::Send(uint32_t from, uint32_t to, uint32_t flags, const void* data, uint32_t size) {
+    if (!play) return platform::DPERR_NOCONNECTION;
+    return play->Send(from, to, flags, data, size);
+}
+
+int32_t NetSession::Receive(uint32_t* from, uint32_t* to, uint32_t flags, void* buffer, uint32_t* size) {
+    if (!play) return platform::DPERR_NOCONNECTION;
+    if (!from || !to || !size) return platform::DPERR_INVALIDPARAMS;
+    size_t length = *size;
+    int32_t result = play->Receive(*from, *to, flags, buffer, length);
+    *size = uint32_t(length);
+    return result;
+}

@@ -1,0 +1,81 @@
+// The game's thin wrapper around the LAN session service: it keeps the last result and the
+// numbers of records the last session and player enumerations wrote.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/lan_session.h"
+#include "platform/messages.h"
+
+// The application's sessions.
+constexpr platform::Guid DABBER_APPLICATION_GUID = {
+    {0xB4, 0x0D, 0xEC, 0x93, 0xFE, 0xA7, 0x92, 0x48, 0x93, 0xEA, 0x36, 0x59, 0x32, 0x69, 0x4C, 0x2D}};
+
+// Name buffers the callers give the records; names are cut to fit with their terminator.
+constexpr size_t SESSION_NAME_BUFFER_SIZE = 256;
+
+struct SessionRecord {
+    char* name = nullptr;  // the caller's buffer of SESSION_NAME_BUFFER_SIZE bytes
+    platform::Guid instance;
+    platform::Guid application;
+    uint32_t flags = 0;
+    uint32_t maxPlayers = 0;
+    uint32_t currentPlayers = 0;
+};
+
+struct SessionPlayer {
+    uint32_t id = 0;
+    uint32_t reserved = 0;
+    char* name = nullptr;  // the caller's buffer of SESSION_NAME_BUFFER_SIZE bytes
+    uint32_t flags = 0;
+    void* event = nullptr;
+};
+
+// Records written by the last enumerations.
+extern int32_t session_count;
+extern int32_t player_count;
+
+// Where sessions are looked for: the LAN broadcast unless set (TAVRINEL_LAN_ADDRESS and
+// TAVRINEL_LAN_PORT in the environment, or a test's call).
+platform::LanSettings NetSessionSettings();
+void SetNetSessionSettings(const platform::LanSettings& settings);
+void ResetNetSessionSettings();
+
+class NetSession {
+public:
+    NetSession() = default;
+    ~NetSession();
+    NetSession(const NetSession&) = delete;
+    NetSession& operator=(const NetSession&) = delete;
+
+    bool Connect(platform::Window window);
+    // `address` "" asks the whole local network; otherwise the one address given.
+    bool ConnectTcpIp(platform::Window window, const char* address);
+    // Writes one record per session found, stopping at `capacity` or at the first record
+    // without a name buffer.
+    bool EnumSessions(SessionRecord* table, int32_t capacity, const platform::Guid& application);
+    bool HostSession(const SessionRecord& record);
+    bool JoinSession(const SessionRecord& record);
+    bool Close();
+    // Fills at most `capacity` records with the session's players.
+    bool EnumPlayers(SessionPlayer* table, int32_t capacity, uint32_t flags);
+    bool CreatePlayer(SessionPlayer& player);
+    bool DestroyPlayer(const SessionPlayer& player);
+    int32_t Send(uint32_t from, uint32_t to, uint32_t flags, const void* data, uint32_t size);
+    int32_t Receive(uint32_t* from, uint32_t* to, uint32_t flags, void* buffer, uint32_t* size);
+    // Whether `id` is a player of the hosting machine, as the session layer knows it.
+    bool IsHostPlayer(uint32_t id) const { return play && play->IsHostPlayer(id); }
+    int32_t SessionCount() const { return session_count; }
+    int32_t PlayerCount() const { return player_count; }
+
+    int32_t lastResult = 0;
+    // Null until ConnectTcpIp.
+    std::unique_ptr<platform::LanSession> play;
+
+private:
+    bool Store(int32_t result) {
+        lastResult = result;
+        return result == platform::DP_OK;
+    }
+};

@@ -1,0 +1,151 @@
+// LAN sessions: a small peer-session service in the manner the game was written against.
+// One machine hosts a named session, the others find it by a UDP broadcast and join it;
+// every machine creates players (session-wide ids, never 0) and sends raw messages to one
+// player or to every other player. Messages travel on ENet: guaranteed ones on a reliable
+// channel, the rest on an unreliable one. The host relays between the joined machines and
+// stamps every message with the sender the connection owns, so a peer cannot speak for
+// another.
+//
+// Calls are made from one thread (the game's); a service thread of the session keeps the
+// connections alive and queues what arrives, so nothing is lost while the caller is busy.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Results. The values are the ones the callers compare with.
+constexpr int32_t DP_OK = 0;
+constexpr int32_t DPERR_GENERIC = int32_t(0x80004005u);
+constexpr int32_t DPERR_INVALIDPARAMS = int32_t(0x80070057u);
+constexpr int32_t DPERR_BUFFERTOOSMALL = int32_t(0x8877001Eu);
+constexpr int32_t DPERR_CANTCREATEPLAYER = int32_t(0x8877003Cu);
+constexpr int32_t DPERR_INVALIDPLAYER = int32_t(0x88770096u);
+constexpr int32_t DPERR_NOCONNECTION = int32_t(0x887700B4u);
+constexpr int32_t DPERR_NOMESSAGES = int32_t(0x887700BEu);
+constexpr int32_t DPERR_NOSESSIONS = int32_t(0x887700C8u);
+constexpr int32_t DPERR_SENDTOOBIG = int32_t(0x887700E6u);
+constexpr int32_t DPERR_TIMEOUT = int32_t(0x887700F0u);
+constexpr int32_t DPERR_CANTCREATESESSION = int32_t(0x88770046u);
+
+// Send flags.
+constexpr uint32_t DPSEND_GUARANTEED = 0x1;
+// Receive flags.
+constexpr uint32_t DPRECEIVE_ALL = 0x1;
+constexpr uint32_t DPRECEIVE_TOPLAYER = 0x2;
+constexpr uint32_t DPRECEIVE_FROMPLAYER = 0x4;
+constexpr uint32_t DPRECEIVE_PEEK = 0x8;
+// Player enumeration flags (0 = every player of the session).
+constexpr uint32_t DPENUMPLAYERS_LOCAL = 0x8;
+constexpr uint32_t DPENUMPLAYERS_REMOTE = 0x10;
+
+// System messages (sender 0): word 0 the type, word 1 the player type, word 2 the player id,
+// word 3 the number of players in the session after the change.
+constexpr uint32_t DPSYS_CREATEPLAYERORGROUP = 0x3;
+constexpr uint32_t DPSYS_DESTROYPLAYERORGROUP = 0x5;
+constexpr uint32_t DPPLAYERTYPE_PLAYER = 0x1;
+constexpr size_t SYSTEM_MESSAGE_SIZE = 16;
+
+// The largest message the session carries; longer ones are refused at the sender and dropped
+// at the receiver, so a receive buffer of this size never stalls the queue.
+constexpr size_t LAN_MESSAGE_MAX = 4096;
+constexpr uint32_t LAN_MAX_PLAYERS_LIMIT = 8;
+// Names longer than this are cut.
+constexpr size_t LAN_NAME_MAX = 255;
+
+struct Guid {
+    uint8_t bytes[16] = {};
+    bool operator==(const Guid&) const = default;
+    bool IsNull() const;
+};
+Guid MakeRandomGuid();
+
+// Where sessions are looked for and served. Defaults search the local network.
+struct LanSettings {
+    // Enumeration queries go to this address (a broadcast address or one host).
+    std::string discoveryAddress = "255.255.255.255";
+    // Hosts listen for queries on this port (0 when hosting: any free port, see
+    // LanSession::DiscoveryPort).
+    uint16_t discoveryPort = 47810;
+    // The address hosts bind their sockets to.
+    std::string bindAddress = "0.0.0.0";
+    // The session's own port (0: any free one; enumeration answers carry it).
+    uint16_t sessionPort = 0;
+    // How long an enumeration collects answers.
+    uint32_t enumerateMs = 500;
+    // How long a join or a remote player creation waits for the host.
+    uint32_t replyWaitMs = 5000;
+    // A peer that sends nothing for this long counts as lost.
+    uint32_t peerTimeoutMs = 10000;
+};
+
+struct LanSessionInfo {
+    std::string name;
+    Guid instance;
+    Guid application;
+    uint32_t flags = 0;
+    uint32_t maxPlayers = 0;
+    uint32_t currentPlayers = 0;
+};
+
+struct LanPlayerInfo {
+    uint32_t id = 0;
+    std::string name;
+    uint32_t flags = 0;
+    bool local = false;
+    bool onHost = false;  // a player of the hosting machine
+};
+
+class LanSession {
+public:
+    explicit LanSession(const LanSettings& settings = LanSettings());
+    ~LanSession();
+    LanSession(const LanSession&) = delete;
+    LanSession& operator=(const LanSession&) = delete;
+
+    // Whether the transport starts and the settings' addresses are usable.
+    int32_t Initialize();
+    // Asks the network for sessions of `application` (a null GUID: every application) and
+    // collects the answers for the settings' enumeration time. Joinable afterwards by their
+    // instance GUIDs.
+    int32_t EnumSessions(const Guid& application, std::vector<LanSessionInfo>& found);
+    // Opens a new session this machine hosts. maxPlayers 0 or over 8 means 8.
+    int32_t Host(const std::string& name, const Guid& application, uint32_t flags, uint32_t maxPlayers);
+    // Joins a session seen by the last enumeration.
+    int32_t Join(const Guid& instance);
+    // Leaves or ends the session; this machine's players are destroyed for the others.
+    int32_t Close();
+
+    int32_t CreatePlayer(const std::string& name, uint32_t flags, uint32_t& id);
+    int32_t DestroyPlayer(uint32_t id);
+    int32_t EnumPlayers(uint32_t flags, std::vector<LanPlayerInfo>& players);
+
+    // From a local player to one player or, with to 0, to every other player.
+    int32_t Send(uint32_t from, uint32_t to, uint32_t flags, const void* data, size_t size);
+    // The oldest waiting message. DPERR_NOMESSAGES when none; DPERR_BUFFERTOOSMALL with the
+    // needed size in `size` when it does not fit (it stays queued).
+    int32_t Receive(uint32_t& from, uint32_t& to, uint32_t flags, void* buffer, size_t& size);
+    size_t QueuedMessages() const;
+    // Whether the player belongs to the hosting machine (as the session knows, whatever its
+    // messages claim).
+    bool IsHostPlayer(uint32_t id) const;
+
+    bool IsHost() const;
+    bool InSession() const;
+    // The port the hosted session answers enumerations on (useful when the setting was 0).
+    uint16_t DiscoveryPort() const;
+    // The session's own port and instance (0 / null outside a session).
+    uint16_t SessionPort() const;
+    Guid Instance() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state;
+};
+
+}  // namespace platform

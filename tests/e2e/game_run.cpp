@@ -1,0 +1,146 @@
+#include "e2e/game_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+extern char** environ;
+
+namespace {
+
+// What a run leaves behind; never copied, so each copy starts as a fresh install.
+bool LeftByARun(const fs::path& file) { return file.extension() == ".rec" || file.filename() == "dabber.log"; }
+
+}  // namespace
+
+GameCopy::GameCopy(const fs::path& parent, const std::string& name) : folder(parent / name) {
+    fs::create_directories(folder);
+    const fs::path run(TAVRINEL_RUN_DIR);
+    for (const fs::directory_entry& e : fs::directory_iterator(run)) {
+        if (LeftByARun(e.path())) continue;
+        fs::copy(e.path(), folder / e.path().filename(), fs::copy_options::recursive);
+    }
+}
+
+GameProcess::GameProcess(const GameCopy& copy, const XServer& server, const std::vector<std::string>& extraEnv) {
+    const std::string program = copy.File("game"), out = capture.File("out"), err = capture.File("err");
+    const std::string folder = copy.Folder().string();
+    std::vector<std::string> env = {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "LIBGL_ALWAYS_SOFTWARE=1",
+                                    "SDL_AUDIODRIVER=dummy", "LP_NUM_THREADS=2"};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    pid_t child = fork();
+    if (child == 0) {
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(o, 1);
+        dup2(e, 2);
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        for (const std::string& entry : env) putenv(strdup(entry.c_str()));
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    pid = child;
+}
+
+GameProcess::~GameProcess() {
+    if (!Running()) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+bool GameProcess::Running() {
+    if (pid <= 0 || exitCode != -3) return false;
+    int status;
+    if (waitpid(pid, &status, WNOHANG) != pid) return true;
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return false;
+}
+
+int GameProcess::Wait(std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (Running()) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            exitCode = -2;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return exitCode;
+}
+
+unsigned long GameSession::WaitForSplash(std::chrono::milliseconds limit) {
+    unsigned long window = 0;
+    watch.WaitFor([&] { return (window = watch.FindMapped(GAME_WINDOW_CLASS, SPLASH_WIDTH, SPLASH_HEIGHT)) != 0; },
+                  limit);
+    return window;
+}
+
+unsigned long GameSession::WaitForDisplay(std::chrono::milliseconds limit) {
+    unsigned long window = 0;
+    watch.WaitFor([&] { return (window = watch.FindMapped(GAME_WINDOW_CLASS, DISPLAY_WIDTH, DISPLAY_HEIGHT)) != 0; },
+                  limit);
+    return window;
+}
+
+bool GameSession::PressHotSpot(unsigned long display, const HitRect& hit) {
+    if (hit.right < hit.left || hit.bottom < hit.top || hit.left < 0 || hit.top < 0) return false;
+    return PressAt(display, int((hit.left + hit.right) / 2), int((hit.top + hit.bottom) / 2));
+}
+
+bool GameSession::WaitForSteadyFrame(unsigned long window, std::chrono::milliseconds limit, Frame* frame) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    Frame last;
+    bool have = false;
+    for (;;) {
+        if (!Grab(window, frame)) return false;
+        if (have && frame->bgr == last.bgr && DrawnShare(*frame) > 0) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        last = *frame;
+        have = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+double DrawnShare(const Frame& frame, int tolerance) {
+    const size_t pixels = size_t(frame.width) * size_t(frame.height);
+    if (pixels == 0) return 0;
+    // The colour most pixels have (in steps of 8 per channel) is what nothing was drawn on.
+    std::map<uint32_t, size_t> counts;
+    for (size_t i = 0; i < pixels; ++i) {
+        const uint8_t* p = frame.bgr.data() + i * 3;
+        ++counts[uint32_t(p[0] >> 3) << 10 | uint32_t(p[1] >> 3) << 5 | uint32_t(p[2] >> 3)];
+    }
+    uint32_t ground =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    const int gb = int(ground >> 10 & 31) * 8 + 4, gg = int(ground >> 5 & 31) * 8 + 4, gr = int(ground & 31) * 8 + 4;
+    size_t drawn = 0;
+    for (size_t i = 0; i < pixels; ++i) {
+        const uint8_t* p = frame.bgr.data() + i * 3;
+        if (std::abs(p[0] - gb) > tolerance || std::abs(p[1] - gg) > tolerance || std::abs(p[2] - gr) > tolerance)
+            ++drawn;
+    }
+    return double(drawn) / double(pixels);
+}
+
+bool SomethingDrawnAt(const Frame& frame, int x, int y, int radius) {
+    if (x - radius < 0 || y - radius < 0 || x + radius >= frame.width || y + radius >= frame.height) return false;
+    const uint8_t* first = frame.At(x - radius, y - radius);
+    for (int yy = y - radius; yy <= y + radius; ++yy)
+        for (int xx = x - radius; xx <= x + radius; ++xx) {
+            const uint8_t* p = frame.At(xx, yy);
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(p[c]) - int(first[c])) > 24) return true;
+        }
+    return false;
+}

@@ -1,0 +1,156 @@
+// The game's session wrapper over loopback: the tables the launch hands it are filled within
+// their room, and results land where the launch reads them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "game/net_session.h"
+
+namespace {
+
+platform::LanSettings Loopback(uint16_t port) {
+    platform::LanSettings settings;
+    settings.discoveryAddress = "127.255.255.255";
+    settings.discoveryPort = port;
+    settings.enumerateMs = 200;
+    settings.replyWaitMs = 3000;
+    return settings;
+}
+
+struct Settings {
+    explicit Settings(uint16_t port) { SetNetSessionSettings(Loopback(port)); }
+    ~Settings() { ResetNetSessionSettings(); }
+};
+
+struct Names {
+    char buffers[8][SESSION_NAME_BUFFER_SIZE] = {};
+};
+
+TEST(NetSession, HostsEnumeratesJoinsAndCreatesPlayersThroughTheLaunchTables) {
+    platform::Guid app = platform::MakeRandomGuid();
+    NetSession host;
+    {
+        Settings settings(0);
+        ASSERT_TRUE(host.Connect(nullptr));
+    }
+    std::string longName(300, 'n');
+    char hostName[SESSION_NAME_BUFFER_SIZE];
+    std::snprintf(hostName, sizeof hostName, "%s", "Dabber Session");
+    SessionRecord hosted;
+    hosted.name = hostName;
+    hosted.instance = hosted.application = app;
+    hosted.maxPlayers = 8;
+    hosted.currentPlayers = 1;
+    ASSERT_TRUE(host.HostSession(hosted));
+    EXPECT_EQ(host.lastResult, platform::DP_OK);
+
+    Settings settings(host.play->DiscoveryPort());
+    NetSession client;
+    ASSERT_TRUE(client.Connect(nullptr));
+    // A table of 100 records of which only the first two have name buffers.
+    SessionRecord table[100];
+    Names names;
+    table[0].name = names.buffers[0];
+    ASSERT_TRUE(client.EnumSessions(table, 100, app));
+    EXPECT_EQ(client.SessionCount(), 1);
+    EXPECT_STREQ(table[0].name, "Dabber Session");
+    EXPECT_EQ(table[0].maxPlayers, 8u);
+    EXPECT_TRUE(table[0].application == app);
+    ASSERT_TRUE(client.JoinSession(table[0]));
+
+    // A second host on the same port makes two sessions; the record without a name buffer
+    // ends the enumeration.
+    NetSession second;
+    ASSERT_TRUE(second.Connect(nullptr));
+    SessionRecord secondRecord = hosted;
+    secondRecord.name = longName.data();
+    ASSERT_TRUE(second.HostSession(secondRecord));
+    NetSession finder;
+    ASSERT_TRUE(finder.Connect(nullptr));
+    SessionRecord two[100];
+    two[0].name = names.buffers[1];
+    ASSERT_TRUE(finder.EnumSessions(two, 100, app));
+    EXPECT_EQ(finder.SessionCount(), 1);
+    two[1].name = names.buffers[2];
+    ASSERT_TRUE(finder.EnumSessions(two, 100, app));
+    EXPECT_EQ(finder.SessionCount(), 2);
+    // The long name is cut to its buffer with the terminator.
+    const char* cut = std::strlen(two[0].name) > 20 ? two[0].name : two[1].name;
+    EXPECT_EQ(std::strlen(cut), SESSION_NAME_BUFFER_SIZE - 1);
+
+    // Players: the host's and the client's, enumerated into eight named records.
+    char hostPlayerName[SESSION_NAME_BUFFER_SIZE] = "HOSTBOX";
+    char clientPlayerName[SESSION_NAME_BUFFER_SIZE] = "CLIENTBOX";
+    SessionPlayer hostPlayer, clientPlayer;
+    hostPlayer.name = hostPlayerName;
+    clientPlayer.name = clientPlayerName;
+    ASSERT_TRUE(host.CreatePlayer(hostPlayer));
+    ASSERT_TRUE(client.CreatePlayer(clientPlayer));
+    EXPECT_NE(hostPlayer.id, 0u);
+    EXPECT_NE(clientPlayer.id, 0u);
+    SessionPlayer players[8];
+    Names playerNames;
+    for (int i = 0; i < 8; ++i) players[i].name = playerNames.buffers[i];
+    ASSERT_TRUE(client.EnumPlayers(players, 8, 0));
+    ASSERT_EQ(client.PlayerCount(), 2);
+    EXPECT_STREQ(players[0].name, "HOSTBOX");
+    EXPECT_STREQ(players[1].name, "CLIENTBOX");
+
+    // Send and Receive hand the results back as they are and leave lastResult alone.
+    client.lastResult = 12345;
+    uint32_t from = 0, to = 0, size = 4096;
+    char buffer[4096];
+    // The host's player was made after the join: its creation is the first message.
+    ASSERT_EQ(client.Receive(&from, &to, platform::DPRECEIVE_ALL, buffer, &size), platform::DP_OK);
+    EXPECT_EQ(from, 0u);
+    size = 4096;
+    EXPECT_EQ(client.Receive(&from, &to, platform::DPRECEIVE_ALL, buffer, &size), platform::DPERR_NOMESSAGES);
+    EXPECT_EQ(host.Send(hostPlayer.id, 0, platform::DPSEND_GUARANTEED, "join", 4), platform::DP_OK);
+    int32_t result = platform::DPERR_NOMESSAGES;
+    for (int i = 0; i < 3000 && result == platform::DPERR_NOMESSAGES; ++i) {
+        size = 4096;
+        result = client.Receive(&from, &to, platform::DPRECEIVE_ALL, buffer, &size);
+        if (result == platform::DPERR_NOMESSAGES) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(result, platform::DP_OK);
+    EXPECT_EQ(from, hostPlayer.id);
+    EXPECT_EQ(to, clientPlayer.id);
+    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(client.lastResult, 12345);
+    EXPECT_FALSE(client.DestroyPlayer(hostPlayer));
+    EXPECT_EQ(client.lastResult, platform::DPERR_INVALIDPLAYER);
+    EXPECT_TRUE(client.DestroyPlayer(clientPlayer));
+    EXPECT_TRUE(client.Close());
+}
+
+TEST(NetSession, AnUnusableDiscoveryAddressFailsTheConnectAndEveryCallAfterIt) {
+    NetSession session;
+    EXPECT_FALSE(session.ConnectTcpIp(nullptr, "no.such.address"));
+    EXPECT_EQ(session.lastResult, platform::DPERR_INVALIDPARAMS);
+    SessionRecord table[1];
+    session_count = 5;
+    EXPECT_FALSE(session.EnumSessions(table, 1, DABBER_APPLICATION_GUID));
+    EXPECT_EQ(session.SessionCount(), 0);
+    SessionRecord record;
+    EXPECT_FALSE(session.HostSession(record));
+    EXPECT_NE(session.lastResult, platform::DP_OK);
+}
+
+TEST(NetSession, TheEnvironmentNamesTheDiscoveryAddressAndPort) {
+    ResetNetSessionSettings();
+    setenv("TAVRINEL_LAN_ADDRESS", "127.255.255.255", 1);
+    setenv("TAVRINEL_LAN_PORT", "40123", 1);
+    platform::LanSettings settings = NetSessionSettings();
+    EXPECT_EQ(settings.discoveryAddress, "127.255.255.255");
+    EXPECT_EQ(settings.discoveryPort, 40123);
+    setenv("TAVRINEL_LAN_PORT", "70000", 1);
+    EXPECT_EQ(NetSessionSettings().discoveryPort, platform::LanSettings().discoveryPort);
+    unsetenv("TAVRINEL_LAN_ADDRESS");
+    unsetenv("TAVRINEL_LAN_PORT");
+    EXPECT_EQ(NetSessionSettings().discoveryAddress, "255.255.255.255");
+}
+
+}  // namespace

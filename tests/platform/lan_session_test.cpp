@@ -1,0 +1,476 @@
+// LAN sessions on loopback: several session objects of one process play the machines.
+// Hosts take any free port and the enumerators ask that port, so parallel runs never meet.
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/lan_session.h"
+#include "support/byte_order.h"
+
+namespace {
+
+using namespace platform;
+using Ms = std::chrono::milliseconds;
+
+Guid AppGuid(uint8_t seed) {
+    Guid guid = MakeRandomGuid();
+    guid.bytes[0] = seed;
+    return guid;
+}
+
+LanSettings Loopback(uint16_t discoveryPort = 0, const char* address = "127.255.255.255") {
+    LanSettings settings;
+    settings.discoveryAddress = address;
+    settings.discoveryPort = discoveryPort;
+    settings.bindAddress = "0.0.0.0";
+    settings.enumerateMs = 250;
+    settings.replyWaitMs = 3000;
+    settings.peerTimeoutMs = 1000;
+    return settings;
+}
+
+struct Received {
+    int32_t result = 0;
+    uint32_t from = 0;
+    uint32_t to = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// Waits (bounded) for the next message of a session.
+Received WaitMessage(LanSession& session, int ms = 3000) {
+    Received r;
+    auto end = std::chrono::steady_clock::now() + Ms(ms);
+    uint8_t buffer[LAN_MESSAGE_MAX];
+    do {
+        size_t size = sizeof buffer;
+        r.result = session.Receive(r.from, r.to, DPRECEIVE_ALL, buffer, size);
+        if (r.result == DP_OK) {
+            r.bytes.assign(buffer, buffer + size);
+            return r;
+        }
+        std::this_thread::sleep_for(Ms(1));
+    } while (std::chrono::steady_clock::now() < end);
+    return r;
+}
+
+// Nothing more arrives within a short wait.
+bool StaysQuiet(LanSession& session, int ms = 150) {
+    std::this_thread::sleep_for(Ms(ms));
+    return session.QueuedMessages() == 0;
+}
+
+std::vector<uint8_t> Bytes(const char* text) { return std::vector<uint8_t>(text, text + std::strlen(text)); }
+
+// A host with one player and clients each with one player, all joined.
+struct Table {
+    Guid app = AppGuid(1);
+    LanSession host{Loopback()};
+    std::vector<std::unique_ptr<LanSession>> clients;
+    std::vector<uint32_t> ids;  // ids[0] the host's player
+
+    explicit Table(int clientCount) {
+        EXPECT_EQ(host.Host("Dabber Session", app, 0, 8), DP_OK);
+        uint32_t id = 0;
+        EXPECT_EQ(host.CreatePlayer("host", 0, id), DP_OK);
+        ids.push_back(id);
+        for (int i = 0; i < clientCount; ++i) {
+            auto client = std::make_unique<LanSession>(Loopback(host.DiscoveryPort()));
+            std::vector<LanSessionInfo> found;
+            EXPECT_EQ(client->EnumSessions(app, found), DP_OK);
+            EXPECT_EQ(found.size(), 1u);
+            if (found.empty()) break;
+            EXPECT_EQ(client->Join(found[0].instance), DP_OK);
+            EXPECT_EQ(client->CreatePlayer("client" + std::to_string(i), 0, id), DP_OK);
+            ids.push_back(id);
+            clients.push_back(std::move(client));
+        }
+        // Each machine hears of the players created after it joined: take those notices, so
+        // that every test starts with empty queues.
+        Settle(host, clients.size());
+        for (size_t i = 0; i < clients.size(); ++i) Settle(*clients[i], clients.size() - 1 - i);
+    }
+    static void Settle(LanSession& s, size_t notices) {
+        auto end = std::chrono::steady_clock::now() + Ms(3000);
+        while (s.QueuedMessages() < notices && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(Ms(1));
+        EXPECT_EQ(s.QueuedMessages(), notices);
+        Drain(s);
+    }
+    static void Drain(LanSession& s) {
+        while (s.QueuedMessages()) WaitMessage(s, 10);
+    }
+};
+
+TEST(LanSession, EnumerationFindsTheSessionsOfItsApplicationOnly) {
+    Guid app = AppGuid(2);
+    LanSession first(Loopback()), second(Loopback()), other(Loopback());
+    ASSERT_EQ(first.Host("Dabber Session", app, 0, 8), DP_OK);
+    uint16_t port = first.DiscoveryPort();
+    ASSERT_NE(port, 0);
+    // The later hosts share the first one's query port, as machines share a LAN.
+    LanSession secondHost(Loopback(port)), otherHost(Loopback(port));
+    ASSERT_EQ(secondHost.Host("Second", app, 0, 4), DP_OK);
+    ASSERT_EQ(otherHost.Host("Other game", AppGuid(3), 0, 8), DP_OK);
+    uint32_t id = 0;
+    ASSERT_EQ(first.CreatePlayer("p", 0, id), DP_OK);
+
+    for (const char* address : {"127.255.255.255", "127.0.0.1"}) {
+        SCOPED_TRACE(address);
+        LanSession finder(Loopback(port, address));
+        std::vector<LanSessionInfo> found;
+        ASSERT_EQ(finder.EnumSessions(app, found), DP_OK);
+        if (std::string(address) == "127.0.0.1") {
+            // A single address reaches one of the sockets sharing the port; it is one of ours
+            // or none of them answered for the other application.
+            EXPECT_LE(found.size(), 1u);
+            continue;
+        }
+        ASSERT_EQ(found.size(), 2u);
+        std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.name < b.name; });
+        EXPECT_EQ(found[0].name, "Dabber Session");
+        EXPECT_EQ(found[0].maxPlayers, 8u);
+        EXPECT_EQ(found[0].currentPlayers, 1u);
+        EXPECT_TRUE(found[0].application == app);
+        EXPECT_EQ(found[1].name, "Second");
+        EXPECT_EQ(found[1].maxPlayers, 4u);
+        EXPECT_EQ(found[1].currentPlayers, 0u);
+        EXPECT_FALSE(found[0].instance == found[1].instance);
+    }
+}
+
+TEST(LanSession, EnumerationWithoutHostsFindsNothingAndJoinNeedsAKnownInstance) {
+    LanSession probe(Loopback());
+    ASSERT_EQ(probe.Host("x", AppGuid(4), 0, 8), DP_OK);
+    LanSession finder(Loopback(probe.DiscoveryPort()));
+    std::vector<LanSessionInfo> found;
+    EXPECT_EQ(finder.EnumSessions(AppGuid(5), found), DP_OK);
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(finder.Join(MakeRandomGuid()), DPERR_NOSESSIONS);
+    LanSettings bad = Loopback();
+    bad.discoveryAddress = "not an address";
+    EXPECT_EQ(LanSession(bad).EnumSessions(AppGuid(5), found), DPERR_INVALIDPARAMS);
+}
+
+TEST(LanSession, PlayersHaveDistinctNonZeroIdsAndEveryMachineListsThem) {
+    Table table(2);
+    ASSERT_EQ(table.ids.size(), 3u);
+    for (uint32_t id : table.ids) EXPECT_NE(id, 0u);
+    EXPECT_NE(table.ids[0], table.ids[1]);
+    EXPECT_NE(table.ids[1], table.ids[2]);
+    for (LanSession* s : {&table.host, table.clients[0].get(), table.clients[1].get()}) {
+        std::vector<LanPlayerInfo> players;
+        ASSERT_EQ(s->EnumPlayers(0, players), DP_OK);
+        ASSERT_EQ(players.size(), 3u);
+        std::vector<LanPlayerInfo> local;
+        ASSERT_EQ(s->EnumPlayers(DPENUMPLAYERS_LOCAL, local), DP_OK);
+        EXPECT_EQ(local.size(), 1u);
+        std::vector<LanPlayerInfo> remote;
+        ASSERT_EQ(s->EnumPlayers(DPENUMPLAYERS_REMOTE, remote), DP_OK);
+        EXPECT_EQ(remote.size(), 2u);
+        // Which players are the host's is the session's knowledge on every machine.
+        EXPECT_TRUE(s->IsHostPlayer(table.ids[0]));
+        EXPECT_FALSE(s->IsHostPlayer(table.ids[1]));
+        EXPECT_FALSE(s->IsHostPlayer(table.ids[2]));
+        EXPECT_FALSE(s->IsHostPlayer(0));
+    }
+    std::vector<LanPlayerInfo> players;
+    table.clients[1]->EnumPlayers(0, players);
+    EXPECT_EQ(players[0].name, "host");
+}
+
+uint32_t Word(const Received& r, int index) {
+    return r.bytes.size() >= size_t(index * 4 + 4) ? ReadLE32(r.bytes.data() + index * 4) : 0xFFFFFFFF;
+}
+
+TEST(LanSession, CreatedAndDestroyedPlayersAreAnnouncedToTheOthersFromSenderZero) {
+    Table table(2);
+    LanSession& a = *table.clients[0];
+    uint32_t extra = 0;
+    ASSERT_EQ(a.CreatePlayer("second on a", 0, extra), DP_OK);
+    for (LanSession* s : {&table.host, table.clients[1].get()}) {
+        Received r = WaitMessage(*s);
+        ASSERT_EQ(r.result, DP_OK);
+        EXPECT_EQ(r.from, 0u);
+        ASSERT_EQ(r.bytes.size(), SYSTEM_MESSAGE_SIZE);
+        EXPECT_EQ(Word(r, 0), DPSYS_CREATEPLAYERORGROUP);
+        EXPECT_EQ(Word(r, 1), DPPLAYERTYPE_PLAYER);
+        EXPECT_EQ(Word(r, 2), extra);
+        EXPECT_EQ(Word(r, 3), 4u);
+    }
+    EXPECT_TRUE(StaysQuiet(a));  // the creator hears nothing of its own player
+    ASSERT_EQ(a.DestroyPlayer(extra), DP_OK);
+    EXPECT_EQ(a.DestroyPlayer(extra), DPERR_INVALIDPLAYER);
+    EXPECT_EQ(a.DestroyPlayer(table.ids[0]), DPERR_INVALIDPLAYER);  // not ours
+    for (LanSession* s : {&table.host, table.clients[1].get()}) {
+        Received r = WaitMessage(*s);
+        ASSERT_EQ(r.result, DP_OK);
+        EXPECT_EQ(r.from, 0u);
+        EXPECT_EQ(Word(r, 0), DPSYS_DESTROYPLAYERORGROUP);
+        EXPECT_EQ(Word(r, 2), extra);
+        EXPECT_EQ(Word(r, 3), 3u);
+    }
+}
+
+TEST(LanSession, SendToAllReachesEveryOtherPlayerOnceAndToOneOnlyThatOne) {
+    Table table(3);
+    for (uint32_t flags : {0u, DPSEND_GUARANTEED}) {
+        SCOPED_TRACE(flags);
+        // A client's message to all reaches the host and the other clients, not itself.
+        ASSERT_EQ(table.clients[0]->Send(table.ids[1], 0, flags, "all", 3), DP_OK);
+        for (LanSession* s : {&table.host, table.clients[1].get(), table.clients[2].get()}) {
+            Received r = WaitMessage(*s);
+            ASSERT_EQ(r.result, DP_OK);
+            EXPECT_EQ(r.from, table.ids[1]);
+            EXPECT_EQ(r.bytes, Bytes("all"));
+        }
+        EXPECT_TRUE(StaysQuiet(*table.clients[0]));
+        // One client to another, through the host, which does not see it.
+        ASSERT_EQ(table.clients[0]->Send(table.ids[1], table.ids[3], flags, "one", 3), DP_OK);
+        Received r = WaitMessage(*table.clients[2]);
+        ASSERT_EQ(r.result, DP_OK);
+        EXPECT_EQ(r.from, table.ids[1]);
+        EXPECT_EQ(r.to, table.ids[3]);
+        EXPECT_TRUE(StaysQuiet(table.host));
+        EXPECT_TRUE(StaysQuiet(*table.clients[1]));
+        // The host to all.
+        ASSERT_EQ(table.host.Send(table.ids[0], 0, flags, "h", 1), DP_OK);
+        for (auto& c : table.clients) EXPECT_EQ(WaitMessage(*c).from, table.ids[0]);
+        EXPECT_TRUE(StaysQuiet(table.host));
+    }
+    // Only a local player sends; only a known player receives.
+    EXPECT_EQ(table.clients[0]->Send(table.ids[0], 0, 0, "x", 1), DPERR_INVALIDPLAYER);
+    EXPECT_EQ(table.clients[0]->Send(table.ids[1], 999, 0, "x", 1), DPERR_INVALIDPLAYER);
+}
+
+TEST(LanSession, MessagesArriveInOrderAndReceiveReportsEmptyAndShortBuffers) {
+    Table table(1);
+    LanSession& c = *table.clients[0];
+    uint32_t from = 0, to = 0;
+    uint8_t buffer[LAN_MESSAGE_MAX];
+    size_t size = sizeof buffer;
+    EXPECT_EQ(c.Receive(from, to, DPRECEIVE_ALL, buffer, size), DPERR_NOMESSAGES);
+    for (uint32_t i = 0; i < 50; ++i) {
+        uint8_t m[8];
+        WriteLE32(m, i);
+        WriteLE32(m + 4, 0x1);
+        ASSERT_EQ(table.host.Send(table.ids[0], table.ids[1], DPSEND_GUARANTEED, m, 8), DP_OK);
+    }
+    auto end = std::chrono::steady_clock::now() + Ms(3000);
+    while (c.QueuedMessages() < 50 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(Ms(1));
+    ASSERT_EQ(c.QueuedMessages(), 50u);
+    Received first = WaitMessage(c);
+    ASSERT_EQ(first.result, DP_OK);
+    EXPECT_EQ(Word(first, 0), 0u);
+    // Too small: the size needed comes back and the message stays first in line.
+    size = 4;
+    EXPECT_EQ(c.Receive(from, to, DPRECEIVE_ALL, buffer, size), DPERR_BUFFERTOOSMALL);
+    EXPECT_EQ(size, 8u);
+    for (uint32_t i = 1; i < 50; ++i) {
+        Received r = WaitMessage(c);
+        ASSERT_EQ(r.result, DP_OK);
+        EXPECT_EQ(Word(r, 0), i);
+    }
+    EXPECT_EQ(WaitMessage(c, 50).result, DPERR_NOMESSAGES);
+}
+
+TEST(LanSession, MessagesOverTheLimitAreRefusedAtTheSender) {
+    Table table(1);
+    std::vector<uint8_t> big(LAN_MESSAGE_MAX + 1, 7);
+    EXPECT_EQ(table.host.Send(table.ids[0], 0, DPSEND_GUARANTEED, big.data(), big.size()), DPERR_SENDTOOBIG);
+    EXPECT_EQ(table.host.Send(table.ids[0], 0, DPSEND_GUARANTEED, big.data(), LAN_MESSAGE_MAX), DP_OK);
+    Received r = WaitMessage(*table.clients[0]);
+    ASSERT_EQ(r.result, DP_OK);
+    EXPECT_EQ(r.bytes.size(), LAN_MESSAGE_MAX);
+}
+
+TEST(LanSession, TheSessionTakesEightPlayersAtMost) {
+    Table table(7);
+    ASSERT_EQ(table.ids.size(), 8u);
+    uint32_t id = 1;
+    EXPECT_EQ(table.host.CreatePlayer("ninth", 0, id), DPERR_CANTCREATEPLAYER);
+    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(table.clients[3]->CreatePlayer("ninth", 0, id), DPERR_CANTCREATEPLAYER);
+    LanSession late(Loopback(table.host.DiscoveryPort()));
+    std::vector<LanSessionInfo> found;
+    ASSERT_EQ(late.EnumSessions(table.app, found), DP_OK);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].currentPlayers, 8u);
+    EXPECT_NE(late.Join(found[0].instance), DP_OK);
+}
+
+TEST(LanSession, TheHostClosingDestroysEveryRemotePlayerOfItsClients) {
+    Table table(2);
+    table.host.Close();
+    for (auto& c : table.clients) {
+        std::vector<uint32_t> destroyed;
+        for (int i = 0; i < 2; ++i) {
+            Received r = WaitMessage(*c);
+            ASSERT_EQ(r.result, DP_OK);
+            EXPECT_EQ(r.from, 0u);
+            EXPECT_EQ(Word(r, 0), DPSYS_DESTROYPLAYERORGROUP);
+            destroyed.push_back(Word(r, 2));
+        }
+        EXPECT_NE(std::find(destroyed.begin(), destroyed.end(), table.ids[0]), destroyed.end());
+        EXPECT_FALSE(c->InSession());
+    }
+}
+
+// A peer that speaks the transport itself: nothing the layer would send, and some that it
+// would never send.
+struct RawPeer {
+    ENetHost* host = nullptr;
+    ENetPeer* peer = nullptr;
+
+    explicit RawPeer(uint16_t port) {
+        enet_initialize();
+        host = enet_host_create(nullptr, 1, 2, 0, 0);
+        ENetAddress address{};
+        enet_address_set_host_ip(&address, "127.0.0.1");
+        address.port = port;
+        peer = enet_host_connect(host, &address, 2, 0);
+        Pump(ENET_EVENT_TYPE_CONNECT);
+    }
+    ~RawPeer() {
+        if (host) enet_host_destroy(host);
+    }
+    // Services the connection until an event of `type` (or a bounded time).
+    std::vector<uint8_t> Pump(ENetEventType type, int ms = 2000) {
+        auto end = std::chrono::steady_clock::now() + Ms(ms);
+        ENetEvent event;
+        while (std::chrono::steady_clock::now() < end) {
+            if (enet_host_service(host, &event, 5) <= 0) continue;
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                std::vector<uint8_t> bytes(event.packet->data, event.packet->data + event.packet->dataLength);
+                enet_packet_destroy(event.packet);
+                if (type == ENET_EVENT_TYPE_RECEIVE) return bytes;
+            } else if (event.type == type) {
+                return {};
+            }
+        }
+        if (type != ENET_EVENT_TYPE_NONE) ADD_FAILURE() << "no event " << type;
+        return {};
+    }
+    void Send(std::vector<uint8_t> frame) {
+        enet_peer_send(peer, 0, enet_packet_create(frame.data(), frame.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(host);
+    }
+};
+
+std::vector<uint8_t> Frame(uint8_t kind, std::initializer_list<uint32_t> words, size_t extra = 0) {
+    std::vector<uint8_t> frame{kind};
+    for (uint32_t w : words)
+        for (int i = 0; i < 4; ++i) frame.push_back(uint8_t(w >> (8 * i)));
+    frame.resize(frame.size() + extra, 'z');
+    return frame;
+}
+
+TEST(LanSession, AHostilePeerCannotSpeakForOthersNorStallTheQueue) {
+    Table table(1);
+    RawPeer raw(table.host.SessionPort());
+    // Not yet admitted: nothing it sends counts.
+    raw.Send(Frame(9, {table.ids[0], 0}, 4));
+    raw.Send(Frame(4, {1, 0}, 0));
+    // Admitted with the right instance, it gets the roster and may create a player.
+    std::vector<uint8_t> hello{1};
+    Guid instance = table.host.Instance();
+    hello.insert(hello.end(), instance.bytes, instance.bytes + 16);
+    raw.Send(hello);
+    std::vector<uint8_t> welcome = raw.Pump(ENET_EVENT_TYPE_RECEIVE);
+    ASSERT_FALSE(welcome.empty());
+    EXPECT_EQ(welcome[0], 2);
+    std::vector<uint8_t> create = Frame(4, {77, 0});
+    create.push_back(3);
+    create.insert(create.end(), {'b', 'a', 'd'});
+    raw.Send(create);
+    std::vector<uint8_t> reply = raw.Pump(ENET_EVENT_TYPE_RECEIVE);
+    ASSERT_EQ(reply.size(), 9u);
+    uint32_t rawId = ReadLE32(reply.data() + 5);
+    ASSERT_NE(rawId, 0u);
+    Received created = WaitMessage(table.host);
+    EXPECT_EQ(Word(created, 2), rawId);
+    Received told = WaitMessage(*table.clients[0]);  // the honest client hears of it too
+    EXPECT_EQ(told.from, 0u);
+    EXPECT_EQ(Word(told, 2), rawId);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> frame;
+    };
+    std::vector<uint8_t> oversized = Frame(9, {rawId, 0}, LAN_MESSAGE_MAX + 1);
+    Case cases[] = {
+        {"speaking for the host's player", Frame(9, {table.ids[0], 0}, 8)},
+        {"speaking for the honest client", Frame(9, {table.ids[1], table.ids[0]}, 8)},
+        {"speaking as sender 0", Frame(9, {0, 0}, 16)},
+        {"a message over the limit", oversized},
+        {"a truncated header", {9, 1, 2}},
+        {"an empty frame", {}},
+        {"an unknown kind", Frame(200, {1, 2, 3})},
+        {"host-only frames", Frame(6, {555, 0}, 1)},
+        {"a removal of another's player", Frame(7, {table.ids[1]})},
+        {"a name running past the frame",
+         [] {
+             auto f = Frame(4, {78, 0});
+             f.push_back(200);
+             return f;
+         }()},
+    };
+    for (auto& c : cases) raw.Send(c.frame);
+    // A flood of its own messages to the host alone.
+    for (int i = 0; i < 200; ++i) raw.Send(Frame(9, {rawId, table.ids[0]}, 8));
+    raw.Send(Frame(9, {rawId, 0}, 4));
+    raw.Pump(ENET_EVENT_TYPE_NONE, 300);
+
+    // Everything the host queued came from the raw peer's own player, within the limit.
+    int fromRaw = 0;
+    for (Received r = WaitMessage(table.host, 300); r.result == DP_OK; r = WaitMessage(table.host, 100)) {
+        EXPECT_EQ(r.from, rawId);
+        EXPECT_LE(r.bytes.size(), LAN_MESSAGE_MAX);
+        ++fromRaw;
+    }
+    EXPECT_EQ(fromRaw, 201);
+    // The honest client sees only the broadcast one, and still the same roster.
+    Received r = WaitMessage(*table.clients[0]);
+    EXPECT_EQ(r.from, rawId);
+    EXPECT_EQ(r.bytes.size(), 4u);
+    EXPECT_TRUE(StaysQuiet(*table.clients[0]));
+    std::vector<LanPlayerInfo> players;
+    table.clients[0]->EnumPlayers(0, players);
+    EXPECT_EQ(players.size(), 3u);
+    // The session goes on.
+    ASSERT_EQ(table.clients[0]->Send(table.ids[1], 0, DPSEND_GUARANTEED, "ok", 2), DP_OK);
+    EXPECT_EQ(WaitMessage(table.host).bytes, Bytes("ok"));
+}
+
+TEST(LanSession, APeerWhoseConnectionIsLostIsDestroyedForTheOthers) {
+    Table table(1);
+    uint32_t rawId = 0;
+    {
+        RawPeer raw(table.host.SessionPort());
+        std::vector<uint8_t> hello{1};
+        Guid instance = table.host.Instance();
+        hello.insert(hello.end(), instance.bytes, instance.bytes + 16);
+        raw.Send(hello);
+        raw.Pump(ENET_EVENT_TYPE_RECEIVE);
+        std::vector<uint8_t> create = Frame(4, {1, 0});
+        create.push_back(0);
+        raw.Send(create);
+        std::vector<uint8_t> reply = raw.Pump(ENET_EVENT_TYPE_RECEIVE);
+        ASSERT_EQ(reply.size(), 9u);
+        rawId = ReadLE32(reply.data() + 5);
+        ASSERT_EQ(WaitMessage(table.host).result, DP_OK);
+        ASSERT_EQ(WaitMessage(*table.clients[0]).result, DP_OK);
+        // Gone without a word: the socket closes, no disconnect is sent.
+    }
+    for (LanSession* s : {&table.host, table.clients[0].get()}) {
+        Received r = WaitMessage(*s, 5000);
+        ASSERT_EQ(r.result, DP_OK);
+        EXPECT_EQ(r.from, 0u);
+        EXPECT_EQ(Word(r, 0), DPSYS_DESTROYPLAYERORGROUP);
+        EXPECT_EQ(Word(r, 2), rawId);
+    }
+}
+
+}  // namespace
