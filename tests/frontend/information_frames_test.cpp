@@ -42,6 +42,8 @@ protected:
         device = DriverDevice();
         ASSERT_NE(device, nullptr) << "the plug-in does not load from " << TAVRINEL_RUN_DIR;
         ASSERT_EQ(device->Open(640, 480), 1) << "no GL display (SDL_VIDEODRIVER=offscreen with Mesa is expected)";
+        // The first run seeds the record files from the random generator.
+        random_seed = 4242;
         UseRecordsIn(folder.dir);
         PlayerRecord human{};
         SetRecordText(human.nickname, "Walker");
