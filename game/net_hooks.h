@@ -1,6 +1,6 @@
-// Where a network match reaches into the match. Matches are offline until the network
-// session is joined to them: the session's records and the match's message ids come from
-// the network session and its messages, and these calls are what the launch fills in.
+// Where a network match reaches into the match. The session and the network game (the
+// peer tables and the per-frame pump) exist; joining them to the match's players is the
+// launch's work, so until then these calls send nothing and take nothing.
 #pragma once
 #include <cstdint>
 
@@ -11,7 +11,7 @@ class GameLocal;
 struct Player;
 
 // Sends one of the match's messages about `player` to every other machine; false when
-// nothing was sent (no session yet).
+// nothing was sent.
 bool SendMatchMessage(GameLocal* game, uint32_t message, Player* player);
 // Takes and acts on the messages that arrived since the last frame.
 void ProcessNetMessages(GameLocal* game);

@@ -24,7 +24,7 @@
 #include "menulib/icon_3d.h"
 #include "menulib/menu_fonts.h"
 #include "menulib/mouse_pointer.h"
-#include "menulib/stepped_device.h"
+#include "common/stepped_device.h"
 #include "page_probe.h"
 #include "platform/messages.h"
 #include "screen_fixture.h"

@@ -25,7 +25,7 @@
 #include "game/state_loop.h"
 #include "menulib/menu_fonts.h"
 #include "menulib/mouse_pointer.h"
-#include "menulib/stepped_device.h"
+#include "common/stepped_device.h"
 #include "platform/messages.h"
 #include "screen_fixture.h"
 #include "support/keyboard.h"
