@@ -3,6 +3,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= Release
 CMAKE_FLAGS ?=
+# Seconds each fuzz target runs in `make fuzz`.
+FUZZ_TIME ?= 20
 
 ifeq ($(SANITIZE),1)
 BUILD := $(BUILD)-asan
@@ -10,7 +12,7 @@ CMAKE_FLAGS += -DTAVRINEL_SANITIZE=ON
 BUILD_TYPE := RelWithDebInfo
 endif
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench fuzz clean
 
 all: build
 
@@ -30,5 +32,10 @@ test: build
 bench: build
 	@sh scripts/run-benchmarks.sh $(BUILD)
 
+# The libFuzzer targets, built with clang under the sanitizers in their own folder, each run
+# for FUZZ_TIME seconds on its seed corpus.
+fuzz: deps
+	@sh scripts/fuzz.sh $(BUILD)-fuzz $(FUZZ_TIME) $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz

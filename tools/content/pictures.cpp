@@ -187,7 +187,8 @@ Picture MenuBackground(int index) {
                            Colour(0.03f, 0.03f, 0.05f));
                 for (float wy = top + 10; wy < 470; wy += 18)
                     for (float wx = x0 + 6; wx < x0 + w - 8; wx += 12)
-                        if (HashUnit(static_cast<uint32_t>(wx), static_cast<uint32_t>(wy), seed) > 0.7f)
+                        if (HashUnit(static_cast<uint32_t>(static_cast<int32_t>(wx)), static_cast<uint32_t>(wy), seed) >
+                            0.7f)
                             p.FillRect(static_cast<int>(wx), static_cast<int>(wy), static_cast<int>(wx + 5),
                                        static_cast<int>(wy + 8), Colour(0.6f, 0.48f, 0.22f));
             }
