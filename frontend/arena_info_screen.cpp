@@ -3,23 +3,29 @@
 #include "engine/render_device.h"
 #include "engine/texture.h"
 #include "frontend/game_state.h"
+#include "frontend/info_pages.h"
 #include "frontend/page_browser.h"
 #include "frontend/record_store.h"
 #include "frontend/screen_run.h"
 #include "frontend/sound_bank.h"
-#include "frontend/weapon_info_screen.h"
 #include "menulib/icon_3d.h"
 #include "menulib/text_effect.h"
 
 namespace {
 
-void BuildPage(TextEffect* page, Font* font, const ArenaRecord& r) {
+bool BuildPage(int32_t index, TextEffect* page, Font* font, int32_t* model, int32_t* voice) {
+    const ArenaRecord* record = GetArenaStore().Get(index);
+    if (!record) return false;
+    const ArenaRecord& r = *record;
+    *model = r.model;
+    *voice = r.arenaId;
     AddTextLine(page, font, 1, 218, 190, 1.4f, FieldText(r.name).c_str());
     AddTextLine(page, font, 1, 220, 224, 0.6f, "Size:");
     AddTextLine(page, font, 1, 320, 220, 0.9f, FieldText(r.size).c_str());
     // The wrap writes into the text while it measures, so it gets its own copy.
     std::string description = FieldText(r.description);
     AddWrappedText(page, font, 1, 220, 250, 0.6f, description.data(), 200, 14);
+    return true;
 }
 
 }  // namespace
@@ -43,70 +49,20 @@ int32_t ArenaInfoScreen::Run(RenderDevice* device, Font* fontA, Font* fontB, Key
     for (Icon3D* icon : modelIcons)
         if (!icon) return GAMESTATE_QUIT;
     if (!environment || !emblemIcon || !backIcon || !plusIcon || !minusIcon) return GAMESTATE_QUIT;
-    ScreenRun run(*this, device, INFO_SCREEN_IDLE_MS);
-    if (!run.Start()) return GAMESTATE_QUIT;
-    TextEffect buttons(SCREEN_TEXT_CAPACITY);
-    TextEffect heading(SCREEN_TEXT_CAPACITY);
-    AddTextLine(&heading, fontB, 500, 16, 12, 1.0f, "Tactical Research");
-    AddTextLine(&heading, fontB, 500, 16, 42, 0.4f, "Examine information about the game");
-    AddTextLine(&heading, fontB, 1000, 16, 82, 0.8f, "Arena Information");
-    AddCenteredText(&buttons, fontB, 1000, 585, 55, 0.5f, "Back");
-    AddCenteredText(&buttons, fontB, 1000, 540, 195, 0.5f, "Previous");
-    AddCenteredText(&buttons, fontB, 1000, 540, 295, 0.5f, "Next");
-    PageBrowser pages;
-    for (Icon3D* icon : modelIcons) LaunchIcon(500, 4.0f, icon, 175, 320);
-    LaunchIcon(1000, 2.0f, emblemIcon, 80, 80);
-    LaunchIcon(1000, 1.0f, backIcon, 585, 40);
-    LaunchIcon(1000, 1.0f, minusIcon, 540, 180);
-    LaunchIcon(1000, 1.0f, plusIcon, 540, 280);
-
-    ArenaStore& arenas = GetArenaStore();
-    arenas.SortByScore();
-    pages.count = arenas.Count();
-    pages.current = 0;
-    ArenaVoiceBank* voices = GetArenaVoices();
-
-    while (run.NextFrame()) {
-        run.BeginFrame();
-        pages.ShowModel(modelIcons, ARENA_MODELS, true);
-        UpdateMotion(&buttons, run.t);
-        run.DrawLayers();
-        AnimateIconSpin(device, 1, 0.01f, &buttons, (pages.pageTime - run.t) * 0.911f,
-                        pages.Shown(modelIcons, ARENA_MODELS));
-        AnimateIconSwayPlus(device, 1, 0.01f, &buttons, run.t, backIcon);
-        AnimateIconTumblePulse(device, 1, 0.003f, &buttons, run.t, emblemIcon);
-        AnimateIconSwayPlus(device, 1, 0.01f, &buttons, run.t, plusIcon);
-        AnimateIconSwayPlus(device, 1, 0.01f, &buttons, run.t, minusIcon);
-        RenderIcons(device);
-        if (pages.WantsBuild()) {
-            if (const ArenaRecord* record = arenas.Get(pages.current)) {
-                BuildPage(pages.page, fontA, *record);
-                pages.shownModel = record->model;
-                if (voices) {
-                    voices->StopAll();
-                    voices->Play(record->arenaId, false, 1.0f);
-                }
-            }
-            pages.Built(run.t);
-        }
-        RenderTextEffects(device, fontA, run.t);
-        buttons.Render(device, fontB);
-        heading.Render(device, fontB);
-        if (run.Hit(backIcon, BACK_MARGINS)) run.Choose(GAMESTATE_RESEARCH);
-        pages.TestButton(run, plusIcon, pages.nextLatch, 1, nullptr);
-        pages.TestButton(run, minusIcon, pages.previousLatch, -1, nullptr);
-        run.EndFrame();
-        if (run.StartLeaving()) {
-            run.FadeOut({&buttons, &heading}, {}, TEXT_EVENT_CLEAR);
-            pages.ReleaseAll();
-            run.FadeOut({}, {modelIcons[0], modelIcons[1], modelIcons[2], modelIcons[3], modelIcons[4], emblemIcon,
-                             backIcon, plusIcon, minusIcon});
-            if (voices) voices->StopAll();
-        }
-    }
-    pages.GiveBack();
+    GetArenaStore().SortByScore();
+    InfoPages info{"Arena Information",
+                   modelIcons,
+                   ARENA_MODELS,
+                   4.0f,
+                   false,
+                   {emblemIcon, backIcon, plusIcon, minusIcon},
+                   GetArenaStore().Count(),
+                   GetArenaVoices(),
+                   BuildPage};
+    const int32_t code = RunInfoPages(*this, device, fontA, fontB, info);
+    // The bank is built again on the next visit.
     FreeArenaVoices();
-    return run.Result(GAMESTATE_IDLE);
+    return code;
 }
 
 void ArenaInfoScreen::Release(RenderDevice* device) {

@@ -56,18 +56,12 @@ int32_t CharacterBrowserScreen::Run(RenderDevice* device, Font* fontA, Font* fon
     if (!run.Start()) return GAMESTATE_QUIT;
     TextEffect buttons(SCREEN_TEXT_CAPACITY);
     TextEffect heading(SCREEN_TEXT_CAPACITY);
-    AddTextLine(&heading, fontB, 500, 16, 12, 1.0f, "Tactical Research");
-    AddTextLine(&heading, fontB, 500, 16, 42, 0.4f, "Examine information about the game");
-    AddTextLine(&heading, fontB, 1000, 16, 82, 0.8f, "Character Information");
-    AddCenteredText(&buttons, fontB, 1000, 585, 55, 0.5f, "Back");
-    AddCenteredText(&buttons, fontB, 1000, 540, 195, 0.5f, "Previous");
-    AddCenteredText(&buttons, fontB, 1000, 540, 295, 0.5f, "Next");
+    const BrowserButtons icons{emblemIcon, backIcon, plusIcon, minusIcon};
+    AddBrowserTexts(&heading, &buttons, fontB, "Tactical Research", "Examine information about the game",
+                    "Character Information", true);
     PageBrowser pages;
     for (Icon3D* icon : modelIcons) LaunchIcon(500, 0.9f, icon, 130, 320);
-    LaunchIcon(1000, 2.0f, emblemIcon, 80, 80);
-    LaunchIcon(1000, 1.0f, backIcon, 585, 40);
-    LaunchIcon(1000, 1.0f, minusIcon, 540, 180);
-    LaunchIcon(1000, 1.0f, plusIcon, 540, 280);
+    LaunchBrowserButtons(icons, true);
 
     PlayerStore& players = GetPlayerStore();
     players.SortByScore();
@@ -84,10 +78,7 @@ int32_t CharacterBrowserScreen::Run(RenderDevice* device, Font* fontA, Font* fon
         UpdateMotion(&buttons, run.t);
         run.DrawLayers();
         AnimateIconSpin(device, 1, 0.01f, &buttons, pages.pageTime - run.t, pages.Shown(modelIcons, CHARACTER_MODELS));
-        AnimateIconSwayPlus(device, 1, 0.01f, &buttons, run.t, backIcon);
-        AnimateIconTumblePulse(device, 1, 0.003f, &buttons, run.t, emblemIcon);
-        AnimateIconSwayPlus(device, 1, 0.01f, &buttons, run.t, plusIcon);
-        AnimateIconSwayPlus(device, 1, 0.01f, &buttons, run.t, minusIcon);
+        AnimateBrowserButtons(device, &buttons, run.t, icons);
         RenderIcons(device);
         if (pages.WantsBuild()) {
             if (const PlayerRecord* record = players.Get(pages.current)) {

@@ -8,6 +8,8 @@
 class Texture;
 
 constexpr int32_t MAIN_MENU_LINES = 4;
+// Where the Surrender icon comes to rest, in the 640 x 480 game space.
+constexpr int32_t SURRENDER_ICON_X = 585, SURRENDER_ICON_Y = 40;
 
 class MainMenuScreen : public MenuScreen {
 public:

@@ -5,9 +5,28 @@
 #include <cstdint>
 #include <string>
 
+class Font;
 class Icon3D;
+class RenderDevice;
 class ScreenRun;
 class TextEffect;
+
+// The buttons and the emblem every browser shows around its page.
+struct BrowserButtons {
+    Icon3D* emblem;
+    Icon3D* back;
+    Icon3D* plus;   // "Next"
+    Icon3D* minus;  // "Previous"
+};
+
+// The heading (title, subtitle and the screen's own name, which do not drift) and "Back",
+// with "Previous" and "Next" when the screen pages.
+void AddBrowserTexts(TextEffect* heading, TextEffect* buttons, Font* font, const char* title, const char* subtitle,
+                     const char* name, bool paging);
+// The emblem, "Back" and, when the screen pages, "Previous" and "Next" fly in after 1000 ms.
+void LaunchBrowserButtons(const BrowserButtons& icons, bool paging);
+// Their animation in every frame; a button never launched is not placed.
+void AnimateBrowserButtons(RenderDevice* device, TextEffect* motion, float t, const BrowserButtons& icons);
 
 class PageBrowser {
 public:

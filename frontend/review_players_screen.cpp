@@ -39,24 +39,17 @@ int32_t ReviewPlayersScreen::Run(RenderDevice* device, Font* fontA, Font* fontB,
     if (!run.Start()) return GAMESTATE_QUIT;
     TextEffect buttons(SCREEN_TEXT_CAPACITY);
     TextEffect heading(SCREEN_TEXT_CAPACITY);
-    AddTextLine(&heading, fontB, 500, 16, 12, 1.0f, "Statistics");
-    AddTextLine(&heading, fontB, 500, 16, 42, 0.4f, "How well are you doing?");
-    AddTextLine(&heading, fontB, 1000, 16, 82, 0.8f, "Review Human Players");
-    AddCenteredText(&buttons, fontB, 1000, 585, 55, 0.5f, "Back");
+    const BrowserButtons icons{emblemIcon, backIcon, plusIcon, minusIcon};
+    const int32_t humans = CountHumanPlayers();
+    AddBrowserTexts(&heading, &buttons, fontB, "Statistics", "How well are you doing?", "Review Human Players",
+                    humans > 0);
     PageBrowser pages;
     for (Icon3D* icon : modelIcons) LaunchIcon(500, 0.9f, icon, 135, 320);
-    LaunchIcon(1000, 2.0f, emblemIcon, 80, 80);
-    const int32_t humans = CountHumanPlayers();
+    LaunchBrowserButtons(icons, humans > 0);
     if (humans == 0) {
         AddCenteredText(pages.page, fontA, 500, 320, 220, 1.2f, "Register empty");
         AddCenteredText(pages.page, fontA, 500, 320, 250, 0.8f, "No human players have been created yet");
-    } else {
-        LaunchIcon(1000, 1.0f, minusIcon, 540, 180);
-        LaunchIcon(1000, 1.0f, plusIcon, 540, 280);
-        AddCenteredText(&buttons, fontB, 1000, 540, 195, 0.5f, "Previous");
-        AddCenteredText(&buttons, fontB, 1000, 540, 295, 0.5f, "Next");
     }
-    LaunchIcon(1000, 1.0f, backIcon, 585, 40);
 
     PlayerStore& players = GetPlayerStore();
     players.SortByScore();
@@ -76,10 +69,7 @@ int32_t ReviewPlayersScreen::Run(RenderDevice* device, Font* fontA, Font* fontB,
         if (humans > 0)
             AnimateIconSpin(device, 1, 0.01f, &buttons, pages.pageTime - run.t,
                             pages.Shown(modelIcons, CHARACTER_MODELS));
-        AnimateIconSwayPlus(device, 1, 0.01f, &buttons, run.t, backIcon);
-        AnimateIconTumblePulse(device, 1, 0.003f, &buttons, run.t, emblemIcon);
-        AnimateIconSwayPlus(device, 1, 0.01f, &buttons, run.t, plusIcon);
-        AnimateIconSwayPlus(device, 1, 0.01f, &buttons, run.t, minusIcon);
+        AnimateBrowserButtons(device, &buttons, run.t, icons);
         RenderIcons(device);
         if (pages.WantsBuild() && humans > 0) {
             if (const PlayerRecord* record = players.Get(pages.current)) {

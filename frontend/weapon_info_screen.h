@@ -9,9 +9,6 @@
 
 class Texture;
 
-// Ten minutes, where most screens wait two.
-constexpr int32_t INFO_SCREEN_IDLE_MS = 600000;
-
 class WeaponInfoScreen : public MenuScreen {
 public:
     void Setup(RenderDevice* device) override;

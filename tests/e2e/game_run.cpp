@@ -11,7 +11,10 @@
 #include <map>
 #include <thread>
 
+#include "frontend/main_menu_screen.h"
+
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 extern char** environ;
 
@@ -93,9 +96,45 @@ unsigned long GameSession::WaitForDisplay(std::chrono::milliseconds limit) {
     return window;
 }
 
+bool GameSession::Surrender(const std::vector<GameProcess*>& games, std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        bool running = false;
+        for (GameProcess* game : games) running = game->Running() || running;
+        if (!running) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        for (const XWindowInfo& w : watch.Windows())
+            if (w.mapped && w.resClass == GAME_WINDOW_CLASS && w.width == DISPLAY_WIDTH && w.height == DISPLAY_HEIGHT &&
+                input.MoveTo(watch, w.id, 585, 40))
+                // Held for a few frames: the screens read the button once a frame.
+                input.XDoTool({"mousedown", "1", "sleep", "0.2", "mouseup", "1"});
+        // Waiting through the watch keeps its view of the windows current.
+        watch.WaitFor([] { return false; }, std::chrono::milliseconds(700));
+    }
+}
+
 bool GameSession::PressHotSpot(unsigned long display, const HitRect& hit) {
     if (hit.right < hit.left || hit.bottom < hit.top || hit.left < 0 || hit.top < 0) return false;
     return PressAt(display, int((hit.left + hit.right) / 2), int((hit.top + hit.bottom) / 2));
+}
+
+int GameSession::Quit(GameProcess& game, unsigned long display, std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    HoldKey(display, "Escape");
+    while (game.Running()) {
+        if (std::chrono::steady_clock::now() > end) return game.Wait(0ms);
+        PressAt(display, SURRENDER_ICON_X, SURRENDER_ICON_Y);
+        watch.WaitFor([&] { return !game.Running(); }, 300ms);
+    }
+    return game.Wait(0ms);
+}
+
+unsigned long GameSession::TopDisplay() {
+    std::vector<unsigned long> stack = watch.MappedStack();
+    for (auto it = stack.rbegin(); it != stack.rend(); ++it)
+        for (const XWindowInfo& w : watch.Windows())
+            if (w.id == *it && w.width == DISPLAY_WIDTH && w.height == DISPLAY_HEIGHT) return w.id;
+    return 0;
 }
 
 bool GameSession::WaitForSteadyFrame(unsigned long window, std::chrono::milliseconds limit, Frame* frame) {

@@ -67,11 +67,22 @@ public:
     bool PressHotSpot(unsigned long display, const HitRect& hit);
     bool PressAt(unsigned long display, int gameX, int gameY) { return input.Click(watch, display, gameX, gameY); }
     bool Keys(unsigned long display, const std::vector<std::string>& keys) { return input.Keys(display, keys); }
+    bool HoldKey(unsigned long display, const std::string& key) { return input.HoldKey(display, key); }
+    // The way a player leaves: Escape skips the intro to the main menu, whose Surrender icon
+    // is pressed until the game has ended (its icon flies in first). The exit code, or -2
+    // when the time ran out.
+    int Quit(GameProcess& game, unsigned long display, std::chrono::milliseconds limit);
+    // The topmost mapped 640 x 480 game window (0 if none).
+    unsigned long TopDisplay();
     // Grabs the window until two grabs in a row agree and show more than one colour (a frame
     // that was painted and stopped changing, as a menu screen does once its pieces have
     // flown in) or the time is up; the last grab.
     bool WaitForSteadyFrame(unsigned long window, std::chrono::milliseconds limit, Frame* frame);
     bool Grab(unsigned long window, Frame* frame) { return input.Grab(window, frame); }
+    // Ends the runs as a player does: clicks where "Surrender" lands on the main menu (the
+    // first click also skips the intro) on every game display, until the games have ended
+    // or the time is up. False when one still runs.
+    bool Surrender(const std::vector<GameProcess*>& games, std::chrono::milliseconds limit);
 
     XServer& server;
     XWatch& watch;

@@ -82,7 +82,9 @@ TEST(SingleInstanceRun, ASecondStartOfTheSameFileEndsWithZeroAndTheFirstComesFor
     for (const XWindowInfo& w : watch.Windows())
         if (w.resClass == GAME_WINDOW_CLASS && w.width == SPLASH_WIDTH && w.height == SPLASH_HEIGHT) ++splashes;
     EXPECT_EQ(splashes, 1) << "the refused copy showed nothing";
-    EXPECT_EQ(first.Wait(30s), 0) << first.Err();
+    unsigned long display = session.WaitForDisplay(20s);
+    ASSERT_NE(display, 0u) << first.Err();
+    EXPECT_EQ(session.Quit(first, display, 30s), 0) << first.Err();
 }
 
 TEST(SingleInstanceRun, CopiesWhosePathsDifferInAKeptCharacterRunTogetherEachWithItsOwnRecords) {
@@ -103,8 +105,21 @@ TEST(SingleInstanceRun, CopiesWhosePathsDifferInAKeptCharacterRunTogetherEachWit
             return mapped == 2;
         },
         20s));
-    EXPECT_EQ(first.Wait(30s), 0) << first.Err();
-    EXPECT_EQ(second.Wait(30s), 0) << second.Err();
+    // Each is left through its own window, the top one first.
+    GameSession session(server, watch);
+    auto end = std::chrono::steady_clock::now() + 60s;
+    while ((first.Running() || second.Running()) && std::chrono::steady_clock::now() < end) {
+        unsigned long display = session.TopDisplay();
+        if (!display) {
+            watch.WaitFor([] { return false; }, 100ms);
+            continue;
+        }
+        const int pid = watch.WindowPid(display);
+        GameProcess& game = pid == first.Pid() || (pid != second.Pid() && first.Running()) ? first : second;
+        session.Quit(game, display, 30s);
+    }
+    EXPECT_EQ(first.Wait(1s), 0) << first.Err();
+    EXPECT_EQ(second.Wait(1s), 0) << second.Err();
     for (const GameCopy* copy : {&a, &b}) {
         SCOPED_TRACE(copy->Folder().string());
         for (const char* file : {"states.rec", "player.rec", "weapon.rec", "arena.rec", "keyboard.rec", "dabber.log"})

@@ -1,6 +1,6 @@
 // The game from a copy of the runtime folder on an X server, as a player starts it: the
-// splash while it loads, then its window, then (while the screens after the logo screens are
-// not there) the end; and what the run leaves in the folder.
+// splash while it loads, then its window with the intro, then Escape and the main menu's
+// Surrender to end it; and what the run leaves in the folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,7 +19,7 @@ const XWindowInfo* Find(const std::vector<XWindowInfo>& windows, unsigned long i
     return nullptr;
 }
 
-TEST(StartupRun, TheSplashShowsWhileLoadingThenTheWindowOpensCentredAndTheGameEnds) {
+TEST(StartupRun, TheSplashShowsWhileLoadingThenTheWindowOpensCentredAndSurrenderEndsTheGame) {
     XServer server;
     ASSERT_TRUE(server.Running()) << "Xvfb is needed (scripts/deps.sh installs it)";
     XWatch watch(server);
@@ -40,21 +40,22 @@ TEST(StartupRun, TheSplashShowsWhileLoadingThenTheWindowOpensCentredAndTheGameEn
     EXPECT_EQ(x, (1024 - SPLASH_WIDTH) / 2);
     EXPECT_EQ(y, (768 - SPLASH_HEIGHT) / 2);
 
-    // The display lives only until the state loop finds no screen for the intro; the watch
-    // sees it all the same.
-    EXPECT_TRUE(watch.WaitFor([&] { return !game.Running(); }, 30s));
-    EXPECT_EQ(game.Wait(0s), 0) << game.Err();
+    unsigned long display = session.WaitForDisplay(20s);
+    ASSERT_NE(display, 0u) << game.Err();
+    ASSERT_TRUE(watch.Origin(display, &x, &y));
+    EXPECT_EQ(x, (1024 - DISPLAY_WIDTH) / 2);
+    EXPECT_EQ(y, (768 - DISPLAY_HEIGHT) / 2);
+    // The intro draws over the whole window.
+    EXPECT_TRUE(watch.WaitFor([&] { return session.Grab(display, &frame) && DrawnShare(frame) > 0.5; }, 10s));
+    EXPECT_EQ(session.Quit(game, display, 30s), 0) << game.Err();
+    watch.Pump();
     const std::vector<XWindowInfo> windows = watch.Windows();
     const XWindowInfo* shown = Find(windows, splash);
-    const XWindowInfo* display = nullptr;
-    for (const XWindowInfo& w : windows)
-        if (w.everMapped && w.width == DISPLAY_WIDTH && w.height == DISPLAY_HEIGHT) display = &w;
-    ASSERT_NE(display, nullptr) << "the game's window was never mapped";
-    EXPECT_EQ(display->x, (1024 - DISPLAY_WIDTH) / 2);
-    EXPECT_EQ(display->y, (768 - DISPLAY_HEIGHT) / 2);
+    const XWindowInfo* opened = Find(windows, display);
     ASSERT_NE(shown, nullptr);
+    ASSERT_NE(opened, nullptr);
     EXPECT_GT(shown->unmappedAt, 0);
-    EXPECT_LT(shown->unmappedAt, display->mappedAt) << "the splash goes before the window opens";
+    EXPECT_LT(shown->unmappedAt, opened->mappedAt) << "the splash goes before the window opens";
     for (const XWindowInfo& w : windows) EXPECT_FALSE(w.mapped) << "nothing of the game is left on the screen";
     EXPECT_EQ(game.Err(), "");
 }
@@ -83,8 +84,12 @@ TEST(StartupRun, StartUpToShutDownKeepsTheConfigurationAndLeavesTheRecords) {
     std::string firstRun[4];
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run == 0 ? "first run" : "second run");
+        XWatch watch(server);
+        GameSession session(server, watch);
         GameProcess game(copy, server);
-        ASSERT_EQ(game.Wait(30s), 0) << game.Err();
+        unsigned long display = session.WaitForDisplay(20s);
+        ASSERT_NE(display, 0u) << game.Err();
+        ASSERT_EQ(session.Quit(game, display, 30s), 0) << game.Err();
         EXPECT_EQ(game.Err(), "");
         const std::string saved = ReadWholeFile(copy.File(SETTINGS_FILE_NAME));
         ASSERT_EQ(saved.size(), SAVED_SETTINGS_SIZE);

@@ -1,6 +1,7 @@
 #include "e2e/x_session.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -208,6 +209,22 @@ unsigned long XWatch::FindMapped(const std::string& resClass, int width, int hei
     return 0;
 }
 
+int XWatch::WindowPid(unsigned long window) {
+    if (!display) return -1;
+    Display* d = Dpy(display);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    int pid = -1;
+    if (XGetWindowProperty(d, window, XInternAtom(d, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32 && count == 1)
+        pid = int(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
+    return pid;
+}
+
 bool XWatch::Origin(unsigned long window, int* x, int* y) {
     if (!display) return false;
     Window child;
@@ -257,12 +274,20 @@ bool XDriver::XDoTool(const std::vector<std::string>& args) {
 bool XDriver::MoveTo(XWatch& watch, unsigned long window, int gameX, int gameY) {
     int x, y;
     if (!ToScreen(watch, window, gameX, gameY, &x, &y)) return false;
-    return XDoTool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+    // Through a point beside it, so the window sees a motion even when the pointer was there
+    // already (a screen may have moved the game's cursor meanwhile).
+    return XDoTool({"mousemove", "--sync", std::to_string(x + 3), std::to_string(y + 3), "mousemove", "--sync",
+                    std::to_string(x), std::to_string(y)});
 }
 
 bool XDriver::Click(XWatch& watch, unsigned long window, int gameX, int gameY, int button) {
     if (!MoveTo(watch, window, gameX, gameY)) return false;
-    return XDoTool({"click", std::to_string(button)});
+    const std::string b = std::to_string(button);
+    return XDoTool({"mousedown", b, "sleep", "0.2", "mouseup", b});
+}
+
+bool XDriver::HoldKey(unsigned long window, const std::string& key) {
+    return XDoTool({"windowfocus", std::to_string(window), "keydown", key, "sleep", "0.2", "keyup", key});
 }
 
 bool XDriver::Keys(unsigned long window, const std::vector<std::string>& keys) {

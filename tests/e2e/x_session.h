@@ -61,6 +61,8 @@ public:
     std::vector<unsigned long> MappedStack();
     // The first window seen of that class and size that is mapped now (0 if none).
     unsigned long FindMapped(const std::string& resClass, int width, int height);
+    // The process that made the window (its _NET_WM_PID), or -1.
+    int WindowPid(unsigned long window);
     // A window's top-left corner on the screen.
     bool Origin(unsigned long window, int* x, int* y);
 
@@ -94,11 +96,16 @@ public:
     // A 640 x 480 game-space point of `window` as a point of the screen; the window may be
     // any size (the game space is stretched over it).
     bool ToScreen(XWatch& watch, unsigned long window, int gameX, int gameY, int* x, int* y);
+    // Moves there through a point beside it, so the window always sees a motion.
     bool MoveTo(XWatch& watch, unsigned long window, int gameX, int gameY);
+    // The button is held for a fifth of a second, long enough for a screen that looks at the
+    // button's state once a frame to see it.
     bool Click(XWatch& watch, unsigned long window, int gameX, int gameY, int button = 1);
     // Gives the window the keyboard, then presses and releases each key (xdotool names:
     // "Escape", "Return", "space", "F12", "Up", "a").
     bool Keys(unsigned long window, const std::vector<std::string>& keys);
+    // The same for one key held a fifth of a second, for screens that read the key table.
+    bool HoldKey(unsigned long window, const std::string& key);
     // The window's pixels as they are on the screen now.
     bool Grab(unsigned long window, Frame* frame);
 

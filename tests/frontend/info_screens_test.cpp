@@ -12,6 +12,7 @@
 #include "engine/mesh_object.h"
 #include "frontend/arena_info_screen.h"
 #include "frontend/game_state.h"
+#include "frontend/info_pages.h"
 #include "frontend/page_browser.h"
 #include "frontend/screen_run.h"
 #include "frontend/sound_bank.h"

@@ -21,6 +21,7 @@
 #include "frontend/top_competitors_screen.h"
 #include "frontend/top_weapons_screen.h"
 #include "frontend/weapon_info_screen.h"
+#include "menulib/icon_3d.h"
 #include "menulib/menu_fonts.h"
 #include "menulib/mouse_pointer.h"
 #include "common/stepped_device.h"
@@ -42,8 +43,8 @@ protected:
         device = DriverDevice();
         ASSERT_NE(device, nullptr) << "the plug-in does not load from " << TAVRINEL_RUN_DIR;
         ASSERT_EQ(device->Open(640, 480), 1) << "no GL display (SDL_VIDEODRIVER=offscreen with Mesa is expected)";
-        // The first run seeds the record files from the random generator.
-        random_seed = 4242;
+        // The seeded counters are random: the same ones in every run.
+        random_seed = 99;
         UseRecordsIn(folder.dir);
         PlayerRecord human{};
         SetRecordText(human.nickname, "Walker");
@@ -62,8 +63,9 @@ protected:
         FreeWeaponVoices();
         FreeArenaVoices();
     }
-    // Runs the screen until the shot, compares it and ends the screen with a quit.
-    void Shoot(MenuScreen& screen, const char* golden) {
+    // Runs the screen until the shot, compares it and ends the screen with a quit. The icons
+    // show at the light of the menu the screen is reached from.
+    void Shoot(MenuScreen& screen, const char* golden, float iconLight) {
         SteppedDevice stepped(device);
         stepped.clock = &clock;
         stepped.frameMs = FRAME_MS;
@@ -83,6 +85,7 @@ protected:
             result = CompareWithGolden(golden, Grab());
             platform::PostQuitMessage(0);
         };
+        SetIconLight(iconLight);
         random_seed = 4242;
         AlignClock(clock);
         screen.Setup(&stepped);
@@ -100,42 +103,42 @@ protected:
 
 TEST_F(InformationFrames, TacticalResearch) {
     TacticalResearchScreen screen;
-    Shoot(screen, "tactical_research");
+    Shoot(screen, "tactical_research", 1.0f);
 }
 
 TEST_F(InformationFrames, Statistics) {
     StatisticsScreen screen;
-    Shoot(screen, "statistics");
+    Shoot(screen, "statistics", STATISTICS_ICON_LIGHT);
 }
 
 TEST_F(InformationFrames, CharacterBrowser) {
     CharacterBrowserScreen screen;
-    Shoot(screen, "character_browser");
+    Shoot(screen, "character_browser", 1.0f);
 }
 
 TEST_F(InformationFrames, WeaponInformation) {
     WeaponInfoScreen screen;
-    Shoot(screen, "weapon_information");
+    Shoot(screen, "weapon_information", 1.0f);
 }
 
 TEST_F(InformationFrames, ArenaInformation) {
     ArenaInfoScreen screen;
-    Shoot(screen, "arena_information");
+    Shoot(screen, "arena_information", 1.0f);
 }
 
 TEST_F(InformationFrames, ReviewOfHumanPlayers) {
     ReviewPlayersScreen screen;
-    Shoot(screen, "review_players");
+    Shoot(screen, "review_players", STATISTICS_ICON_LIGHT);
 }
 
 TEST_F(InformationFrames, TopCompetitors) {
     TopCompetitorsScreen screen;
-    Shoot(screen, "top_competitors");
+    Shoot(screen, "top_competitors", STATISTICS_ICON_LIGHT);
 }
 
 TEST_F(InformationFrames, TopWeapons) {
     TopWeaponsScreen screen;
-    Shoot(screen, "top_weapons");
+    Shoot(screen, "top_weapons", STATISTICS_ICON_LIGHT);
 }
 
 }  // namespace
