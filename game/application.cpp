@@ -22,6 +22,7 @@
 #include "frontend/review_players_screen.h"
 #include "frontend/settings_file.h"
 #include "frontend/sound_bank.h"
+#include "game/match_launch.h"
 #include "frontend/statistics_screen.h"
 #include "frontend/tactical_research_screen.h"
 #include "frontend/top_competitors_screen.h"
@@ -208,6 +209,10 @@ int RunApplication(SystemInfo* info) {
     frontEnd.font2 = font2.get();
     frontEnd.keyboard = &keyboard;
     frontEnd.keys = keyboard.keys;
+    frontEnd.mouse = &mouse;
+    frontEnd.animationCache = &animationCache;
+    frontEnd.log = application_log;
+    frontEnd.launchMatch = LaunchMatch;
     RunStateLoop(frontEnd);
 
     // Shut-down.

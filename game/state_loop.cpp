@@ -47,8 +47,6 @@ MenuScreen* ScreenForState(const FrontEndScreens& s, int32_t state, bool* fontsI
     return screen;
 }
 
-namespace {
-
 // Between screens only the fonts and the pointer stay on the device.
 void ReloadResidentTextures(FrontEnd& fe) {
     if (fe.device && fe.device->textureManager) fe.device->textureManager->ReleaseAll();
@@ -57,8 +55,6 @@ void ReloadResidentTextures(FrontEnd& fe) {
     if (fe.font2 && fe.font2->atlas) fe.font2->atlas->Upload(fe.device);
     if (fe.pointer) fe.pointer->Upload(fe.device);
 }
-
-}  // namespace
 
 LoopEnd RunStateLoop(FrontEnd& fe) {
     int32_t state = GAMESTATE_INTRO;

@@ -9,6 +9,9 @@
 class RenderDevice;
 class Font;
 class Keyboard;
+class Log;
+class Mouse;
+class VertexAnimationCache;
 class MenuScreen;
 class MousePointer;
 
@@ -39,6 +42,10 @@ struct FrontEnd {
     Font* font2 = nullptr;  // "menu.dat/menu/font2.tga"
     MousePointer* pointer = nullptr;
     Keyboard* keyboard = nullptr;
+    Mouse* mouse = nullptr;
+    // What a match takes from the start-up: the character animations and the log.
+    VertexAnimationCache* animationCache = nullptr;
+    Log* log = nullptr;
     // The key-down table by scan code that the keyboard hook fills (null: none).
     const uint8_t* keys = nullptr;
     FrontEndScreens screens;
@@ -52,3 +59,6 @@ enum LoopEnd { LOOP_END_QUIT_MESSAGE, LOOP_END_SPACE, LOOP_END_LATCH };
 MenuScreen* ScreenForState(const FrontEndScreens& screens, int32_t state, bool* fontsInOrder);
 
 LoopEnd RunStateLoop(FrontEnd& frontEnd);
+
+// Releases every texture and uploads the menu fonts and the pointer again.
+void ReloadResidentTextures(FrontEnd& frontEnd);

@@ -1,0 +1,132 @@
+#include "game/match_launch.h"
+
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "engine/render_device.h"
+#include "engine/texture.h"
+#include "engine/timer.h"
+#include "frontend/game_state.h"
+#include "frontend/match_settings.h"
+#include "frontend/record_store.h"
+#include "frontend/sound_bank.h"
+#include "game/game_local.h"
+#include "game/log.h"
+#include "game/match_frame.h"
+#include "game/state_loop.h"
+
+namespace {
+
+constexpr int32_t LEVEL_OF_ARENA[5] = {1, 2, 4, 0, 3};
+constexpr int32_t ARENA_OF_LEVEL[5] = {3, 0, 1, 4, 2};
+constexpr int32_t MUSIC_GROUP = 0;
+
+// The selected records' model, gun and hopper; a byte outside its range (a damaged record
+// file) plays the first model rather than indexing past the four folders or three guns.
+void TakeSelections(MatchParameters& p) {
+    p.characterModel = 0;
+    p.gunModel = 0;
+    p.ammunition = 120;
+    if (const PlayerRecord* player = GetPlayerStore().Get(GetSelectedPlayer())) {
+        int32_t model = int8_t(player->model);
+        p.characterModel = model >= 0 && model <= 3 ? model : 0;
+    }
+    if (const WeaponRecord* weapon = GetWeaponStore().Get(GetSelectedWeapon())) {
+        int32_t gun = int8_t(weapon->gunModel);
+        p.gunModel = gun >= 0 && gun <= 2 ? gun : 0;
+        p.ammunition = weapon->hopper;
+    }
+}
+
+}  // namespace
+
+int32_t LevelForArena(int32_t arena) { return arena >= 0 && arena < 5 ? LEVEL_OF_ARENA[arena] : -1; }
+int32_t ArenaForLevel(int32_t level) { return level >= 0 && level < 5 ? ARENA_OF_LEVEL[level] : -1; }
+
+MatchParameters OfflineMatchParameters(int32_t playMode, uint32_t nowMs) {
+    MatchParameters p;
+    p.level = LevelForArena(GetSelectedArena());
+    p.minutes = 20;
+    switch (playMode) {
+        case PLAYMODE_ARCADE:
+            std::srand(nowMs);
+            p.level = std::rand() % 5;
+            SetSelectedArena(ArenaForLevel(p.level));
+            p.characterModel = std::rand() % 4;
+            p.gunModel = std::rand() % 3;
+            p.gameType = GAMETYPE_FFA;
+            p.ammunition = 120;
+            p.pointsToWin = 12;
+            break;
+        case PLAYMODE_CTF:
+            TakeSelections(p);
+            p.gameType = GAMETYPE_CTF;
+            p.pointsToWin = 3;
+            break;
+        case PLAYMODE_ASSASSIN:
+            TakeSelections(p);
+            p.gameType = GAMETYPE_ASSASSIN;
+            p.pointsToWin = 3;
+            break;
+        case PLAYMODE_ATTACK_DEFEND:
+            TakeSelections(p);
+            p.gameType = GAMETYPE_ATTACK_DEFEND;
+            p.pointsToWin = 2;
+            break;
+        case PLAYMODE_FREE_FOR_ALL:
+            TakeSelections(p);
+            p.gameType = GAMETYPE_FFA;
+            p.pointsToWin = 12;
+            break;
+        default:
+            p.gameType = GAMETYPE_NONE;
+            break;
+    }
+    return p;
+}
+
+void LaunchMatch(FrontEnd& fe) {
+    if (fe.device && fe.device->textureManager) fe.device->textureManager->ReleaseAll();
+    FreeMenuSounds();
+    if (GameMusicBank* music = GetGameMusic()) {
+        music->PickRandom(MUSIC_GROUP);
+        music->Play(MUSIC_GROUP, false, 1.0f);
+    }
+
+    std::unique_ptr<GameLocal> game(new (std::nothrow) GameLocal(fe.log));
+    if (game) {
+        if (fe.log) fe.log->Printf("Initialized game_local");
+        game->animationCache = fe.animationCache;
+        *game->input = GameInput{fe.keyboard, fe.mouse};
+        *game->renderContext = RenderContext{640, 480, fe.device};
+        network_failed = 0;
+
+        int32_t playMode = GetPlayMode();
+        MatchParameters p = OfflineMatchParameters(playMode, uint32_t(hires_timer.GetMilliseconds()));
+        game->timeLimitMinutes = p.minutes;
+        game->pointsToWin = p.pointsToWin;
+        // A level the arena position does not give has nothing to load.
+        if (p.gameType != GAMETYPE_NONE && p.level >= 0 && InitStartGame(game.get())) {
+            if (fe.log) {
+                fe.log->Printf("Setting up game");
+                fe.log->Printf("Level: %d, PM: %d, Weap: %d", p.level, p.characterModel, p.gunModel);
+            }
+            if (StartGameWithSettings(game.get(), p.level, p.characterModel, p.gunModel, 0, p.gameType,
+                                      p.ammunition)) {
+                if (fe.log) fe.log->Printf("Starting Game");
+                RunMainLoop(game.get());
+            }
+            if (fe.log) fe.log->Printf("here");
+            CloseGameLog(game.get());
+        }
+        game.reset();
+    }
+
+    ReloadResidentTextures(fe);
+    FreeGameMusic();
+    if (MenuSoundBank* sounds = GetMenuSounds(); sounds && !network_failed) {
+        sounds->PickRandom(MUSIC_GROUP);
+        sounds->Play(MUSIC_GROUP, false, 1.0f);
+    }
+}

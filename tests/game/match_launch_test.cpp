@@ -1,0 +1,181 @@
+#include "game/match_launch.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frontend/game_state.h"
+#include "frontend/match_settings.h"
+#include "frontend/record_store.h"
+#include "game/game_local.h"
+#include "game/state_loop.h"
+#include "match_fixture.h"
+#include "menulib/menu_screen.h"
+
+namespace {
+
+// The screen the match is launched from: asks for the match once, then ends the loop.
+class LaunchingScreen : public MenuScreen {
+public:
+    int32_t Run(RenderDevice*, Font*, Font*, Keyboard*) override {
+        ++runs;
+        return runs == 1 ? GAMESTATE_GAME : GAMESTATE_QUIT;
+    }
+    int32_t runs = 0;
+};
+
+class Intro : public MenuScreen {
+public:
+    int32_t Run(RenderDevice*, Font*, Font*, Keyboard*) override { return next; }
+    int32_t next = GAMESTATE_PLAYNOW;
+};
+
+struct Launched {
+    std::string line;  // "Level: ..., PM: ..., Weap: ..." or empty when no match started
+    int32_t ammo = -1;
+    int32_t launcherRuns = 0;
+};
+
+// One launch through the real state loop on the recording device, Esc held so that the
+// match ends after its first frame.
+Launched LaunchThroughStateLoop(MatchFixture& m, int32_t playMode) {
+    m.log.enabled = 1;
+    m.device.Open(640, 480);
+    SetPlayMode(playMode);
+    Intro intro;
+    LaunchingScreen playNow;
+    FrontEnd fe;
+    fe.device = &m.device;
+    fe.keyboard = &m.keyboard;
+    fe.mouse = &m.mouse;
+    fe.keys = m.keyboard.keys;
+    fe.animationCache = &m.cache;
+    fe.log = &m.log;
+    fe.screens.intro = &intro;
+    fe.screens.playNow = &playNow;
+    fe.launchMatch = LaunchMatch;
+    match_ammo = -1;
+    MatchFixture::Key(SDL_SCANCODE_ESCAPE, true);
+    m.clock.SetAutoStepNs(1'000'000);
+    RunStateLoop(fe);
+    m.clock.SetAutoStepNs(0);
+    MatchFixture::Key(SDL_SCANCODE_ESCAPE, false);
+    Launched out;
+    out.ammo = match_ammo;
+    out.launcherRuns = playNow.runs;
+    std::string text = ReadWholeFile(m.dir.File("dabber.log"));
+    size_t at = text.find("Level: ");
+    if (at != std::string::npos) out.line = text.substr(at, text.find('\n', at) - at);
+    EXPECT_NE(text.find("Initialized game_local"), std::string::npos);
+    return out;
+}
+
+std::string Line(int32_t level, int32_t model, int32_t gun) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Level: %d, PM: %d, Weap: %d", level, model, gun);
+    return text;
+}
+
+}  // namespace
+
+TEST(MatchLaunch, ParameterTablePerPlayMode) {
+    MatchFixture m;
+    SetSelectedArena(2);  // arena position 2 is level 4
+    SetSelectedWeapon(3);
+    const WeaponRecord* weapon = GetWeaponStore().Get(3);
+    const PlayerRecord* player = GetPlayerStore().Get(GetSelectedPlayer());
+    ASSERT_TRUE(weapon && player);
+    struct Case {
+        int32_t mode, gameType, points;
+    } cases[] = {{PLAYMODE_CTF, GAMETYPE_CTF, 3},
+                 {PLAYMODE_ASSASSIN, GAMETYPE_ASSASSIN, 3},
+                 {PLAYMODE_ATTACK_DEFEND, GAMETYPE_ATTACK_DEFEND, 2},
+                 {PLAYMODE_FREE_FOR_ALL, GAMETYPE_FFA, 12}};
+    for (const Case& c : cases) {
+        MatchParameters p = OfflineMatchParameters(c.mode, 0);
+        EXPECT_EQ(p.gameType, c.gameType) << c.mode;
+        EXPECT_EQ(p.pointsToWin, c.points) << c.mode;
+        EXPECT_EQ(p.minutes, 20) << c.mode;
+        EXPECT_EQ(p.level, 4) << c.mode;
+        EXPECT_EQ(p.characterModel, player->model) << c.mode;
+        EXPECT_EQ(p.gunModel, weapon->gunModel) << c.mode;
+        EXPECT_EQ(p.ammunition, weapon->hopper) << c.mode;
+        EXPECT_EQ(GetSelectedArena(), 2) << "only Arcade moves the arena";
+    }
+    for (uint32_t seed : {1u, 77u, 4242u}) {
+        MatchParameters p = OfflineMatchParameters(PLAYMODE_ARCADE, seed);
+        EXPECT_EQ(p.gameType, GAMETYPE_FFA);
+        EXPECT_EQ(p.pointsToWin, 12);
+        EXPECT_EQ(p.minutes, 20);
+        EXPECT_EQ(p.ammunition, 120);
+        ASSERT_TRUE(p.level >= 0 && p.level <= 4);
+        EXPECT_TRUE(p.characterModel >= 0 && p.characterModel <= 3);
+        EXPECT_TRUE(p.gunModel >= 0 && p.gunModel <= 2);
+        const int32_t arenaOfLevel[5] = {3, 0, 1, 4, 2};
+        EXPECT_EQ(GetSelectedArena(), arenaOfLevel[p.level]) << "the arena chooser shows the level played";
+    }
+}
+
+TEST(MatchLaunch, ArenaPositionsAndLevels) {
+    const int32_t levels[5] = {1, 2, 4, 0, 3};
+    for (int32_t arena = 0; arena < 5; ++arena) {
+        EXPECT_EQ(LevelForArena(arena), levels[arena]);
+        EXPECT_EQ(ArenaForLevel(levels[arena]), arena);
+    }
+    EXPECT_EQ(LevelForArena(5), -1);
+    EXPECT_EQ(LevelForArena(-1), -1);
+}
+
+TEST(MatchLaunch, DamagedRecordBytesPlayTheFirstModelAndGun) {
+    MatchFixture m;
+    SetSelectedArena(0);
+    SetSelectedWeapon(1);
+    WeaponRecord weapon = *GetWeaponStore().Get(1);
+    weapon.gunModel = 7;
+    GetWeaponStore().Set(1, weapon);
+    PlayerRecord player = *GetPlayerStore().Get(GetSelectedPlayer());
+    player.model = 0xC8;  // negative as a signed byte
+    GetPlayerStore().Set(GetSelectedPlayer(), player);
+    MatchParameters p = OfflineMatchParameters(PLAYMODE_FREE_FOR_ALL, 0);
+    EXPECT_EQ(p.characterModel, 0);
+    EXPECT_EQ(p.gunModel, 0);
+}
+
+TEST(MatchLaunch, OfflineModesPlayThroughTheStateLoopAndReturn) {
+    for (int32_t mode : {PLAYMODE_CTF, PLAYMODE_ASSASSIN, PLAYMODE_ATTACK_DEFEND, PLAYMODE_FREE_FOR_ALL}) {
+        MatchFixture m;
+        SetSelectedArena(3);  // level 0
+        SetSelectedWeapon(2);
+        const WeaponRecord weapon = *GetWeaponStore().Get(2);
+        const PlayerRecord player = *GetPlayerStore().Get(GetSelectedPlayer());
+        Launched l = LaunchThroughStateLoop(m, mode);
+        EXPECT_EQ(l.line, Line(0, player.model, weapon.gunModel)) << mode;
+        EXPECT_EQ(l.ammo, weapon.hopper) << mode << ": the selected weapon's hopper";
+        EXPECT_EQ(l.launcherRuns, 2) << mode << ": back to the launching screen";
+        EXPECT_EQ(game_local, nullptr);
+    }
+}
+
+TEST(MatchLaunch, ArcadeThroughTheStateLoopSetsTheArenaToTheLevelPlayed) {
+    MatchFixture m;
+    SetSelectedArena(-5);
+    Launched l = LaunchThroughStateLoop(m, PLAYMODE_ARCADE);
+    int32_t level = -1, model = -1, gun = -1;
+    ASSERT_EQ(std::sscanf(l.line.c_str(), "Level: %d, PM: %d, Weap: %d", &level, &model, &gun), 3) << l.line;
+    ASSERT_TRUE(level >= 0 && level <= 4);
+    EXPECT_EQ(GetSelectedArena(), ArenaForLevel(level));
+    EXPECT_EQ(l.ammo, 120);
+    EXPECT_EQ(l.launcherRuns, 2);
+}
+
+TEST(MatchLaunch, ArenaOutsideTheListPlaysNoMatch) {
+    MatchFixture m;
+    SetSelectedArena(9);
+    Launched l = LaunchThroughStateLoop(m, PLAYMODE_FREE_FOR_ALL);
+    EXPECT_EQ(l.line, "");
+    EXPECT_EQ(l.launcherRuns, 2);
+}
