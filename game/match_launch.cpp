@@ -48,40 +48,31 @@ MatchParameters OfflineMatchParameters(int32_t playMode, uint32_t nowMs) {
     MatchParameters p;
     p.level = LevelForArena(GetSelectedArena());
     p.minutes = 20;
-    switch (playMode) {
-        case PLAYMODE_ARCADE:
-            std::srand(nowMs);
-            p.level = std::rand() % 5;
-            SetSelectedArena(ArenaForLevel(p.level));
-            p.characterModel = std::rand() % 4;
-            p.gunModel = std::rand() % 3;
-            p.gameType = GAMETYPE_FFA;
-            p.ammunition = 120;
-            p.pointsToWin = 12;
-            break;
-        case PLAYMODE_CTF:
-            TakeSelections(p);
-            p.gameType = GAMETYPE_CTF;
-            p.pointsToWin = 3;
-            break;
-        case PLAYMODE_ASSASSIN:
-            TakeSelections(p);
-            p.gameType = GAMETYPE_ASSASSIN;
-            p.pointsToWin = 3;
-            break;
-        case PLAYMODE_ATTACK_DEFEND:
-            TakeSelections(p);
-            p.gameType = GAMETYPE_ATTACK_DEFEND;
-            p.pointsToWin = 2;
-            break;
-        case PLAYMODE_FREE_FOR_ALL:
-            TakeSelections(p);
-            p.gameType = GAMETYPE_FFA;
-            p.pointsToWin = 12;
-            break;
-        default:
-            p.gameType = GAMETYPE_NONE;
-            break;
+    if (playMode == PLAYMODE_ARCADE) {
+        std::srand(nowMs);
+        p.level = std::rand() % 5;
+        SetSelectedArena(ArenaForLevel(p.level));
+        p.characterModel = std::rand() % 4;
+        p.gunModel = std::rand() % 3;
+        p.gameType = GAMETYPE_FFA;
+        p.ammunition = 120;
+        p.pointsToWin = 12;
+        return p;
+    }
+    // The other offline modes play the selected player and weapon.
+    struct Mode {
+        int32_t playMode, gameType, pointsToWin;
+    };
+    static constexpr Mode MODES[] = {{PLAYMODE_CTF, GAMETYPE_CTF, 3},
+                                     {PLAYMODE_ASSASSIN, GAMETYPE_ASSASSIN, 3},
+                                     {PLAYMODE_ATTACK_DEFEND, GAMETYPE_ATTACK_DEFEND, 2},
+                                     {PLAYMODE_FREE_FOR_ALL, GAMETYPE_FFA, 12}};
+    p.gameType = GAMETYPE_NONE;
+    for (const Mode& mode : MODES) {
+        if (mode.playMode != playMode) continue;
+        TakeSelections(p);
+        p.gameType = mode.gameType;
+        p.pointsToWin = mode.pointsToWin;
     }
     return p;
 }
@@ -112,8 +103,7 @@ void LaunchMatch(FrontEnd& fe) {
                 fe.log->Printf("Setting up game");
                 fe.log->Printf("Level: %d, PM: %d, Weap: %d", p.level, p.characterModel, p.gunModel);
             }
-            if (StartGameWithSettings(game.get(), p.level, p.characterModel, p.gunModel, 0, p.gameType,
-                                      p.ammunition)) {
+            if (StartGameWithSettings(game.get(), p.level, p.characterModel, p.gunModel, 0, p.gameType, p.ammunition)) {
                 if (fe.log) fe.log->Printf("Starting Game");
                 RunMainLoop(game.get());
             }
