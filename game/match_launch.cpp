@@ -14,6 +14,10 @@
 #include "game/game_local.h"
 #include "game/log.h"
 #include "game/match_frame.h"
+#include "game/net_game.h"
+#include "game/net_launch.h"
+#include "platform/messages.h"
+#include "support/message_pump.h"
 #include "game/state_loop.h"
 
 namespace {
@@ -77,6 +81,44 @@ MatchParameters OfflineMatchParameters(int32_t playMode, uint32_t nowMs) {
     return p;
 }
 
+MatchParameters MultiplayerMatchParameters(NetLaunch* net, int32_t setup) {
+    MatchParameters p;
+    p.gameType = GAMETYPE_NONE;
+    if (setup != NET_SETUP_HOSTING && setup != NET_SETUP_JOINED) return p;
+    std::srand(uint32_t(hires_timer.GetMilliseconds()));
+    p.gameType = GAMETYPE_FFA;
+    p.ammunition = 120;
+    p.minutes = 20;
+    if (setup == NET_SETUP_HOSTING) {
+        p.level = std::rand() % 5;
+        p.pointsToWin = 12;
+    } else {
+        // The client waits for the host's offer; window messages are handled meanwhile.
+        JoinWait wait(net->session.get(), net->localPlayer.id, uint32_t(hires_timer.GetMilliseconds()));
+        JoinWait::Result result = JoinWait::WAITING;
+        while (result == JoinWait::WAITING) {
+            if (platform::WaitingMessage()) {
+                if (HandleWaitingMessages(5) < 0) break;
+                continue;
+            }
+            result = wait.Turn(uint32_t(hires_timer.GetMilliseconds()));
+        }
+        // An offer naming no level of the five, or points a match would end with at once,
+        // plays no match.
+        if (result != JoinWait::REPLIED || wait.reply.gameType < 0 || wait.reply.gameType > 3 || wait.reply.level < 0 ||
+            wait.reply.level > 4 || wait.reply.pointsToWin <= 0) {
+            p.gameType = GAMETYPE_NONE;
+            return p;
+        }
+        p.level = wait.reply.level;
+        p.pointsToWin = wait.reply.pointsToWin;
+        p.gameType = wait.reply.gameType;
+    }
+    p.characterModel = std::rand() % 4;
+    p.gunModel = std::rand() % 3;
+    return p;
+}
+
 void LaunchMatch(FrontEnd& fe) {
     if (fe.device && fe.device->textureManager) fe.device->textureManager->ReleaseAll();
     FreeMenuSounds();
@@ -95,6 +137,14 @@ void LaunchMatch(FrontEnd& fe) {
 
         int32_t playMode = GetPlayMode();
         MatchParameters p = OfflineMatchParameters(playMode, uint32_t(hires_timer.GetMilliseconds()));
+        std::unique_ptr<NetLaunch> net;
+        if (playMode == PLAYMODE_MULTIPLAYER) {
+            net.reset(new (std::nothrow) NetLaunch);
+            NetSetup setup = net ? SetUpNetwork(game.get(), *net) : NET_SETUP_FAILED;
+            if (!net) network_failed = 1;
+            if (setup == NET_SETUP_HOST_FAILED) fe.endProgram = true;
+            p = MultiplayerMatchParameters(net.get(), setup);
+        }
         game->timeLimitMinutes = p.minutes;
         game->pointsToWin = p.pointsToWin;
         // A level the arena position does not give has nothing to load.
@@ -111,6 +161,7 @@ void LaunchMatch(FrontEnd& fe) {
             CloseGameLog(game.get());
         }
         game.reset();
+        if (net) TearDownNetwork(*net);
     }
 
     ReloadResidentTextures(fe);

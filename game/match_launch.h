@@ -4,6 +4,8 @@
 #include <cstdint>
 
 struct FrontEnd;
+class GameLocal;
+struct NetLaunch;
 
 struct MatchParameters {
     int32_t level = -1;  // -1: the arena position gave no level
@@ -24,5 +26,9 @@ int32_t ArenaForLevel(int32_t level);
 // back to the level drawn.
 MatchParameters OfflineMatchParameters(int32_t playMode, uint32_t nowMs);
 
-// Runs one match for the state loop (offline play modes; Multiplayer plays no match yet).
+// A Multiplayer launch's parameters after the network set-up (`setup` a NetSetup): the
+// host draws level, model and gun; a client waits for the host's offer (60 s at most).
+MatchParameters MultiplayerMatchParameters(NetLaunch* net, int32_t setup);
+
+// Runs one match for the state loop.
 void LaunchMatch(FrontEnd& frontEnd);

@@ -71,6 +71,7 @@ LoopEnd RunStateLoop(FrontEnd& fe) {
 
         if (state == GAMESTATE_GAME) {
             if (fe.launchMatch) fe.launchMatch(fe);
+            if (fe.endProgram) return LOOP_END_LATCH;
             state = lastState;
             continue;
         }

@@ -51,6 +51,8 @@ struct FrontEnd {
     FrontEndScreens screens;
     // Runs one match for GAMESTATE_GAME (null: none is played).
     void (*launchMatch)(FrontEnd& frontEnd) = nullptr;
+    // Set by a launch whose network session could not be hosted: the program shuts down.
+    bool endProgram = false;
 };
 
 enum LoopEnd { LOOP_END_QUIT_MESSAGE, LOOP_END_SPACE, LOOP_END_LATCH };

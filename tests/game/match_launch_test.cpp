@@ -12,7 +12,10 @@
 #include "frontend/match_settings.h"
 #include "frontend/record_store.h"
 #include "game/game_local.h"
+#include "game/net_session.h"
+#include "lan_loopback.h"
 #include "game/state_loop.h"
+#include "platform/lan_session.h"
 #include "match_fixture.h"
 #include "menulib/menu_screen.h"
 
@@ -35,6 +38,7 @@ public:
 };
 
 struct Launched {
+    LoopEnd end = LOOP_END_QUIT_MESSAGE;
     std::string line;  // "Level: ..., PM: ..., Weap: ..." or empty when no match started
     int32_t ammo = -1;
     int32_t launcherRuns = 0;
@@ -59,12 +63,12 @@ Launched LaunchThroughStateLoop(MatchFixture& m, int32_t playMode) {
     fe.screens.playNow = &playNow;
     fe.launchMatch = LaunchMatch;
     match_ammo = -1;
+    Launched out;
     MatchFixture::Key(SDL_SCANCODE_ESCAPE, true);
     m.clock.SetAutoStepNs(1'000'000);
-    RunStateLoop(fe);
+    out.end = RunStateLoop(fe);
     m.clock.SetAutoStepNs(0);
     MatchFixture::Key(SDL_SCANCODE_ESCAPE, false);
-    Launched out;
     out.ammo = match_ammo;
     out.launcherRuns = playNow.runs;
     std::string text = ReadWholeFile(m.dir.File("dabber.log"));
@@ -178,4 +182,47 @@ TEST(MatchLaunch, ArenaOutsideTheListPlaysNoMatch) {
     Launched l = LaunchThroughStateLoop(m, PLAYMODE_FREE_FOR_ALL);
     EXPECT_EQ(l.line, "");
     EXPECT_EQ(l.launcherRuns, 2);
+}
+
+TEST(MatchLaunch, MultiplayerWithoutASessionLayerPlaysNoMatchAndKeepsTheError) {
+    MatchFixture m;
+    SetSelectedArena(0);
+    platform::LanSettings bad = Loopback(0);
+    bad.discoveryAddress = "not an address";
+    SetNetSessionSettings(bad);
+    Launched l = LaunchThroughStateLoop(m, PLAYMODE_MULTIPLAYER);
+    SetNetSessionSettings(platform::LanSettings{});
+    EXPECT_EQ(l.line, "");
+    EXPECT_EQ(network_failed, 1) << "the Play Now screen shows its error";
+    EXPECT_EQ(l.launcherRuns, 2);
+    network_failed = 0;
+}
+
+TEST(MatchLaunch, MultiplayerHostPlaysFreeForAllOnARandomLevelAndClosesTheSession) {
+    MatchFixture m;
+    platform::LanSession other(Loopback(0));
+    ASSERT_EQ(other.Host("other", platform::MakeRandomGuid(), 0, 8), platform::DP_OK);
+    SetNetSessionSettings(Loopback(other.DiscoveryPort()));
+    Launched l = LaunchThroughStateLoop(m, PLAYMODE_MULTIPLAYER);
+    SetNetSessionSettings(platform::LanSettings{});
+    int32_t level = -1, model = -1, gun = -1;
+    ASSERT_EQ(std::sscanf(l.line.c_str(), "Level: %d, PM: %d, Weap: %d", &level, &model, &gun), 3) << l.line;
+    EXPECT_TRUE(level >= 0 && level <= 4);
+    EXPECT_EQ(l.ammo, 120);
+    EXPECT_EQ(l.launcherRuns, 2);
+    EXPECT_EQ(network_failed, 0);
+}
+
+TEST(MatchLaunch, HostingFailureEndsTheStateLoop) {
+    MatchFixture m;
+    platform::LanSession other(Loopback(0));
+    ASSERT_EQ(other.Host("other", platform::MakeRandomGuid(), 0, 8), platform::DP_OK);
+    platform::LanSettings settings = Loopback(other.DiscoveryPort());
+    settings.bindAddress = "192.0.2.1";  // no address of this machine
+    SetNetSessionSettings(settings);
+    Launched l = LaunchThroughStateLoop(m, PLAYMODE_MULTIPLAYER);
+    SetNetSessionSettings(platform::LanSettings{});
+    EXPECT_EQ(l.end, LOOP_END_LATCH);
+    EXPECT_EQ(l.launcherRuns, 1) << "no screen after the failed launch";
+    EXPECT_EQ(l.line, "");
 }

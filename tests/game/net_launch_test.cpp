@@ -8,16 +8,9 @@
 #include "frontend/game_state.h"
 #include "game/game_local.h"
 #include "game/net_launch.h"
+#include "lan_loopback.h"
 
 namespace {
-
-platform::LanSettings Loopback(uint16_t port) {
-    platform::LanSettings settings;
-    settings.discoveryAddress = "127.255.255.255";
-    settings.discoveryPort = port;
-    settings.enumerateMs = 200;
-    return settings;
-}
 
 struct Settings {
     explicit Settings(const platform::LanSettings& s) { SetNetSessionSettings(s); }

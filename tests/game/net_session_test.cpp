@@ -8,20 +8,18 @@
 #include <thread>
 
 #include "game/net_session.h"
+#include "lan_loopback.h"
 
 namespace {
 
-platform::LanSettings Loopback(uint16_t port) {
-    platform::LanSettings settings;
-    settings.discoveryAddress = "127.255.255.255";
-    settings.discoveryPort = port;
-    settings.enumerateMs = 200;
+platform::LanSettings SlowLoopback(uint16_t port) {
+    platform::LanSettings settings = Loopback(port);
     settings.replyWaitMs = 3000;
     return settings;
 }
 
 struct Settings {
-    explicit Settings(uint16_t port) { SetNetSessionSettings(Loopback(port)); }
+    explicit Settings(uint16_t port) { SetNetSessionSettings(SlowLoopback(port)); }
     ~Settings() { ResetNetSessionSettings(); }
 };
 
