@@ -15,15 +15,6 @@
 
 namespace {
 
-constexpr const char* CHARACTER_FILES[CHARACTER_MODELS] = {"menu.dat/gameicon/male1.3ds", "menu.dat/gameicon/male2.3ds",
-                                                           "menu.dat/gameicon/female1.3ds",
-                                                           "menu.dat/gameicon/female2.3ds"};
-constexpr const char* GUN_FILES[GUN_MODELS] = {"menu.dat/gameicon/gunp.3ds", "menu.dat/gameicon/guna.3ds",
-                                               "menu.dat/gameicon/gunb.3ds"};
-constexpr const char* ARENA_FILES[ARENA_MODELS] = {"menu.dat/gameicon/bunker.3ds", "menu.dat/gameicon/gloomy.3ds",
-                                                   "menu.dat/gameicon/irish.3ds", "menu.dat/gameicon/hilltop.3ds",
-                                                   "menu.dat/gameicon/ghetto.3ds"};
-
 constexpr float STEP_MARGINS[4] = {-24, -24, 28, 24};
 constexpr float ARROW_MARGINS[4] = {-30, -30, 36, 30};
 

@@ -4,14 +4,11 @@
 #pragma once
 #include <cstdint>
 
+#include "frontend/game_icons.h"
 #include "menulib/menu_screen.h"
 
 class Texture;
 class TextEffect;
-
-constexpr int32_t CHARACTER_MODELS = 4;
-constexpr int32_t GUN_MODELS = 3;
-constexpr int32_t ARENA_MODELS = 5;
 
 enum Chooser : int32_t { CHOOSER_PLAYER = 0, CHOOSER_WEAPON = 1, CHOOSER_ARENA = 2, CHOOSER_COUNT = 3 };
 

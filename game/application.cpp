@@ -9,6 +9,8 @@
 #include "engine/render_driver.h"
 #include "engine/texture.h"
 #include "engine/timer.h"
+#include "frontend/arena_info_screen.h"
+#include "frontend/character_browser_screen.h"
 #include "frontend/config_screen.h"
 #include "frontend/create_player_screen.h"
 #include "frontend/intro_screen.h"
@@ -17,8 +19,14 @@
 #include "frontend/play_now_screen.h"
 #include "frontend/player_select_screen.h"
 #include "frontend/record_seeding.h"
+#include "frontend/review_players_screen.h"
 #include "frontend/settings_file.h"
 #include "frontend/sound_bank.h"
+#include "frontend/statistics_screen.h"
+#include "frontend/tactical_research_screen.h"
+#include "frontend/top_competitors_screen.h"
+#include "frontend/top_weapons_screen.h"
+#include "frontend/weapon_info_screen.h"
 #include "game/log.h"
 #include "game/state_loop.h"
 #include "game/vertex_animation_cache.h"
@@ -151,7 +159,7 @@ int RunApplication(SystemInfo* info) {
     Joystick joystick;
     pointer.scale = 1.0f;
     pointer.mouse = &mouse;
-    // The seventeen screens are built here as each of them exists.
+    // The seventeen screens.
     IntroScreen intro;
     OrmwoodLogoScreen ormwoodLogo;
     BrenwickLogoScreen brenwickLogo;
@@ -161,6 +169,14 @@ int RunApplication(SystemInfo* info) {
     CreatePlayerScreen createPlayer;
     ConfigScreen config;
     KeyboardConfigScreen keyboardConfig;
+    StatisticsScreen statistics;
+    ReviewPlayersScreen reviewPlayers;
+    TopCompetitorsScreen topCompetitors;
+    TopWeaponsScreen topWeapons;
+    TacticalResearchScreen tacticalResearch;
+    CharacterBrowserScreen characterBrowser;
+    WeaponInfoScreen weaponInfo;
+    ArenaInfoScreen arenaInfo;
     FrontEnd frontEnd;
     frontEnd.pointer = &pointer;
     FrontEndScreens& screens = frontEnd.screens;
@@ -173,9 +189,19 @@ int RunApplication(SystemInfo* info) {
     screens.createPlayer = &createPlayer;
     screens.config = &config;
     screens.keyboardConfig = &keyboardConfig;
+    screens.statistics = &statistics;
+    screens.reviewPlayers = &reviewPlayers;
+    screens.topCompetitors = &topCompetitors;
+    screens.topWeapons = &topWeapons;
+    screens.tacticalResearch = &tacticalResearch;
+    screens.characterBrowser = &characterBrowser;
+    screens.weaponInfo = &weaponInfo;
+    screens.arenaInfo = &arenaInfo;
     for (MenuScreen* screen :
          {screens.intro, screens.ormwoodLogo, screens.brenwickLogo, screens.mainMenu, screens.playNow,
-          screens.playerSelect, screens.createPlayer, screens.config, screens.keyboardConfig})
+          screens.playerSelect, screens.createPlayer, screens.config, screens.keyboardConfig, screens.statistics,
+          screens.reviewPlayers, screens.topCompetitors, screens.topWeapons, screens.tacticalResearch,
+          screens.characterBrowser, screens.weaponInfo, screens.arenaInfo})
         screen->pointer = &pointer;
     frontEnd.device = device;
     frontEnd.font1 = font1.get();

@@ -46,9 +46,14 @@ void Fetch() {
     }
 }
 
+uint64_t queue_looks = 0;
+
 }  // namespace
 
+uint64_t GetQueueLookCount() { return queue_looks; }
+
 bool WaitingMessage() {
+    ++queue_looks;
     Fetch();
     return !Queue().empty() || detail::HasGeneratedMessage();
 }

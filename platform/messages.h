@@ -30,6 +30,8 @@ constexpr uint32_t WM_SYSCHAR = 0x0106;
 constexpr uint32_t WM_COMMAND = 0x0111;
 constexpr uint32_t WM_SYSCOMMAND = 0x0112;
 constexpr uint32_t WM_TIMER = 0x0113;
+constexpr uint32_t WM_ENTERMENULOOP = 0x0211;
+constexpr uint32_t WM_EXITMENULOOP = 0x0212;
 constexpr uint32_t WM_MOUSEMOVE = 0x0200;
 constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr uint32_t WM_LBUTTONUP = 0x0202;
@@ -50,6 +52,9 @@ struct Message {
 
 // True when a message waits in the queue; it stays there.
 bool WaitingMessage();
+// How many times WaitingMessage has looked at the queue since the program started: a test
+// tells the turns of a message loop apart by it.
+uint64_t GetQueueLookCount();
 // Takes the next message, waiting for one if none is there. Returns 0 for WM_QUIT, else 1.
 int GetMessage(Message* message);
 // Takes the next message if there is one.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/drawing.h"
+#include "platform/input.h"
 #include "platform/internal.h"
 #include "platform/sdl_window.h"
 #include "platform/window_input.h"
@@ -27,6 +28,8 @@ std::vector<Window>& Windows() {
 
 Window focus_window = nullptr;
 Window application_window = nullptr;
+// The Alt or F10 key that went down with no other key after it: its release enters the menu.
+uint8_t menu_key = 0;
 
 SDL_Window* MakeSdlWindow(const WindowDesc& desc) {
     if (!detail::EnsureSdl(SDL_INIT_VIDEO)) return nullptr;
@@ -147,12 +150,48 @@ intptr_t SendMessage(Window window, uint32_t message, uintptr_t wParam, intptr_t
     return window->proc(window, message, wParam, lParam);
 }
 
-intptr_t DefWindowProc(Window window, uint32_t message, uintptr_t, intptr_t) {
+intptr_t DefWindowProc(Window window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
     switch (message) {
         case WM_CLOSE: DestroyWindow(window); return 0;
         case WM_ERASEBKGND: return 1;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            // A menu key held down repeats; any other key makes its release no menu key.
+            if (wParam == VK_MENU || wParam == VK_F10) {
+                if (!(uintptr_t(lParam) & KEYFLAG_PREVIOUS)) menu_key = uint8_t(wParam);
+            } else {
+                menu_key = 0;
+            }
+            if (message == WM_SYSKEYDOWN && wParam == VK_F4 && (uintptr_t(lParam) & KEYFLAG_ALT) && IsWindow(window))
+                PostMessage(detail::TopLevelOf(window), WM_SYSCOMMAND, SC_CLOSE, 0);
+            return 0;
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            if (menu_key && wParam == menu_key) {
+                menu_key = 0;
+                SendMessage(detail::TopLevelOf(window), WM_SYSCOMMAND, SC_KEYMENU, 0);
+            }
+            return 0;
+        case WM_SYSCHAR: SendMessage(detail::TopLevelOf(window), WM_SYSCOMMAND, SC_KEYMENU, intptr_t(wParam)); return 0;
+        case WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {
+                case SC_CLOSE: SendMessage(window, WM_CLOSE, 0, 0); break;
+                case SC_KEYMENU:
+                    SendMessage(window, WM_ENTERMENULOOP, 0, 0);
+                    SendMessage(window, WM_EXITMENULOOP, 0, 0);
+                    break;
+                default: break;
+            }
+            return 0;
         default: return 0;
     }
+}
+
+WindowProc SetWindowProc(Window window, WindowProc proc) {
+    if (!IsWindow(window) || !proc) return nullptr;
+    WindowProc old = window->proc;
+    window->proc = proc;
+    return old;
 }
 
 void ShowWindow(Window window, bool visible) {

@@ -42,8 +42,20 @@ void DestroyWindow(Window window);
 bool IsWindow(Window window);
 Window FindWindow(const char* className);
 
+// System commands (wParam of WM_SYSCOMMAND; its low four bits are the system's own).
+constexpr uintptr_t SC_CLOSE = 0xF060;
+constexpr uintptr_t SC_KEYMENU = 0xF100;
+
 intptr_t SendMessage(Window window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// What a window does with a message its procedure leaves alone. The system keys: Alt+F4
+// posts SC_CLOSE to the top-level window; Alt or F10 released with no other key pressed
+// since it went down, and an Alt+character (WM_SYSCHAR), send it SC_KEYMENU. SC_CLOSE
+// sends WM_CLOSE, which destroys the window; SC_KEYMENU enters the menu loop
+// (WM_ENTERMENULOOP), which ends at once (WM_EXITMENULOOP): the platform has no menus.
 intptr_t DefWindowProc(Window window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+// Replaces the window's procedure and returns the one it had (null for no window or no
+// procedure); the new one may pass messages on to the old.
+WindowProc SetWindowProc(Window window, WindowProc proc);
 
 void ShowWindow(Window window, bool visible);
 bool IsWindowVisible(Window window);

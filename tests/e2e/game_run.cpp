@@ -96,6 +96,23 @@ unsigned long GameSession::WaitForDisplay(std::chrono::milliseconds limit) {
     return window;
 }
 
+bool GameSession::Surrender(const std::vector<GameProcess*>& games, std::chrono::milliseconds limit) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        bool running = false;
+        for (GameProcess* game : games) running = game->Running() || running;
+        if (!running) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        for (const XWindowInfo& w : watch.Windows())
+            if (w.mapped && w.resClass == GAME_WINDOW_CLASS && w.width == DISPLAY_WIDTH && w.height == DISPLAY_HEIGHT &&
+                input.MoveTo(watch, w.id, 585, 40))
+                // Held for a few frames: the screens read the button once a frame.
+                input.XDoTool({"mousedown", "1", "sleep", "0.2", "mouseup", "1"});
+        // Waiting through the watch keeps its view of the windows current.
+        watch.WaitFor([] { return false; }, std::chrono::milliseconds(700));
+    }
+}
+
 bool GameSession::PressHotSpot(unsigned long display, const HitRect& hit) {
     if (hit.right < hit.left || hit.bottom < hit.top || hit.left < 0 || hit.top < 0) return false;
     return PressAt(display, int((hit.left + hit.right) / 2), int((hit.top + hit.bottom) / 2));

@@ -79,6 +79,10 @@ public:
     // flown in) or the time is up; the last grab.
     bool WaitForSteadyFrame(unsigned long window, std::chrono::milliseconds limit, Frame* frame);
     bool Grab(unsigned long window, Frame* frame) { return input.Grab(window, frame); }
+    // Ends the runs as a player does: clicks where "Surrender" lands on the main menu (the
+    // first click also skips the intro) on every game display, until the games have ended
+    // or the time is up. False when one still runs.
+    bool Surrender(const std::vector<GameProcess*>& games, std::chrono::milliseconds limit);
 
     XServer& server;
     XWatch& watch;

@@ -45,14 +45,14 @@ TEST(GameStartup, OpensTheDeviceUploadsTheFontsAndLeavesAnEmptyLog) {
     EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
     std::string device = ReadWholeFile(game.dir.File("device.log"));
     EXPECT_EQ(device.substr(0, 13), "Open 640 480\n") << device;
-    // Both menu fonts and every pointer frame go to the device at start-up, before the first
-    // screen releases anything; the intro's own textures follow them.
+    // Both menu fonts and every pointer frame go to the device at start-up, then the intro's
+    // environment picture, before the first screen releases anything.
     std::string startup = device.substr(0, device.find("ReleaseAll"));
     size_t uploads = 0;
     for (size_t at = startup.find("CreateTexture\nLoadTexture\n"); at != std::string::npos;
          at = startup.find("CreateTexture\nLoadTexture\n", at + 1))
         ++uploads;
-    EXPECT_GE(uploads, size_t(2 + POINTER_FRAMES)) << device;
+    EXPECT_EQ(uploads, size_t(2 + POINTER_FRAMES + 1)) << device;
     EXPECT_EQ(device.substr(device.size() - 6), "Close\n") << device;
     EXPECT_TRUE(fs::exists(game.dir.path() / "dabber.log"));
     EXPECT_EQ(fs::file_size(game.dir.path() / "dabber.log"), 0u);

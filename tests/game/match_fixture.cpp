@@ -55,8 +55,16 @@ Player* MatchFixture::LocalAlone() {
 void MatchFixture::Frame(uint32_t ms) {
     clock.AdvanceMs(ms);
     Fetch();
+    // One turn of the match loop without its messages and keys.
     RenderDevice* d = game->renderContext->device;
     d->Frame(FRAME_BEGIN);
+    const Vector3 clear(0.05f, 0.05f, 0.05f);
+    d->SetClearColour(&clear);
+    d->SetViewportRect(-1, -1, 641, 481);
+    if (game->skyArena == 2)
+        d->ClearAll();
+    else
+        d->Clear(CLEAR_KEEP_COLOUR);
     UpdateGameFrame(game.get());
     d->Frame(FRAME_END);
     device.log.clear();

@@ -186,8 +186,12 @@ TEST(StateLoop, QuitMessageIsConsumedByTheLoop) {
 
 int burst_handled = 0;
 int handled_at_setup = -1;
+std::vector<uint64_t> looks_at_message;  // queue looks so far, at each burst message
 intptr_t BurstProc(platform::Window, uint32_t message, uintptr_t, intptr_t) {
-    if (message == platform::WM_USER + 7) ++burst_handled;
+    if (message == platform::WM_USER + 7) {
+        ++burst_handled;
+        looks_at_message.push_back(platform::GetQueueLookCount());
+    }
     return 0;
 }
 
@@ -196,7 +200,10 @@ public:
     void Setup(RenderDevice*) override { handled_at_setup = burst_handled; }
 };
 
-TEST(StateLoop, MessageBurstIsHandledBeforeTheNextScreen) {
+// Thirteen waiting messages take three turns of five, five and three; the intro waits for
+// the last. Within a turn the queue is looked at once before each message; a new turn adds
+// the loop's own look, so two looks between messages mark where the next turn began.
+TEST(StateLoop, MessageBurstIsHandledFiveATurnBeforeTheNextScreen) {
     Harness h;
     ASSERT_TRUE(platform::RegisterWindowClass("BurstClass", BurstProc));
     platform::WindowDesc desc;
@@ -205,9 +212,20 @@ TEST(StateLoop, MessageBurstIsHandledBeforeTheNextScreen) {
     CountingIntro intro;
     h.fe.screens.intro = &intro;
     burst_handled = 0;
+    looks_at_message.clear();
     for (int i = 0; i < 13; ++i) platform::PostMessage(window, platform::WM_USER + 7, 0, 0);
+    uint64_t looksBefore = platform::GetQueueLookCount();
     EXPECT_EQ(RunStateLoop(h.fe), LOOP_END_LATCH);
     EXPECT_EQ(handled_at_setup, 13);
+    ASSERT_EQ(looks_at_message.size(), 13u);
+    EXPECT_EQ(looks_at_message[0] - looksBefore, 2u) << "the turn's look, then the first message's";
+    std::vector<int> turnStarts;  // messages that began a turn, counted from 0
+    for (int i = 1; i < 13; ++i) {
+        uint64_t between = looks_at_message[i] - looks_at_message[i - 1];
+        EXPECT_TRUE(between == 1 || between == 2) << "message " << i << ": " << between;
+        if (between == 2) turnStarts.push_back(i);
+    }
+    EXPECT_EQ(turnStarts, (std::vector<int>{5, 10}));
     platform::DestroyWindow(window);
     platform::UnregisterWindowClass("BurstClass");
 }

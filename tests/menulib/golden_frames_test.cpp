@@ -15,7 +15,7 @@
 #include "menulib/mouse_pointer.h"
 #include "menulib/text_effect.h"
 #include "menulib/tiled_image.h"
-#include "stepped_device.h"
+#include "common/stepped_device.h"
 #include "platform/messages.h"
 
 namespace {

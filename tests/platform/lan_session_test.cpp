@@ -258,6 +258,9 @@ TEST(LanSession, MessagesArriveInOrderAndReceiveReportsEmptyAndShortBuffers) {
         WriteLE32(m + 4, 0x1);
         ASSERT_EQ(table.host.Send(table.ids[0], table.ids[1], DPSEND_GUARANTEED, m, 8), DP_OK);
     }
+    auto end = std::chrono::steady_clock::now() + Ms(3000);
+    while (c.QueuedMessages() < 50 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(Ms(1));
+    ASSERT_EQ(c.QueuedMessages(), 50u);
     Received first = WaitMessage(c);
     ASSERT_EQ(first.result, DP_OK);
     EXPECT_EQ(Word(first, 0), 0u);

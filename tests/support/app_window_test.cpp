@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <SDL.h>
 
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "platform/input.h"
 #include "platform/messages.h"
 #include "platform/window.h"
+#include "platform/window_input.h"
 #include "support/app_window.h"
 #include "support/message_pump.h"
 
@@ -35,10 +41,72 @@ TEST(AppWindow, DitherModeIsKeptByTheWindow) {
     EXPECT_EQ(GetDitherMode(), 0);
 }
 
+using Seen = std::pair<uint32_t, uintptr_t>;  // message, wParam
+std::vector<Seen> app_seen;
+platform::WindowProc app_proc = nullptr;
+
+// Notes what reaches the application window, then lets its own procedure answer.
+intptr_t WatchingProc(platform::Window window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    app_seen.emplace_back(message, wParam);
+    return app_proc(window, message, wParam, lParam);
+}
+
+void PushKey(SDL_Scancode scancode, bool down, bool alt) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.mod = alt ? KMOD_LALT : KMOD_NONE;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+// The default procedure turns Alt+F4 into a close and Alt, F10 or an Alt+character into the
+// menu loop, each through WM_SYSCOMMAND sent or posted to the window: none of it may happen.
 TEST(AppWindow, SystemKeysNeverReachTheDefaultProcedure) {
-    platform::Window window = GetAppWindow();
-    for (uint32_t m : {platform::WM_SYSKEYDOWN, platform::WM_SYSKEYUP, platform::WM_SYSCHAR, platform::WM_SYSCOMMAND})
-        EXPECT_EQ(platform::SendMessage(window, m, 0x12, 0), 0);
+    using namespace platform;
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+    DiscardMessages();
+    Window window = GetAppWindow();
+    ASSERT_NE(window, nullptr);
+    app_proc = SetWindowProc(window, WatchingProc);
+    ASSERT_NE(app_proc, nullptr);
+    // A key the default procedure sees: no Alt or F10 of an earlier test is pending there.
+    DefWindowProc(window, WM_KEYDOWN, VK_SPACE, 0);
+    SetActiveWindow(window);
+    app_seen.clear();
+
+    // As the player presses them: with no keyboard hook the keys come as messages.
+    PushKey(SDL_SCANCODE_LALT, true, true);
+    PushKey(SDL_SCANCODE_F4, true, true);
+    PushKey(SDL_SCANCODE_F4, false, true);
+    PushKey(SDL_SCANCODE_LALT, false, false);
+    PushKey(SDL_SCANCODE_LALT, true, true);
+    PushKey(SDL_SCANCODE_LALT, false, false);
+    Message m;
+    while (PeekMessage(&m)) DispatchMessage(m);
+    std::vector<Seen> expected = {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, VK_F4},   {WM_SYSKEYUP, VK_F4},
+                                  {WM_KEYUP, VK_MENU},      {WM_SYSKEYDOWN, VK_MENU}, {WM_KEYUP, VK_MENU}};
+
+    // The rest as the system would send them.
+    const Seen sent[] = {{WM_SYSKEYDOWN, VK_F10},
+                         {WM_SYSKEYUP, VK_F10},
+                         {WM_SYSCHAR, 'f'},
+                         {WM_SYSCOMMAND, SC_KEYMENU},
+                         {WM_SYSCOMMAND, SC_CLOSE}};
+    for (const Seen& s : sent) {
+        EXPECT_EQ(SendMessage(window, s.first, s.second, intptr_t(KEYFLAG_ALT)), 0) << s.first;
+        expected.push_back(s);
+    }
+    // Even when the default procedure has seen Alt go down, the window keeps its release.
+    DefWindowProc(window, WM_SYSKEYDOWN, VK_MENU, intptr_t(KEYFLAG_ALT));
+    EXPECT_EQ(SendMessage(window, WM_SYSKEYUP, VK_MENU, intptr_t(KEYFLAG_ALT | KEYFLAG_RELEASE)), 0);
+    expected.push_back({WM_SYSKEYUP, VK_MENU});
+
+    EXPECT_EQ(app_seen, expected) << "nothing but what was sent reaches the window";
+    EXPECT_FALSE(WaitingMessage()) << "no close was posted";
+    EXPECT_TRUE(IsWindow(window));
+    if (IsWindow(window)) SetWindowProc(window, app_proc);
+    DefWindowProc(window, WM_KEYDOWN, VK_SPACE, 0);
 }
 
 TEST(AppWindow, SharedPaletteLayout) {

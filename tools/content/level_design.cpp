@@ -156,6 +156,12 @@ bool FloorAt(const TriangleSoup& soup, float x, float z, float around, float& y)
 
 void LevelDesign::Finish(LevelDataFile& data, WaypointFile& waypoints) {
     TriangleSoup soup(model);
+    // A node on each base, joined to the nearest grid node: a bot takes a flag only within
+    // 35 units of it, and the grid alone passes the bases farther off than that.
+    for (const Vector3* base : {&blueBase, &redBase}) {
+        int nearest = NearestNode(base->x, base->z);
+        Edge(Node(base->x, base->z, base->y), nearest);
+    }
     // Settle every node on the real floor.
     for (Vector3& n : nodes) {
         float y;

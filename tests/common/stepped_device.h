@@ -1,5 +1,6 @@
-// A render device for driving a screen's own loop on the real plug-in.
+// A render device for driving a screen's own loop on the real plug-in, or for timing it.
 #pragma once
+#include <chrono>
 #include <functional>
 #include <type_traits>
 
@@ -24,13 +25,16 @@ private:
         polygonsRejected = inner->polygonsRejected;
     }
     template <typename Call> auto Pass(Call call) {
+        auto start = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
         Push();
         if constexpr (std::is_void_v<decltype(call())>) {
             call();
             Pull();
+            if (timed) inside += std::chrono::steady_clock::now() - start;
         } else {
             auto result = call();
             Pull();
+            if (timed) inside += std::chrono::steady_clock::now() - start;
             return result;
         }
     }
@@ -113,4 +117,7 @@ public:
     int frameMs = 20;
     int frames = 0;
     std::function<void(int)> onFrameEnd;
+    // With `timed` set, the time spent inside the plug-in's operations adds up here.
+    bool timed = false;
+    std::chrono::steady_clock::duration inside{};
 };

@@ -1,0 +1,65 @@
+#include "game/net_launch.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "frontend/game_state.h"
+#include "game/game_local.h"
+#include "platform/system.h"
+
+std::string NetworkPlayerName(const std::string& computerName) {
+    std::string name = computerName.substr(0, 15);
+    name = name.substr(0, name.find('\0'));
+    return name.size() < 2 ? "Unknown" : name;
+}
+
+NetSetup SetUpNetwork(GameLocal* game, NetLaunch& launch) {
+    game->isNetworkGame = 1;
+    for (int32_t i = 0; i < NET_SESSION_TABLE_SIZE; ++i) launch.table[i] = SessionRecord();
+    for (int32_t i = 0; i < NET_NAMED_SESSIONS; ++i) {
+        launch.table[i].name = launch.tableNames[i];
+        game->sessionPlayers[i] = SessionPlayer();
+        game->sessionPlayers[i].name = launch.playerNames[i];
+    }
+    launch.session = std::make_unique<NetSession>();
+    NetSession& session = *launch.session;
+    if (!session.Connect(nullptr) ||
+        !session.EnumSessions(launch.table, NET_SESSION_TABLE_SIZE, DABBER_APPLICATION_GUID)) {
+        network_failed = 1;
+        return NET_SETUP_FAILED;
+    }
+    if (session.SessionCount() == 0) {
+        std::snprintf(launch.sessionName, sizeof launch.sessionName, "%s", NET_SESSION_NAME);
+        launch.sessionRecord = SessionRecord();
+        launch.sessionRecord.name = launch.sessionName;
+        launch.sessionRecord.instance = DABBER_APPLICATION_GUID;
+        launch.sessionRecord.application = DABBER_APPLICATION_GUID;
+        launch.sessionRecord.maxPlayers = 8;
+        launch.sessionRecord.currentPlayers = 1;
+        game->isHost = 1;
+        if (!session.HostSession(launch.sessionRecord)) return NET_SETUP_HOST_FAILED;
+    } else {
+        launch.sessionRecord = launch.table[0];
+        std::memcpy(launch.sessionName, launch.table[0].name, sizeof launch.sessionName);
+        launch.sessionRecord.name = launch.sessionName;
+        game->isHost = 0;
+        session.JoinSession(launch.sessionRecord);  // a failed join shows as no reply
+    }
+    std::string name = NetworkPlayerName(platform::GetComputerName());
+    std::snprintf(launch.localName, sizeof launch.localName, "%s", name.c_str());
+    launch.localPlayer = SessionPlayer();
+    launch.localPlayer.name = launch.localName;
+    launch.playerCreated = session.CreatePlayer(launch.localPlayer);
+    session.EnumPlayers(game->sessionPlayers, MAX_PLAYERS, 0);
+    game->netSession = launch.session.get();
+    game->session = launch.sessionRecord;
+    game->localSessionPlayer = launch.localPlayer;
+    return game->isHost ? NET_SETUP_HOSTING : NET_SETUP_JOINED;
+}
+
+void TearDownNetwork(NetLaunch& launch) {
+    if (!launch.session) return;
+    if (launch.playerCreated) launch.session->DestroyPlayer(launch.localPlayer);
+    launch.playerCreated = false;
+    launch.session->Close();
+}

@@ -1,0 +1,42 @@
+// The network set-up of a multiplayer launch: connect, look for a session of the game, host
+// "Dabber Session" when there is none or join the first one found, create this machine's
+// player under the computer's name and list the session's players into the match object.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "game/net_session.h"
+
+class GameLocal;
+
+constexpr int32_t NET_SESSION_TABLE_SIZE = 100;
+constexpr int32_t NET_NAMED_SESSIONS = 8;
+constexpr const char* NET_SESSION_NAME = "Dabber Session";
+
+// The launch's own network data; it outlives the match and is torn down after it.
+struct NetLaunch {
+    std::unique_ptr<NetSession> session;
+    SessionRecord table[NET_SESSION_TABLE_SIZE];
+    char tableNames[NET_NAMED_SESSIONS][SESSION_NAME_BUFFER_SIZE] = {};
+    SessionRecord sessionRecord;
+    char sessionName[SESSION_NAME_BUFFER_SIZE] = {};
+    SessionPlayer localPlayer;
+    char localName[SESSION_NAME_BUFFER_SIZE] = {};
+    char playerNames[NET_NAMED_SESSIONS][SESSION_NAME_BUFFER_SIZE] = {};
+    bool playerCreated = false;
+};
+
+enum NetSetup {
+    NET_SETUP_HOSTING,      // this machine hosts; the match starts at once
+    NET_SETUP_JOINED,       // joined: the join wait follows
+    NET_SETUP_FAILED,       // no session layer or no enumeration: `network_failed` is set
+    NET_SETUP_HOST_FAILED,  // hosting failed: the program ends
+};
+
+// The computer's name as the player's: at most 15 characters, "Unknown" under 2.
+std::string NetworkPlayerName(const std::string& computerName);
+
+NetSetup SetUpNetwork(GameLocal* game, NetLaunch& launch);
+// Launch step 12: the local player destroyed and the session closed.
+void TearDownNetwork(NetLaunch& launch);

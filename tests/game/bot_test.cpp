@@ -1,0 +1,125 @@
+// Bots on a real arena: they patrol the waypoints, fire at an enemy they can see, never at a
+// team mate outside free-for-all, and are respawned with a point against after standing
+// exactly still for more than 8000 ms.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+#include "engine/scene_node.h"
+#include "game/bot.h"
+#include "game/gun.h"
+#include "game/map.h"
+#include "game/player.h"
+#include "game/roster.h"
+#include "game/splat_pool.h"
+#include "game/waypoint_graph.h"
+#include "match_fixture.h"
+#include "match_scenes.h"
+
+namespace {
+
+struct BotScene {
+    void Begin(int32_t level, int32_t gameType, int32_t botTeam) {
+        ASSERT_TRUE(m.Start(level, gameType));
+        local = m.LocalAlone();
+        ASSERT_TRUE(AddBot(m.game.get(), botTeam, ROLE_ATTACKER));
+        bot = m.game->players[1];
+        for (int32_t i = 0; i < 800 && bot->respawning; ++i) m.Frame();
+        ASSERT_FALSE(bot->respawning);
+    }
+    // The local player `distance` in front of the bot, in the open.
+    void InSight(float distance) {
+        Vector3 from = bot->root->position;
+        Vector3 dir;
+        ASSERT_TRUE(OpenDirection(*m.game->map, from, 0, distance + 100, dir));
+        Vector3 to = from.Plus(dir.Scaled(distance));
+        PlaceAt(local, to.x, from.y, to.z);
+    }
+    MatchFixture m;
+    Player* local = nullptr;
+    Player* bot = nullptr;
+};
+
+TEST(Bots, PatrolTheWaypointPaths) {
+    BotScene s;
+    s.Begin(1, GAMETYPE_CTF, TEAM_RED);
+    std::set<std::pair<int32_t, int32_t>> visited;
+    float travelled = 0;
+    Vector3 last = s.bot->root->position;
+    for (int32_t i = 0; i < 600; ++i) {  // 30 s
+        s.m.Frame(50);
+        visited.insert({s.bot->cursor.path, s.bot->cursor.pathPoint});
+        travelled += s.bot->root->position.Minus(last).Length();
+        last = s.bot->root->position;
+    }
+    EXPECT_GE(visited.size(), 4u) << "the cursor moved along the paths";
+    EXPECT_GT(travelled, 1500.0f) << "walking 80, running 200 units a second";
+    Vector3 target;
+    EXPECT_TRUE(WaypointTarget(waypoint_graph, s.bot->cursor, target));
+}
+
+TEST(Bots, FireAtAnEnemyInTheOpen) {
+    BotScene s;
+    s.Begin(0, GAMETYPE_CTF, TEAM_BLUE);
+    s.InSight(300);
+    // Within the fire interval of 5000 ms or the next extra scan (every 2-4 s).
+    int32_t frames = 0;
+    for (; frames < 260 && PelletsInFlight(blue_pellets) == 0; ++frames) s.m.Frame(20);
+    EXPECT_EQ(PelletsInFlight(blue_pellets), 1);
+    EXPECT_EQ(s.bot->aimPoint, s.local->root->position);
+    Vector3 forward = s.bot->root->rotation.Row(0).Negated();
+    Vector3 toTarget = NormalizedVector(s.local->root->position.Minus(s.bot->root->position));
+    EXPECT_GT(forward.Dot(toTarget), 0.99f) << "it turned toward the target";
+    // At most one more before two seconds have passed (the extra scan's shortest wait).
+    s.m.Frames(95, 20);
+    EXPECT_LE(PelletsInFlight(blue_pellets), 2);
+}
+
+TEST(Bots, NeverFireAtATeamMateOutsideFreeForAll) {
+    for (int32_t gameType : {GAMETYPE_CTF, GAMETYPE_FFA}) {
+        SCOPED_TRACE(gameType);
+        BotScene s;
+        s.Begin(0, gameType, TEAM_RED);
+        s.InSight(300);
+        int32_t most = 0;
+        for (int32_t i = 0; i < 250; ++i) {  // 5 s
+            s.m.Frame(20);
+            most = std::max(most, PelletsInFlight(red_pellets));
+        }
+        if (gameType == GAMETYPE_FFA)
+            EXPECT_GE(most, 1) << "in free-for-all the same player is fair game";
+        else
+            EXPECT_EQ(most, 0);
+    }
+}
+
+TEST(Bots, StandingExactlyStillMoreThan8sRespawnsWithAPointAgainst) {
+    BotScene s;
+    s.Begin(4, GAMETYPE_CTF, TEAM_RED);
+    // High over the arena: no ground within the feeler range, so it does not fall.
+    PlaceAt(s.bot, s.bot->root->position.x, 2000, s.bot->root->position.z);
+    uint32_t stoppedAt = 0, respawnedAt = 0;
+    Vector3 last = s.bot->root->position;
+    for (int32_t i = 0; i < 1500 && !respawnedAt; ++i) {
+        // Held as a stuck bot is: it takes no step of its own.
+        s.bot->botState = BOT_START;
+        s.m.Frame(20);
+        if (s.bot->respawning) {
+            respawnedAt = PoolClock();
+            break;
+        }
+        if (!(s.bot->root->position == last))
+            stoppedAt = 0;
+        else if (!stoppedAt)
+            stoppedAt = PoolClock() - 20;
+        last = s.bot->root->position;
+    }
+    ASSERT_NE(respawnedAt, 0u);
+    ASSERT_NE(stoppedAt, 0u) << "it stood exactly still";
+    EXPECT_GT(respawnedAt - stoppedAt, 8000u);
+    EXPECT_LE(respawnedAt - stoppedAt, 8060u);
+    EXPECT_EQ(GetSlotAgainst(1), 1);
+}
+
+}  // namespace

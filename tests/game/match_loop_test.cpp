@@ -1,0 +1,174 @@
+// The match loop on the recording device: the order of a frame's work, Esc ending after the
+// frame, WM_QUIT ending only the match, F12's screenshot name, and whole matches of the
+// four game types played by seven bots until the points to win or the time limit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/camera_node.h"
+#include "engine/scene_node.h"
+#include "engine/timer.h"
+#include "game/splat_pool.h"
+#include "game/match_frame.h"
+#include "game/player.h"
+#include "game/roster.h"
+#include "game/ticker.h"
+#include "match_fixture.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "support/image.h"
+
+namespace {
+
+// The position of the first entry at or after `from` that begins with `prefix`, or -1.
+int Find(const std::vector<std::string>& log, const std::string& prefix, int from = 0) {
+    for (int i = std::max(0, from); i < int(log.size()); ++i)
+        if (log[size_t(i)].rfind(prefix, 0) == 0) return i;
+    return -1;
+}
+
+TEST(MatchLoop, OneFrameInItsOrderThenEscEndsTheMatch) {
+    MatchFixture m;
+    ASSERT_TRUE(m.Start(1, GAMETYPE_CTF));
+    m.device.log.clear();
+    MatchFixture::Key(SDL_SCANCODE_ESCAPE, true);
+    m.clock.SetAutoStepNs(1'000'000);
+    EXPECT_TRUE(RunMainLoop(m.game.get())) << "Esc ends the match";
+    m.clock.SetAutoStepNs(0);
+    MatchFixture::Key(SDL_SCANCODE_ESCAPE, false);
+    const std::vector<std::string>& log = m.device.log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Frame 0"), 1) << "one frame was still drawn";
+    int begin = Find(log, "Frame 0");
+    int clearColour = Find(log, "SetClearColour 0.05 0.05 0.05", begin);
+    int viewport = Find(log, "SetViewport -1 -1 641 481", clearColour);
+    int clear = Find(log, "Clear 14", viewport);
+    int level = Find(log, "DrawMesh", clear);
+    int gunLayer = Find(log, "Frame 1", level);
+    int gunClear = Find(log, "Clear 14", gunLayer);
+    int box = Find(log, "DrawRect", gunClear);
+    int end = Find(log, "Frame 2", box);
+    EXPECT_EQ(begin, 0);
+    for (int at : {clearColour, viewport, clear, level, gunLayer, gunClear, box, end}) EXPECT_GT(at, 0);
+    EXPECT_EQ(end, int(log.size()) - 1) << "the frame ends the turn";
+    EXPECT_EQ(m.game->numPlayers, 8) << "the first frame built the round";
+}
+
+TEST(MatchLoop, TheIrishForestClearsTheWholeScreen) {
+    MatchFixture m;
+    ASSERT_TRUE(m.Start(4, GAMETYPE_FFA));  // level 4 is arena 2
+    m.device.log.clear();
+    MatchFixture::Key(SDL_SCANCODE_ESCAPE, true);
+    RunMainLoop(m.game.get());
+    MatchFixture::Key(SDL_SCANCODE_ESCAPE, false);
+    EXPECT_GE(Find(m.device.log, "Clear 15"), 0);
+    EXPECT_FLOAT_EQ(m.game->camera->farDistance, 1400);
+}
+
+TEST(MatchLoop, QuitMessageEndsOnlyTheMatch) {
+    MatchFixture m;
+    ASSERT_TRUE(m.Start(1, GAMETYPE_FFA));
+    m.device.log.clear();
+    platform::PostQuitMessage(0);
+    EXPECT_FALSE(RunMainLoop(m.game.get()));
+    EXPECT_FALSE(platform::WaitingMessage()) << "the quit message is consumed";
+    EXPECT_EQ(Find(m.device.log, "Frame 0"), -1);
+}
+
+platform::LocalTime FixedTime() {
+    platform::LocalTime t;
+    t.year = 126;
+    t.month = 12;
+    t.day = 18;
+    t.hour = 9;
+    t.minute = 5;
+    t.second = 7;
+    return t;
+}
+
+// The recording device with a screen to grab.
+class GrabbingDevice : public RecordingDevice {
+public:
+    Image* GrabScreen(int32_t bpp) override {
+        RecordingDevice::GrabScreen(bpp);
+        return new Image(640, 480, 24);
+    }
+    void ReleaseScreen(Image* image) override {
+        RecordingDevice::ReleaseScreen(image);
+        delete image;
+    }
+};
+
+TEST(MatchLoop, F12SavesTheScreenUnderTheTimeOfDay) {
+    GrabbingDevice device;  // outlives the match, whose textures it holds
+    device.Open(640, 480);
+    MatchFixture m;
+    ASSERT_TRUE(m.Start(1, GAMETYPE_FFA, 1, 120, &device));
+    m.Frame();  // the round start loads the players from the runtime folder
+    TempDir shots;
+    ScopedWorkingDir there(shots.path());
+    platform::SetLocalTimeSource(FixedTime);
+    MatchFixture::Key(SDL_SCANCODE_F12, true);
+    MatchFixture::Key(SDL_SCANCODE_ESCAPE, true);
+    RunMainLoop(m.game.get());
+    RunMainLoop(m.game.get());  // a second shot within the same second
+    MatchFixture::Key(SDL_SCANCODE_ESCAPE, false);
+    MatchFixture::Key(SDL_SCANCODE_F12, false);
+    platform::SetLocalTimeSource(nullptr);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(shots.path()))
+        names.push_back(entry.path().filename().string());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0], "tv261218090507.jpg");
+    EXPECT_GT(std::filesystem::file_size(shots.path() / names[0]), 100u);
+    EXPECT_EQ(std::count(device.log.begin(), device.log.end(), "GrabScreen 3"), 2);
+}
+
+// Whole matches: eight players (the local player standing at its spawn point), 100 ms
+// frames, to the points to win or the 20-minute limit.
+class WholeMatch : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(WholeMatch, PlaysToItsEnd) {
+    int32_t gameType = GetParam();
+    MatchFixture m;
+    ASSERT_TRUE(m.Start(1, gameType));
+    int32_t frames = 0;
+    uint32_t started = 0;
+    for (; frames < 13000 && !m.game->gameOver; ++frames) {
+        m.Frame(100);
+        if (frames == 0) started = m.game->clockStart;
+    }
+    ASSERT_TRUE(m.game->gameOver) << "after " << frames << " frames";
+    EXPECT_EQ(m.game->numPlayers, 8);
+    uint32_t length = PoolClock() - started;
+    std::string end = end_text;
+    if (end == "Times Up!") {
+        EXPECT_GE(length, 1199000u);
+        EXPECT_LE(length, 1199200u);
+    } else if (gameType == GAMETYPE_FFA) {
+        int32_t best = GetBestSlot();
+        EXPECT_GE(GetSlotScore(best), 12);
+        EXPECT_NE(end.find(GetSlotName(best)), std::string::npos) << end;
+    } else {
+        EXPECT_TRUE(end == "Red team wins." || end == "Blue team wins.") << end;
+        EXPECT_TRUE(m.game->redScore >= m.game->pointsToWin || m.game->blueScore >= m.game->pointsToWin);
+    }
+    EXPECT_EQ(std::string(tickerLines[5]).substr(11), end) << "the end goes into the ticker";
+    EXPECT_FLOAT_EQ(roster.scoreboardX, 90);
+    EXPECT_FLOAT_EQ(roster.scoreboardY, 80);
+    EXPECT_FLOAT_EQ(roster.scoreboardScale, 1.3f);
+    // Over: the players stand, the end texts stay.
+    Vector3 where = m.game->players[3]->root->position;
+    m.Frames(20, 100);
+    EXPECT_EQ(m.game->players[3]->root->position, where);
+    EXPECT_EQ(std::string(end_text), end);
+    RecordProperty("end", end);
+    RecordProperty("seconds", int(length / 1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(GameTypes, WholeMatch,
+                         ::testing::Values(GAMETYPE_CTF, GAMETYPE_ASSASSIN, GAMETYPE_ATTACK_DEFEND, GAMETYPE_FFA));
+
+}  // namespace
