@@ -14,6 +14,12 @@
 
 MatchFixture::MatchFixture() : here(TAVRINEL_RUN_DIR), log(dir.File("dabber.log").c_str()) {
     log.enabled = 0;
+    // Fresh records of the fixture's own, whatever files an earlier test left where the
+    // program started.
+    GetPlayerStore().Load(dir.File("player.rec").c_str());
+    GetWeaponStore().Load(dir.File("weapon.rec").c_str());
+    GetArenaStore().Load(dir.File("arena.rec").c_str());
+    GetKeyboardStore().Load(dir.File("keyboard.rec").c_str());
     SeedDefaultRecords();
     ResetDefaultKeys();
     SetSelectedPlayer(0);
