@@ -14,8 +14,9 @@
 
 MatchFixture::MatchFixture() : here(TAVRINEL_RUN_DIR), log(dir.File("dabber.log").c_str()) {
     log.enabled = 0;
-    // Fresh records of the fixture's own, whatever files an earlier test left where the
-    // program started.
+    // Records of the match's own, seeded alike every time: whatever record files earlier
+    // runs left in the working folder do not change the names or identities of a match.
+    random_seed = 4321;
     GetPlayerStore().Load(dir.File("player.rec").c_str());
     GetWeaponStore().Load(dir.File("weapon.rec").c_str());
     GetArenaStore().Load(dir.File("arena.rec").c_str());

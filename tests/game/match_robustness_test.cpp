@@ -95,25 +95,23 @@ TEST(MatchRobustness, ABotOnALevelWithoutPathsStandsWithoutAPath) {
 }
 
 TEST(MatchRobustness, AStoreWithoutCharactersForTheBotsStillStarts) {
-    std::vector<uint8_t> human;
     PlayerStore& store = GetPlayerStore();
-    for (int32_t i = 0; i < store.Count(); ++i) {
-        human.push_back(store.Get(i)->human);
-        store.Get(i)->human = i == 3 ? 0 : 1;  // one stored character only
-    }
     {
-        MatchFixture m;
+        MatchFixture m;  // its own seeded records, then hand-edited: one stored character only
+        for (int32_t i = 0; i < store.Count(); ++i) store.Get(i)->human = i == 3 ? 0 : 1;
         ASSERT_TRUE(m.Start(1, GAMETYPE_CTF));
         for (int32_t i = 1; i < 8; ++i) EXPECT_EQ(m.game->botCharacters[i], 3) << "identities repeat when they must";
+    }
+    {
+        MatchFixture none;  // no stored character at all
         for (int32_t i = 0; i < store.Count(); ++i) store.Get(i)->human = 1;
-        MatchFixture none;
         ASSERT_TRUE(none.Start(1, GAMETYPE_CTF));
         for (int32_t i = 1; i < 8; ++i) EXPECT_EQ(none.game->botCharacters[i], -1);
         none.Frame();
         EXPECT_EQ(none.game->numPlayers, 8) << "bots without a record are still added";
         EXPECT_STREQ(GetSlotName(1), "No name");
     }
-    for (int32_t i = 0; i < store.Count(); ++i) store.Get(i)->human = human[size_t(i)];
+    MatchFixture reseeded;  // leaves the store as the other tests expect it
 }
 
 TEST(MatchRobustness, LongNamesAreCutAtEachBuffer) {
