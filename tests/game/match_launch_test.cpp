@@ -12,6 +12,8 @@
 #include "frontend/match_settings.h"
 #include "frontend/record_store.h"
 #include "game/game_local.h"
+#include "engine/timer.h"
+#include "game/net_launch.h"
 #include "game/net_session.h"
 #include "lan_loopback.h"
 #include "game/state_loop.h"
@@ -225,4 +227,19 @@ TEST(MatchLaunch, HostingFailureEndsTheStateLoop) {
     EXPECT_EQ(l.end, LOOP_END_LATCH);
     EXPECT_EQ(l.launcherRuns, 1) << "no screen after the failed launch";
     EXPECT_EQ(l.line, "");
+}
+
+TEST(MatchLaunch, AClientWhoseHostNeverAnswersGivesUpAndReturnsToPlayNow) {
+    MatchFixture m;
+    platform::LanSession silent(Loopback(0));
+    ASSERT_EQ(silent.Host(NET_SESSION_NAME, DABBER_APPLICATION_GUID, 0, 8), platform::DP_OK);
+    SetNetSessionSettings(Loopback(silent.DiscoveryPort()));
+    uint32_t before = uint32_t(hires_timer.GetMilliseconds());
+    Launched l = LaunchThroughStateLoop(m, PLAYMODE_MULTIPLAYER);
+    uint32_t waited = uint32_t(hires_timer.GetMilliseconds()) - before;
+    SetNetSessionSettings(platform::LanSettings{});
+    EXPECT_EQ(l.line, "") << "no match without the host's offer";
+    EXPECT_GE(waited, 60000u);
+    EXPECT_EQ(l.launcherRuns, 2);
+    EXPECT_EQ(network_failed, 0) << "menu music comes back";
 }
