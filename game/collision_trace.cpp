@@ -99,6 +99,26 @@ bool Skipped(const char* name, int32_t mode, const char* skipName) {
     }
 }
 
+// The inverse of each listed node's world matrix, kept with the matrix it was made from:
+// level geometry does not move, so most traces reuse it instead of inverting again. The
+// inverse depends on the matrix alone, so a slot that now holds another node stays right.
+struct LocalFrame {
+    Matrix4 world;
+    Matrix4 toLocal;
+    bool made = false;
+};
+LocalFrame local_frames[COLLISION_LIST_SIZE];
+
+const Matrix4& ToLocal(int32_t slot, const Matrix4& world) {
+    LocalFrame& frame = local_frames[slot];
+    if (!frame.made || std::memcmp(&frame.world, &world, sizeof(Matrix4)) != 0) {
+        frame.world = world;
+        frame.toLocal = RelativeMatrix(IdentityMatrix(), world);
+        frame.made = true;
+    }
+    return frame.toLocal;
+}
+
 }  // namespace
 
 bool TraceWorld(RayHit& hit, SceneNode* root, Ray& ray, float range, int32_t mode, const char* skipName) {
@@ -116,7 +136,7 @@ bool TraceWorld(RayHit& hit, SceneNode* root, Ray& ray, float range, int32_t mod
         auto* object = dynamic_cast<MeshObject*>(node);
         if (!object || !object->mesh) continue;
 
-        Matrix4 toLocal = RelativeMatrix(IdentityMatrix(), object->world);
+        const Matrix4& toLocal = ToLocal(i, object->world);
         Ray local;
         local.origin = ray.origin.Transformed(toLocal);
         local.direction = ray.origin.Plus(ray.direction).Transformed(toLocal).Minus(local.origin);
