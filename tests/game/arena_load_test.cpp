@@ -82,24 +82,27 @@ bool PlainTraceWorld(RayHit& hit, Ray& ray, float range, int32_t mode, const cha
 class ArenaLoad : public ::testing::TestWithParam<int> {
 protected:
     ArenaLoad() : here(TAVRINEL_RUN_DIR) {}
+    // The parameter's level with its settings, as the match loads it.
+    void LoadArena(Map& map) {
+        ResourceIndex resources;
+        ASSERT_TRUE(resources.Load("resource.dat"));
+        LevelEntry entry;
+        ASSERT_TRUE(resources.GetLevel(entry, GetParam()));
+        folder = std::string("graphics.dat/") + entry.levelFolder;
+        ASSERT_TRUE(map.Load((folder + "level.3ds").c_str(), "",
+                             (std::string("bitmaps.dat/") + entry.textureFolder).c_str(), nullptr))
+            << folder;
+        ASSERT_TRUE(map.LoadSettings((folder + "level.ldf").c_str()));
+    }
     ScopedWorkingDir here;
+    std::string folder;
 };
 
 }  // namespace
 
 TEST_P(ArenaLoad, LevelSettingsAndWaypointsStandOnTheFloor) {
-    int level = GetParam();
-    ResourceIndex resources;
-    ASSERT_TRUE(resources.Load("resource.dat"));
-    LevelEntry entry;
-    ASSERT_TRUE(resources.GetLevel(entry, level));
-    std::string folder = std::string("graphics.dat/") + entry.levelFolder;
-
     Map map;
-    ASSERT_TRUE(map.Load((folder + "level.3ds").c_str(), "",
-                         (std::string("bitmaps.dat/") + entry.textureFolder).c_str(), nullptr))
-        << folder;
-    ASSERT_TRUE(map.LoadSettings((folder + "level.ldf").c_str()));
+    ASSERT_NO_FATAL_FAILURE(LoadArena(map));
     WaypointGraph& graph = waypoint_graph;
     graph.Reset();
     ASSERT_TRUE(LoadWaypoints(graph, (folder + "waypoint.dat").c_str()));
@@ -137,16 +140,8 @@ TEST_P(ArenaLoad, LevelSettingsAndWaypointsStandOnTheFloor) {
 // Feelers, pellets and sight lines from every waypoint in many directions, every mode and
 // range, skipping nothing extra or a level node's own name: the same hits as the plain trace.
 TEST_P(ArenaLoad, TracesGiveThePlainTracesHits) {
-    int level = GetParam();
-    ResourceIndex resources;
-    ASSERT_TRUE(resources.Load("resource.dat"));
-    LevelEntry entry;
-    ASSERT_TRUE(resources.GetLevel(entry, level));
-    std::string folder = std::string("graphics.dat/") + entry.levelFolder;
     Map map;
-    ASSERT_TRUE(map.Load((folder + "level.3ds").c_str(), "",
-                         (std::string("bitmaps.dat/") + entry.textureFolder).c_str(), nullptr));
-    ASSERT_TRUE(map.LoadSettings((folder + "level.ldf").c_str()));
+    ASSERT_NO_FATAL_FAILURE(LoadArena(map));
     WaypointGraph& graph = waypoint_graph;
     graph.Reset();
     ASSERT_TRUE(LoadWaypoints(graph, (folder + "waypoint.dat").c_str()));
@@ -165,7 +160,7 @@ TEST_P(ArenaLoad, TracesGiveThePlainTracesHits) {
     const char* levelName = collidable_nodes[collidable_count / 2 + 1]->name.Get();
     const char* skipNames[] = {TRACE_SKIP_NOTHING, levelName};
     const float ranges[] = {26.249998f, 100000};
-    uint32_t seed = 12345u + static_cast<uint32_t>(level);
+    uint32_t seed = 12345u + static_cast<uint32_t>(GetParam());
     auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
         return static_cast<float>(seed >> 8) / 16777216.0f * 2 - 1;
