@@ -55,17 +55,68 @@ bool RayHitsPolygon(Ray& ray, const Polygon& polygon) {
 
 namespace {
 
+bool Same(const char* name, const char* other) { return other && std::strcmp(name, other) == 0; }
+
+// Most level nodes match none of the fixed names: the first letter rejects them without a
+// string comparison each (the filter runs for every node of every trace).
 bool Skipped(const char* name, int32_t mode, const char* skipName) {
-    auto is = [name](const char* other) { return other && std::strcmp(name, other) == 0; };
     switch (mode) {
         case TRACE_MOVEMENT:
-            return is("PlayerMesh") || is("BotPlayer") || is("redflag") || is("blueflag") || is("water") ||
-                   is(skipName);
+            switch (name[0]) {
+                case 'P':
+                    if (Same(name, "PlayerMesh")) return true;
+                    break;
+                case 'B':
+                    if (Same(name, "BotPlayer")) return true;
+                    break;
+                case 'r':
+                    if (Same(name, "redflag")) return true;
+                    break;
+                case 'b':
+                    if (Same(name, "blueflag")) return true;
+                    break;
+                case 'w':
+                    if (Same(name, "water")) return true;
+                    break;
+                default: break;
+            }
+            return Same(name, skipName);
         case TRACE_PELLET:
-            return std::strncmp(name, "RailBounce", 10) == 0 || is("water") || is("Light") || is("Light01") ||
-                   is("Light02") || is(skipName);
+            switch (name[0]) {
+                case 'R':
+                    if (std::strncmp(name, "RailBounce", 10) == 0) return true;
+                    break;
+                case 'w':
+                    if (Same(name, "water")) return true;
+                    break;
+                case 'L':
+                    if (Same(name, "Light") || Same(name, "Light01") || Same(name, "Light02")) return true;
+                    break;
+                default: break;
+            }
+            return Same(name, skipName);
         default: return false;
     }
+}
+
+// The inverse of each listed node's world matrix, kept with the matrix it was made from:
+// level geometry does not move, so most traces reuse it instead of inverting again. The
+// inverse depends on the matrix alone, so a slot that now holds another node stays right.
+struct LocalFrame {
+    Matrix4 world;
+    Matrix4 toLocal;
+    bool made = false;
+};
+LocalFrame local_frames[COLLISION_LIST_SIZE];
+
+const Matrix4& ToLocal(int32_t slot, const Matrix4& world) {
+    LocalFrame& frame = local_frames[slot];
+    if (!frame.made || std::memcmp(&frame.world, &world, sizeof(Matrix4)) != 0) {
+        frame.world = world;
+        frame.toLocal = RelativeMatrix(IdentityMatrix(), world);
+        frame.made = true;
+    }
+    return frame.toLocal;
 }
 
 }  // namespace
@@ -78,13 +129,14 @@ bool TraceWorld(RayHit& hit, SceneNode* root, Ray& ray, float range, int32_t mod
     for (int32_t i = 0; i < collidable_count + COLLISION_DYNAMIC_SLOTS; ++i) {
         SceneNode* node = collidable_nodes[i];
         if (!node || node->kind != NODE_MESH) continue;
-        if (Skipped(node->name.Get(), mode, skipName)) continue;
+        // The range cull before the names: it is arithmetic, and removes most nodes.
         if (node->WorldPosition().Minus(ray.origin).Length() > range + node->radius) continue;
+        if (Skipped(node->name.Get(), mode, skipName)) continue;
         // The sky is a mesh-kind node without a mesh object's geometry.
         auto* object = dynamic_cast<MeshObject*>(node);
         if (!object || !object->mesh) continue;
 
-        Matrix4 toLocal = RelativeMatrix(IdentityMatrix(), object->world);
+        const Matrix4& toLocal = ToLocal(i, object->world);
         Ray local;
         local.origin = ray.origin.Transformed(toLocal);
         local.direction = ray.origin.Plus(ray.direction).Transformed(toLocal).Minus(local.origin);

@@ -3,10 +3,13 @@
 // follow, and everything a match places stands on the floor by a downward trace.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 
 #include "common/temp_dir.h"
 #include "engine/mesh.h"
+#include "engine/mesh_object.h"
 #include "engine/object_set.h"
 #include "engine/scene_node.h"
 #include "game/collision_trace.h"
@@ -29,27 +32,77 @@ bool FloorBelow(Map& map, const Vector3& p, float lift, Vector3& floor) {
     return true;
 }
 
+// The trace as first written: every name compared for every node, before the range cull.
+// The match's trace must give exactly its hits.
+bool PlainTraceWorld(RayHit& hit, Ray& ray, float range, int32_t mode, const char* skipName) {
+    auto skipped = [mode, skipName](const char* name) {
+        auto is = [name](const char* other) { return other && std::strcmp(name, other) == 0; };
+        switch (mode) {
+            case TRACE_MOVEMENT:
+                return is("PlayerMesh") || is("BotPlayer") || is("redflag") || is("blueflag") || is("water") ||
+                       is(skipName);
+            case TRACE_PELLET:
+                return std::strncmp(name, "RailBounce", 10) == 0 || is("water") || is("Light") || is("Light01") ||
+                       is("Light02") || is(skipName);
+            default: return false;
+        }
+    };
+    hit.Clear();
+    float best = 1e7f;
+    Vector3 bestWorld;
+    for (int32_t i = 0; i < collidable_count + COLLISION_DYNAMIC_SLOTS; ++i) {
+        SceneNode* node = collidable_nodes[i];
+        if (!node || node->kind != NODE_MESH) continue;
+        if (skipped(node->name.Get())) continue;
+        if (node->WorldPosition().Minus(ray.origin).Length() > range + node->radius) continue;
+        auto* object = dynamic_cast<MeshObject*>(node);
+        if (!object || !object->mesh) continue;
+        Matrix4 toLocal = RelativeMatrix(IdentityMatrix(), object->world);
+        Ray local;
+        local.origin = ray.origin.Transformed(toLocal);
+        local.direction = ray.origin.Plus(ray.direction).Transformed(toLocal).Minus(local.origin);
+        local.direction.Normalize();
+        if (!RayHitsSphere(local, Sphere{{0, 0, 0}, object->radius})) continue;
+        const Mesh& mesh = *object->mesh;
+        for (int32_t p = 0; p < mesh.polygonCount; ++p) {
+            if (!RayHitsPolygon(local, mesh.polygons[p])) continue;
+            float d = local.hit.Minus(local.origin).Length();
+            if (d >= best) continue;
+            best = d;
+            bestWorld = local.hit.Transformed(object->world);
+            hit.object = object;
+            hit.polygon = &mesh.polygons[p];
+        }
+    }
+    if (!hit.polygon) return false;
+    ray.hit = bestWorld;
+    return true;
+}
+
 class ArenaLoad : public ::testing::TestWithParam<int> {
 protected:
     ArenaLoad() : here(TAVRINEL_RUN_DIR) {}
+    // The parameter's level with its settings, as the match loads it.
+    void LoadArena(Map& map) {
+        ResourceIndex resources;
+        ASSERT_TRUE(resources.Load("resource.dat"));
+        LevelEntry entry;
+        ASSERT_TRUE(resources.GetLevel(entry, GetParam()));
+        folder = std::string("graphics.dat/") + entry.levelFolder;
+        ASSERT_TRUE(map.Load((folder + "level.3ds").c_str(), "",
+                             (std::string("bitmaps.dat/") + entry.textureFolder).c_str(), nullptr))
+            << folder;
+        ASSERT_TRUE(map.LoadSettings((folder + "level.ldf").c_str()));
+    }
     ScopedWorkingDir here;
+    std::string folder;
 };
 
 }  // namespace
 
 TEST_P(ArenaLoad, LevelSettingsAndWaypointsStandOnTheFloor) {
-    int level = GetParam();
-    ResourceIndex resources;
-    ASSERT_TRUE(resources.Load("resource.dat"));
-    LevelEntry entry;
-    ASSERT_TRUE(resources.GetLevel(entry, level));
-    std::string folder = std::string("graphics.dat/") + entry.levelFolder;
-
     Map map;
-    ASSERT_TRUE(map.Load((folder + "level.3ds").c_str(), "",
-                         (std::string("bitmaps.dat/") + entry.textureFolder).c_str(), nullptr))
-        << folder;
-    ASSERT_TRUE(map.LoadSettings((folder + "level.ldf").c_str()));
+    ASSERT_NO_FATAL_FAILURE(LoadArena(map));
     WaypointGraph& graph = waypoint_graph;
     graph.Reset();
     ASSERT_TRUE(LoadWaypoints(graph, (folder + "waypoint.dat").c_str()));
@@ -81,6 +134,65 @@ TEST_P(ArenaLoad, LevelSettingsAndWaypointsStandOnTheFloor) {
     for (int step = 0; step < 200; ++step) StepWaypoint(graph, cursor, nullptr);
     Vector3 target;
     EXPECT_TRUE(WaypointTarget(graph, cursor, target));
+    graph.Reset();
+}
+
+// Feelers, pellets and sight lines from every waypoint in many directions, every mode and
+// range, skipping nothing extra or a level node's own name: the same hits as the plain trace.
+TEST_P(ArenaLoad, TracesGiveThePlainTracesHits) {
+    Map map;
+    ASSERT_NO_FATAL_FAILURE(LoadArena(map));
+    WaypointGraph& graph = waypoint_graph;
+    graph.Reset();
+    ASSERT_TRUE(LoadWaypoints(graph, (folder + "waypoint.dat").c_str()));
+    map.scene->Update();
+    ASSERT_GT(collidable_count, 0);
+
+    std::vector<Vector3> origins;
+    for (int32_t p = 0; p < graph.pathCount; ++p)
+        for (int32_t i = 0; i < graph.paths[p].count; ++i) origins.push_back(graph.paths[p].points[i]);
+    for (const Vector3& v : map.ffaSpawnPoints) origins.push_back(v);
+    // Every fifth level node takes one of the names the modes skip (the levels have none of
+    // their own; players, flags and helpers carry them in a match).
+    const char* fixedNames[] = {"PlayerMesh",  "BotPlayer", "redflag", "blueflag", "water",
+                                "RailBounce3", "Light",     "Light01", "Light02"};
+    for (int32_t i = 0; i < collidable_count; i += 5) collidable_nodes[i]->name.Assign(fixedNames[(i / 5) % 9]);
+    const char* levelName = collidable_nodes[collidable_count / 2 + 1]->name.Get();
+    const char* skipNames[] = {TRACE_SKIP_NOTHING, levelName};
+    const float ranges[] = {26.249998f, 100000};
+    uint32_t seed = 12345u + static_cast<uint32_t>(GetParam());
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f * 2 - 1;
+    };
+    int hits = 0, traces = 0;
+    for (size_t o = 0; o < origins.size(); o += 2) {
+        const Vector3& origin = origins[o];
+        for (int d = 0; d < 3; ++d) {
+            Vector3 direction{next(), next() * 0.5f, next()};
+            if (d == 0) direction = {0, -1, 0};
+            direction.Normalize();
+            for (int32_t mode = TRACE_ALL; mode <= TRACE_PELLET; ++mode)
+                for (const char* skip : skipNames)
+                    for (float range : ranges) {
+                        Ray fast, plain;
+                        fast.origin = plain.origin = origin;
+                        fast.direction = plain.direction = direction;
+                        RayHit fastHit, plainHit;
+                        bool a = TraceWorld(fastHit, map.scene, fast, range, mode, skip);
+                        bool b = PlainTraceWorld(plainHit, plain, range, mode, skip);
+                        ++traces;
+                        ASSERT_EQ(a, b) << folder << " trace " << traces;
+                        if (!a) continue;
+                        ++hits;
+                        ASSERT_EQ(fastHit.object, plainHit.object) << folder << " trace " << traces;
+                        ASSERT_EQ(fastHit.polygon, plainHit.polygon) << folder << " trace " << traces;
+                        ASSERT_EQ(std::memcmp(&fast.hit, &plain.hit, sizeof(Vector3)), 0) << folder;
+                    }
+        }
+    }
+    // The rays met the level (the comparison is not over empty traces).
+    EXPECT_GT(hits, traces / 4) << folder;
     graph.Reset();
 }
 

@@ -18,11 +18,11 @@ constexpr int32_t LIMIT_FRAMES = 10 * 60 * 1000 / FRAME_MS;  // ten simulated mi
 
 class TeamGames : public ::testing::TestWithParam<int32_t> {};
 
-// Not reached yet on any arena within ten simulated minutes: the bots' greedy choice of the
-// next path (the linked path whose far end lies nearest the goal) leaves the attackers of
-// both teams far from the other base on the generated grids. A finding about the arenas'
-// waypoint graphs, left for the content builder.
-TEST_P(TeamGames, DISABLED_CaptureTheFlagReachesACapture) {
+// The bots reach the other base and take its flag on every arena, but on levels 1 to 4
+// the carriers are hit out on the way home every time within the match's twenty minutes.
+class CaptureTheFlagGames : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(CaptureTheFlagGames, ReachesACapture) {
     MatchFixture m;
     ASSERT_TRUE(m.Start(GetParam(), GAMETYPE_CTF));
     bool captured = false;
@@ -35,8 +35,7 @@ TEST_P(TeamGames, DISABLED_CaptureTheFlagReachesACapture) {
     RecordProperty("seconds", frames * int32_t(FRAME_MS) / 1000);
 }
 
-// The president hit out: on the ghetto arena (level 3) the assassins do not reach the
-// president within the limit (the same finding about its waypoints).
+// The president hit out.
 class AssassinGames : public ::testing::TestWithParam<int32_t> {};
 
 TEST_P(AssassinGames, ReachesAPresidentHitOut) {
@@ -65,6 +64,8 @@ TEST_P(TeamGames, AttackAndDefendReachesTheEndOfADefencePeriod) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arenas, TeamGames, ::testing::Range(0, 5));
-INSTANTIATE_TEST_SUITE_P(Arenas, AssassinGames, ::testing::Values(0, 1, 2, 4));
+INSTANTIATE_TEST_SUITE_P(Arenas, CaptureTheFlagGames, ::testing::Values(0));
+INSTANTIATE_TEST_SUITE_P(DISABLED_CarriersHitOutOnTheWayHome, CaptureTheFlagGames, ::testing::Values(1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(Arenas, AssassinGames, ::testing::Range(0, 5));
 
 }  // namespace

@@ -199,70 +199,77 @@ void LevelDesign::Finish(LevelDataFile& data, WaypointFile& waypoints) {
     int redNode = NearestNode(redBase.x, redBase.z);
     if (component[redNode] != 0) throw std::runtime_error("the bases are not joined by the waypoint graph");
 
-    // Edges kept: a spanning tree from the blue base first, so the graph stays whole, then the
-    // shortest of the rest while the paths stay within the file's capacity.
-    std::vector<std::pair<int, int>> kept;
-    {
-        std::vector<char> reached(nodes.size(), 0);
-        std::vector<int> queue = {start};
-        reached[start] = 1;
-        std::set<std::pair<int, int>> inTree;
-        for (size_t q = 0; q < queue.size(); ++q)
-            for (int m : adjacent[queue[q]])
-                if (!reached[m]) {
-                    reached[m] = 1;
-                    queue.push_back(m);
-                    inTree.insert({std::min(queue[q], m), std::max(queue[q], m)});
-                }
-        kept.assign(inTree.begin(), inTree.end());
-        std::vector<std::pair<float, std::pair<int, int>>> rest;
-        for (auto e : unique)
-            if (!inTree.count(e) && component[e.first] == 0)
-                rest.push_back({Length(nodes[e.first] - nodes[e.second]), e});
-        std::stable_sort(rest.begin(), rest.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto& r : rest) kept.push_back(r.second);
-    }
-    // Chains through nodes where only two edges meet become one path; the nodes where paths
-    // meet are the path ends, and linked ends lie on the same point.
-    auto buildChains = [&](const std::vector<std::pair<int, int>>& edgeList) {
-        std::vector<std::vector<int>> adj(nodes.size());
-        for (auto [a, b] : edgeList) {
-            adj[a].push_back(b);
-            adj[b].push_back(a);
-        }
-        std::set<std::pair<int, int>> used;
-        std::vector<std::vector<int>> chains;
-        auto walk = [&](int from, int next) {
-            std::vector<int> chain = {from};
-            int previous = from, at = next;
-            used.insert({std::min(from, next), std::max(from, next)});
-            while (true) {
-                chain.push_back(at);
-                if (adj[at].size() != 2 || chain.size() >= 40) break;
-                int following = adj[at][0] == previous ? adj[at][1] : adj[at][0];
-                if (used.count({std::min(at, following), std::max(at, following)})) break;
-                used.insert({std::min(at, following), std::max(at, following)});
-                previous = at;
-                at = following;
+    // The bots choose, at the end of a path, the linked path whose far end lies nearest their
+    // goal, and that nearness weighs height far above distance, so on a grid a small dip
+    // in the floor draws them off their way. Every path therefore begins and ends on a
+    // base: one path runs from base to base, and the others go out from a base along the
+    // shortest ways and come back the same way. At a base the only far ends are the two
+    // bases, so a bot bound for the other base takes the path between them and one bound
+    // for its own walks the rounds about it.
+    std::vector<std::vector<float>> distance(2, std::vector<float>(nodes.size(), 1e30f));
+    std::vector<std::vector<int>> parent(2, std::vector<int>(nodes.size(), -1));
+    const int baseNodes[2] = {start, redNode};
+    for (int side = 0; side < 2; ++side) {
+        std::set<std::pair<float, int>> open = {{0.0f, baseNodes[side]}};
+        distance[side][baseNodes[side]] = 0;
+        while (!open.empty()) {
+            auto [d, n] = *open.begin();
+            open.erase(open.begin());
+            for (int m : adjacent[n]) {
+                float through = d + Length(nodes[m] - nodes[n]);
+                if (through >= distance[side][m]) continue;
+                open.erase({distance[side][m], m});
+                distance[side][m] = through;
+                parent[side][m] = n;
+                open.insert({through, m});
             }
-            chains.push_back(chain);
-        };
-        for (size_t n = 0; n < nodes.size(); ++n)
-            if (adj[n].size() != 2)
-                for (int m : adj[n])
-                    if (!used.count({std::min<int>(static_cast<int>(n), m), std::max<int>(static_cast<int>(n), m)}))
-                        walk(static_cast<int>(n), m);
-        for (size_t n = 0; n < nodes.size(); ++n)  // loops of two-edge nodes only
-            for (int m : adj[n])
-                if (!used.count({std::min<int>(static_cast<int>(n), m), std::max<int>(static_cast<int>(n), m)}))
-                    walk(static_cast<int>(n), m);
-        return chains;
+        }
+    }
+    auto pointCount = [&](const std::vector<int>& chain) {
+        size_t count = 1;
+        for (size_t k = 0; k + 1 < chain.size(); ++k) {
+            const Vector3 &pa = nodes[chain[k]], &pb = nodes[chain[k + 1]];
+            count += std::max<size_t>(1, static_cast<size_t>(std::ceil(std::hypot(pb.x - pa.x, pb.z - pa.z) / 150.0f)));
+        }
+        return count;
     };
-    size_t keep = kept.size();
-    std::vector<std::vector<int>> chains = buildChains(kept);
-    while (chains.size() > static_cast<size_t>(WaypointFile::MAX_PATHS) && keep > 0) {
-        --keep;
-        chains = buildChains(std::vector<std::pair<int, int>>(kept.begin(), kept.begin() + static_cast<long>(keep)));
+    std::vector<std::vector<int>> chains;
+    {
+        std::vector<int> between;
+        for (int n = redNode; n >= 0; n = parent[0][n]) between.push_back(n);
+        std::reverse(between.begin(), between.end());
+        chains.push_back(between);
+    }
+    // Both ends of every round lie on the base, so each links twice there; this many keep
+    // every link within what a path end holds.
+    constexpr size_t ROUNDS_PER_BASE = (WaypointFile::MAX_PATHS / 2 - 2) / 2;
+    for (int side = 0; side < 2; ++side) {
+        std::vector<int> far;
+        for (size_t n = 0; n < nodes.size(); ++n)
+            if (component[n] == 0 && static_cast<int>(n) != baseNodes[side] &&
+                distance[side][n] <= distance[1 - side][n])
+                far.push_back(static_cast<int>(n));
+        std::stable_sort(far.begin(), far.end(), [&](int a, int b) { return distance[side][a] > distance[side][b]; });
+        std::set<int> covered;
+        size_t rounds = 0;
+        for (int n : far) {
+            if (rounds == ROUNDS_PER_BASE) break;
+            if (covered.count(n)) continue;
+            std::vector<int> out;
+            for (int m = n; m >= 0; m = parent[side][m]) out.push_back(m);
+            std::reverse(out.begin(), out.end());  // base first
+            std::vector<int> round;
+            while (true) {
+                round = out;
+                round.insert(round.end(), out.rbegin() + 1, out.rend());
+                if (pointCount(round) <= static_cast<size_t>(WaypointFile::MAX_POINTS) || out.size() <= 2) break;
+                out.pop_back();
+            }
+            if (covered.count(out.back())) continue;
+            for (int m : out) covered.insert(m);
+            chains.push_back(round);
+            ++rounds;
+        }
     }
 
     // Paths with points at most 150 apart on the floor, `ROOT_HEIGHT` above it.
