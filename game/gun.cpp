@@ -15,6 +15,7 @@
 #include "game/log.h"
 #include "game/map.h"
 #include "game/player.h"
+#include "game/pool_model.h"
 #include "game/roster.h"
 #include "game/splat_pool.h"
 #include "game/ticker.h"
@@ -85,18 +86,7 @@ bool InitPellets() {
     return true;
 }
 
-MeshObject* MakePelletObject(int32_t team) {
-    MeshObject* from = pellet_templates[team == 0 ? 0 : 1];
-    if (!from) return nullptr;
-    auto* object = new MeshObject;
-    object->ShareFrom(from);
-    object->boundsMin = from->boundsMin;
-    object->boundsMax = from->boundsMax;
-    object->radius = from->radius;
-    object->position = from->position;
-    object->rotation = from->rotation;
-    return object;
-}
+MeshObject* MakePelletObject(int32_t team) { return MakePooledCopy(pellet_templates[team == 0 ? 0 : 1]); }
 
 void ReleasePellets() {
     for (Pellet* pool : {red_pellets, blue_pellets})

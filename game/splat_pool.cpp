@@ -8,6 +8,7 @@
 #include "engine/object_set.h"
 #include "engine/texture.h"
 #include "engine/timer.h"
+#include "game/pool_model.h"
 
 SplatSlot red_splats[SPLAT_POOL_SIZE];
 SplatSlot blue_splats[SPLAT_POOL_SIZE];
@@ -66,18 +67,7 @@ bool InitSplats(TextureLibrary* textures) {
     return true;
 }
 
-MeshObject* MakeSplatObject(int32_t team) {
-    MeshObject* from = splat_templates[team == 0 ? 0 : 1];
-    if (!from) return nullptr;
-    auto* object = new MeshObject;
-    object->ShareFrom(from);
-    object->boundsMin = from->boundsMin;
-    object->boundsMax = from->boundsMax;
-    object->radius = from->radius;
-    object->position = from->position;
-    object->rotation = from->rotation;
-    return object;
-}
+MeshObject* MakeSplatObject(int32_t team) { return MakePooledCopy(splat_templates[team == 0 ? 0 : 1]); }
 
 void ReleaseSplats() {
     for (SplatSlot* pool : {red_splats, blue_splats})

@@ -28,3 +28,18 @@ int32_t MenuNow();
 inline void AdvanceFlight(float& progress, int32_t startTime, int32_t rate, int32_t now) {
     if (progress >= 0 && now - startTime > 0) progress += float(now - startTime) / float(rate);
 }
+
+// One frame of a fade-out begun at `fadeOutTime`: the fade falls over 1000 ms, then the
+// item is back at rest with its flight forgotten. Icons and flying pictures share it.
+template <typename Flier> void StepFadeOut(Flier& item, int32_t now) {
+    if (item.fadeOutTime == 0 || now - item.fadeOutTime <= 0) return;
+    item.fade = 1 - float(now - item.fadeOutTime) * 0.001f;
+    if (now - item.fadeOutTime > 1000) {
+        for (Vector3& p : item.path) p = {};
+        item.fadeOutTime = 0;
+        item.progress = -1;
+        item.startTime = 0;
+        item.fade = 1;
+        item.flying = 0;
+    }
+}

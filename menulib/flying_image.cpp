@@ -126,17 +126,7 @@ void FlyingImage::Render(RenderDevice* device) {
         rectBottom = quad[2].position.y;
         if (device) device->SetState(STATE_DEPTH, 1);
     }
-    if (fadeOutTime != 0 && now - fadeOutTime > 0) {
-        fade = 1 - float(now - fadeOutTime) * 0.001f;
-        if (now - fadeOutTime > 1000) {
-            for (Vector3& p : path) p = {};
-            fadeOutTime = 0;
-            progress = -1;
-            startTime = 0;
-            fade = 1;
-            flying = 0;
-        }
-    }
+    StepFadeOut(*this, now);
 }
 
 void FlyingImage::Upload(RenderDevice* device) {

@@ -112,17 +112,7 @@ void Icon3D::Render(RenderDevice* device) {
             ApplyEnvironmentMap(object->rotation, object->position, object, &icon_camera, 1, 0);
         }
     }
-    if (fadeOutTime != 0 && now - fadeOutTime > 0) {
-        fade = 1 - float(now - fadeOutTime) * 0.001f;
-        if (now - fadeOutTime > 1000) {
-            for (Vector3& p : path) p = {};
-            fadeOutTime = 0;
-            progress = -1;
-            startTime = 0;
-            fade = 1;
-            flying = 0;
-        }
-    }
+    StepFadeOut(*this, now);
 }
 
 void Icon3D::Upload(RenderDevice* device) {
