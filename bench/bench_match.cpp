@@ -29,6 +29,7 @@
 #include "game/vertex_animation_cache.h"
 #include "common/stepped_device.h"
 #include "platform/clock.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -138,6 +139,8 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("LP_NUM_THREADS", "8", 0);
+    // The allocator as the game sets it up.
+    platform::MapLargeBlocksApart();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

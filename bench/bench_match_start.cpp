@@ -17,6 +17,7 @@
 #include "game/vertex_animation_cache.h"
 #include "game/waypoint_graph.h"
 #include "ratio_reporter.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -85,6 +86,8 @@ void BM_MatchStart(benchmark::State& state, int level) {
 
 int main(int argc, char** argv) {
     std::filesystem::current_path(TAVRINEL_RUN_DIR);
+    // The allocator as the game sets it up.
+    platform::MapLargeBlocksApart();
     std::string names[LEVELS];
     for (int level = 0; level < LEVELS; ++level) {
         std::string folder = LevelFolder(level);

@@ -63,7 +63,11 @@ Mesh::Mesh(int32_t vertices_, int32_t polygons_) {
 }
 
 Mesh::Mesh(const Mesh& other)
-    : flags(other.flags), boundsMin(other.boundsMin), boundsMax(other.boundsMax), radius(other.radius) {
+    : flags(other.flags),
+      boundsMin(other.boundsMin),
+      boundsMax(other.boundsMax),
+      radius(other.radius),
+      vertexNormalsStale(other.vertexNormalsStale) {
     if (other.vertexCount > 0 && other.vertices) {
         vertices = new (std::nothrow) MeshVertex[size_t(other.vertexCount)];
         if (vertices) {
@@ -96,7 +100,11 @@ Mesh::~Mesh() {
 }
 
 void Mesh::ComputeNormals() {
-    for (int32_t i = 0; i < vertexCount; ++i) vertices[i].normal = Vector3();
+    ComputePolygonNormals();
+    ComputeVertexNormals();
+}
+
+void Mesh::ComputePolygonNormals() {
     for (int32_t i = 0; i < polygonCount; ++i) {
         Polygon& p = polygons[i];
         Vector3 n;
@@ -105,11 +113,39 @@ void Mesh::ComputeNormals() {
             n.Normalize();
         }
         p.normal = n;
+    }
+    vertexNormalsStale = true;
+}
+
+void Mesh::ComputeVertexNormals() {
+    for (int32_t i = 0; i < vertexCount; ++i) vertices[i].normal = Vector3();
+    for (int32_t i = 0; i < polygonCount; ++i) {
+        const Polygon& p = polygons[i];
         for (int32_t c = 0; c < p.cornerCount; ++c)
-            if (p.corners[c]) p.corners[c]->normal = p.corners[c]->normal.Plus(n);
+            if (p.corners[c]) p.corners[c]->normal = p.corners[c]->normal.Plus(p.normal);
     }
     for (int32_t i = 0; i < vertexCount; ++i) vertices[i].normal.Normalize();
+    vertexNormalsStale = false;
 }
+
+namespace {
+// Both corners of the box in one pass (the per-frame animation asks for them twice a step);
+// each axis compares exactly as a pass of its own would.
+void Widen(const Vector3& p, Vector3& low, Vector3& high) {
+    if (p.x < low.x) low.x = p.x;
+    if (p.y < low.y) low.y = p.y;
+    if (p.z < low.z) low.z = p.z;
+    if (p.x > high.x) high.x = p.x;
+    if (p.y > high.y) high.y = p.y;
+    if (p.z > high.z) high.z = p.z;
+}
+
+void BoxOf(const MeshVertex* vertices, int32_t count, Vector3& low, Vector3& high) {
+    low = Vector3(FLT_MAX, FLT_MAX, FLT_MAX);
+    high = Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    for (int32_t i = 0; i < count; ++i) Widen(vertices[i].position, low, high);
+}
+}  // namespace
 
 Vector3 Mesh::BoundsMin() const {
     Vector3 low(FLT_MAX, FLT_MAX, FLT_MAX);
@@ -134,8 +170,7 @@ Vector3 Mesh::BoundsMax() const {
 }
 
 void Mesh::ComputeBounds() {
-    boundsMin = BoundsMin();
-    boundsMax = BoundsMax();
+    BoxOf(vertices, vertexCount, boundsMin, boundsMax);
     float largest = 0;
     for (int32_t i = 0; i < vertexCount; ++i) {
         float squared = vertices[i].position.LengthSquared();
@@ -145,8 +180,27 @@ void Mesh::ComputeBounds() {
 }
 
 void Mesh::Centre() {
-    Vector3 centre = BoundsMin().Plus(BoundsMax()).Scaled(0.5f);
+    Vector3 low, high;
+    BoxOf(vertices, vertexCount, low, high);
+    Vector3 centre = low.Plus(high).Scaled(0.5f);
     for (int32_t i = 0; i < vertexCount; ++i) vertices[i].position = vertices[i].position.Minus(centre);
+}
+
+void Mesh::CentreAndComputeBounds() {
+    Vector3 low, high;
+    BoxOf(vertices, vertexCount, low, high);
+    Vector3 centre = low.Plus(high).Scaled(0.5f);
+    boundsMin = Vector3(FLT_MAX, FLT_MAX, FLT_MAX);
+    boundsMax = Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    float largest = 0;
+    for (int32_t i = 0; i < vertexCount; ++i) {
+        Vector3& p = vertices[i].position;
+        p = p.Minus(centre);
+        Widen(p, boundsMin, boundsMax);
+        float squared = p.LengthSquared();
+        if (squared > largest) largest = squared;
+    }
+    radius = std::sqrt(largest);
 }
 
 void Mesh::Scale(float s) {

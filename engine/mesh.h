@@ -51,11 +51,23 @@ public:
     Mesh& operator=(const Mesh&) = delete;
     ~Mesh();
 
+    // Each polygon's unit normal, then each vertex's: the normalised sum of its polygons'.
     void ComputeNormals();
+    // The two halves. The polygon normals leave the vertex normals stale until the second
+    // half runs (a mesh object does that before it draws the mesh): the traces need the
+    // polygons' every frame, the drawing only the vertices' of what it draws.
+    void ComputePolygonNormals();
+    void ComputeVertexNormals();
+    void RefreshVertexNormals() {
+        if (vertexNormalsStale) ComputeVertexNormals();
+    }
     Vector3 BoundsMin() const;
     Vector3 BoundsMax() const;
     void ComputeBounds();
     void Centre();
+    // Centre, then ComputeBounds, in two passes instead of four (the animation does both
+    // every step); the same results.
+    void CentreAndComputeBounds();
     void Scale(float s);
     // Merges vertices that snap to the same grid point; returns the number removed.
     int32_t Weld(float grid);
@@ -76,4 +88,5 @@ public:
     int32_t polygonCount = 0;
     MeshVertex* vertices = nullptr;
     Polygon* polygons = nullptr;
+    bool vertexNormalsStale = false;
 };

@@ -108,6 +108,10 @@ void DrawSphereOf(RenderDevice* device, float r) {
 
 void CopyMeshBounds(SceneNode& node, Mesh& mesh) {
     mesh.ComputeBounds();
+    TakeMeshBounds(node, mesh);
+}
+
+void TakeMeshBounds(SceneNode& node, const Mesh& mesh) {
     node.boundsFlags = mesh.flags;
     node.boundsMin = mesh.boundsMin;
     node.boundsMax = mesh.boundsMax;
@@ -163,6 +167,7 @@ int MeshObject::Render(RenderDevice* device, CameraNode* camera) {
     if (!IsOnScreen(device, camera)) return 0;
     if (scene) ++scene->renderedCount;
 
+    if (drawn) drawn->RefreshVertexNormals();
     if (drawMode == DRAW_SOLID && drawn)
         device->DrawMesh(drawn);
     else if (drawMode == DRAW_WIREFRAME && drawn)

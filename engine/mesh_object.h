@@ -45,6 +45,8 @@ private:
 // What mesh objects and the sky share, as mesh-kind nodes that draw one mesh:
 // The mesh's bounds, computed now, into the node's flags, box and radius.
 void CopyMeshBounds(SceneNode& node, Mesh& mesh);
+// The copy alone, for a mesh whose bounds were just computed.
+void TakeMeshBounds(SceneNode& node, const Mesh& mesh);
 // Every polygon as a closed white line strip.
 void DrawMeshOutline(RenderDevice* device, const Mesh& mesh);
 // The debug drawings of `bits` in their order: box, sphere, axes, pivot axes, then the

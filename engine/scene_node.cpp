@@ -159,13 +159,31 @@ void UpdateWorld(SceneNode* start) {
     const SceneNode* stop = start->parent;
     for (SceneNode* n = start; n; n = NextInWalk(n, stop, true)) ComputeWorld(n);
 }
+
+// The second pass below `start`'s parent: between the passes only look-at turns changed
+// rotations, so only a node that looks at something, or lies below one, can come out
+// differently; every other node's inputs are as the first pass left them and it is skipped.
+void UpdateTurnedWorld(SceneNode* start) {
+    if (!start) return;
+    const SceneNode* stop = start->parent;
+    // A turned node's whole subtree is reworked at once and then stepped over, so each node
+    // is visited once however deep the tree.
+    for (SceneNode* n = start; n;) {
+        if (!n->lookAtTarget) {
+            n = NextInWalk(n, stop, true);
+            continue;
+        }
+        for (SceneNode* m = n; m; m = NextInWalk(m, n, true)) ComputeWorld(m);
+        n = NextInWalk(n, stop, false);
+    }
+}
 }  // namespace
 
 int Scene::Update() {
     UpdateWorld(this);
     for (SceneNode* n = this; n; n = n->nextSibling) {
         if (n->lookAtTarget) n->LookAtNode(n->lookAtTarget);
-        UpdateWorld(n->firstChild);
+        UpdateTurnedWorld(n->firstChild);
     }
     return 1;
 }

@@ -1,6 +1,7 @@
 // Three floats: a position, a direction or a colour; and a texture coordinate pair.
 // Row vectors throughout: a point is transformed as p x M.
 #pragma once
+#include <cmath>
 
 class Matrix4;
 
@@ -29,7 +30,8 @@ struct Vector3 {
         z *= s;
     }
     float LengthSquared() const { return x * x + y * y + z * z; }
-    float Length() const;
+    // Inline: the traces and the per-frame normals call it for every polygon.
+    float Length() const { return std::sqrt(LengthSquared()); }
     float Dot(const Vector3& b) const { return x * b.x + y * b.y + z * b.z; }
     bool IsZero() const { return x == 0 && y == 0 && z == 0; }
 
@@ -58,11 +60,25 @@ inline Vector3 Cross(const Vector3& a, const Vector3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 // (b - a) x (c - a), not normalised.
-Vector3 TriangleNormal(const Vector3& a, const Vector3& b, const Vector3& c);
+inline Vector3 TriangleNormal(const Vector3& a, const Vector3& b, const Vector3& c) {
+    return Cross(b.Minus(a), c.Minus(a));
+}
 
 // The normalisation guard. `lookAt` zeroes a result of length 2 or more (LookAtMatrix's
 // variant); otherwise only a length above 2 is zeroed.
-void NormalizeGuarded(Vector3& v, bool lookAt = false);
+inline void NormalizeGuarded(Vector3& v, bool lookAt = false) {
+    float length = v.Length();
+    if (length == 0) {
+        v = Vector3();
+        return;
+    }
+    v.ScaleBy(1.0f / length);
+    float newLength = v.Length();
+    // Written so that a NaN fails the test too.
+    if (!(newLength > 0) || (lookAt ? !(newLength < 2) : newLength > 2)) v = Vector3();
+}
+
+inline void Vector3::Normalize() { NormalizeGuarded(*this); }
 
 // Vector3::Transformed needs the whole matrix; every user of vector.h gets it.
 #include "engine/matrix4.h"

@@ -40,9 +40,9 @@ int32_t ChoiceMenuScreen::Run(RenderDevice* device, Font* fontA, Font* fontB, Ke
     for (int32_t i = 0; i < MENU_CHOICES; ++i)
         AddTextLine(&choices, fontA, 500 * (i + 1), 280 - 30 * i, 184 + 70 * i, 0.6f, layout.choices[i].description);
     for (int32_t i = 0; i < MENU_CHOICES; ++i)
-        LaunchIcon(500 * (i + 1), layout.choices[i].scale, choiceIcons[i], 240 - 40 * i, 180 + 70 * i);
+        LaunchIcon(500 * (i + 1), layout.choices[i].scale, choiceIcons[i], ChoiceIconX(i), ChoiceIconY(i));
     LaunchIcon(1000, 2.0f, emblemIcon, 80, 80);
-    LaunchIcon(1000, 1.0f, backIcon, 585, 40);
+    LaunchIcon(1000, 1.0f, backIcon, BACK_ICON_X, BACK_ICON_Y);
 
     while (run.NextFrame()) {
         run.BeginFrame();

@@ -9,6 +9,9 @@
 class Texture;
 
 constexpr int32_t MENU_CHOICES = 3;
+// Where the icon of choice 0 to 2 comes to rest.
+constexpr int32_t ChoiceIconX(int32_t choice) { return 240 - 40 * choice; }
+constexpr int32_t ChoiceIconY(int32_t choice) { return 180 + 70 * choice; }
 
 enum IconAnimator : int32_t { ANIMATE_SPIN, ANIMATE_SWAY_MINUS, ANIMATE_TUMBLE_PULSE };
 

@@ -81,12 +81,12 @@ int32_t ConfigScreen::Run(RenderDevice* device, Font* fontA, Font* fontB, Keyboa
         AddCenteredText(&values[i], fontB, 1000 + 500 * i, 540 - 20 * i, 130 + 50 * i, 0.4f, "00");
     }
     LaunchIcon(1000, 2.0f, emblemIcon, 80, 80);
-    LaunchIcon(1000, 1.0f, backIcon, 585, 40);
-    LaunchIcon(2500, 1.0f, optionIcons[0], 110, 325);
-    LaunchIcon(3000, 1.0f, optionIcons[1], 90, 375);
+    LaunchIcon(1000, 1.0f, backIcon, BACK_ICON_X, BACK_ICON_Y);
+    LaunchIcon(2500, 1.0f, optionIcons[0], CONFIG_KEYS_ARROW_X, CONFIG_KEYS_ARROW_Y);
+    LaunchIcon(3000, 1.0f, optionIcons[1], CONFIG_RESET_ARROW_X, CONFIG_RESET_ARROW_Y);
     for (int i = 0; i < CONFIG_SETTINGS; ++i) {
-        LaunchIcon(500 * (i + 1), 0.6f, plusIcons[i], 600 - 20 * i, 125 + 50 * i);
-        LaunchIcon(500 * (i + 1), 0.6f, minusIcons[i], 480 - 20 * i, 125 + 50 * i);
+        LaunchIcon(500 * (i + 1), 0.6f, plusIcons[i], ConfigPlusX(i), ConfigSliderY(i));
+        LaunchIcon(500 * (i + 1), 0.6f, minusIcons[i], ConfigMinusX(i), ConfigSliderY(i));
     }
 
     while (run.NextFrame()) {

@@ -11,6 +11,13 @@ class Texture;
 constexpr int32_t CONFIG_SETTINGS = 4;
 // Per millisecond of holding: a full sweep from 0 to 1 takes 2000 ms.
 constexpr float CONFIG_SLIDER_RATE = 0.0005f;
+// Where the icons come to rest: the plus and minus of setting row 0 to 3, and the arrows of
+// "Keyboard Configuration" and "Reset All Values To Defaults".
+constexpr int32_t ConfigPlusX(int32_t row) { return 600 - 20 * row; }
+constexpr int32_t ConfigMinusX(int32_t row) { return 480 - 20 * row; }
+constexpr int32_t ConfigSliderY(int32_t row) { return 125 + 50 * row; }
+constexpr int32_t CONFIG_KEYS_ARROW_X = 110, CONFIG_KEYS_ARROW_Y = 325;
+constexpr int32_t CONFIG_RESET_ARROW_X = 90, CONFIG_RESET_ARROW_Y = 375;
 
 class ConfigScreen : public MenuScreen {
 public:

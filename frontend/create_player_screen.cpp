@@ -101,7 +101,7 @@ int32_t CreatePlayerScreen::Run(RenderDevice* device, Font* fontA, Font* fontB, 
     text_entry = TextEntry{};
     Keyboard::SetKeyCallback(OnTextEntryKey);
     LaunchIcon(1000, 2.0f, emblemIcon, 80, 80);
-    LaunchIcon(1000, 1.0f, backIcon, 585, 40);
+    LaunchIcon(1000, 1.0f, backIcon, BACK_ICON_X, BACK_ICON_Y);
 
     PlayerRecord record;
     std::memset(&record, 0, sizeof record);
@@ -126,8 +126,8 @@ int32_t CreatePlayerScreen::Run(RenderDevice* device, Font* fontA, Font* fontB, 
             } else {
                 EndTextEntry();
                 AddTextLine(&form, fontA, 1, s.x, s.y, 1.2f, s.prompt);
-                const int32_t xs[CREATE_PLAYER_MODELS] = {180, 260, 380, 460};
-                for (int i = 0; i < CREATE_PLAYER_MODELS; ++i) LaunchIcon(1, 0.6f, modelIcons[i], xs[i], 350);
+                for (int i = 0; i < CREATE_PLAYER_MODELS; ++i)
+                    LaunchIcon(1, 0.6f, modelIcons[i], CREATE_PLAYER_MODEL_X[i], CREATE_PLAYER_MODEL_Y);
                 AddCenteredText(&form, fontA, 1, 220, 400, 1.0f, "Male");
                 AddCenteredText(&form, fontA, 1, 420, 400, 1.0f, "Female");
             }

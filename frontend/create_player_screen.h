@@ -9,6 +9,9 @@
 class Texture;
 
 constexpr int32_t CREATE_PLAYER_MODELS = 4;
+// Where the character model 0 to 3 to choose from comes to rest.
+constexpr int32_t CREATE_PLAYER_MODEL_X[CREATE_PLAYER_MODELS] = {180, 260, 380, 460};
+constexpr int32_t CREATE_PLAYER_MODEL_Y = 350;
 // Typed text shows this long after each prompt.
 constexpr int32_t TEXT_ENTRY_DELAY_MS = 1000;
 

@@ -32,7 +32,7 @@ int32_t KeyboardConfigScreen::Run(RenderDevice* device, Font* fontA, Font* fontB
     AddTextLine(&title, fontB, 500, 16, 72, 1.0f, "Customize game controls");
     AddCenteredText(&back, fontB, 1000, 585, 55, 0.5f, "Back");
     LaunchIcon(1000, 2.0f, emblemIcon, 80, 80);
-    LaunchIcon(1000, 1.0f, backIcon, 585, 40);
+    LaunchIcon(1000, 1.0f, backIcon, BACK_ICON_X, BACK_ICON_Y);
 
     const uint8_t* keys = keyboard ? keyboard->keys : nullptr;
     int32_t row = 0, shownRow = -1;

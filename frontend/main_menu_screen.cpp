@@ -61,7 +61,8 @@ int32_t MainMenuScreen::Run(RenderDevice* device, Font* fontA, Font* fontB, Keyb
     AddPairRow(&credits, fontA, 500, 420, 6, 0.6f, 0.9f, "3D and Menu Systems ", "The menu library",
                "Level and Model Design ", "Procedural arenas", nullptr, nullptr);
     AddPairRow(&credits, fontA, 500, 440, 6, 0.6f, 0.9f, "Audio ", "Synthesized sounds", "", "", nullptr, nullptr);
-    for (int i = 0; i < MAIN_MENU_LINES; ++i) LaunchIcon(500 * (i + 1), 1.0f, menuIcons[i], 240 - 30 * i, 115 + 60 * i);
+    for (int i = 0; i < MAIN_MENU_LINES; ++i)
+        LaunchIcon(500 * (i + 1), 1.0f, menuIcons[i], MainMenuIconX(i), MainMenuIconY(i));
     LaunchIcon(1000, 1.0f, surrenderIcon, SURRENDER_ICON_X, SURRENDER_ICON_Y);
     LaunchFlyingImage(1000, 0.3f, titleMark, 40, 40);
 

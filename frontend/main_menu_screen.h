@@ -10,6 +10,10 @@ class Texture;
 constexpr int32_t MAIN_MENU_LINES = 4;
 // Where the Surrender icon comes to rest, in the 640 x 480 game space.
 constexpr int32_t SURRENDER_ICON_X = 585, SURRENDER_ICON_Y = 40;
+// Where the icon of menu line 0 to 3 ("Play Now", "Statistics", "Tactical Research",
+// "Configuration") comes to rest.
+constexpr int32_t MainMenuIconX(int32_t line) { return 240 - 30 * line; }
+constexpr int32_t MainMenuIconY(int32_t line) { return 115 + 60 * line; }
 
 class MainMenuScreen : public MenuScreen {
 public:

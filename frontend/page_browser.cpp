@@ -66,10 +66,10 @@ void AddBrowserTexts(TextEffect* heading, TextEffect* buttons, Font* font, const
 
 void LaunchBrowserButtons(const BrowserButtons& icons, bool paging) {
     LaunchIcon(1000, 2.0f, icons.emblem, 80, 80);
-    LaunchIcon(1000, 1.0f, icons.back, 585, 40);
+    LaunchIcon(1000, 1.0f, icons.back, BACK_ICON_X, BACK_ICON_Y);
     if (!paging) return;
-    LaunchIcon(1000, 1.0f, icons.minus, 540, 180);
-    LaunchIcon(1000, 1.0f, icons.plus, 540, 280);
+    LaunchIcon(1000, 1.0f, icons.minus, PREVIOUS_ICON_X, PREVIOUS_ICON_Y);
+    LaunchIcon(1000, 1.0f, icons.plus, NEXT_ICON_X, NEXT_ICON_Y);
 }
 
 void AnimateBrowserButtons(RenderDevice* device, TextEffect* motion, float t, const BrowserButtons& icons) {

@@ -11,6 +11,10 @@ class RenderDevice;
 class ScreenRun;
 class TextEffect;
 
+// Where "Previous" and "Next" come to rest.
+constexpr int32_t PREVIOUS_ICON_X = 540, PREVIOUS_ICON_Y = 180;
+constexpr int32_t NEXT_ICON_X = 540, NEXT_ICON_Y = 280;
+
 // The buttons and the emblem every browser shows around its page.
 struct BrowserButtons {
     Icon3D* emblem;

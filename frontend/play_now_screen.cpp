@@ -49,14 +49,14 @@ int32_t PlayNowScreen::Run(RenderDevice* device, Font* fontA, Font* fontB, Keybo
     for (int i = 0; i < PLAY_MODE_COUNT; ++i) {
         AddTextLine(&rows, fontA, 500 * (i + 1), 280 - 20 * i, 100 + 50 * i, 1.0f, MODE_ROWS[i].label);
         AddTextLine(&rows, fontA, 500 * (i + 1), 280 - 20 * i, 120 + 50 * i, 0.6f, MODE_ROWS[i].description);
-        LaunchIcon(500 * (i + 1), 1.1f, modeIcons[i], 240 - 20 * i, 115 + 50 * i);
+        LaunchIcon(500 * (i + 1), 1.1f, modeIcons[i], PlayModeIconX(i), PlayModeIconY(i));
     }
     AddTextLine(&title, fontB, 500, 16, 12, 1.0f, "Play Now");
     AddTextLine(&title, fontB, 500, 16, 42, 0.4f, "Choose type of game to play");
     AddCenteredText(&back, fontB, 1000, 585, 55, 0.5f, "Back");
     if (network_failed) AddCenteredText(&error, fontA, 500, 320, 12, 1.0f, NETWORK_ERROR_TEXT);
     LaunchIcon(1000, 2.0f, emblemIcon, 80, 80);
-    LaunchIcon(1000, 1.0f, backIcon, 585, 40);
+    LaunchIcon(1000, 1.0f, backIcon, BACK_ICON_X, BACK_ICON_Y);
 
     while (run.NextFrame()) {
         run.BeginFrame();

@@ -10,6 +10,9 @@ class Texture;
 
 constexpr int32_t PLAY_MODE_COUNT = 6;
 constexpr const char* NETWORK_ERROR_TEXT = "Error: The IPX protocol must be installed!";
+// Where the arrow of mode row 0 to 5 (the play mode of that number) comes to rest.
+constexpr int32_t PlayModeIconX(int32_t row) { return 240 - 20 * row; }
+constexpr int32_t PlayModeIconY(int32_t row) { return 115 + 50 * row; }
 
 class PlayNowScreen : public MenuScreen {
 public:

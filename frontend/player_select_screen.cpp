@@ -103,11 +103,9 @@ int32_t PlayerSelectScreen::Run(RenderDevice* device, Font* fontA, Font* fontB, 
         for (Icon3D* icon : characterIcons) LaunchIcon(500, 0.6f, icon, 135, 280);
         for (Icon3D* icon : gunIcons) LaunchIcon(500, 1.25f, icon, 320, 240);
         for (Icon3D* icon : arenaIcons) LaunchIcon(500, 1.55f, icon, 505, 200);
-        const int32_t plusAt[CHOOSER_COUNT][2] = {{165, 420}, {350, 380}, {535, 340}};
-        const int32_t minusAt[CHOOSER_COUNT][2] = {{105, 420}, {290, 380}, {475, 340}};
         for (int i = 0; i < CHOOSER_COUNT; ++i) {
-            LaunchIcon(500, 0.8f, plusIcons[i], plusAt[i][0], plusAt[i][1]);
-            LaunchIcon(500, 0.8f, minusIcons[i], minusAt[i][0], minusAt[i][1]);
+            LaunchIcon(500, 0.8f, plusIcons[i], CHOOSER_PLUS_AT[i][0], CHOOSER_PLUS_AT[i][1]);
+            LaunchIcon(500, 0.8f, minusIcons[i], CHOOSER_MINUS_AT[i][0], CHOOSER_MINUS_AT[i][1]);
         }
     } else {
         AddCenteredText(&buttons, fontB, 1000, 320, 360, 0.5f, "Create New Player");
@@ -135,12 +133,12 @@ int32_t PlayerSelectScreen::Run(RenderDevice* device, Font* fontA, Font* fontB, 
     const int32_t playMode = GetPlayMode();
 
     LaunchIcon(1000, 2.0f, emblemIcon, 80, 80);
-    LaunchIcon(1000, 1.0f, backIcon, 585, 40);
+    LaunchIcon(1000, 1.0f, backIcon, BACK_ICON_X, BACK_ICON_Y);
     if (humans) {
-        LaunchIcon(1000, 1.0f, createIcon, 280, 60);
-        LaunchIcon(1000, 1.0f, startIcon, 420, 60);
+        LaunchIcon(1000, 1.0f, createIcon, CREATE_ARROW_X, CREATE_ARROW_Y);
+        LaunchIcon(1000, 1.0f, startIcon, START_ARROW_X, START_ARROW_Y);
     } else {
-        LaunchIcon(1000, 1.0f, createIcon, 320, 340);
+        LaunchIcon(1000, 1.0f, createIcon, FIRST_CREATE_ARROW_X, FIRST_CREATE_ARROW_Y);
     }
 
     bool changed[CHOOSER_COUNT] = {true, true, true};

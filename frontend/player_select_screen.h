@@ -12,6 +12,14 @@ class TextEffect;
 
 enum Chooser : int32_t { CHOOSER_PLAYER = 0, CHOOSER_WEAPON = 1, CHOOSER_ARENA = 2, CHOOSER_COUNT = 3 };
 
+// Where the arrows come to rest: "Create New Player" and "Start Game!" with human players,
+// "Create New Player" alone without; and each chooser's plus and minus.
+constexpr int32_t CREATE_ARROW_X = 280, CREATE_ARROW_Y = 60;
+constexpr int32_t START_ARROW_X = 420, START_ARROW_Y = 60;
+constexpr int32_t FIRST_CREATE_ARROW_X = 320, FIRST_CREATE_ARROW_Y = 340;
+constexpr int32_t CHOOSER_PLUS_AT[CHOOSER_COUNT][2] = {{165, 420}, {350, 380}, {535, 340}};
+constexpr int32_t CHOOSER_MINUS_AT[CHOOSER_COUNT][2] = {{105, 420}, {290, 380}, {475, 340}};
+
 class PlayerSelectScreen : public MenuScreen {
 public:
     void Setup(RenderDevice* device) override;

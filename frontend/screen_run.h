@@ -28,6 +28,8 @@ constexpr const char* CORNER_LOGO_FILE = "menu.dat/brenlogo/logodown.jpg";
 
 // The usual back button's hit margins: top, left, bottom, right.
 constexpr float BACK_MARGINS[4] = {-40, -40, 48, 40};
+// Where the usual back button comes to rest, in the 640 x 480 game space.
+constexpr int32_t BACK_ICON_X = 585, BACK_ICON_Y = 40;
 
 // The icons' chrome reflection; null when it did not load (the icons go without it).
 Texture* LoadEnvironment();

@@ -29,7 +29,7 @@ int32_t TopListScreen::Run(RenderDevice* device, Font* fontA, Font* fontB, Keybo
     AddTextLine(&heading, fontB, 1000, 16, 82, 0.8f, Title());
     AddCenteredText(&buttons, fontB, 1000, 585, 55, 0.5f, "Back");
     LaunchIcon(1000, 2.0f, emblemIcon, 80, 80);
-    LaunchIcon(1000, 1.0f, backIcon, 585, 40);
+    LaunchIcon(1000, 1.0f, backIcon, BACK_ICON_X, BACK_ICON_Y);
     LayOutTable(&table, fontA);
 
     while (run.NextFrame()) {

@@ -44,11 +44,13 @@ bool AnimationQueue::Step(MeshObject* object, const VertexAnimation* animation, 
     }
     t += step;
     if (usable) {
-        mesh->ComputeNormals();
-        mesh->Centre();
-        object->Update();
-        object->pivot.y = mesh->BoundsMin().y;
-        object->Update();
+        // The vertex normals wait until the mesh is drawn (most players are off screen).
+        mesh->ComputePolygonNormals();
+        // Centring and the bounds a mesh object's update takes from its mesh, in one go; the
+        // bounds do not depend on the pivot, and their low corner is the pivot's height.
+        mesh->CentreAndComputeBounds();
+        TakeMeshBounds(*object, *mesh);
+        object->pivot.y = mesh->boundsMin.y;
     }
     if (t < 1.0f) return true;
     t = 0;

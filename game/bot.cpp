@@ -26,8 +26,6 @@
 #include "game/vertex_animation_cache.h"
 #include "game/waypoint_graph.h"
 
-namespace {
-
 const char* const CHARACTER_FOLDERS[4] = {
     "graphics.dat/models/male1/",
     "graphics.dat/models/male2/",
@@ -36,6 +34,8 @@ const char* const CHARACTER_FOLDERS[4] = {
 };
 
 const char* const BOT_SKIN_FOLDER = "graphics.dat/bitmaps/skins/";
+
+namespace {
 
 const Vector3* GoalOf(const Player* bot) { return bot->hasGoal ? &bot->goal : nullptr; }
 

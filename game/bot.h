@@ -12,6 +12,11 @@ constexpr float BOT_SIGHT_RANGE = 600.0f;
 constexpr float BOT_SEEN_TOLERANCE = 37.5f;
 constexpr float BOT_PROGRESS_DISTANCE = 100.0f;
 
+// The four character models' folders (male1, male2, female1, female2) and the folder their
+// models' textures come from; network players are built from the same.
+extern const char* const CHARACTER_FOLDERS[4];
+extern const char* const BOT_SKIN_FOLDER;
+
 // Nothing when eight players are in the match. False (logged, nobody added) when the
 // character model does not load.
 bool AddBot(GameLocal* game, int32_t team, int32_t role);

@@ -1,6 +1,10 @@
 #include "game/collision_trace.h"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/mesh.h"
 #include "engine/mesh_object.h"
@@ -8,6 +12,10 @@
 
 SceneNode* collidable_nodes[COLLISION_LIST_SIZE] = {};
 int32_t collidable_count = 0;
+
+namespace {
+void ForgetStaticIndex();
+}  // namespace
 
 void CollectCollidables(SceneNode* node) {
     for (; node; node = node->nextSibling) {
@@ -19,6 +27,7 @@ void CollectCollidables(SceneNode* node) {
 }
 
 void BuildCollisionList(SceneNode* root) {
+    ForgetStaticIndex();
     collidable_count = 0;
     CollectCollidables(root);
     for (int32_t i = 0; i < COLLISION_DYNAMIC_SLOTS; ++i) collidable_nodes[collidable_count + i] = nullptr;
@@ -119,42 +128,210 @@ const Matrix4& ToLocal(int32_t slot, const Matrix4& world) {
     return frame.toLocal;
 }
 
+// The static entries by where their bounding spheres lie, in square columns over x and z:
+// a trace looks only at the entries of the columns its range reaches instead of at every
+// listed node. The range cull still runs on each entry found, and the entries are taken in
+// slot order, so the result is the walk over the whole list's. The index is made from the
+// list and the entries' world positions and radii; when any of them changed (a list built
+// again, a node moved) it is made again before it answers. Outside a CollisionFrame every
+// trace compares them; inside one they were compared when the frame began.
+class StaticIndex {
+public:
+    void Forget() { made = false; }
+    // Compares the list with the index now and trusts it until Distrust.
+    void Trust() {
+        if (!Current()) Build();
+        trusted = true;
+    }
+    void Distrust() { trusted = false; }
+
+    static constexpr int32_t WORDS = COLLISION_LIST_SIZE / 64;
+
+    // Sets the bits of the static slots a trace of `range` from `origin` may keep; false
+    // when a walk over every slot is as cheap or the query is not finite.
+    bool Candidates(const Vector3& origin, float range, uint64_t (&bits)[WORDS]) {
+        if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z) || !std::isfinite(range))
+            return false;
+        if (!made || (!trusted && !Current())) Build();
+        if (columns == 0) return false;
+        // Rounding in the cull's length and sum stays far inside this widening.
+        double reach = double(std::max(range, 0.0f));
+        double widen = 1e-4 * (reach + std::fabs(double(origin.x)) + std::fabs(double(origin.z)) + 1);
+        int32_t c0 = Column(double(origin.x) - reach - widen), c1 = Column(double(origin.x) + reach + widen);
+        int32_t r0 = Row(double(origin.z) - reach - widen), r1 = Row(double(origin.z) + reach + widen);
+        if (int64_t(c1 - c0 + 1) * (r1 - r0 + 1) * 2 > int64_t(columns) * rows) return false;
+        std::fill(std::begin(bits), std::end(bits), 0);
+        for (int32_t slot : always) bits[slot >> 6] |= uint64_t(1) << (slot & 63);
+        for (int32_t r = r0; r <= r1; ++r)
+            for (int32_t c = c0; c <= c1; ++c) {
+                int32_t cell = r * columns + c;
+                for (uint32_t k = cellFirst[size_t(cell)]; k < cellFirst[size_t(cell) + 1]; ++k) {
+                    uint32_t slot = cellSlots[k];
+                    bits[slot >> 6] |= uint64_t(1) << (slot & 63);
+                }
+            }
+        return true;
+    }
+
+private:
+    struct Entry {
+        const SceneNode* node;
+        Vector3 centre;
+        float radius;
+    };
+
+    static bool SameBits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof(Vector3)) == 0; }
+    static bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+    bool Current() const {
+        if (!made || int32_t(entries.size()) != collidable_count) return false;
+        for (int32_t i = 0; i < collidable_count; ++i) {
+            const Entry& e = entries[size_t(i)];
+            const SceneNode* node = collidable_nodes[i];
+            if (node != e.node) return false;
+            if (node && (!SameBits(node->WorldPosition(), e.centre) || !SameBits(node->radius, e.radius))) return false;
+        }
+        return true;
+    }
+
+    int32_t Column(double x) const {
+        return int32_t(std::clamp(std::floor((x - minX) / cellSize), 0.0, double(columns - 1)));
+    }
+    int32_t Row(double z) const {
+        return int32_t(std::clamp(std::floor((z - minZ) / cellSize), 0.0, double(rows - 1)));
+    }
+
+    void Build() {
+        made = true;
+        entries.assign(size_t(collidable_count), Entry{});
+        always.clear();
+        columns = rows = 0;
+        struct Box {
+            int32_t slot;
+            double x0, x1, z0, z1;
+        };
+        std::vector<Box> boxes;
+        double lowX = 0, highX = 0, lowZ = 0, highZ = 0;
+        for (int32_t i = 0; i < collidable_count; ++i) {
+            const SceneNode* node = collidable_nodes[i];
+            Entry& e = entries[size_t(i)];
+            e.node = node;
+            if (!node) continue;
+            e.centre = node->WorldPosition();
+            e.radius = node->radius;
+            const Vector3& c = e.centre;
+            // A sphere that is not finite passes the cull wherever it is.
+            if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(e.radius) ||
+                e.radius < 0) {
+                always.push_back(i);
+                continue;
+            }
+            double r = double(e.radius);
+            double widen = 1e-4 * (r + std::fabs(double(c.x)) + std::fabs(double(c.z)) + 1);
+            Box b{i, double(c.x) - r - widen, double(c.x) + r + widen, double(c.z) - r - widen,
+                  double(c.z) + r + widen};
+            if (boxes.empty()) {
+                lowX = b.x0, highX = b.x1, lowZ = b.z0, highZ = b.z1;
+            } else {
+                lowX = std::min(lowX, b.x0), highX = std::max(highX, b.x1);
+                lowZ = std::min(lowZ, b.z0), highZ = std::max(highZ, b.z1);
+            }
+            boxes.push_back(b);
+        }
+        if (boxes.empty()) return;
+        // About 32 columns along the longer side.
+        minX = lowX;
+        minZ = lowZ;
+        cellSize = std::max({highX - lowX, highZ - lowZ, 1.0}) / 32;
+        columns = std::clamp(int32_t((highX - lowX) / cellSize) + 1, 1, 33);
+        rows = std::clamp(int32_t((highZ - lowZ) / cellSize) + 1, 1, 33);
+        std::vector<uint32_t> counts(size_t(columns) * size_t(rows) + 1, 0);
+        auto each = [&](const Box& b, auto&& visit) {
+            for (int32_t r = Row(b.z0), r1 = Row(b.z1); r <= r1; ++r)
+                for (int32_t c = Column(b.x0), c1 = Column(b.x1); c <= c1; ++c) visit(r * columns + c);
+        };
+        for (const Box& b : boxes) each(b, [&](int32_t cell) { ++counts[size_t(cell) + 1]; });
+        for (size_t k = 1; k < counts.size(); ++k) counts[k] += counts[k - 1];
+        cellFirst = counts;
+        cellSlots.assign(counts.back(), 0);
+        for (const Box& b : boxes) each(b, [&](int32_t cell) { cellSlots[counts[size_t(cell)]++] = uint16_t(b.slot); });
+    }
+
+    bool made = false;
+    bool trusted = false;
+    std::vector<Entry> entries;
+    std::vector<int32_t> always;
+    std::vector<uint32_t> cellFirst;
+    std::vector<uint16_t> cellSlots;
+    double minX = 0, minZ = 0, cellSize = 1;
+    int32_t columns = 0, rows = 0;
+};
+StaticIndex static_index;
+int32_t collision_frame_depth = 0;
+
+void ForgetStaticIndex() { static_index.Forget(); }
+
+// The nearest hit so far over the nodes tried.
+struct Nearest {
+    float best = 1e7f;
+    Vector3 world;
+};
+
+void TryNode(int32_t i, RayHit& hit, Nearest& nearest, const Ray& ray, float range, int32_t mode,
+             const char* skipName) {
+    SceneNode* node = collidable_nodes[i];
+    if (!node || node->kind != NODE_MESH) return;
+    // The range cull before the names: it is arithmetic, and removes most nodes.
+    if (node->WorldPosition().Minus(ray.origin).Length() > range + node->radius) return;
+    if (Skipped(node->name.Get(), mode, skipName)) return;
+    // The sky is a mesh-kind node without a mesh object's geometry.
+    auto* object = dynamic_cast<MeshObject*>(node);
+    if (!object || !object->mesh) return;
+
+    const Matrix4& toLocal = ToLocal(i, object->world);
+    Ray local;
+    local.origin = ray.origin.Transformed(toLocal);
+    local.direction = ray.origin.Plus(ray.direction).Transformed(toLocal).Minus(local.origin);
+    local.direction.Normalize();
+    if (!RayHitsSphere(local, Sphere{{0, 0, 0}, object->radius})) return;
+
+    const Mesh& mesh = *object->mesh;
+    for (int32_t p = 0; p < mesh.polygonCount; ++p) {
+        if (!RayHitsPolygon(local, mesh.polygons[p])) continue;
+        float d = local.hit.Minus(local.origin).Length();
+        if (d >= nearest.best) continue;
+        nearest.best = d;
+        nearest.world = local.hit.Transformed(object->world);
+        hit.object = object;
+        hit.polygon = &mesh.polygons[p];
+    }
+}
+
 }  // namespace
+
+CollisionFrame::CollisionFrame() {
+    if (collision_frame_depth++ == 0) static_index.Trust();
+}
+
+CollisionFrame::~CollisionFrame() {
+    if (--collision_frame_depth == 0) static_index.Distrust();
+}
 
 bool TraceWorld(RayHit& hit, SceneNode* root, Ray& ray, float range, int32_t mode, const char* skipName) {
     (void)root;
     hit.Clear();
-    float best = 1e7f;
-    Vector3 bestWorld;
-    for (int32_t i = 0; i < collidable_count + COLLISION_DYNAMIC_SLOTS; ++i) {
-        SceneNode* node = collidable_nodes[i];
-        if (!node || node->kind != NODE_MESH) continue;
-        // The range cull before the names: it is arithmetic, and removes most nodes.
-        if (node->WorldPosition().Minus(ray.origin).Length() > range + node->radius) continue;
-        if (Skipped(node->name.Get(), mode, skipName)) continue;
-        // The sky is a mesh-kind node without a mesh object's geometry.
-        auto* object = dynamic_cast<MeshObject*>(node);
-        if (!object || !object->mesh) continue;
-
-        const Matrix4& toLocal = ToLocal(i, object->world);
-        Ray local;
-        local.origin = ray.origin.Transformed(toLocal);
-        local.direction = ray.origin.Plus(ray.direction).Transformed(toLocal).Minus(local.origin);
-        local.direction.Normalize();
-        if (!RayHitsSphere(local, Sphere{{0, 0, 0}, object->radius})) continue;
-
-        const Mesh& mesh = *object->mesh;
-        for (int32_t p = 0; p < mesh.polygonCount; ++p) {
-            if (!RayHitsPolygon(local, mesh.polygons[p])) continue;
-            float d = local.hit.Minus(local.origin).Length();
-            if (d >= best) continue;
-            best = d;
-            bestWorld = local.hit.Transformed(object->world);
-            hit.object = object;
-            hit.polygon = &mesh.polygons[p];
-        }
+    Nearest nearest;
+    uint64_t bits[StaticIndex::WORDS];
+    if (static_index.Candidates(ray.origin, range, bits)) {
+        for (int32_t w = 0; w < StaticIndex::WORDS; ++w)
+            for (uint64_t word = bits[w]; word; word &= word - 1)
+                TryNode(w * 64 + std::countr_zero(word), hit, nearest, ray, range, mode, skipName);
+    } else {
+        for (int32_t i = 0; i < collidable_count; ++i) TryNode(i, hit, nearest, ray, range, mode, skipName);
     }
+    for (int32_t i = collidable_count; i < collidable_count + COLLISION_DYNAMIC_SLOTS; ++i)
+        TryNode(i, hit, nearest, ray, range, mode, skipName);
     if (!hit.polygon) return false;
-    ray.hit = bestWorld;
+    ray.hit = nearest.world;
     return true;
 }

@@ -41,6 +41,17 @@ void ClearDynamicCollider(int32_t slot);
 // any distance. On a hit the ray's hit point is the world point. The scene root is not read.
 bool TraceWorld(RayHit& hit, SceneNode* root, Ray& ray, float range, int32_t mode, const char* skipName);
 
+// Within a frame of the match the level's nodes stand still: while one of these lives, the
+// index that finds a trace's nodes by position is compared with the list's nodes once (when
+// the outermost one is made) instead of before every trace. Scopes may nest.
+class CollisionFrame {
+public:
+    CollisionFrame();
+    ~CollisionFrame();
+    CollisionFrame(const CollisionFrame&) = delete;
+    CollisionFrame& operator=(const CollisionFrame&) = delete;
+};
+
 // The sphere test is the engine's: the entry point, or the exit point from inside.
 inline bool RayHitsSphere(Ray& ray, const Sphere& sphere) { return IntersectRaySphere(ray, sphere); }
 // One-sided, judged in the polygon's own plane like the engine's shadow test (so a ray that

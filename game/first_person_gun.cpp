@@ -11,6 +11,7 @@
 #include "engine/texture.h"
 #include "game/animation_queue.h"
 #include "game/game_local.h"
+#include "game/hud.h"
 #include "game/log.h"
 
 namespace {
@@ -116,7 +117,9 @@ FirstPersonGun::FirstPersonGun(GameLocal* game, int32_t gunModel, int32_t skin) 
         Texture* texture = match_textures.Get(files[i].c_str(), 0);
         if (texture) texture->Convert(17);
         auto* rect = new ScreenRect(texture);
-        rect->SetCorners(float(w - 106), float(h - 174), float(w - 5), float(h - 5), 1.0f);
+        rect->SetCorners(float(w - AMMO_BOX_FROM_RIGHT), float(h - AMMO_BOX_FROM_BOTTOM),
+                         float(w - AMMO_BOX_FROM_RIGHT + AMMO_BOX_WIDTH),
+                         float(h - AMMO_BOX_FROM_BOTTOM + AMMO_BOX_HEIGHT), 1.0f);
         rect->SetTexCoords(0, 0, 1, 1);
         rect->material->SetBlend(BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA);
         if (i == BOX_FRAME) {

@@ -21,6 +21,7 @@
 #include "game/match_fonts.h"
 #include "game/match_frame.h"
 #include "game/name_tag_set.h"
+#include "game/net_match.h"
 #include "game/player.h"
 #include "game/resource_index.h"
 #include "game/roster.h"
@@ -129,6 +130,8 @@ GameLocal::~GameLocal() {
     }
     delete[] players;
     players = nullptr;
+    delete netMatch;
+    netMatch = nullptr;
     if (camera) camera->Detach();
     delete camera;
     delete gun;

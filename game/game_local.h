@@ -14,6 +14,7 @@ class Log;
 class Map;
 class Mouse;
 class NameTagSet;
+class NetMatch;
 class RenderDevice;
 class ResourceIndex;
 class SkinTable;
@@ -62,6 +63,7 @@ public:
     int32_t numPlayers = 0;
     int32_t botCharacters[MAX_PLAYERS];
     NetSession* netSession = nullptr;
+    NetMatch* netMatch = nullptr;  // the network game of a network match, made on first use
     SessionRecord session;
     SessionPlayer localSessionPlayer;
     SessionPlayer sessionPlayers[MAX_PLAYERS];

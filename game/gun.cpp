@@ -239,7 +239,10 @@ void StepPellet(GameLocal* game, Pellet* p) {
                     PushTickerMessage(game->MatchTime(), shooter->team - 1, "%s", text);
                 }
                 PlayHitOut(SoundFalloff(listener, victim->RootPosition()));
-                if (game->isNetworkGame) SendMatchMessage(game, MSG_HIT, victim);
+                if (game->isNetworkGame) {
+                    Vector3 respawn = ChooseNetSpawnPoint(game);
+                    SendMatchMessage(game, MSG_HIT, victim, shooter, &respawn);
+                }
                 HitOutPlayer(victim);
             }
         }

@@ -66,8 +66,8 @@ void LayoutCo2Meter(GameLocal* game, ScreenRect* meter, float level) {
     if (!meter) return;
     int32_t w = game->renderContext ? game->renderContext->width : 640;
     int32_t h = game->renderContext ? game->renderContext->height : 480;
-    float x0 = float(w - 106 + 11), y0 = float(h - 174 + 78);
-    float x1 = float(w - 106 + 22), y1 = float(h - 174 + 113);
+    float x0 = float(w - AMMO_BOX_FROM_RIGHT + 11), y0 = float(h - AMMO_BOX_FROM_BOTTOM + 78);
+    float x1 = float(w - AMMO_BOX_FROM_RIGHT + 22), y1 = float(h - AMMO_BOX_FROM_BOTTOM + 113);
     float v0 = 0;
     if (level != 1.0f) {
         float f = 1 - level;
@@ -92,7 +92,7 @@ void DrawFirstPersonLayer(GameLocal* game) {
     if (gun->sight) {
         device->SetMaterial(&gun->sight->material);
         int32_t w = game->renderContext->width, h = game->renderContext->height;
-        gun->sight->Draw(device, {float(w / 2), float(h / 2 - 40), 1.0f}, 32);
+        gun->sight->Draw(device, {float(w / 2), float(h / 2 - AIM_MARK_RAISE), 1.0f}, AIM_MARK_SIZE);
     }
     device->SetState(STATE_DEPTH, 1);
 }
@@ -135,13 +135,15 @@ void DrawMatchStatus(GameLocal* game) {
     char text[32];
     if (Font* ammo = GetFont(FONT_AMMO); ammo && local) {
         std::snprintf(text, sizeof text, "%d", local->clip);
-        ammo->Printf(device, int32_t((w - 106) + (101 - ammo->GetTextWidth(text)) / 2), (h - 174) + 35, "%s", text);
+        ammo->Printf(device, int32_t((w - AMMO_BOX_FROM_RIGHT) + (AMMO_BOX_WIDTH - ammo->GetTextWidth(text)) / 2),
+                     (h - AMMO_BOX_FROM_BOTTOM) + 35, "%s", text);
     }
     int32_t minutes, seconds;
     ClockShown(game, now, minutes, seconds);
     if (Font* time = GetFont(FONT_TIME)) {
         std::snprintf(text, sizeof text, "%02d:%02d", minutes, seconds);
-        time->Printf(device, int32_t((w - 106) + (101 - time->GetTextWidth("00:00")) / 2), (h - 174) + 12, "%s", text);
+        time->Printf(device, int32_t((w - AMMO_BOX_FROM_RIGHT) + (AMMO_BOX_WIDTH - time->GetTextWidth("00:00")) / 2),
+                     (h - AMMO_BOX_FROM_BOTTOM) + 12, "%s", text);
     }
     game->timeUp = int32_t((now - game->clockStart) / 1000) >= game->timeLimitMinutes * 60 - 1 ? 1 : 0;
     if (game->gameType == GAMETYPE_ATTACK_DEFEND) {

@@ -5,6 +5,12 @@
 class GameLocal;
 struct ScreenRect;
 
+// The ammunition box's top-left corner, as offsets from the display's right and bottom
+// edges, and its size; the aiming mark's centre lies this far above the display's centre.
+constexpr int32_t AMMO_BOX_FROM_RIGHT = 106, AMMO_BOX_FROM_BOTTOM = 174;
+constexpr int32_t AMMO_BOX_WIDTH = 101, AMMO_BOX_HEIGHT = 169;
+constexpr int32_t AIM_MARK_RAISE = 40, AIM_MARK_SIZE = 32;
+
 // Step 14: the gun's scene over the level and the aiming mark.
 void DrawFirstPersonLayer(GameLocal* game);
 // Step 15: the out-of-ammunition blink, CO2 meter, flag icons and the box's pictures.

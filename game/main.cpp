@@ -2,6 +2,7 @@
 #include <new>
 
 #include "game/application.h"
+#include "platform/system.h"
 #include "support/system_info.h"
 
 namespace {
@@ -10,6 +11,7 @@ SystemInfo* system_info = nullptr;
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::MapLargeBlocksApart();
     system_info = new (std::nothrow) SystemInfo;
     if (!system_info) return 0;
     char* commandLine = JoinCommandLine(argc, argv);

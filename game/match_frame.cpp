@@ -221,6 +221,8 @@ void ResetMatchFrameState() {
 }
 
 void UpdateGameFrame(GameLocal* game) {
+    // Nothing moves the level's nodes during a frame.
+    CollisionFrame still;
     RenderDevice* device = Device(game);
     if (game->running) {
         if (game->restartRound) StartRound(game);

@@ -17,6 +17,7 @@
 #include "game/net_game.h"
 #include "game/net_launch.h"
 #include "platform/messages.h"
+#include "platform/system.h"
 #include "support/message_pump.h"
 #include "game/state_loop.h"
 
@@ -166,6 +167,8 @@ void LaunchMatch(FrontEnd& fe) {
 
     ReloadResidentTextures(fe);
     FreeGameMusic();
+    // The level, its textures and the match music are gone now.
+    platform::ReleaseFreedMemory();
     if (MenuSoundBank* sounds = GetMenuSounds(); sounds && !network_failed) {
         sounds->PickRandom(MUSIC_GROUP);
         sounds->Play(MUSIC_GROUP, false, 1.0f);

@@ -20,6 +20,13 @@ void NetGame::Send(uint32_t to, const void* data, size_t size, bool guaranteed) 
 bool NetGame::FromHost(uint32_t from) const { return session && from != 0 && session->IsHostPlayer(from); }
 
 void NetGame::StartRound(const PlayerInfo& info, uint32_t now) {
+    SendPlayerInfo(info);
+    SendInfoRequest();
+    if (!isHost) SendSpawnRequest();
+    lastBroadcast = now;
+}
+
+void NetGame::SendPlayerInfo(const PlayerInfo& info) {
     ownInfo = info;
     ownInfo.playerId = localId;
     ownInfo.isHost = isHost ? 1 : 0;
@@ -28,15 +35,19 @@ void NetGame::StartRound(const PlayerInfo& info, uint32_t now) {
     EncodePlayerInfo(ownInfo, message);
     // A lost info or request would leave that peer out of the match for good.
     Send(0, message, sizeof message, true);
+}
+
+void NetGame::SendInfoRequest() {
     uint8_t request[NET_HEADER_SIZE];
     EncodeHeader(request, localId, MSG_INFO_REQUEST);
     Send(0, request, sizeof request, true);
-    if (!isHost) {
-        EncodeHeader(request, localId, MSG_SPAWN_REQUEST);
-        Send(0, request, sizeof request, true);
-        waitingForServer = true;
-    }
-    lastBroadcast = now;
+}
+
+void NetGame::SendSpawnRequest() {
+    uint8_t request[NET_HEADER_SIZE];
+    EncodeHeader(request, localId, MSG_SPAWN_REQUEST);
+    Send(0, request, sizeof request, true);
+    waitingForServer = true;
 }
 
 bool NetGame::ReceiveNetMessage() {

@@ -49,6 +49,11 @@ public:
     // Round start: this machine's info and an info request to all; a client also asks for a
     // spawn point and waits for it.
     void StartRound(const PlayerInfo& ownInfo, uint32_t now);
+    // The round start's three messages one by one (a client's suicide asks for a spawn
+    // point again).
+    void SendPlayerInfo(const PlayerInfo& ownInfo);
+    void SendInfoRequest();
+    void SendSpawnRequest();
     // Once per frame of a network match.
     void ProcessNetMessages(uint32_t now);
     void BroadcastPlayerState(uint32_t now);

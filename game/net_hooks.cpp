@@ -1,11 +1,40 @@
 #include "game/net_hooks.h"
 
 #include "game/game_local.h"
+#include "game/match_frame.h"
+#include "game/net_match.h"
+#include "game/player.h"
+#include "game/splat_pool.h"
 
-bool SendMatchMessage(GameLocal* game, uint32_t, Player*) {
-    // The session layer has no messages of the match yet.
-    (void)game;
-    return false;
+bool SendMatchMessage(GameLocal* game, uint32_t message, Player* player, Player* shooter, const Vector3* point) {
+    NetMatch* match = NetMatchOf(game);
+    if (!match) return false;
+    NetGame& net = match->net;
+    switch (message) {
+        case MSG_PLAYER_INFO: {
+            if (!player) return false;
+            PlayerInfo info = MakePlayerInfo(game->localSessionPlayer.id, player->model, game->localSessionPlayer.name,
+                                             game->isHost != 0);
+            net.SendPlayerInfo(info);
+            return true;
+        }
+        case MSG_INFO_REQUEST: net.SendInfoRequest(); return true;
+        case MSG_SPAWN_REQUEST: net.SendSpawnRequest(); return true;
+        case MSG_FIRE: net.SendFire(); return true;
+        case MSG_SUICIDE: net.SendSuicide(); return true;
+        case MSG_HIT:
+            if (!player || !shooter) return false;
+            net.SendHit(player->netId, shooter->netId, point ? *point : ChooseNetSpawnPoint(game));
+            return true;
+        default: return false;
+    }
 }
 
-void ProcessNetMessages(GameLocal*) {}
+void ProcessNetMessages(GameLocal* game) {
+    NetMatch* match = NetMatchOf(game);
+    if (!match) return;
+    match->net.ProcessNetMessages(PoolClock());
+    game->lastBroadcast = match->net.lastBroadcast;
+    // The host is gone: the match ends.
+    if (match->net.quitMatch) quit_match = 1;
+}

@@ -46,6 +46,9 @@ Player::~Player() {
     delete gun;
     delete animQueue;
     if (modelSet) {
+        // The set loaded into the match's player textures, which every player's skin shares:
+        // they stay for the others and go with the match (only the model's own parts go here).
+        modelSet->textureLibrary = nullptr;
         modelSet->DeleteContents();
         delete modelSet;
     }
@@ -137,13 +140,15 @@ void RespawnPlayer(Player* player, bool withCountdown) {
     if (player->mesh) player->mesh->position = {};
     player->previousPosition = spot;
     ResetPlayerState(player);
-    if (withCountdown) {
-        player->countdownStart = PoolClock();
-        player->countdownStep = 4;
-        player->respawning = 1;
-        player->frozen = 1;
-        if (player->mesh) player->mesh->flags |= NODEFLAG_HIDDEN;
-    }
+    if (withCountdown) StartRespawnCountdown(player);
+}
+
+void StartRespawnCountdown(Player* player) {
+    player->countdownStart = PoolClock();
+    player->countdownStep = 4;
+    player->respawning = 1;
+    player->frozen = 1;
+    if (player->mesh) player->mesh->flags |= NODEFLAG_HIDDEN;
 }
 
 void HitOutPlayer(Player* player) {

@@ -102,6 +102,8 @@ struct Player {
 
 void RespawnPlayer(Player* player, bool withCountdown);
 void ResetPlayerState(Player* player);
+// The four-second countdown after a respawn: frozen and unseen until the match frame ends it.
+void StartRespawnCountdown(Player* player);
 void HitOutPlayer(Player* player);
 // Moves the player out of walls and onto the ground; true when the ground lies within the
 // feeler range below.

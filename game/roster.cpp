@@ -106,6 +106,15 @@ void ClearSlot(int32_t slot) {
     roster.slotAgainst[slot] = 0;
 }
 
+void MoveSlot(int32_t from, int32_t to) {
+    if (!ValidSlot(from) || !ValidSlot(to) || from == to) return;
+    roster.slotRecord[to] = roster.slotRecord[from];
+    roster.slotTeam[to] = roster.slotTeam[from];
+    std::memcpy(roster.slotName[to], roster.slotName[from], ROSTER_NAME_SIZE);
+    roster.slotScore[to] = roster.slotScore[from];
+    roster.slotAgainst[to] = roster.slotAgainst[from];
+}
+
 void CountHit(int32_t slot, int32_t scoredFor) {
     if (!ValidSlot(slot)) return;
     int32_t index = roster.slotRecord[slot];

@@ -33,6 +33,8 @@ void SetSlotTeam(int32_t slot, int32_t team);
 // The name is cut to the slot (a peer's name need not end within it).
 void SetNamedSlot(int32_t slot, int32_t team, const char* name, int32_t score, int32_t against);
 void ClearSlot(int32_t slot);
+// Copies slot `from` whole (record, team, name, score, against) over slot `to`.
+void MoveSlot(int32_t from, int32_t to);
 void CountHit(int32_t slot, int32_t scoredFor);
 void SetTeamScore(int32_t team, int32_t score);
 float PlayerRating(int32_t score, int32_t against);

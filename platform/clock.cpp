@@ -1,6 +1,12 @@
 #include "platform/clock.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace platform {
 
@@ -8,18 +14,94 @@ namespace {
 CounterSource counter_source = nullptr;
 LocalTimeSource local_time_source = nullptr;
 
+// The driven clock: the mapped words and the counter in milliseconds.
+struct TestClock {
+    uint64_t* words = nullptr;
+    uint64_t now = 0;
+    detail::TestClockListener listener = nullptr;
+};
+TestClock test_clock;
+
+// Each word is stored and loaded whole (the other side may be writing it), little-endian.
+uint64_t LoadWord(const uint64_t* word) {
+    uint64_t stored = __atomic_load_n(word, __ATOMIC_ACQUIRE), value = 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&stored);
+    for (int i = 7; i >= 0; --i) value = value << 8 | bytes[i];
+    return value;
+}
+void StoreWord(uint64_t* word, uint64_t value) {
+    uint64_t stored = 0;
+    auto* bytes = reinterpret_cast<uint8_t*>(&stored);
+    for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(value >> (8 * i));
+    __atomic_store_n(word, stored, __ATOMIC_RELEASE);
+}
+
+void AdvanceTestClock(uint64_t milliseconds) {
+    if (!test_clock.words) return;
+    const uint64_t target = LoadWord(&test_clock.words[0]);
+    if (test_clock.now >= target) return;
+    const uint64_t moved = std::min(target - test_clock.now, milliseconds);
+    test_clock.now += moved;
+    StoreWord(&test_clock.words[1], test_clock.now);
+    if (test_clock.listener) test_clock.listener(moved);
+}
+
+// Taken from the environment before anything reads the clock.
+bool TestClockFromEnvironment() {
+    if (const char* file = std::getenv(TEST_CLOCK_VARIABLE); file && *file) return UseTestClock(file);
+    return false;
+}
+
 uint64_t RealCounter() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return uint64_t(ts.tv_sec) * COUNTER_FREQUENCY + uint64_t(ts.tv_nsec);
 }
+
+void TakeTestClockFromEnvironment() {
+    static const bool fromEnvironment = TestClockFromEnvironment();
+    (void)fromEnvironment;
+}
 }  // namespace
 
-uint64_t ReadCounter() { return counter_source ? counter_source() : RealCounter(); }
+uint64_t ReadCounter() {
+    TakeTestClockFromEnvironment();
+    if (counter_source) return counter_source();
+    if (test_clock.words) return test_clock.now * (COUNTER_FREQUENCY / 1000);
+    return RealCounter();
+}
 
 uint32_t GetTickCount() { return uint32_t(ReadCounter() / (COUNTER_FREQUENCY / 1000)); }
 
 void SetCounterSource(CounterSource source) { counter_source = source; }
+
+bool UseTestClock(const char* file) {
+    if (test_clock.words) munmap(test_clock.words, TEST_CLOCK_FILE_SIZE);
+    const detail::TestClockListener listener = test_clock.listener;
+    test_clock = {};
+    test_clock.listener = listener;
+    if (!file) return true;
+    int fd = open(file, O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    void* map = nullptr;
+    if (lseek(fd, 0, SEEK_END) >= off_t(TEST_CLOCK_FILE_SIZE))
+        map = mmap(nullptr, TEST_CLOCK_FILE_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (!map || map == MAP_FAILED) return false;
+    test_clock.words = static_cast<uint64_t*>(map);
+    StoreWord(&test_clock.words[1], 0);
+    return true;
+}
+
+namespace detail {
+void TestClockTurn() { AdvanceTestClock(TEST_CLOCK_TURN_MS); }
+void TestClockSleep(uint32_t milliseconds) { AdvanceTestClock(milliseconds); }
+bool TestClockInUse() {
+    TakeTestClockFromEnvironment();
+    return test_clock.words != nullptr;
+}
+void SetTestClockListener(TestClockListener listener) { test_clock.listener = listener; }
+}  // namespace detail
 
 LocalTime GetLocalTime() {
     if (local_time_source) return local_time_source();

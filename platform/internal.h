@@ -7,6 +7,8 @@ namespace platform::detail {
 
 // Initialises the SDL subsystems asked for (once each); false when they cannot start.
 bool EnsureSdl(uint32_t subsystems);
+// From then on a lost X server connection ends the process at once with 1.
+void WatchDisplayLoss();
 
 // Called for every keyboard, mouse and text event fetched from SDL; the input hooks
 // consume them.

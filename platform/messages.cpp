@@ -55,7 +55,9 @@ uint64_t GetQueueLookCount() { return queue_looks; }
 bool WaitingMessage() {
     ++queue_looks;
     Fetch();
-    return !Queue().empty() || detail::HasGeneratedMessage();
+    if (!Queue().empty() || detail::HasGeneratedMessage()) return true;
+    detail::TestClockTurn();
+    return false;
 }
 
 bool PeekMessage(Message* message) {

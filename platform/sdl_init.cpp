@@ -13,15 +13,23 @@ bool IsHeadlessDriver(const char* name) {
     return SDL_strcmp(name, "offscreen") == 0 || SDL_strcmp(name, "dummy") == 0 || SDL_strcmp(name, "evdev") == 0;
 }
 
+bool Watched(bool started) {
+    if (started) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && SDL_strcmp(driver, "x11") == 0) WatchDisplayLoss();
+    }
+    return started;
+}
+
 bool InitVideo(uint32_t subsystems) {
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    if (asked && *asked) return SDL_InitSubSystem(subsystems) == 0;
+    if (asked && *asked) return Watched(SDL_InitSubSystem(subsystems) == 0);
     for (int i = 0, n = SDL_GetNumVideoDrivers(); i < n; ++i) {
         const char* name = SDL_GetVideoDriver(i);
         if (!name || IsHeadlessDriver(name)) continue;
         // Above an empty SDL_VIDEODRIVER, which SDL would read as "any driver".
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, name, SDL_HINT_OVERRIDE);
-        if (SDL_InitSubSystem(subsystems) == 0) return true;
+        if (SDL_InitSubSystem(subsystems) == 0) return Watched(true);
     }
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     SDL_SetError("no display can be opened");

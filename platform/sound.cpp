@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/internal.h"
 
 namespace platform {
@@ -45,6 +46,10 @@ struct Mixer {
     SoundDevice device = nullptr;
     bool held = false;
     std::vector<float> accumulator;
+    // What AdvanceSound has mixed: its milliseconds, their frames, and where they went.
+    uint64_t advancedMs = 0;
+    uint64_t advancedFrames = 0;
+    std::vector<int16_t> advancedOut;
 };
 
 // Never destroyed: the audio thread may still mix while the process exits.
@@ -162,10 +167,14 @@ SoundDevice OpenSoundDevice() {
     auto* device = new SoundDeviceRecord;
     device->id = id;
     device->caps = SoundCaps{OUTPUT_RATE, OUTPUT_CHANNELS, SOUND_FREQUENCY_MIN, SOUND_FREQUENCY_MAX};
+    // Under the driven clock the mix follows that clock alone (the device plays silence).
+    const bool driven = detail::TestClockInUse();
     {
         std::lock_guard<std::mutex> guard(mixer.lock);
         mixer.device = device;
+        if (driven) mixer.held = true;
     }
+    if (driven) detail::SetTestClockListener(AdvanceSound);
     SDL_PauseAudioDevice(id, 0);
     return device;
 }
@@ -324,6 +333,20 @@ void HoldSoundOutput(bool hold) {
     Mixer& mixer = TheMixer();
     std::lock_guard<std::mutex> guard(mixer.lock);
     mixer.held = hold;
+}
+
+void AdvanceSound(uint64_t milliseconds) {
+    Mixer& mixer = TheMixer();
+    std::lock_guard<std::mutex> guard(mixer.lock);
+    mixer.advancedMs += milliseconds;
+    uint64_t owed = mixer.advancedMs * OUTPUT_RATE / 1000 - mixer.advancedFrames;
+    while (owed > 0) {
+        const uint32_t frames = uint32_t(std::min<uint64_t>(owed, CALLBACK_FRAMES));
+        mixer.advancedOut.resize(size_t(frames) * OUTPUT_CHANNELS);
+        MixLocked(mixer, mixer.advancedOut.data(), frames);
+        mixer.advancedFrames += frames;
+        owed -= frames;
+    }
 }
 
 uint32_t GetSoundOutputRate() { return OUTPUT_RATE; }

@@ -85,6 +85,11 @@ void MixSound(int16_t* out, uint32_t frames);
 // While held, the audio callback plays silence and advances nothing, so that tests can
 // pull the mix themselves with MixSound.
 void HoldSoundOutput(bool hold);
+// Mixes what `milliseconds` more of output would play (and drops it), advancing every playing
+// buffer: time for the buffers from a clock other than the audio thread's. The frames owed
+// are counted from the total time, so no rounding is lost over a long run. Under the driven
+// clock every move of that clock calls it.
+void AdvanceSound(uint64_t milliseconds);
 uint32_t GetSoundOutputRate();
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/system.h"
 
+#include <malloc.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <time.h>
@@ -12,6 +13,8 @@
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
 #endif
+
+#include "platform/clock.h"
 
 namespace platform {
 
@@ -76,6 +79,14 @@ bool CpuHasMmx() {
 #endif
 }
 
+void ReleaseFreedMemory() { malloc_trim(0); }
+
+void MapLargeBlocksApart() {
+    // The allocator's own starting size, kept fixed.
+    constexpr int LARGE_BLOCK_BYTES = 128 * 1024;
+    mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK_BYTES);
+}
+
 MemoryStatus GetMemoryStatus() {
     MemoryStatus m;
     struct sysinfo si;
@@ -124,6 +135,7 @@ std::string GetConsoleTitle() { return ConsoleTitle(); }
 void Sleep(uint32_t milliseconds) {
     timespec ts{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
     while (nanosleep(&ts, &ts) != 0) {}
+    detail::TestClockSleep(milliseconds);
 }
 
 }  // namespace platform

@@ -29,6 +29,16 @@ struct MemoryStatus {
     uint64_t availableVirtual = 0;
 };
 MemoryStatus GetMemoryStatus();
+// Hands the allocator's freed memory back to the system. A match frees a whole level's
+// textures and buffers at its end; without this the allocator keeps most of it resident, so
+// match after match the program's resident size creeps upwards.
+void ReleaseFreedMemory();
+// Gives every large block (a level's textures and buffers) pages of its own that go back to
+// the system as soon as it is freed. Left to itself the allocator raises that size after the
+// first such block is freed, and later levels then come out of the shared heap, where the
+// small blocks made among them during a match hold the pages of a freed level resident.
+// Called once at start-up.
+void MapLargeBlocksApart();
 
 uint32_t GetProcessId();
 // Full path of the running program; empty when it cannot be read.

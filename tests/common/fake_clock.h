@@ -14,4 +14,7 @@ public:
     void AdvanceNs(uint64_t ns);
     // Each read of the counter advances it by this many nanoseconds (0: frozen).
     void SetAutoStepNs(uint64_t ns);
+    // While on, the counter moves with the real one from where it stands (no auto step), for
+    // waits on another thread or process that answers in real time; off holds it there again.
+    void FollowRealTime(bool on);
 };

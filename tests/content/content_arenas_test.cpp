@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 
 #include "content_check.h"
 #include "engine/mesh.h"
@@ -179,6 +180,52 @@ TEST_P(ContentArenas, WaypointsLinkIntoOneGraphBotsCanWalk) {
         }
     }
     set.DeleteContents();
+}
+
+// The bots' own path choice replayed on the graph: an attacker leaves its base by the first
+// way between the bases, and once it holds the flag at the other base it walks straight home
+// by the other way, not about the enemy base's rounds nor back along the attackers' way.
+// (Ghettoville's streets give its grid one way only.)
+TEST_P(ContentArenas, AttackersGoOutByOneWayAndCarriersComeHomeByTheOther) {
+    int arena = GetParam();
+    static WaypointGraph graph;
+    ASSERT_TRUE(LoadWaypoints(graph, content::WaypointPath(arena).c_str()));
+    LinkWaypointPaths(graph);
+    Map data;
+    ASSERT_TRUE(data.LoadSettings(LevelDataPath(arena).c_str()));
+    auto near = [](const Vector3& point, const Vector3& base) {
+        return std::hypot(point.x - base.x, point.z - base.z) < 35;
+    };
+    int32_t ways = 0;
+    for (int32_t p = 0; p < graph.pathCount; ++p) {
+        const Vector3 &a = graph.paths[p].End(0), &b = graph.paths[p].End(1);
+        ways += (near(a, data.blueBase) && near(b, data.redBase)) || (near(a, data.redBase) && near(b, data.blueBase));
+    }
+    const bool oneWay = std::string(Arenas()[arena].id) == "ghetto";
+    EXPECT_GE(ways, oneWay ? 1 : 2) << Arenas()[arena].name;
+    for (int team = 0; team < 2; ++team) {
+        SCOPED_TRACE(team == 0 ? "red" : "blue");
+        const Vector3& own = team == 0 ? data.redBase : data.blueBase;
+        const Vector3& enemy = team == 0 ? data.blueBase : data.redBase;
+        WaypointCursor cursor;
+        PlaceBotOnPath(graph, cursor, {own.x, own.y + 22.5f, own.z});
+        cursor.firstPathChosen = 1;
+        Vector3 point;
+        int32_t steps = 0;
+        for (; steps < 1000 && !(WaypointTarget(graph, cursor, point) && near(point, enemy)); ++steps)
+            StepWaypoint(graph, cursor, &enemy);
+        ASSERT_LT(steps, 1000) << Arenas()[arena].name << ": the attacker never reaches the enemy base";
+        const int32_t outWay = cursor.path;
+        std::set<int32_t> walked;
+        for (steps = 0; steps < 1000 && !(WaypointTarget(graph, cursor, point) && near(point, own)); ++steps) {
+            StepWaypoint(graph, cursor, &own);
+            walked.insert(cursor.path);
+        }
+        ASSERT_LT(steps, 1000) << Arenas()[arena].name << ": the carrier never gets home";
+        if (oneWay) continue;
+        EXPECT_EQ(walked.size(), 1u) << Arenas()[arena].name << ": the carrier walks about the enemy base first";
+        EXPECT_NE(*walked.begin(), outWay) << Arenas()[arena].name << ": the carrier comes home by the attackers' way";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Arenas, ContentArenas, ::testing::Range(0, ARENA_COUNT),

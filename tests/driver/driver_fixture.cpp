@@ -98,16 +98,8 @@ void DriverTest::EndFrame() { device->Frame(FRAME_END); }
 
 Frame DriverTest::Grab() {
     Frame f;
-    Image* image = device->GrabScreen(3);
-    if (!image) {
-        ADD_FAILURE() << "GrabScreen gave no image";
-        return f;
-    }
-    EXPECT_EQ(image->format, PIXEL_RGB888);
-    f.width = image->width;
-    f.height = image->height;
-    f.bgr.assign(image->pixels, image->pixels + size_t(image->width) * size_t(image->height) * 3);
-    device->ReleaseScreen(image);
+    std::string fault;
+    if (!GrabFrame(device, &f, &fault)) ADD_FAILURE() << fault;
     return f;
 }
 

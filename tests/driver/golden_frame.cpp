@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "common/temp_dir.h"
+#include "engine/render_device.h"
 #include "support/image.h"
 #include "tools/lib/byte_writer.h"
 
@@ -33,6 +34,25 @@ void WriteActual(const std::string& name, const Frame& frame) {
 }
 
 }  // namespace
+
+bool GrabFrame(RenderDevice* device, Frame* frame, std::string* fault) {
+    *frame = Frame();
+    Image* image = device->GrabScreen(3);
+    if (!image) {
+        *fault = "GrabScreen gave no image";
+        return false;
+    }
+    const bool rgb = image->format == PIXEL_RGB888;
+    if (rgb) {
+        frame->width = image->width;
+        frame->height = image->height;
+        frame->bgr.assign(image->pixels, image->pixels + size_t(image->width) * size_t(image->height) * 3);
+    } else {
+        *fault = "GrabScreen gave a picture of format " + std::to_string(int(image->format)) + ", not 24-bit";
+    }
+    device->ReleaseScreen(image);
+    return rgb;
+}
 
 bool WriteFrameFile(const std::string& path, const Frame& frame) {
     if (frame.width <= 0 || frame.height <= 0 || frame.width > 65535 || frame.height > 65535) return false;

@@ -17,6 +17,12 @@ struct Frame {
     const uint8_t* At(int32_t x, int32_t y) const { return bgr.data() + (size_t(y) * size_t(width) + size_t(x)) * 3; }
 };
 
+class RenderDevice;
+
+// The device's screen as a frame; false, with what went wrong in `fault`, when the device
+// gives no picture or not one of 24-bit pixels.
+bool GrabFrame(RenderDevice* device, Frame* frame, std::string* fault);
+
 bool WriteFrameFile(const std::string& path, const Frame& frame);
 bool ReadFrameFile(const std::string& path, Frame* frame);
 

@@ -6,3 +6,7 @@ pkg_check_modules(E2E_X11 REQUIRED IMPORTED_TARGET x11)
 target_link_libraries(${test_target} PRIVATE PkgConfig::E2E_X11 ZLIB::ZLIB wobject frontend)
 target_compile_definitions(${test_target} PRIVATE TAVRINEL_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
 add_dependencies(${test_target} direct3d game_content)
+# Each run holds an X server and a game whose software renderer draws on two threads (the LAN
+# run two games): ctest counts three of its parallel jobs for one, so that a busy suite does
+# not starve the game's real-time menus and network.
+list(APPEND test_properties PROCESSORS 3)

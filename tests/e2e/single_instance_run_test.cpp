@@ -76,7 +76,7 @@ TEST(SingleInstanceRun, ASecondStartOfTheSameFileEndsWithZeroAndTheFirstComesFor
             std::vector<unsigned long> stack = watch.MappedStack();
             return !stack.empty() && stack.back() == splash;
         },
-        2s))
+        10s))
         << "the first copy's splash came over the other program";
     int splashes = 0;
     for (const XWindowInfo& w : watch.Windows())

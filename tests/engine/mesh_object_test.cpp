@@ -4,6 +4,7 @@
 
 #include "common/recording_device.h"
 #include "engine/camera_node.h"
+#include "engine/geometry_fixtures.h"
 #include "engine/light_node.h"
 #include "engine/material.h"
 #include "engine/mesh_object.h"
@@ -136,6 +137,41 @@ TEST(MeshObject, DrawModes) {
     s.scene.debugMask = DEBUG_AXES;
     s.Frame();
     EXPECT_EQ(s.device.Calls("DrawLines 2").size(), 3u);
+}
+
+// A mesh whose polygon normals alone were made (the per-frame animation) gets its vertex
+// normals when it is drawn, the same as a whole ComputeNormals gives; one off the screen
+// keeps them stale.
+TEST(MeshObject, StaleVertexNormalsAreMadeWhenTheMeshIsDrawn) {
+    Stage s;
+    std::unique_ptr<MeshObject> object(MakeObject(MakePolygonMesh(GridPolygons(-10, -10, 10, 10, 3, 0))));
+    object->position = {0, -5, 50};
+    object->Attach(&s.scene);
+    Mesh& mesh = *object->mesh;
+    for (int32_t i = 0; i < mesh.vertexCount; i += 4) mesh.vertices[i].position.y += float(i % 3) - 1.5f;
+    Mesh expected(mesh);
+    expected.ComputeNormals();
+    mesh.ComputePolygonNormals();
+    EXPECT_TRUE(mesh.vertexNormalsStale);
+    auto same = [&] {
+        for (int32_t i = 0; i < mesh.vertexCount; ++i)
+            if (!(mesh.vertices[i].normal == expected.vertices[i].normal)) return false;
+        return true;
+    };
+    ASSERT_FALSE(same()) << "the bent vertices' normals were stale";
+
+    object->position = {0, -5, -50};  // behind the eye
+    s.Frame();
+    EXPECT_TRUE(s.device.drawnMeshes.empty());
+    EXPECT_TRUE(mesh.vertexNormalsStale);
+
+    object->position = {0, -5, 50};
+    s.Frame();
+    ASSERT_EQ(s.device.drawnMeshes.size(), 1u);
+    EXPECT_FALSE(mesh.vertexNormalsStale);
+    EXPECT_TRUE(same());
+    for (int32_t i = 0; i < mesh.polygonCount; ++i) EXPECT_TRUE(mesh.polygons[i].normal == expected.polygons[i].normal);
+    object->Detach();
 }
 
 TEST(MeshObject, SharersLeaveTheTemplateIntact) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
+#include <cstring>
 
 #include "common/recording_device.h"
 #include "engine/material.h"
@@ -91,6 +93,30 @@ TEST(Mesh, NormalsBoundsCentreAndScale) {
     EXPECT_FLOAT_EQ(mesh->vertices[0].position.y, -1.0f);
     mesh->Scale(2);
     EXPECT_FLOAT_EQ(mesh->vertices[4].position.x, 3.0f);
+}
+
+// The animation's one-go centring and bounds come out bit for bit as Centre then
+// ComputeBounds, whatever the positions (a NaN coordinate included).
+TEST(Mesh, CentreAndComputeBoundsIsCentreThenComputeBounds) {
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / 16777216.0f * 200 - 60;
+    };
+    for (int round = 0; round < 4; ++round) {
+        Mesh one(37, 1);
+        for (int32_t i = 0; i < one.vertexCount; ++i) one.vertices[i].position = {next(), next() * 0.1f, next()};
+        if (round == 3) one.vertices[5].position.y = std::nanf("");
+        Mesh two(one);
+        one.Centre();
+        one.ComputeBounds();
+        two.CentreAndComputeBounds();
+        for (int32_t i = 0; i < one.vertexCount; ++i)
+            EXPECT_EQ(std::memcmp(&one.vertices[i].position, &two.vertices[i].position, sizeof(Vector3)), 0) << i;
+        EXPECT_EQ(std::memcmp(&one.boundsMin, &two.boundsMin, sizeof(Vector3)), 0) << round;
+        EXPECT_EQ(std::memcmp(&one.boundsMax, &two.boundsMax, sizeof(Vector3)), 0) << round;
+        EXPECT_EQ(std::memcmp(&one.radius, &two.radius, sizeof(float)), 0) << round;
+    }
 }
 
 TEST(Polygon, FixTextureWrap) {

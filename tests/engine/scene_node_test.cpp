@@ -130,6 +130,32 @@ TEST(SceneNode, LookAt) {
     EXPECT_EQ(eye.rotation.Row(1), Vector3(0, 1, 0));
 }
 
+// The second pass of an update reworks what the look-at turns changed, down to the turned
+// node's children, and leaves the rest as the first pass made it.
+TEST(SceneNode, LookAtTurnsReachTheChildrenInTheSameUpdate) {
+    Scene scene;
+    SceneNode group, eye, ahead, other, otherChild, target;
+    group.Attach(&scene);
+    eye.Attach(&group);
+    ahead.Attach(&eye);
+    other.Attach(&group);
+    otherChild.Attach(&other);
+    target.Attach(&scene);
+    eye.position = {0, 0, 0};
+    ahead.position = {0, 0, 1};  // one step along the eye's forward row
+    other.position = {3, 0, 0};
+    otherChild.position = {0, 2, 0};
+    target.position = {0, 0, 10};
+    eye.SetLookAtTarget(&target);
+    scene.Update();
+    target.position = {10, 0, 0};
+    scene.Update();
+    Vector3 a = ahead.WorldPosition();
+    EXPECT_NEAR(a.x, 1, 1e-6f);
+    EXPECT_NEAR(a.z, 0, 1e-6f);
+    EXPECT_EQ(otherChild.WorldPosition(), Vector3(3, 2, 0));
+}
+
 // A camera at the origin looking along +z, and mesh objects placed around it.
 struct CullingScene {
     Scene scene;

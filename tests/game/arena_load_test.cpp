@@ -3,8 +3,10 @@
 // follow, and everything a match places stands on the floor by a downward trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "common/temp_dir.h"
@@ -159,12 +161,25 @@ TEST_P(ArenaLoad, TracesGiveThePlainTracesHits) {
     for (int32_t i = 0; i < collidable_count; i += 5) collidable_nodes[i]->name.Assign(fixedNames[(i / 5) % 9]);
     const char* levelName = collidable_nodes[collidable_count / 2 + 1]->name.Get();
     const char* skipNames[] = {TRACE_SKIP_NOTHING, levelName};
-    const float ranges[] = {26.249998f, 100000};
+    // Feeler, step, pellet and sight ranges, none, and one that reaches everything.
+    const float ranges[] = {26.249998f, 150, 700, -5, 100000};
     uint32_t seed = 12345u + static_cast<uint32_t>(GetParam());
     auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
         return static_cast<float>(seed >> 8) / 16777216.0f * 2 - 1;
     };
+    // Points strewn over the level's nodes and some way past them, where the columns of the
+    // index that finds nodes by position end.
+    Vector3 low(1e9f, 1e9f, 1e9f), high(-1e9f, -1e9f, -1e9f);
+    for (int32_t i = 0; i < collidable_count; ++i) {
+        Vector3 c = collidable_nodes[i]->WorldPosition();
+        low = {std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z)};
+        high = {std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z)};
+    }
+    for (int i = 0; i < 60; ++i) {
+        auto across = [&](float a, float b) { return (a + b) / 2 + next() * (b - a) * 0.65f; };
+        origins.push_back({across(low.x, high.x), across(low.y, high.y), across(low.z, high.z)});
+    }
     int hits = 0, traces = 0;
     for (size_t o = 0; o < origins.size(); o += 2) {
         const Vector3& origin = origins[o];
@@ -179,7 +194,11 @@ TEST_P(ArenaLoad, TracesGiveThePlainTracesHits) {
                         fast.origin = plain.origin = origin;
                         fast.direction = plain.direction = direction;
                         RayHit fastHit, plainHit;
+                        // Every second one as the match makes them, inside a frame.
+                        std::optional<CollisionFrame> frame;
+                        if (traces % 2) frame.emplace();
                         bool a = TraceWorld(fastHit, map.scene, fast, range, mode, skip);
+                        frame.reset();
                         bool b = PlainTraceWorld(plainHit, plain, range, mode, skip);
                         ++traces;
                         ASSERT_EQ(a, b) << folder << " trace " << traces;

@@ -109,6 +109,34 @@ TEST(CollisionTrace, RangeOnlyCullsBySphereAndAHitCountsAtAnyDistance) {
     EXPECT_NEAR(toward.hit.x, 500, 0.01);
 }
 
+// The nodes are found by where they stood when the list was last looked at: a node that
+// moved since (or changed its radius) is found where it stands now, outside a match frame.
+TEST(CollisionTrace, AMovedNodeIsFoundWhereItStandsNow) {
+    Level level;
+    std::vector<MeshObject*> tiles;
+    for (int i = 0; i < 40; ++i)
+        tiles.push_back(
+            level.Add(GridPolygons(-5, -5, 5, 5, 1, 0), "tile", {float(i % 8) * 100, 0, float(i / 8) * 100}));
+    level.Build();
+    RayHit hit;
+    Ray ray = Down({2000, 5, 2000});
+    EXPECT_FALSE(TraceWorld(hit, &level.scene, ray, 20, TRACE_ALL, TRACE_SKIP_NOTHING));
+    tiles[17]->position = {2000, 0, 2000};
+    level.scene.Update();
+    ray = Down({2000, 5, 2000});
+    ASSERT_TRUE(TraceWorld(hit, &level.scene, ray, 20, TRACE_ALL, TRACE_SKIP_NOTHING));
+    EXPECT_EQ(hit.object, tiles[17]);
+    // A larger sphere reaches further: the range cull keeps a node whose sphere grew.
+    Ray side;
+    side.origin = {-300, 1, 0};
+    side.direction = {300, -1, 0};
+    side.direction.Normalize();
+    EXPECT_FALSE(TraceWorld(hit, &level.scene, side, 20, TRACE_ALL, TRACE_SKIP_NOTHING));
+    tiles[0]->radius = 400;
+    EXPECT_TRUE(TraceWorld(hit, &level.scene, side, 20, TRACE_ALL, TRACE_SKIP_NOTHING));
+    EXPECT_EQ(hit.object, tiles[0]);
+}
+
 TEST(CollisionTrace, RayFromInsideTheBoundsStillTestsThePolygons) {
     Level level;
     level.Add(GridPolygons(-100, -100, 100, 100, 4, 0), "floor");

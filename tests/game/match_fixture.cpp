@@ -11,6 +11,7 @@
 #include "game/player.h"
 #include "game/player_update.h"
 #include "platform/messages.h"
+#include "platform/sound.h"
 
 MatchFixture::MatchFixture() : here(TAVRINEL_RUN_DIR), log(dir.File("dabber.log").c_str()) {
     log.enabled = 0;
@@ -25,6 +26,7 @@ MatchFixture::MatchFixture() : here(TAVRINEL_RUN_DIR), log(dir.File("dabber.log"
     ResetDefaultKeys();
     SetSelectedPlayer(0);
     random_seed = 1234;
+    platform::HoldSoundOutput(true);
     platform::DiscardMessages();
     MouseTo(320, 240);
 }
@@ -33,6 +35,12 @@ MatchFixture::~MatchFixture() {
     game.reset();
     cache.Release();
     platform::DiscardMessages();
+    platform::HoldSoundOutput(false);
+}
+
+void MatchFixture::Step(uint32_t ms) {
+    clock.AdvanceMs(ms);
+    platform::AdvanceSound(ms);
 }
 
 bool MatchFixture::Start(int32_t level, int32_t gameType, int32_t gunModel, int32_t ammunition, RenderDevice* use) {
@@ -60,7 +68,7 @@ Player* MatchFixture::LocalAlone() {
 }
 
 void MatchFixture::Frame(uint32_t ms) {
-    clock.AdvanceMs(ms);
+    Step(ms);
     Fetch();
     // One turn of the match loop without its messages and keys.
     RenderDevice* d = game->renderContext->device;
@@ -79,7 +87,7 @@ void MatchFixture::Frame(uint32_t ms) {
 }
 
 void MatchFixture::Update(Player* player, uint32_t ms) {
-    clock.AdvanceMs(ms);
+    Step(ms);
     Fetch();
     UpdatePlayer(player, 0);
 }

@@ -1,6 +1,8 @@
 // A match as the launch builds it, on the generated content and the recording device, with
 // the clock stepped through the timer seam, Random seeded and input pushed as platform
-// events that reach the real keyboard and mouse hooks.
+// events that reach the real keyboard and mouse hooks. The sound output is held and mixed
+// as the clock steps, so that a sound ends at the same simulated time on every machine
+// (the sounds' random picks draw on the match's Random).
 #pragma once
 #include <SDL.h>
 
@@ -52,6 +54,10 @@ public:
     Log log;
     VertexAnimationCache cache;
     std::unique_ptr<GameLocal> game;
+
+private:
+    // Advances the clock and the sound mix by `ms`.
+    void Step(uint32_t ms);
 };
 
 // Places a player's root and forgets where it came from (a scenario's starting point).

@@ -1,14 +1,20 @@
 // Match frames drawn by the real plug-in headless (SDL's offscreen driver): the head-up
 // display of a team game and of free-for-all, and the end-of-match screen, against the
-// expected frames in golden/. Short spans only; long matches run on the recording device.
+// expected frames in golden/; and one whole match, kept short by its time limit. Long
+// matches run on the recording device.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "common/temp_dir.h"
 #include "engine/render_driver.h"
+#include "engine/scene_node.h"
+#include "engine/timer.h"
 #include "game/match_frame.h"
+#include "game/player.h"
+#include "game/roster.h"
 #include "game/splat_pool.h"
+#include "game/ticker.h"
 #include "driver/golden_frame.h"
 #include "match_fixture.h"
 #include "support/image.h"
@@ -24,16 +30,8 @@ RenderDevice* PluginDevice() {
 
 Frame Grab(RenderDevice* device) {
     Frame f;
-    Image* image = device->GrabScreen(3);
-    if (!image) {
-        ADD_FAILURE() << "GrabScreen gave no image";
-        return f;
-    }
-    EXPECT_EQ(image->format, PIXEL_RGB888);
-    f.width = image->width;
-    f.height = image->height;
-    f.bgr.assign(image->pixels, image->pixels + size_t(image->width) * size_t(image->height) * 3);
-    device->ReleaseScreen(image);
+    std::string fault;
+    if (!GrabFrame(device, &f, &fault)) ADD_FAILURE() << fault;
     return f;
 }
 
@@ -83,6 +81,49 @@ TEST_F(MatchFrames, EndOfTheMatch) {
     m.Frames(3, 20);
     ASSERT_TRUE(m.game->gameOver);
     Expect("match_end");
+}
+
+// A whole free-for-all on the plug-in: eight players (the local player standing), 100 ms
+// frames, to two points or the one-minute limit, whichever comes first, as the match
+// object takes them from the launch. The end is decided, announced and shown as on the
+// recording device, and the plug-in drew every frame of it.
+TEST_F(MatchFrames, AWholeMatchPlaysToItsEnd) {
+    MatchFixture m;
+    AlignClock(m);
+    ASSERT_TRUE(m.Start(0, GAMETYPE_FFA, 0, 120, device));
+    m.game->timeLimitMinutes = 1;
+    m.game->pointsToWin = 2;
+    int32_t frames = 0, undrawn = 0;
+    uint32_t started = 0;
+    for (; frames < 700 && !m.game->gameOver; ++frames) {
+        m.Frame(100);
+        if (frames == 0) started = m.game->clockStart;
+        if (device->polygonsDrawn <= 0) ++undrawn;
+    }
+    ASSERT_TRUE(m.game->gameOver) << "after " << frames << " frames";
+    EXPECT_EQ(undrawn, 0);
+    EXPECT_EQ(m.game->numPlayers, 8);
+    uint32_t length = PoolClock() - started;
+    std::string end = end_text;
+    if (end == "Times Up!") {
+        EXPECT_GE(length, 59000u);
+        EXPECT_LE(length, 59200u);
+    } else {
+        int32_t best = GetBestSlot();
+        EXPECT_GE(GetSlotScore(best), 2);
+        EXPECT_NE(end.find(GetSlotName(best)), std::string::npos) << end;
+        EXPECT_LT(length, 59000u);
+    }
+    EXPECT_EQ(std::string(tickerLines[5]).substr(11), end) << "the end goes into the ticker";
+    EXPECT_FLOAT_EQ(roster.scoreboardX, 90);
+    EXPECT_FLOAT_EQ(roster.scoreboardY, 80);
+    EXPECT_FLOAT_EQ(roster.scoreboardScale, 1.3f);
+    Vector3 where = m.game->players[3]->root->position;
+    m.Frames(10, 100);
+    EXPECT_EQ(m.game->players[3]->root->position, where);
+    EXPECT_EQ(std::string(end_text), end);
+    RecordProperty("end", end);
+    RecordProperty("frames", frames);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <atomic>
+#include <thread>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "frontend/game_state.h"
 #include "frontend/match_settings.h"
 #include "frontend/record_store.h"
+#include "frontend/sound_bank.h"
 #include "game/game_local.h"
 #include "engine/timer.h"
 #include "game/net_launch.h"
@@ -18,6 +21,7 @@
 #include "lan_loopback.h"
 #include "game/state_loop.h"
 #include "platform/lan_session.h"
+#include "support/byte_order.h"
 #include "match_fixture.h"
 #include "menulib/menu_screen.h"
 
@@ -28,9 +32,23 @@ class LaunchingScreen : public MenuScreen {
 public:
     int32_t Run(RenderDevice*, Font*, Font*, Keyboard*) override {
         ++runs;
+        if (runs == 2) menuMusicAfter = GetMenuSounds() && GetMenuSounds()->IsPlaying(0);
         return runs == 1 ? GAMESTATE_GAME : GAMESTATE_QUIT;
     }
     int32_t runs = 0;
+    bool menuMusicAfter = false;
+};
+
+// Notes whether the match music plays when the match draws its first frame.
+class MusicWatchingDevice : public RecordingDevice {
+public:
+    void Frame(int32_t phase) override {
+        RecordingDevice::Frame(phase);
+        if (phase != FRAME_BEGIN || !game_local || frames++ > 0) return;
+        gameMusicAtFirstFrame = GetGameMusic() && GetGameMusic()->IsPlaying(0);
+    }
+    int32_t frames = 0;
+    bool gameMusicAtFirstFrame = false;
 };
 
 class Intro : public MenuScreen {
@@ -44,18 +62,25 @@ struct Launched {
     std::string line;  // "Level: ..., PM: ..., Weap: ..." or empty when no match started
     int32_t ammo = -1;
     int32_t launcherRuns = 0;
+    bool menuMusicAfter = false;
 };
+
+// How the clock moves during a launch: a millisecond at every read, or with real time where
+// a host on another thread has to answer before the join wait's minute is over.
+enum class Pace { STEPPED, REAL_TIME };
 
 // One launch through the real state loop on the recording device, Esc held so that the
 // match ends after its first frame.
-Launched LaunchThroughStateLoop(MatchFixture& m, int32_t playMode) {
+Launched LaunchThroughStateLoop(MatchFixture& m, int32_t playMode, RecordingDevice* device = nullptr,
+                                Pace pace = Pace::STEPPED) {
     m.log.enabled = 1;
-    m.device.Open(640, 480);
+    if (!device) device = &m.device;
+    device->Open(640, 480);
     SetPlayMode(playMode);
     Intro intro;
     LaunchingScreen playNow;
     FrontEnd fe;
-    fe.device = &m.device;
+    fe.device = device;
     fe.keyboard = &m.keyboard;
     fe.mouse = &m.mouse;
     fe.keys = m.keyboard.keys;
@@ -68,11 +93,14 @@ Launched LaunchThroughStateLoop(MatchFixture& m, int32_t playMode) {
     Launched out;
     MatchFixture::Key(SDL_SCANCODE_ESCAPE, true);
     m.clock.SetAutoStepNs(1'000'000);
+    m.clock.FollowRealTime(pace == Pace::REAL_TIME);
     out.end = RunStateLoop(fe);
+    m.clock.FollowRealTime(false);
     m.clock.SetAutoStepNs(0);
     MatchFixture::Key(SDL_SCANCODE_ESCAPE, false);
     out.ammo = match_ammo;
     out.launcherRuns = playNow.runs;
+    out.menuMusicAfter = playNow.menuMusicAfter;
     std::string text = ReadWholeFile(m.dir.File("dabber.log"));
     size_t at = text.find("Level: ");
     if (at != std::string::npos) out.line = text.substr(at, text.find('\n', at) - at);
@@ -197,6 +225,7 @@ TEST(MatchLaunch, MultiplayerWithoutASessionLayerPlaysNoMatchAndKeepsTheError) {
     EXPECT_EQ(l.line, "");
     EXPECT_EQ(network_failed, 1) << "the Play Now screen shows its error";
     EXPECT_EQ(l.launcherRuns, 2);
+    EXPECT_FALSE(l.menuMusicAfter) << "the launch leaves the menu music to the screens";
     network_failed = 0;
 }
 
@@ -243,3 +272,89 @@ TEST(MatchLaunch, AClientWhoseHostNeverAnswersGivesUpAndReturnsToPlayNow) {
     EXPECT_EQ(l.launcherRuns, 2);
     EXPECT_EQ(network_failed, 0) << "menu music comes back";
 }
+
+namespace {
+
+TEST(MatchLaunch, TheMatchMusicPlaysDuringTheMatchAndTheMenuMusicAfterIt) {
+    MatchFixture m;
+    SetSelectedArena(3);
+    if (MenuSoundBank* menu = GetMenuSounds()) menu->Play(0, false, 1.0f);
+    MusicWatchingDevice device;
+    Launched l = LaunchThroughStateLoop(m, PLAYMODE_FREE_FOR_ALL, &device);
+    ASSERT_NE(l.line, "");
+    EXPECT_TRUE(device.gameMusicAtFirstFrame) << "the launch started the match music";
+    EXPECT_TRUE(l.menuMusicAfter);
+    FreeMenuSounds();
+}
+
+// A "Dabber Session" host of the test's own that answers every join request with `reply`
+// (level, points to win, game type as they travel), from its session player.
+class OfferingHost {
+public:
+    OfferingHost(int32_t level, int32_t points, int32_t gameType) : session(Loopback(0)) {
+        EXPECT_EQ(session.Host(NET_SESSION_NAME, DABBER_APPLICATION_GUID, 0, 8), platform::DP_OK);
+        EXPECT_EQ(session.CreatePlayer("HOST", 0, id), platform::DP_OK);
+        uint8_t offer[JOIN_REPLY_SIZE];
+        EncodeHeader(offer, id, MSG_JOIN_REPLY);
+        WriteLE32(offer + 8, uint32_t(level));
+        WriteLE32(offer + 12, uint32_t(points));
+        WriteLE32(offer + 16, uint32_t(gameType));
+        WriteLE32(offer + 20, 0);
+        answering = std::thread([this, offer] {
+            while (!stop) {
+                uint8_t buffer[NET_RECEIVE_BUFFER_SIZE];
+                uint32_t from = 0, to = 0;
+                size_t size = sizeof buffer;
+                if (session.Receive(from, to, platform::DPRECEIVE_ALL, buffer, size) != platform::DP_OK) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    continue;
+                }
+                if (from != 0 && size == NET_HEADER_SIZE && ReadLE32(buffer + 4) == MSG_JOIN_REQUEST) {
+                    session.Send(id, from, platform::DPSEND_GUARANTEED, offer, sizeof offer);
+                    ++offers;
+                }
+            }
+        });
+    }
+    ~OfferingHost() {
+        stop = true;
+        answering.join();
+    }
+    platform::LanSession session;
+    uint32_t id = 0;
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> offers{0};
+    std::thread answering;
+};
+
+TEST(MatchLaunch, AClientPlaysTheHostsOfferedLevelAndPointsToWin) {
+    MatchFixture m;
+    OfferingHost host(2, 7, GAMETYPE_FFA);
+    SetNetSessionSettings(Loopback(host.session.DiscoveryPort()));
+    Launched l = LaunchThroughStateLoop(m, PLAYMODE_MULTIPLAYER, nullptr, Pace::REAL_TIME);
+    SetNetSessionSettings(platform::LanSettings{});
+    int32_t level = -1, model = -1, gun = -1;
+    ASSERT_EQ(std::sscanf(l.line.c_str(), "Level: %d, PM: %d, Weap: %d", &level, &model, &gun), 3) << l.line;
+    EXPECT_EQ(level, 2);
+    EXPECT_GE(host.offers.load(), 1);
+    EXPECT_EQ(l.launcherRuns, 2);
+}
+
+TEST(MatchLaunch, AnOfferOutsideTheArenasPointsOrGameTypesPlaysNoMatch) {
+    struct Case {
+        int32_t level, points, gameType;
+    } cases[] = {{5, 12, 3}, {-1, 12, 3}, {0, 0, 3}, {0, -4, 3}, {0, 12, 7}, {0, 12, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level * 1000 + c.points * 10 + c.gameType);
+        MatchFixture m;
+        OfferingHost host(c.level, c.points, c.gameType);
+        SetNetSessionSettings(Loopback(host.session.DiscoveryPort()));
+        Launched l = LaunchThroughStateLoop(m, PLAYMODE_MULTIPLAYER);
+        SetNetSessionSettings(platform::LanSettings{});
+        EXPECT_EQ(l.line, "") << "no match on such an offer";
+        EXPECT_GE(host.offers.load(), 1);
+        EXPECT_EQ(l.launcherRuns, 2);
+    }
+}
+
+}  // namespace

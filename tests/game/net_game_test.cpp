@@ -10,138 +10,10 @@
 
 #include "game/net_game.h"
 #include "game/net_session.h"
+#include "lan_machines.h"
 #include "support/byte_order.h"
 
 namespace {
-
-using Ms = std::chrono::milliseconds;
-
-struct Recorder : NetMatchHooks {
-    struct Added {
-        int32_t entry;
-        uint32_t id;
-    };
-    std::vector<Added> added;
-    std::vector<int32_t> removed, fired;
-    std::vector<std::pair<int32_t, PlayerState>> applied;
-    std::vector<std::pair<int32_t, Vector3>> hitOut;
-    std::vector<std::pair<int32_t, bool>> counted;
-    std::vector<Vector3> spawned;
-    PlayerState local;
-    JoinReply settings{2, 12, 3};
-
-    PlayerState LocalState() override { return local; }
-    void LocalScore(int32_t& score, int32_t& against) override { score = 4, against = 1; }
-    void AddPlayer(int32_t entry, const PlayerInfo& info) override { added.push_back({entry, info.playerId}); }
-    void RemovePlayer(int32_t entry) override { removed.push_back(entry); }
-    void ApplyState(int32_t entry, const PlayerState& state) override { applied.push_back({entry, state}); }
-    void Fire(int32_t entry) override { fired.push_back(entry); }
-    void HitOut(int32_t entry, const Vector3& point) override { hitOut.push_back({entry, point}); }
-    void CountHit(int32_t entry, bool scored) override { counted.push_back({entry, scored}); }
-    void SpawnAt(const Vector3& point) override { spawned.push_back(point); }
-    Vector3 ChooseSpawnPoint() override { return {10, 0, 20}; }
-    JoinReply MatchSettings() override { return settings; }
-};
-
-struct Machine {
-    NetSession session;
-    char name[SESSION_NAME_BUFFER_SIZE] = {};
-    SessionPlayer player;
-    Recorder match;
-    std::unique_ptr<NetGame> game;
-
-    // Waits (bounded) until `count` messages are queued.
-    bool WaitQueued(size_t count, int ms = 3000) {
-        auto end = std::chrono::steady_clock::now() + Ms(ms);
-        while (session.play->QueuedMessages() < count)
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            else
-                std::this_thread::sleep_for(Ms(1));
-        // and a little longer, so that nothing more is on its way
-        std::this_thread::sleep_for(Ms(30));
-        return true;
-    }
-    size_t Queued() { return session.play->QueuedMessages(); }
-    size_t Drain() {
-        uint8_t buffer[NET_RECEIVE_BUFFER_SIZE];
-        uint32_t from, to, size = sizeof buffer;
-        size_t count = 0;
-        while (session.Receive(&from, &to, platform::DPRECEIVE_ALL, buffer, &size) == platform::DP_OK) {
-            size = sizeof buffer;
-            ++count;
-        }
-        return count;
-    }
-};
-
-// A host and `clients` joined machines, each with its player, and a NetGame each.
-struct Lan {
-    std::vector<std::unique_ptr<Machine>> machines;
-
-    explicit Lan(int clients) {
-        platform::LanSettings settings;
-        settings.discoveryAddress = "127.255.255.255";
-        settings.discoveryPort = 0;
-        settings.enumerateMs = 200;
-        SetNetSessionSettings(settings);
-        platform::Guid app = platform::MakeRandomGuid();
-        auto host = std::make_unique<Machine>();
-        EXPECT_TRUE(host->session.Connect(nullptr));
-        char sessionName[SESSION_NAME_BUFFER_SIZE] = "Dabber Session";
-        SessionRecord record;
-        record.name = sessionName;
-        record.application = app;
-        record.maxPlayers = 8;
-        EXPECT_TRUE(host->session.HostSession(record));
-        settings.discoveryPort = host->session.play->DiscoveryPort();
-        SetNetSessionSettings(settings);
-        machines.push_back(std::move(host));
-        for (int i = 0; i < clients; ++i) {
-            auto client = std::make_unique<Machine>();
-            EXPECT_TRUE(client->session.Connect(nullptr));
-            SessionRecord table[8];
-            char names[8][SESSION_NAME_BUFFER_SIZE];
-            for (int n = 0; n < 8; ++n) table[n].name = names[n];
-            EXPECT_TRUE(client->session.EnumSessions(table, 8, app));
-            EXPECT_EQ(client->session.SessionCount(), 1);
-            EXPECT_TRUE(client->session.JoinSession(table[0]));
-            machines.push_back(std::move(client));
-        }
-        ResetNetSessionSettings();
-        for (size_t i = 0; i < machines.size(); ++i) {
-            Machine& m = *machines[i];
-            std::snprintf(m.name, sizeof m.name, "BOX%zu", i);
-            m.player.name = m.name;
-            EXPECT_TRUE(m.session.CreatePlayer(m.player));
-            m.game = std::make_unique<NetGame>(&m.session, &m.match, m.player.id, i == 0);
-        }
-    }
-    Machine& operator[](size_t i) { return *machines[i]; }
-    uint32_t Id(size_t i) { return machines[i]->player.id; }
-    // Every machine starts its round and the pumps run until each has the others.
-    void StartRounds(uint32_t now) {
-        for (auto& m : machines) m->game->StartRound(MakePlayerInfo(0, 1, m->name, false), now);
-        for (int turn = 0; turn < 200; ++turn) {
-            bool all = true;
-            for (auto& m : machines) {
-                m->game->ProcessNetMessages(now);
-                all = all && m->game->numPlayers == int32_t(machines.size());
-            }
-            if (all) break;
-            std::this_thread::sleep_for(Ms(5));
-        }
-        // The round start's replies and states are still arriving: let them settle and drop
-        // what the tests do not look at.
-        for (int round = 0; round < 50; ++round) {
-            std::this_thread::sleep_for(Ms(30));
-            size_t drained = 0;
-            for (auto& m : machines) drained += m->Drain();
-            if (drained == 0) break;
-        }
-        for (auto& m : machines) m->match = Recorder();
-    }
-};
 
 std::vector<uint8_t> Header(uint32_t from, uint32_t id) {
     std::vector<uint8_t> m(NetMessageSize(id) ? NetMessageSize(id) : 8, 0);
@@ -155,7 +27,19 @@ TEST(NetGame, RoundStartAddsEveryPeerOnEveryMachineAndTheClientIsPlaced) {
     for (auto& m : lan.machines) m->game->StartRound(MakePlayerInfo(0, 1, m->name, false), 1000);
     EXPECT_TRUE(lan[1].game->waitingForServer);
     EXPECT_FALSE(lan[0].game->waitingForServer);
-    for (int turn = 0; turn < 100; ++turn) {
+    // The pumps run until every machine has the others and both clients are placed (at most
+    // five seconds), then a little longer for anything that would come after.
+    auto settled = [&] {
+        for (size_t i = 0; i < 3; ++i)
+            if (lan[i].game->numPlayers != 3 || (i > 0 && lan[i].match.spawned.empty())) return false;
+        return true;
+    };
+    const auto end = std::chrono::steady_clock::now() + Ms(5000);
+    while (!settled() && std::chrono::steady_clock::now() < end) {
+        for (auto& m : lan.machines) m->game->ProcessNetMessages(1000);
+        std::this_thread::sleep_for(Ms(5));
+    }
+    for (int turn = 0; turn < 40; ++turn) {
         for (auto& m : lan.machines) m->game->ProcessNetMessages(1000);
         std::this_thread::sleep_for(Ms(5));
     }
@@ -441,14 +325,23 @@ TEST(NetGame, TheJoinWaitAsksAFewTimesASecondTakesOnlyTheHostsOfferAndGivesUpAft
     JoinWait wait(&lan[1].session, lan.Id(1), 5000);
     // A hundred idle turns over one second of the wait's clock.
     for (uint32_t t = 0; t < 1000; t += 10) EXPECT_EQ(wait.Turn(5000 + t), JoinWait::WAITING);
-    std::this_thread::sleep_for(Ms(100));
+    // What reached the host: the requests as they come (bounded), then anything after them.
     size_t requests = 0;
     uint8_t buffer[4096];
     uint32_t from, to, size = sizeof buffer;
-    while (host.session.Receive(&from, &to, 1, buffer, &size) == platform::DP_OK) {
-        if (from != 0 && NetMessageIdOf(buffer) == MSG_JOIN_REQUEST) ++requests;
-        size = sizeof buffer;
+    auto take = [&] {
+        while (host.session.Receive(&from, &to, 1, buffer, &size) == platform::DP_OK) {
+            if (from != 0 && NetMessageIdOf(buffer) == MSG_JOIN_REQUEST) ++requests;
+            size = sizeof buffer;
+        }
+    };
+    for (auto end = std::chrono::steady_clock::now() + Ms(5000);
+         requests < 4 && std::chrono::steady_clock::now() < end;) {
+        take();
+        std::this_thread::sleep_for(Ms(2));
     }
+    std::this_thread::sleep_for(Ms(100));
+    take();
     EXPECT_EQ(requests, 4u);
     // An offer from another client is not the host's.
     uint8_t reply[JOIN_REPLY_SIZE];
@@ -463,7 +356,9 @@ TEST(NetGame, TheJoinWaitAsksAFewTimesASecondTakesOnlyTheHostsOfferAndGivesUpAft
     JoinWait second(&lan[2].session, lan.Id(2), 0);
     host.match.settings = JoinReply{4, 12, NET_GAME_TYPE_NONE};
     JoinWait::Result result = JoinWait::WAITING;
-    for (uint32_t t = 0; t < 3000 && result == JoinWait::WAITING; t += 10) {
+    // Ten milliseconds of the wait's clock a turn, for at most five seconds of real time.
+    const auto end = std::chrono::steady_clock::now() + Ms(5000);
+    for (uint32_t t = 0; result == JoinWait::WAITING && std::chrono::steady_clock::now() < end; t += 10) {
         host.game->ProcessNetMessages(t);
         result = second.Turn(t);
         std::this_thread::sleep_for(Ms(2));

@@ -8,6 +8,7 @@
 #include "engine/scene_node.h"
 #include "game/first_person_gun.h"
 #include "game/gun.h"
+#include "game/map.h"
 #include "game/match_frame.h"
 #include "game/player.h"
 #include "game/roster.h"
@@ -27,6 +28,11 @@ protected:
         ASSERT_TRUE(m.Start(0, GAMETYPE_CTF, 1, ammunition));
         local = m.LocalAlone();
         ASSERT_FALSE(local->frozen);
+        // In front of the red base, facing across the open field: the shots fly on for a
+        // second, whatever stands near the team's spawn points.
+        const Vector3& base = m.game->map->redBase;
+        PlaceAt(local, base.x, base.y + HalfHeight(local), base.z + 190);
+        m.Frames(10);  // settled on the floor there
     }
     void TearDown() override {
         for (SDL_Scancode key : {SDL_SCANCODE_SPACE, SDL_SCANCODE_D, SDL_SCANCODE_LEFT, SDL_SCANCODE_R, SDL_SCANCODE_W,

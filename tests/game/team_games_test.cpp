@@ -18,16 +18,17 @@ constexpr int32_t LIMIT_FRAMES = 10 * 60 * 1000 / FRAME_MS;  // ten simulated mi
 
 class TeamGames : public ::testing::TestWithParam<int32_t> {};
 
-// The bots reach the other base and take its flag on every arena, but on levels 1 to 4
-// the carriers are hit out on the way home every time within the match's twenty minutes.
+// A capture within the match's twenty minutes (seeded, the first comes after about 50 s to
+// 8 minutes depending on the arena).
 class CaptureTheFlagGames : public ::testing::TestWithParam<int32_t> {};
+constexpr int32_t MATCH_FRAMES = 20 * 60 * 1000 / FRAME_MS;
 
 TEST_P(CaptureTheFlagGames, ReachesACapture) {
     MatchFixture m;
     ASSERT_TRUE(m.Start(GetParam(), GAMETYPE_CTF));
     bool captured = false;
     int32_t frames = 0;
-    for (; frames < LIMIT_FRAMES && !captured && !m.game->gameOver; ++frames) {
+    for (; frames < MATCH_FRAMES && !captured && !m.game->gameOver; ++frames) {
         m.Frame(FRAME_MS);
         captured = std::strstr(tickerLines[5], " flag!") && std::strstr(tickerLines[5], " captures the ");
     }
@@ -64,8 +65,7 @@ TEST_P(TeamGames, AttackAndDefendReachesTheEndOfADefencePeriod) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arenas, TeamGames, ::testing::Range(0, 5));
-INSTANTIATE_TEST_SUITE_P(Arenas, CaptureTheFlagGames, ::testing::Values(0));
-INSTANTIATE_TEST_SUITE_P(DISABLED_CarriersHitOutOnTheWayHome, CaptureTheFlagGames, ::testing::Values(1, 2, 3, 4));
+INSTANTIATE_TEST_SUITE_P(Arenas, CaptureTheFlagGames, ::testing::Range(0, 5));
 INSTANTIATE_TEST_SUITE_P(Arenas, AssassinGames, ::testing::Range(0, 5));
 
 }  // namespace

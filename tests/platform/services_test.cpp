@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "common/temp_dir.h"
+#include "platform/messages.h"
+
 #include "platform/clock.h"
 #include "platform/library.h"
 #include "platform/message_box.h"
@@ -33,6 +38,53 @@ TEST(Clock, TickCountFollowsTheCounter) {
     platform::SetCounterSource(nullptr);
     uint64_t a = platform::ReadCounter();
     EXPECT_GE(platform::ReadCounter(), a);
+}
+
+// The clock a test drives from outside: it moves only toward the target in the file, by one
+// step per idle turn of a message loop and by each sleep, holds there, and writes its time
+// back beside the target.
+TEST(Clock, ADrivenClockMovesByTurnsAndSleepsUpToItsTarget) {
+    TempDir dir;
+    const std::string file = dir.File("clock");
+    auto word = [&](int index) {
+        const std::string bytes = ReadWholeFile(file);
+        uint64_t value = 0;
+        for (int i = 7; i >= 0; --i) value = value << 8 | uint8_t(bytes.at(size_t(index) * 8 + size_t(i)));
+        return value;
+    };
+    auto setTarget = [&](uint64_t ms) {
+        uint8_t bytes[8];
+        for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = uint8_t(ms >> (8 * i));
+        FILE* f = std::fopen(file.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes, 1, sizeof bytes, f);
+        std::fclose(f);
+    };
+    EXPECT_FALSE(platform::UseTestClock(file.c_str())) << "no file yet";
+    WriteWholeFile(file, std::string(8, '\0'));
+    EXPECT_FALSE(platform::UseTestClock(file.c_str())) << "too short";
+    WriteWholeFile(file, std::string(platform::TEST_CLOCK_FILE_SIZE, '\0'));
+    setTarget(200);
+    ASSERT_TRUE(platform::UseTestClock(file.c_str()));
+    auto ms = [] { return platform::ReadCounter() / (platform::COUNTER_FREQUENCY / 1000); };
+    EXPECT_EQ(ms(), 0u);
+    EXPECT_FALSE(platform::WaitingMessage());
+    EXPECT_EQ(ms(), platform::TEST_CLOCK_TURN_MS);
+    platform::Sleep(3);
+    EXPECT_EQ(ms(), platform::TEST_CLOCK_TURN_MS + 3);
+    EXPECT_EQ(word(1), platform::TEST_CLOCK_TURN_MS + 3) << "the time written back";
+    for (int i = 0; i < 5; ++i) platform::WaitingMessage();
+    EXPECT_EQ(ms(), 200u) << "held at the target";
+    EXPECT_EQ(platform::GetTickCount(), 200u);
+    EXPECT_EQ(word(1), 200u);
+    setTarget(0x1'0000'0100ull);  // the high bytes count: past 32 bits
+    EXPECT_EQ(word(0), 0x1'0000'0100ull);
+    platform::Sleep(1);
+    EXPECT_EQ(ms(), 201u);
+    platform::UseTestClock(nullptr);
+    const uint64_t real = platform::ReadCounter();
+    EXPECT_GE(platform::ReadCounter(), real);
+    EXPECT_GT(real / (platform::COUNTER_FREQUENCY / 1000), 201u) << "the real counter again";
 }
 
 }  // namespace

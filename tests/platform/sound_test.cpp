@@ -1,10 +1,15 @@
 // The sound device's buffers and mixer, pulled by hand while the device's own output is held.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
+#include "common/temp_dir.h"
+#include "platform/clock.h"
 #include "platform/sound.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -125,6 +130,37 @@ TEST_F(SoundMixer, ControlsAreClampedToTheirRanges) {
     made.clear();
     EXPECT_FALSE(PlaySoundBuffer(b, false));
     EXPECT_EQ(GetSoundBufferStatus(b), 0u);
+}
+
+// Under the driven clock the device's own output is silent and a buffer moves only as the
+// driven clock does, so that a sample ends at the same driven time however busy the machine.
+TEST(SoundUnderTheDrivenClock, BuffersPlayOnTheDrivenTimeAlone) {
+    TempDir dir;
+    const std::string file = dir.File("clock");
+    std::string words(TEST_CLOCK_FILE_SIZE, '\0');
+    const uint64_t target = 10'000;  // ms, far enough for every sleep below
+    for (size_t i = 0; i < 8; ++i) words[i] = char(uint8_t(target >> (8 * i)));
+    WriteWholeFile(file, words);
+    ASSERT_TRUE(UseTestClock(file.c_str()));
+    SoundDevice device = OpenSoundDevice();
+    ASSERT_NE(device, nullptr) << "the dummy audio driver opens";
+    // Half a second of mono 16-bit sound at 22050 Hz.
+    SoundBuffer b = CreateSoundBuffer(device, SoundFormat{1, 22050, 2, 16}, 22050);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(PlaySoundBuffer(b, false));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(GetSoundBufferPosition(b), 0u) << "real time plays nothing";
+    EXPECT_EQ(GetSoundBufferStatus(b), SOUND_STATUS_PLAYING);
+    Sleep(200);
+    // 200 ms of output at 44100 Hz is 8820 frames, 4410 of the buffer's own.
+    EXPECT_EQ(GetSoundBufferPosition(b), 4410u * 2);
+    Sleep(299);
+    EXPECT_EQ(GetSoundBufferStatus(b), SOUND_STATUS_PLAYING) << "a millisecond before its end";
+    Sleep(1);
+    EXPECT_EQ(GetSoundBufferStatus(b), 0u);
+    EXPECT_EQ(GetSoundBufferPosition(b), 0u);
+    ReleaseSoundBuffer(b);
+    UseTestClock(nullptr);
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ std::string SystemLibraryOf(const std::string& header) {
         {"arpa/", "POSIX"},     {"cpuid.h", "GCC"},         {"enet/", "ENet"},         {"X11/", "X11"},
         {"GL/", "OpenGL"},      {"ft2build.h", "FreeType"}, {"freetype/", "FreeType"}, {"zlib.h", "zlib"},
         {"png.h", "libpng"},    {"jpeglib.h", "libjpeg"},   {"jerror.h", "libjpeg"},   {"libdeflate.h", "libdeflate"},
-        {"immintrin.h", "GCC"},
+        {"immintrin.h", "GCC"}, {"malloc.h", "glibc"},
     };
     for (const Family& f : families)
         if (StartsWith(header, f.prefix)) return f.library;

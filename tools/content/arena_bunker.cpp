@@ -176,6 +176,10 @@ LevelDesign BuildBunkerHill() {
     }
 
     level.PlanGrid(230, 38);
+    // The open slopes give the defenders long sight lines: a team hit out rises again farther
+    // from its flag, or carriers seldom get away from it.
+    level.spawnOffFlag = 400;
+    level.spawnNear = 900;
     // Join each bunker's ramp foot (the first of the three nodes each bunker added before the
     // grid) to the ground graph.
     for (size_t k = 0; k < bunkers.size(); ++k) {

@@ -143,6 +143,11 @@ int LevelDesign::NearestNode(float x, float z) const {
 
 namespace {
 
+// The two ways between the bases keep apart: a node within LANE_WIDTH of the other way costs
+// up to 1 + LANE_PENALTY times the length walked into it, except within LANE_FREE of a base,
+// where every way meets.
+constexpr float LANE_WIDTH = 500.0f, LANE_PENALTY = 10.0f, LANE_FREE = 250.0f;
+
 // The floor at (x, z) nearest below `around` + 30: the top of whatever up-facing surface is
 // there.
 bool FloorAt(const TriangleSoup& soup, float x, float z, float around, float& y) {
@@ -200,31 +205,40 @@ void LevelDesign::Finish(LevelDataFile& data, WaypointFile& waypoints) {
     if (component[redNode] != 0) throw std::runtime_error("the bases are not joined by the waypoint graph");
 
     // The bots choose, at the end of a path, the linked path whose far end lies nearest their
-    // goal, and that nearness weighs height far above distance, so on a grid a small dip
-    // in the floor draws them off their way. Every path therefore begins and ends on a
-    // base: one path runs from base to base, and the others go out from a base along the
-    // shortest ways and come back the same way. At a base the only far ends are the two
-    // bases, so a bot bound for the other base takes the path between them and one bound
-    // for its own walks the rounds about it.
-    std::vector<std::vector<float>> distance(2, std::vector<float>(nodes.size(), 1e30f));
-    std::vector<std::vector<int>> parent(2, std::vector<int>(nodes.size(), -1));
-    const int baseNodes[2] = {start, redNode};
-    for (int side = 0; side < 2; ++side) {
-        std::set<std::pair<float, int>> open = {{0.0f, baseNodes[side]}};
-        distance[side][baseNodes[side]] = 0;
+    // goal (the first of equal ones), and that nearness weighs height far above distance, so
+    // on a grid a small dip in the floor draws them off their way. Every path therefore
+    // begins and ends on a base: two ways run from base to base, and the others go out from
+    // a base along the shortest ways and come back the same way. At a base the only far ends
+    // are the two bases, so a bot bound for the other base takes the first way between them
+    // (the out way); one that took a flag there came by the out way and so goes home by the
+    // other (the home way), which keeps off the out way and so off the attackers walking it.
+    // A bot bound for its own base walks the rounds about it.
+    // Shortest ways from `from` over the graph where a node costs `weight` times the length
+    // walked into it: the cost of reaching each node and the node it is reached from.
+    auto search = [&](int from, const std::function<float(int)>& weight, std::vector<float>& cost,
+                      std::vector<int>& via) {
+        cost.assign(nodes.size(), 1e30f);
+        via.assign(nodes.size(), -1);
+        std::set<std::pair<float, int>> open = {{0.0f, from}};
+        cost[from] = 0;
         while (!open.empty()) {
             auto [d, n] = *open.begin();
             open.erase(open.begin());
             for (int m : adjacent[n]) {
-                float through = d + Length(nodes[m] - nodes[n]);
-                if (through >= distance[side][m]) continue;
-                open.erase({distance[side][m], m});
-                distance[side][m] = through;
-                parent[side][m] = n;
+                float through = d + Length(nodes[m] - nodes[n]) * weight(m);
+                if (through >= cost[m]) continue;
+                open.erase({cost[m], m});
+                cost[m] = through;
+                via[m] = n;
                 open.insert({through, m});
             }
         }
-    }
+    };
+    auto byLength = [](int) { return 1.0f; };
+    std::vector<std::vector<float>> distance(2);
+    std::vector<std::vector<int>> parent(2);
+    const int baseNodes[2] = {start, redNode};
+    for (int side = 0; side < 2; ++side) search(baseNodes[side], byLength, distance[side], parent[side]);
     auto pointCount = [&](const std::vector<int>& chain) {
         size_t count = 1;
         for (size_t k = 0; k + 1 < chain.size(); ++k) {
@@ -233,15 +247,43 @@ void LevelDesign::Finish(LevelDataFile& data, WaypointFile& waypoints) {
         }
         return count;
     };
-    std::vector<std::vector<int>> chains;
-    {
-        std::vector<int> between;
-        for (int n = redNode; n >= 0; n = parent[0][n]) between.push_back(n);
-        std::reverse(between.begin(), between.end());
-        chains.push_back(between);
-    }
-    // Both ends of every round lie on the base, so each links twice there; this many keep
-    // every link within what a path end holds.
+    // The cheapest way from the blue base to the red one.
+    auto shortestWay = [&](const std::function<float(int)>& weight) {
+        std::vector<float> cost;
+        std::vector<int> via;
+        search(start, weight, cost, via);
+        std::vector<int> way;
+        for (int n = redNode; n >= 0; n = via[n]) way.push_back(n);
+        std::reverse(way.begin(), way.end());
+        return way;
+    };
+    // How far each node lies from a way, on the ground.
+    auto offWay = [&](const std::vector<int>& way) {
+        std::vector<float> off(nodes.size(), 1e30f);
+        for (size_t n = 0; n < nodes.size(); ++n)
+            for (int w : way) off[n] = std::min(off[n], std::hypot(nodes[n].x - nodes[w].x, nodes[n].z - nodes[w].z));
+        return off;
+    };
+    // Nodes near another way cost more, except about the bases, where every way meets.
+    auto keptOff = [&](const std::vector<int>& way) {
+        std::vector<float> off = offWay(way);
+        return [&, off](int n) {
+            float nearBase = std::min(std::hypot(nodes[n].x - blueBase.x, nodes[n].z - blueBase.z),
+                                      std::hypot(nodes[n].x - redBase.x, nodes[n].z - redBase.z));
+            if (nearBase < LANE_FREE) return 1.0f;
+            return 1.0f + LANE_PENALTY * std::max(0.0f, 1.0f - off[n] / LANE_WIDTH);
+        };
+    };
+    const std::vector<int> shortest = shortestWay(byLength);
+    std::vector<int> homeWay = shortestWay(keptOff(shortest));
+    std::vector<int> outWay = shortestWay(keptOff(homeWay));
+    if (pointCount(outWay) > static_cast<size_t>(WaypointFile::MAX_POINTS)) outWay = shortest;
+    std::vector<std::vector<int>> chains = {outWay};
+    if (homeWay != outWay && pointCount(homeWay) <= static_cast<size_t>(WaypointFile::MAX_POINTS))
+        chains.push_back(homeWay);
+    std::vector<float> offHome = offWay(homeWay);
+    // Both ends of every round lie on the base, so each links twice there, besides the two
+    // ways; this many keep every link within what a path end holds.
     constexpr size_t ROUNDS_PER_BASE = (WaypointFile::MAX_PATHS / 2 - 2) / 2;
     for (int side = 0; side < 2; ++side) {
         std::vector<int> far;
@@ -316,20 +358,26 @@ void LevelDesign::Finish(LevelDataFile& data, WaypointFile& waypoints) {
     if (waypoints.paths.empty() || waypoints.paths.size() > static_cast<size_t>(WaypointFile::MAX_PATHS))
         throw std::runtime_error("waypoint path count " + std::to_string(waypoints.paths.size()) + " out of range");
 
-    // Spawn points on the floor at nodes of the graph: each team's four nearest its base,
-    // the free-for-all eight spread by farthest-point choice.
+    // Spawn points on the floor at nodes of the graph: each team's four near its base but off
+    // its flag, away from the home way, so that a team hit out at its base does not rise again
+    // beside the flag and the way a carrier leaves by; the free-for-all eight spread by
+    // farthest-point choice.
     std::vector<int> usable;
     for (size_t i = 0; i < nodes.size(); ++i)
         if (component[i] == 0) usable.push_back(static_cast<int>(i));
-    auto nearest = [&](const Vector3& to, std::vector<int>& taken) {
+    auto spawnsOf = [&](const Vector3& to, std::vector<int>& taken) {
         std::vector<int> order = usable;
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             return std::hypot(nodes[a].x - to.x, nodes[a].z - to.z) < std::hypot(nodes[b].x - to.x, nodes[b].z - to.z);
         });
+        auto nearEnd = std::find_if(order.begin(), order.end(), [&](int n) {
+            return std::hypot(nodes[n].x - to.x, nodes[n].z - to.z) >= spawnNear;
+        });
+        std::stable_sort(order.begin(), nearEnd, [&](int a, int b) { return offHome[a] > offHome[b]; });
         std::vector<int> chosen;
         for (int n : order) {
             if (std::find(taken.begin(), taken.end(), n) != taken.end()) continue;
-            if (std::hypot(nodes[n].x - to.x, nodes[n].z - to.z) < 60) continue;  // off the flag itself
+            if (std::hypot(nodes[n].x - to.x, nodes[n].z - to.z) < spawnOffFlag) continue;
             chosen.push_back(n);
             taken.push_back(n);
             if (chosen.size() == 4) break;
@@ -338,7 +386,7 @@ void LevelDesign::Finish(LevelDataFile& data, WaypointFile& waypoints) {
         return chosen;
     };
     std::vector<int> taken;
-    std::vector<int> blue = nearest(blueBase, taken), red = nearest(redBase, taken);
+    std::vector<int> blue = spawnsOf(blueBase, taken), red = spawnsOf(redBase, taken);
     for (int i = 0; i < 4; ++i) {
         data.teamSpawns[i] = nodes[blue[i]];
         data.teamSpawns[4 + i] = nodes[red[i]];

@@ -35,6 +35,9 @@ public:
     std::function<float(float, float)> ground;
     float halfSize;  // the playable square is -halfSize..halfSize on x and z
     Vector3 blueBase, redBase;
+    // A team's spawn points lie at least `spawnOffFlag` from its flag, within `spawnNear` of
+    // it where the graph allows, on the side away from the way carriers walk home.
+    float spawnOffFlag = 300.0f, spawnNear = 800.0f;
 
     int Material(const std::string& texture, bool twoSided = false);
     ModelMesh& NewMesh(const std::string& name);

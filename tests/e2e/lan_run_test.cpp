@@ -1,0 +1,198 @@
+// Multiplayer on the loopback network: two copies of the runtime folder whose paths differ
+// in a kept character of the class name, so both run at once, on one X server wide enough to
+// hold both windows side by side. Each is driven through the menus as a player does: the
+// first to choose Multiplayer finds no session and hosts one, the second finds it and joins.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "e2e/match_run.h"
+#include "frontend/play_now_screen.h"
+#include "frontend/game_state.h"
+#include "platform/lan_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A UDP port of the loopback that no one holds now, for this run's session discovery.
+int FreeLoopbackPort() {
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0) return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = -1;
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    close(s);
+    return port;
+}
+
+// Whether a session on the run's port answers with at least `players` players, as a third
+// machine looking for sessions sees it, within the time.
+bool SessionWithPlayers(int port, uint32_t players, std::chrono::milliseconds limit) {
+    platform::LanSettings settings;
+    settings.discoveryAddress = "127.255.255.255";
+    settings.discoveryPort = uint16_t(port);
+    settings.enumerateMs = 100;
+    platform::LanSession looking(settings);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::vector<platform::LanSessionInfo> found;
+    do {
+        if (looking.EnumSessions(platform::Guid{}, found) == platform::DP_OK)
+            for (const platform::LanSessionInfo& session : found)
+                if (session.currentPlayers >= players) return true;
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+// Presses the window's Multiplayer icon until the session on the port has `players` players:
+// a press made while the Play Now screen's icons are still flying in is lost on a busy
+// machine, and one made once the launch has begun changes nothing. After each press the
+// pointer leaves the window for the point `away` of the screen: a window in a match keeps the
+// pointer in its middle (mouse look) while it is over it, and would take the other's press.
+bool PressMultiplayerUntil(GameSession& session, unsigned long display, int port, uint32_t players, int awayX,
+                           int awayY) {
+    for (int press = 0; press < 4; ++press) {
+        if (!session.PressAt(display, PlayModeIconX(PLAYMODE_MULTIPLAYER), PlayModeIconY(PLAYMODE_MULTIPLAYER)) ||
+            !session.input.XDoTool({"mousemove", "--sync", std::to_string(awayX), std::to_string(awayY)}))
+            return false;
+        if (SessionWithPlayers(port, players, 10s)) return true;
+    }
+    return false;
+}
+
+// The 640 x 480 window of one process, once mapped (0 if none came in time).
+unsigned long DisplayOf(XWatch& watch, int pid, std::chrono::milliseconds limit) {
+    unsigned long found = 0;
+    watch.WaitFor(
+        [&] {
+            for (const XWindowInfo& w : watch.Windows())
+                if (w.mapped && w.width == DISPLAY_WIDTH && w.height == DISPLAY_HEIGHT && watch.WindowPid(w.id) == pid)
+                    found = w.id;
+            return found != 0;
+        },
+        limit);
+    return found;
+}
+
+// The game opens its window centred; side by side, each window's input and grabs are its own.
+bool MoveTo(GameSession& session, unsigned long window, int x, int y) {
+    if (!session.input.XDoTool({"windowmove", "--sync", std::to_string(window), std::to_string(x), std::to_string(y)}))
+        return false;
+    int left = -1, top = -1;
+    return session.watch.WaitFor([&] { return session.watch.Origin(window, &left, &top) && left == x && top == y; },
+                                 5s);
+}
+
+// The match's scoreboard (drawn at (10, 10) at three quarters of its size): under the title
+// line, one row per player, each led by a small square of its team's colour laid over the
+// level. The rows whose square shows, counted from the first.
+int ScoreboardRows(const Frame& frame) {
+    constexpr float SCALE = 0.75f;
+    constexpr int SQUARE_X = int(10 + (40 + 4) * SCALE);
+    int rows = 0;
+    for (int row = 0; row < 8; ++row) {
+        const int centre = int(10 + (32 + 8 + 4 + 17 * row) * SCALE);
+        auto level = [&](int x, int y) {
+            const uint8_t* p = frame.At(x, y);
+            return (int(p[0]) + p[1] + p[2]) / 3;
+        };
+        // The square lightens what is under it: down its middle, against both sides.
+        bool square = true;
+        for (int y = centre - 1; y <= centre + 1; ++y) {
+            const int middle = level(SQUARE_X, y);
+            square = square && middle >= level(SQUARE_X - 6, y) + 15 && middle >= level(SQUARE_X + 6, y) + 15;
+        }
+        if (!square) break;
+        ++rows;
+    }
+    return rows;
+}
+
+// Whether the window's scoreboard shows `rows` rows on two grabs in a row within the time (the
+// players' lists follow the network a little later than the match begins). A square cannot
+// lighten a level that is already white behind it, so while fewer rows show, the player turns
+// a little and the level behind the board changes.
+bool ShowsRows(GameSession& session, unsigned long window, int rows, std::chrono::milliseconds limit, int* seen) {
+    Frame frame;
+    int agreeing = 0;
+    return session.watch.WaitFor(
+        [&] {
+            if (!session.Grab(window, &frame)) return false;
+            *seen = ScoreboardRows(frame);
+            agreeing = *seen == rows ? agreeing + 1 : 0;
+            if (*seen < rows) session.HoldKey(window, "Left");
+            return agreeing == 2;
+        },
+        limit);
+}
+
+TEST(LanRun, OneCopyHostsAndTheOtherJoinsThroughTheMenusAndBothReachTheMatch) {
+    constexpr int SCREEN_WIDTH = DISPLAY_WIDTH * 2 + 40, SCREEN_HEIGHT = DISPLAY_HEIGHT + 40;
+    XServer server(SCREEN_WIDTH, SCREEN_HEIGHT);
+    ASSERT_TRUE(server.Running()) << "Xvfb is needed (scripts/deps.sh installs it)";
+    XWatch watch(server);
+    GameSession session(server, watch);
+    const int port = FreeLoopbackPort();
+    ASSERT_GT(port, 0);
+    const std::vector<std::string> lan = {"TAVRINEL_LAN_ADDRESS=127.255.255.255",
+                                          "TAVRINEL_LAN_PORT=" + std::to_string(port)};
+    TempDir dir;
+    GameCopy a(dir.path(), "copyA"), b(dir.path(), "copyB");
+
+    GameProcess host(a, server, lan);
+    const unsigned long hostDisplay = DisplayOf(watch, host.Pid(), 30s);
+    ASSERT_NE(hostDisplay, 0u) << host.Err();
+    ASSERT_TRUE(MoveTo(session, hostDisplay, 0, 0));
+    // Each goes to the Play Now screen while its intro still runs (Escape skips only that).
+    GoToMainMenu(session, hostDisplay);
+    OpenPlayNow(session, hostDisplay);
+    GameProcess client(b, server, lan);
+    const unsigned long clientDisplay = DisplayOf(watch, client.Pid(), 30s);
+    ASSERT_NE(clientDisplay, 0u) << client.Err();
+    ASSERT_TRUE(MoveTo(session, clientDisplay, DISPLAY_WIDTH + 40, 0));
+    GoToMainMenu(session, clientDisplay);
+    OpenPlayNow(session, clientDisplay);
+
+    // The host's Multiplayer first; once it has looked for sessions and opened its own with
+    // its player in it, the other's, until that one has joined with its player too. Between
+    // presses the pointer waits below both windows, between them.
+    const int awayX = DISPLAY_WIDTH + 20, awayY = DISPLAY_HEIGHT + 20;
+    ASSERT_TRUE(PressMultiplayerUntil(session, hostDisplay, port, 1, awayX, awayY))
+        << "the first copy opened no session\n"
+        << host.Err();
+    ASSERT_TRUE(PressMultiplayerUntil(session, clientDisplay, port, 2, awayX, awayY))
+        << "the second copy did not join\n"
+        << client.Err();
+    ASSERT_TRUE(WaitForMatchClock(session, hostDisplay, 60s)) << "the first copy did not host a match\n" << host.Err();
+    ASSERT_TRUE(WaitForMatchClock(session, clientDisplay, 60s)) << "the second copy did not reach the match\n"
+                                                                << client.Err();
+    // Each machine's scoreboard lists both players: its own and the other's.
+    int seen = 0;
+    EXPECT_TRUE(ShowsRows(session, clientDisplay, 2, 20s, &seen)) << "the joined copy shows " << seen << " row(s)";
+    EXPECT_TRUE(ShowsRows(session, hostDisplay, 2, 20s, &seen)) << "the host shows " << seen << " row(s)";
+    session.HoldKey(clientDisplay, "w");
+    session.HoldKey(hostDisplay, "w");
+
+    // Both leave with Escape, the host first; once neither is in a match, both end through
+    // Surrender.
+    EXPECT_TRUE(LeaveMatch(session, hostDisplay, 30s)) << host.Err();
+    EXPECT_TRUE(LeaveMatch(session, clientDisplay, 30s)) << client.Err();
+    for (auto [game, display] : {std::pair{&client, clientDisplay}, std::pair{&host, hostDisplay}}) {
+        EXPECT_EQ(session.Quit(*game, display, 60s), 0) << game->Err();
+        EXPECT_EQ(game->Err(), "");
+    }
+    for (const GameCopy* copy : {&a, &b})
+        for (const char* file : {"states.rec", "player.rec"})
+            EXPECT_TRUE(fs::exists(copy->File(file))) << copy->File(file);
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+// Play Now in each offline mode, on a real X server: the front end walked to the match, a few
+// seconds of held movement and firing, the frame checked by what must be in it (the level,
+// the ammunition box, the aiming mark), F12's picture read back, Escape to the menus; then
+// the record files and the settings the runs leave.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "e2e/screen_walk.h"
+#include "frontend/create_player_screen.h"
+#include "frontend/game_state.h"
+#include "frontend/main_menu_screen.h"
+#include "frontend/play_now_screen.h"
+#include "frontend/player_select_screen.h"
+#include "frontend/screen_run.h"
+#include "frontend/settings_file.h"
+#include "game/hud.h"
+#include "support/image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int MAIN_MENU_PLAY_NOW = 0;
+// The clock runs freely through a match, one step per frame.
+constexpr uint64_t MATCH_MS = 3600000;
+
+using MatchRun = WalkedGame;
+
+std::set<std::string> Screenshots(const GameCopy& copy) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(copy.Folder())) {
+        const std::string name = e.path().filename().string();
+        if (name.size() == 18 && name.rfind("tv", 0) == 0 && e.path().extension() == ".jpg") names.insert(name);
+    }
+    return names;
+}
+
+// The share of the frame the level covers: what is not the match's clear colour (0.05 grey),
+// whatever the view faces (a plain wall close by counts).
+double LevelShare(const Frame& frame) {
+    const size_t pixels = size_t(frame.width) * size_t(frame.height);
+    size_t covered = 0;
+    for (size_t i = 0; i < pixels; ++i) {
+        const uint8_t* p = frame.bgr.data() + i * 3;
+        if (std::abs(p[0] - 13) > 12 || std::abs(p[1] - 13) > 12 || std::abs(p[2] - 13) > 12) ++covered;
+    }
+    return pixels ? double(covered) / double(pixels) : 0;
+}
+
+// Pixels of the aiming mark's own green (its lines are drawn in red 0.3, green 1.0, blue 0.4)
+// in the box where it is drawn; no arena has a green that bright.
+int MarkGreenPixels(const Frame& frame, int cx, int cy, int half) {
+    int count = 0;
+    for (int y = cy - half; y <= cy + half; ++y)
+        for (int x = cx - half; x <= cx + half; ++x) {
+            const uint8_t* p = frame.At(x, y);  // blue, green, red
+            if (p[1] > 200 && p[2] < 150 && p[0] < 170) ++count;
+        }
+    return count;
+}
+
+// Pixels of the ammunition count's yellow in the box's line where the count is drawn.
+int AmmoCountPixels(const Frame& frame) {
+    const int left = DISPLAY_WIDTH - AMMO_BOX_FROM_RIGHT, top = DISPLAY_HEIGHT - AMMO_BOX_FROM_BOTTOM + 35;
+    int count = 0;
+    for (int y = top; y < top + 30; ++y)
+        for (int x = left; x < left + AMMO_BOX_WIDTH; ++x) {
+            const uint8_t* p = frame.At(x, y);  // blue, green, red
+            if (p[2] > 200 && p[1] > 140 && p[0] < 110) ++count;
+        }
+    return count;
+}
+
+// Keys held down together for a while, as xdotool holds them.
+bool HoldKeys(MatchRun& run, const std::vector<std::string>& keys, const char* seconds) {
+    std::vector<std::string> args = {"windowfocus", std::to_string(run.walk.display)};
+    for (const std::string& k : keys) args.insert(args.end(), {"keydown", k});
+    args.insert(args.end(), {"sleep", seconds});
+    for (const std::string& k : keys) args.insert(args.end(), {"keyup", k});
+    return run.session.input.XDoTool(args);
+}
+
+// A key held until the running clock shows that frames saw it down.
+bool HoldKeyForFrames(MatchRun& run, const std::string& key) {
+    const uint64_t from = run.clock.GameTime();
+    if (!run.session.input.XDoTool({"windowfocus", std::to_string(run.walk.display), "keydown", key})) return false;
+    const bool seen = run.watch.WaitFor([&] { return run.clock.GameTime() >= from + 200; }, 30s);
+    return run.session.input.XDoTool({"keyup", key}) && seen;
+}
+
+// From the screen that starts it, into the match and back out with Escape.
+void PlayMatch(MatchRun& run, const GameCopy& copy, const char* mode) {
+    SCOPED_TRACE(mode);
+    run.clock.RunFor(MATCH_MS);
+    const int w = DISPLAY_WIDTH, h = DISPLAY_HEIGHT;
+    const int boxX = w - AMMO_BOX_FROM_RIGHT + AMMO_BOX_WIDTH / 2,
+              boxY = h - AMMO_BOX_FROM_BOTTOM + AMMO_BOX_HEIGHT / 2;
+    Frame frame;
+    // The level loads, then the match draws: the level over most of the window and the box.
+    ASSERT_TRUE(run.watch.WaitFor(
+        [&] {
+            return run.session.Grab(run.walk.display, &frame) && LevelShare(frame) > 0.8 &&
+                   SomethingDrawnAt(frame, boxX, boxY, AMMO_BOX_WIDTH / 3);
+        },
+        60s))
+        << "no match drawn; " << run.game.Err();
+    Frame before = frame;
+    // Forward and turning with the keys held, then firing (Space must be up before the match
+    // ends: held while the front end resumes, it ends the program).
+    ASSERT_TRUE(HoldKeys(run, {"w", "Left"}, "1.5"));
+    ASSERT_TRUE(HoldKeys(run, {"space"}, "1.0"));
+    ASSERT_TRUE(run.session.Grab(run.walk.display, &frame));
+    EXPECT_GT(LevelShare(frame), 0.8) << "the level";
+    EXPECT_TRUE(SomethingDrawnAt(frame, boxX, boxY, AMMO_BOX_WIDTH / 3)) << "the ammunition box";
+    EXPECT_GE(AmmoCountPixels(frame), 30) << "the ammunition count in its box";
+    EXPECT_GE(MarkGreenPixels(frame, w / 2, h / 2 - AIM_MARK_RAISE, AIM_MARK_SIZE / 2), 20) << "the aiming mark";
+    size_t changed = 0;
+    for (size_t i = 0; i < frame.bgr.size(); ++i) changed += frame.bgr[i] != before.bgr[i];
+    EXPECT_GT(changed, frame.bgr.size() / 10) << "the view moved";
+
+    const std::set<std::string> shotsBefore = Screenshots(copy);
+    ASSERT_TRUE(HoldKeyForFrames(run, "F12"));
+    std::set<std::string> shots;
+    EXPECT_TRUE(run.watch.WaitFor([&] { return (shots = Screenshots(copy)).size() > shotsBefore.size(); }, 10s))
+        << "F12 wrote no tvYYMMDDhhmmss.jpg";
+    for (const std::string& name : shots) {
+        if (shotsBefore.count(name)) continue;
+        Image picture(copy.File(name).c_str());
+        EXPECT_EQ(picture.width, DISPLAY_WIDTH) << name;
+        EXPECT_EQ(picture.height, DISPLAY_HEIGHT) << name;
+    }
+
+    ASSERT_TRUE(HoldKeyForFrames(run, "Escape"));
+    // Back in the front end: the clock holds again once the screen has come in.
+    std::this_thread::sleep_for(1s);
+    run.clock.RunTo(run.clock.GameTime() + SCREEN_CHANGE_MS);
+    ASSERT_TRUE(run.clock.WaitUntilHeld(60s));
+    ASSERT_TRUE(run.session.WaitForSteadyFrame(run.walk.display, 20s, &frame)) << "no menu after the match";
+    EXPECT_TRUE(run.game.Running());
+}
+
+// From the player selection without human players: the form typed and the third model
+// (female) chosen; the selection comes back with the new player.
+void CreatePlayer(MatchRun& run) {
+    ASSERT_TRUE(run.walk.Choose(FIRST_CREATE_ARROW_X, FIRST_CREATE_ARROW_Y)) << run.walk.fault;
+    ASSERT_TRUE(run.walk.Type({"J", "o", "n", "a", "s", "space", "V", "e", "l", "d", "Return"}, 1500))
+        << run.walk.fault;
+    ASSERT_TRUE(run.walk.Type({"V", "e", "l", "d", "i", "Return"}, 1500)) << run.walk.fault;
+    ASSERT_TRUE(run.walk.Type({"P", "a", "i", "n", "t", "space", "f", "i", "r", "s", "t", "Return"}, 3000))
+        << run.walk.fault;
+    ASSERT_TRUE(run.walk.Choose(CREATE_PLAYER_MODEL_X[2], CREATE_PLAYER_MODEL_Y)) << run.walk.fault;
+}
+
+TEST(OfflineMatch, ArcadeAndCaptureTheFlagWithANewPlayer) {
+    XServer server;
+    ASSERT_TRUE(server.Running()) << "Xvfb is needed (scripts/deps.sh installs it)";
+    TempDir dir;
+    GameCopy copy(dir.path(), "tavrinel");
+    {
+        MatchRun run(server, copy);
+        ASSERT_TRUE(run.walk.ToMainMenu()) << run.walk.fault;
+        ASSERT_TRUE(run.walk.Choose(MainMenuIconX(MAIN_MENU_PLAY_NOW), MainMenuIconY(MAIN_MENU_PLAY_NOW)))
+            << run.walk.fault;
+        ASSERT_TRUE(run.walk.Click(PlayModeIconX(PLAYMODE_ARCADE), PlayModeIconY(PLAYMODE_ARCADE)));
+        PlayMatch(run, copy, "Arcade");
+        if (HasFatalFailure()) return;
+        // After Arcade the play-now screen is back; Capture The Flag goes to the player
+        // selection, which has no human player yet.
+        ASSERT_TRUE(run.walk.Choose(PlayModeIconX(PLAYMODE_CTF), PlayModeIconY(PLAYMODE_CTF))) << run.walk.fault;
+        CreatePlayer(run);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(run.walk.Click(START_ARROW_X, START_ARROW_Y));
+        PlayMatch(run, copy, "Capture The Flag");
+        if (HasFatalFailure()) return;
+        // Back on the player selection; then the play-now screen and the main menu.
+        ASSERT_TRUE(run.walk.Choose(BACK_ICON_X, BACK_ICON_Y)) << run.walk.fault;
+        ASSERT_TRUE(run.walk.Choose(BACK_ICON_X, BACK_ICON_Y)) << run.walk.fault;
+        EXPECT_EQ(run.walk.Quit(), 0) << run.game.Err();
+        EXPECT_EQ(run.game.Err(), "");
+    }
+    const std::string players = ReadWholeFile(copy.File("player.rec"));
+    EXPECT_NE(players.find("Veldi"), std::string::npos) << "the new player is kept";
+    EXPECT_NE(players.find("Jonas Veld"), std::string::npos);
+    EXPECT_NE(players.find("Paint first"), std::string::npos);
+    const std::string saved = ReadWholeFile(copy.File(SETTINGS_FILE_NAME));
+    ASSERT_EQ(saved.size(), SAVED_SETTINGS_SIZE);
+    SavedSettings read;
+    DecodeSettings(reinterpret_cast<const uint8_t*>(saved.data()), saved.size(), &read);
+    EXPECT_EQ(read.playMode, PLAYMODE_CTF);
+    for (const char* name : {"weapon.rec", "arena.rec", "keyboard.rec"})
+        EXPECT_FALSE(ReadWholeFile(copy.File(name)).empty()) << name;
+}
+
+TEST(OfflineMatch, AssassinAttackAndDefendAndFreeForAll) {
+    XServer server;
+    ASSERT_TRUE(server.Running()) << "Xvfb is needed (scripts/deps.sh installs it)";
+    TempDir dir;
+    GameCopy copy(dir.path(), "tavrinel");
+    {
+        MatchRun run(server, copy);
+        ASSERT_TRUE(run.walk.ToMainMenu()) << run.walk.fault;
+        ASSERT_TRUE(run.walk.Choose(MainMenuIconX(MAIN_MENU_PLAY_NOW), MainMenuIconY(MAIN_MENU_PLAY_NOW)))
+            << run.walk.fault;
+        ASSERT_TRUE(run.walk.Choose(PlayModeIconX(PLAYMODE_ASSASSIN), PlayModeIconY(PLAYMODE_ASSASSIN)))
+            << run.walk.fault;
+        CreatePlayer(run);
+        if (HasFatalFailure()) return;
+        const struct {
+            int32_t mode;
+            const char* name;
+        } modes[] = {{PLAYMODE_ASSASSIN, "Assassin"},
+                     {PLAYMODE_ATTACK_DEFEND, "Attack And Defend"},
+                     {PLAYMODE_FREE_FOR_ALL, "Free For All"}};
+        for (const auto& m : modes) {
+            if (m.mode != PLAYMODE_ASSASSIN) {
+                ASSERT_TRUE(run.walk.Choose(PlayModeIconX(m.mode), PlayModeIconY(m.mode))) << run.walk.fault;
+            }
+            ASSERT_TRUE(run.walk.Click(START_ARROW_X, START_ARROW_Y));
+            PlayMatch(run, copy, m.name);
+            if (HasFatalFailure()) return;
+            // The player selection is back after the match; its Back leads to the modes.
+            ASSERT_TRUE(run.walk.Choose(BACK_ICON_X, BACK_ICON_Y)) << run.walk.fault;
+        }
+        ASSERT_TRUE(run.walk.Choose(BACK_ICON_X, BACK_ICON_Y)) << run.walk.fault;
+        EXPECT_EQ(run.walk.Quit(), 0) << run.game.Err();
+        EXPECT_EQ(run.game.Err(), "");
+    }
+    const std::string saved = ReadWholeFile(copy.File(SETTINGS_FILE_NAME));
+    ASSERT_EQ(saved.size(), SAVED_SETTINGS_SIZE);
+    SavedSettings read;
+    DecodeSettings(reinterpret_cast<const uint8_t*>(saved.data()), saved.size(), &read);
+    EXPECT_EQ(read.playMode, PLAYMODE_FREE_FOR_ALL);
+    EXPECT_NE(ReadWholeFile(copy.File("player.rec")).find("Veldi"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include "e2e/screen_walk.h"
+
+#include <thread>
+
+#include "frontend/main_menu_screen.h"
+#include "platform/clock.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+// Real time a step may take on a loaded machine or in the sanitizer build.
+constexpr auto STEP_LIMIT = 90s;
+}  // namespace
+
+bool ScreenWalk::RunAndRest(uint64_t ms) {
+    if (!session.input.MoveTo(session.watch, display, POINTER_REST_X, POINTER_REST_Y)) return (fault = "move"), false;
+    clock.RunFor(ms);
+    if (!clock.WaitUntilHeld(STEP_LIMIT))
+        return (fault = "the game's clock stopped at " + std::to_string(clock.GameTime())), false;
+    Frame frame;
+    if (!session.WaitForSteadyFrame(display, 20s, &frame)) return (fault = "the screen never came to rest"), false;
+    return true;
+}
+
+bool ScreenWalk::Press(const std::vector<std::string>& down, const std::vector<std::string>& up) {
+    if (!session.input.XDoTool(down)) return (fault = "down"), false;
+    // Given time to reach the game, then one frame of the clock runs with it down: the screen
+    // reads it once a frame, and on a slow machine a press shorter than a frame is missed.
+    std::this_thread::sleep_for(100ms);
+    clock.RunFor(platform::TEST_CLOCK_TURN_MS);
+    const bool seen = clock.WaitUntilHeld(STEP_LIMIT);
+    if (!session.input.XDoTool(up)) return (fault = "up"), false;
+    if (!seen) return (fault = "the clock stopped during a press"), false;
+    return true;
+}
+
+bool ScreenWalk::Click(int x, int y) {
+    if (!session.input.MoveTo(session.watch, display, x, y)) return (fault = "move"), false;
+    return Press({"mousedown", "1"}, {"mouseup", "1"});
+}
+
+bool ScreenWalk::ToMainMenu() {
+    display = session.WaitForDisplay(STEP_LIMIT);
+    if (!display) return (fault = "no display: " + game.Err()), false;
+    if (!clock.WaitUntilHeld(STEP_LIMIT)) return (fault = "start-up never reached the intro"), false;
+    if (!Press({"windowfocus", std::to_string(display), "keydown", "Escape"}, {"keyup", "Escape"})) return false;
+    return RunAndRest(SCREEN_CHANGE_MS);
+}
+
+bool ScreenWalk::Choose(int x, int y, uint64_t ms) {
+    if (!Click(x, y)) return false;
+    return RunAndRest(ms);
+}
+
+bool ScreenWalk::Hold(int x, int y, uint64_t ms) {
+    if (!session.input.MoveTo(session.watch, display, x, y) || !session.input.XDoTool({"mousedown", "1"}))
+        return (fault = "mouse down"), false;
+    // Seen down in frames at the held time first, then for `ms` of running time.
+    std::this_thread::sleep_for(200ms);
+    clock.RunFor(ms);
+    const bool held = clock.WaitUntilHeld(STEP_LIMIT);
+    std::this_thread::sleep_for(200ms);
+    if (!session.input.XDoTool({"mouseup", "1"})) return (fault = "mouse up"), false;
+    if (!held) return (fault = "the clock stopped while the button was held"), false;
+    return RunAndRest(0);
+}
+
+bool ScreenWalk::Type(const std::vector<std::string>& keys, uint64_t ms) {
+    if (!session.Keys(display, keys)) return (fault = "keys"), false;
+    return RunAndRest(ms);
+}
+
+bool ScreenWalk::Rest(Frame* frame) { return session.WaitForSteadyFrame(display, 20s, frame); }
+
+int ScreenWalk::Quit() {
+    if (!Click(SURRENDER_ICON_X, SURRENDER_ICON_Y)) return -3;
+    // Shut-down waits on nothing of the clock; plenty of time is given all the same.
+    clock.RunFor(600000);
+    return game.Wait(STEP_LIMIT);
+}

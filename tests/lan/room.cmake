@@ -1,0 +1,6 @@
+# LAN matches between separate processes of the LAN machine program (up to eight at once,
+# each drawing on the software renderer): ctest counts eight of its parallel jobs for one, so
+# that a busy suite does not starve the machines' real-time network.
+add_dependencies(${test_target} lan_peer game_content direct3d)
+target_compile_definitions(${test_target} PRIVATE TAVRINEL_LAN_PEER="$<TARGET_FILE:lan_peer>")
+list(APPEND test_properties PROCESSORS 8)
