@@ -1,22 +1,19 @@
 #include "e2e/game_run.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <thread>
 
+#include "common/run_program.h"
 #include "frontend/main_menu_screen.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-extern char** environ;
 
 namespace {
 
@@ -40,17 +37,7 @@ GameProcess::GameProcess(const GameCopy& copy, const XServer& server, const std:
     std::vector<std::string> env = {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "LIBGL_ALWAYS_SOFTWARE=1",
                                     "SDL_AUDIODRIVER=dummy", "LP_NUM_THREADS=2"};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    pid_t child = fork();
-    if (child == 0) {
-        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(o, 1);
-        dup2(e, 2);
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        for (const std::string& entry : env) putenv(strdup(entry.c_str()));
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    pid_t child = SpawnProgram(program, {}, folder, env, out, err);
     pid = child;
 }
 

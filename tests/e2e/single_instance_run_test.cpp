@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "common/run_program.h"
 #include "e2e/game_run.h"
 #include "wobject/wobject.h"
 
@@ -27,13 +28,8 @@ std::string ClassNameOf(const GameCopy& copy) {
 class Cover {
 public:
     explicit Cover(const XServer& server) {
-        const std::string display = "DISPLAY=" + server.Display();
-        pid = fork();
-        if (pid == 0) {
-            putenv(const_cast<char*>(display.c_str()));
-            execl("/usr/bin/xlogo", "xlogo", "-geometry", "1024x768+0+0", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        pid = SpawnProgram("/usr/bin/xlogo", {"-geometry", "1024x768+0+0"}, "", {"DISPLAY=" + server.Display()},
+                           "/dev/null", "/dev/null");
     }
     ~Cover() {
         if (pid <= 0) return;

@@ -104,19 +104,8 @@ TEST(SingleInstance, UnusableNamesAreRefused) {
 
 // Game programs started in the background; their names show in the socket table.
 pid_t StartGame(const GameFolder& game) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (chdir(game.dir.path().c_str()) != 0) _exit(127);
-        std::string program = game.dir.File("game");
-        std::string log = "TAVRINEL_RECORDING_LOG=" + game.dir.File("device.log");
-        putenv(strdup(log.c_str()));
-        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
+    return SpawnProgram(game.dir.File("game"), {}, game.dir.path().string(),
+                        {"TAVRINEL_RECORDING_LOG=" + game.dir.File("device.log")}, "/dev/null", "/dev/null");
 }
 
 int WaitGame(pid_t pid) {
