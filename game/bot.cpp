@@ -35,6 +35,25 @@ const char* const CHARACTER_FOLDERS[4] = {
 
 const char* const BOT_SKIN_FOLDER = "graphics.dat/bitmaps/skins/";
 
+bool LoadCharacterModel(GameLocal* game, Player* player, const std::string& folder) {
+    if (game->animationCache) player->animation = game->animationCache->Find((folder + "model.pvf").c_str(), game->log);
+    player->modelSet = new ObjectSet3DS((folder + "model.3ds").c_str(), BOT_SKIN_FOLDER, &player_textures);
+    MeshObject* first = player->modelSet->GetMeshObject(0);
+    if (player->modelSet->loadError || !first || !first->mesh) return false;
+    player->mesh = first;
+    first->mesh->Weld(0.0001f);
+    return true;
+}
+
+Texture* SkinCharacter(Player* player, const std::string& folder) {
+    Texture* skin = player_textures.Get((folder + (player->team == TEAM_RED ? "ared.jpg" : "ablue.jpg")).c_str(), 3);
+    if (skin) skin->Convert(16);
+    if (player->mesh)
+        for (int32_t p = 0; p < player->mesh->mesh->polygonCount; ++p)
+            if (Material* m = player->mesh->mesh->polygons[p].material) m->texture = skin;
+    return skin;
+}
+
 namespace {
 
 const Vector3* GoalOf(const Player* bot) { return bot->hasGoal ? &bot->goal : nullptr; }
@@ -103,28 +122,19 @@ bool AddBot(GameLocal* game, int32_t team, int32_t role) {
     bot->id = slot;
     bot->role = role;
     bot->model = model;
-    if (game->animationCache) bot->animation = game->animationCache->Find((folder + "model.pvf").c_str(), log);
-    bot->modelSet = new ObjectSet3DS((folder + "model.3ds").c_str(), BOT_SKIN_FOLDER, &player_textures);
-    MeshObject* first = bot->modelSet->GetMeshObject(0);
-    if (bot->modelSet->loadError || !first || !first->mesh) {
+    if (!LoadCharacterModel(game, bot, folder)) {
         if (log) log->Printf("[addbot] - Model %smodel.3ds missing, bot left out", folder.c_str());
         delete bot;
         ClearSlot(slot);
         return false;
     }
-    bot->mesh = first;
-    bot->mesh->mesh->Weld(0.0001f);
     Player* local = game->players[0];
     bot->clipSize = bot->clip = bot->reserve = local ? local->clipSize : 20;
     if (log) log->Printf("[addbot] - Init Bot structure");
     bot->root = new SceneNode;
     bot->animQueue = new AnimationQueue;
 
-    std::string skin = std::string(BOT_SKIN_FOLDER) + (team == TEAM_RED ? "ared.jpg" : "ablue.jpg");
-    Texture* texture = player_textures.Get(skin.c_str(), 3);
-    if (texture) texture->Convert(16);
-    for (int32_t p = 0; p < bot->mesh->mesh->polygonCount; ++p)
-        if (Material* m = bot->mesh->mesh->polygons[p].material) m->texture = texture;
+    SkinCharacter(bot, BOT_SKIN_FOLDER);
 
     game->players[slot] = bot;
     bot->mesh->position = {};
@@ -141,11 +151,12 @@ bool AddBot(GameLocal* game, int32_t team, int32_t role) {
     bot->type = PLAYER_BOT;
 
     if (game->nameTags) {
-        NameTagColour white{1, 1, 1}, red{0.9f, 0.4f, 0.4f}, blue{0.4f, 0.4f, 0.9f};
+        const NameTagColour white{1, 1, 1};
         if (role == ROLE_PRESIDENT)
             game->nameTags->SetName(slot, "PRESIDENT", GetFont(FONT_NORMAL1), &white);
         else
-            game->nameTags->SetName(slot, GetSlotName(slot), GetFont(FONT_NORMAL1), team == TEAM_RED ? &red : &blue);
+            game->nameTags->SetName(slot, GetSlotName(slot), GetFont(FONT_NORMAL1),
+                                    team == TEAM_RED ? &NAME_TAG_RED : &NAME_TAG_BLUE);
         bot->nameTag = game->nameTags->GetTag(slot);
         if (bot->nameTag) bot->nameTag->Attach(bot->mesh);
     }

@@ -2,8 +2,10 @@
 // waypoints toward the rules' goal, run now and then, look for enemies, aim and fire.
 #pragma once
 #include <cstdint>
+#include <string>
 
 class GameLocal;
+class Texture;
 struct Player;
 
 constexpr uint32_t BOT_FIRE_INTERVAL = 5000;
@@ -16,6 +18,15 @@ constexpr float BOT_PROGRESS_DISTANCE = 100.0f;
 // models' textures come from; network players are built from the same.
 extern const char* const CHARACTER_FOLDERS[4];
 extern const char* const BOT_SKIN_FOLDER;
+
+// The character model in `folder` (one of CHARACTER_FOLDERS) on the player: its vertex
+// animation, its model set (whose textures load into the match's player textures) and its
+// first mesh object, welded. False, with no mesh on the player, when the model did not load;
+// the set stays with the player, whose destructor frees it.
+bool LoadCharacterModel(GameLocal* game, Player* player, const std::string& folder);
+// The team's skin ("ared.jpg" or "ablue.jpg" in `folder`) from the player textures on every
+// polygon of the player's mesh; the texture, or null when it did not load.
+Texture* SkinCharacter(Player* player, const std::string& folder);
 
 // Nothing when eight players are in the match. False (logged, nobody added) when the
 // character model does not load.

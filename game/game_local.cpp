@@ -348,8 +348,7 @@ void SetupRoundPlayers(GameLocal* game) {
         player->mesh->name.Assign("PlayerMesh");
     }
     if (game->map && game->map->scene) player->root->Attach(game->map->scene);
-    NameTagColour colour{0.9f, 0.4f, 0.4f};
-    game->nameTags->SetName(0, GetSlotName(0), GetFont(FONT_NORMAL1), &colour);
+    game->nameTags->SetName(0, GetSlotName(0), GetFont(FONT_NORMAL1), &NAME_TAG_RED);
     player->nameTag = game->nameTags->GetTag(0);
     if (player->nameTag && player->mesh) player->nameTag->Attach(player->mesh);
     player->animQueue->PushRange(0, 31);

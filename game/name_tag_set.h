@@ -16,6 +16,9 @@ constexpr int32_t NAME_TAG_STRIP_ROWS = 32;
 struct NameTagColour {
     float r, g, b;
 };
+// The players' tags: red for the red team (and the local player), blue for the blue.
+constexpr NameTagColour NAME_TAG_RED{0.9f, 0.4f, 0.4f};
+constexpr NameTagColour NAME_TAG_BLUE{0.4f, 0.4f, 0.9f};
 
 class NameTagSet {
 public:

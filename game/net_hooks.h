@@ -21,6 +21,6 @@ void ProcessNetMessages(GameLocal* game);
 // outside free-for-all).
 Vector3 ChooseNetSpawnPoint(GameLocal* game);
 // Places the player at the point and resets it, with the respawn countdown when asked.
-void RespawnAt(GameLocal* game, Player* player, bool withCountdown, const Vector3& point);
+void RespawnAt(Player* player, bool withCountdown, const Vector3& point);
 // The root at the point, raised by three quarters of the local player's model height.
 void PlacePlayerAt(Player* player, const Vector3& point);

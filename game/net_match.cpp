@@ -28,9 +28,6 @@
 
 namespace {
 
-const NameTagColour NET_RED{0.9f, 0.4f, 0.4f};
-const NameTagColour NET_BLUE{0.4f, 0.4f, 0.9f};
-
 Player* PlayerAt(GameLocal* game, int32_t entry) {
     return entry >= 0 && entry < game->numPlayers && entry < MAX_PLAYERS ? game->players[entry] : nullptr;
 }
@@ -47,7 +44,7 @@ void CopyMatrix(float (&to)[16], const Matrix4& from) {
 void TagPlayer(GameLocal* game, Player* player, int32_t slot) {
     if (!game->nameTags) return;
     game->nameTags->SetName(slot, GetSlotName(slot), GetFont(FONT_NORMAL1),
-                            player->team == TEAM_RED ? &NET_RED : &NET_BLUE);
+                            player->team == TEAM_RED ? &NAME_TAG_RED : &NAME_TAG_BLUE);
     player->nameTag = game->nameTags->GetTag(slot);
     if (player->nameTag && player->mesh) player->nameTag->Attach(player->mesh);
 }
@@ -110,13 +107,8 @@ void NetMatch::AddPlayer(int32_t entry, const PlayerInfo& info) {
     int32_t model = info.modelIndex >= 0 && info.modelIndex < NET_MODEL_COUNT ? info.modelIndex : 0;
     player->model = model;
     std::string folder = CHARACTER_FOLDERS[model];
-    if (game->animationCache) player->animation = game->animationCache->Find((folder + "model.pvf").c_str(), log);
-    player->modelSet = new ObjectSet3DS((folder + "model.3ds").c_str(), BOT_SKIN_FOLDER, &player_textures);
-    MeshObject* first = player->modelSet->GetMeshObject(0);
-    if (!player->modelSet->loadError && first && first->mesh) {
-        player->mesh = first;
-        first->mesh->Weld(0.0001f);
-        first->rotation.Orthonormalize();
+    if (LoadCharacterModel(game, player, folder)) {
+        player->mesh->rotation.Orthonormalize();
     } else if (log) {
         // The peer still takes its entry, so the tables and the array stay in step.
         log->Printf("[net] - Model %smodel.3ds missing, the network player is not drawn", folder.c_str());
@@ -125,11 +117,7 @@ void NetMatch::AddPlayer(int32_t entry, const PlayerInfo& info) {
     player->animQueue = new AnimationQueue;
     player->root->rotation.Orthonormalize();
 
-    Texture* skin = player_textures.Get((folder + (team == TEAM_RED ? "ared.jpg" : "ablue.jpg")).c_str(), 3);
-    if (skin) skin->Convert(16);
-    if (player->mesh)
-        for (int32_t p = 0; p < player->mesh->mesh->polygonCount; ++p)
-            if (Material* m = player->mesh->mesh->polygons[p].material) m->texture = skin;
+    Texture* skin = SkinCharacter(player, folder);
     RenderDevice* device = game->renderContext ? game->renderContext->device : nullptr;
     if (skin && device) skin->Upload(device);
 
@@ -211,7 +199,7 @@ void NetMatch::HitOut(int32_t entry, const Vector3& respawnPoint) {
         bank->Play(EFFECT_HITOUT, false, SoundFalloff(ListenerPosition(game), victim->RootPosition()));
     }
     HitOutPlayer(victim);
-    RespawnAt(game, victim, true, respawnPoint);
+    RespawnAt(victim, true, respawnPoint);
     if (victim->type == PLAYER_LOCAL) {
         SetCentreText("HIT OUT!", 4);
         // The match frame's hit-out handling follows, as after a hit decided here.
@@ -223,7 +211,7 @@ void NetMatch::CountHit(int32_t entry, bool scored) { ::CountHit(entry, scored ?
 
 void NetMatch::SpawnAt(const Vector3& point) {
     game->waitingForServer = 0;
-    if (Player* local = PlayerAt(game, 0)) RespawnAt(game, local, true, point);
+    if (Player* local = PlayerAt(game, 0)) RespawnAt(local, true, point);
 }
 
 Vector3 NetMatch::ChooseSpawnPoint() { return ChooseNetSpawnPoint(game); }
@@ -270,7 +258,7 @@ void PlacePlayerAt(Player* player, const Vector3& point) {
     player->previousPosition = spot;
 }
 
-void RespawnAt(GameLocal*, Player* player, bool withCountdown, const Vector3& point) {
+void RespawnAt(Player* player, bool withCountdown, const Vector3& point) {
     if (!player) return;
     PlacePlayerAt(player, point);
     ResetPlayerState(player);

@@ -22,27 +22,13 @@ struct TestClock {
 };
 TestClock test_clock;
 
-// Each word is stored and loaded whole (the other side may be writing it), little-endian.
-uint64_t LoadWord(const uint64_t* word) {
-    uint64_t stored = __atomic_load_n(word, __ATOMIC_ACQUIRE), value = 0;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&stored);
-    for (int i = 7; i >= 0; --i) value = value << 8 | bytes[i];
-    return value;
-}
-void StoreWord(uint64_t* word, uint64_t value) {
-    uint64_t stored = 0;
-    auto* bytes = reinterpret_cast<uint8_t*>(&stored);
-    for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(value >> (8 * i));
-    __atomic_store_n(word, stored, __ATOMIC_RELEASE);
-}
-
 void AdvanceTestClock(uint64_t milliseconds) {
     if (!test_clock.words) return;
-    const uint64_t target = LoadWord(&test_clock.words[0]);
+    const uint64_t target = detail::LoadTestClockWord(&test_clock.words[0]);
     if (test_clock.now >= target) return;
     const uint64_t moved = std::min(target - test_clock.now, milliseconds);
     test_clock.now += moved;
-    StoreWord(&test_clock.words[1], test_clock.now);
+    detail::StoreTestClockWord(&test_clock.words[1], test_clock.now);
     if (test_clock.listener) test_clock.listener(moved);
 }
 
@@ -89,11 +75,23 @@ bool UseTestClock(const char* file) {
     close(fd);
     if (!map || map == MAP_FAILED) return false;
     test_clock.words = static_cast<uint64_t*>(map);
-    StoreWord(&test_clock.words[1], 0);
+    detail::StoreTestClockWord(&test_clock.words[1], 0);
     return true;
 }
 
 namespace detail {
+uint64_t LoadTestClockWord(const uint64_t* word) {
+    uint64_t stored = __atomic_load_n(word, __ATOMIC_ACQUIRE), value = 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&stored);
+    for (int i = 7; i >= 0; --i) value = value << 8 | bytes[i];
+    return value;
+}
+void StoreTestClockWord(uint64_t* word, uint64_t value) {
+    uint64_t stored = 0;
+    auto* bytes = reinterpret_cast<uint8_t*>(&stored);
+    for (int i = 0; i < 8; ++i) bytes[i] = uint8_t(value >> (8 * i));
+    __atomic_store_n(word, stored, __ATOMIC_RELEASE);
+}
 void TestClockTurn() { AdvanceTestClock(TEST_CLOCK_TURN_MS); }
 void TestClockSleep(uint32_t milliseconds) { AdvanceTestClock(milliseconds); }
 bool TestClockInUse() {

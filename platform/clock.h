@@ -38,6 +38,10 @@ bool TestClockInUse();
 // the driven clock so that a sample ends at the same driven time on every run.
 using TestClockListener = void (*)(uint64_t milliseconds);
 void SetTestClockListener(TestClockListener listener);
+// A word of the clock's file, stored and loaded whole (the other process may be writing
+// it), little-endian whatever the host.
+uint64_t LoadTestClockWord(const uint64_t* word);
+void StoreTestClockWord(uint64_t* word, uint64_t value);
 }  // namespace detail
 
 // The wall clock's local date and time (year since 1900, month 1-12).

@@ -8,25 +8,6 @@
 
 #include "platform/clock.h"
 
-namespace {
-
-// Both sides store and load each word whole, little-endian whatever the host.
-uint64_t Load(const uint64_t* word) {
-    uint64_t stored = __atomic_load_n(word, __ATOMIC_ACQUIRE), value = 0;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&stored);
-    for (int i = 7; i >= 0; --i) value = value << 8 | bytes[i];
-    return value;
-}
-
-void Store(uint64_t* word, uint64_t value) {
-    uint64_t stored = 0;
-    auto* bytes = reinterpret_cast<uint8_t*>(&stored);
-    for (size_t i = 0; i < 8; ++i) bytes[i] = uint8_t(value >> (8 * i));
-    __atomic_store_n(word, stored, __ATOMIC_RELEASE);
-}
-
-}  // namespace
-
 DrivenClock::DrivenClock(uint64_t startMs) {
     const std::string file = dir.File("clock");
     int fd = open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -49,10 +30,10 @@ std::string DrivenClock::Environment() const {
 
 void DrivenClock::RunTo(uint64_t ms) {
     target = ms;
-    if (words) Store(&words[0], ms);
+    if (words) platform::detail::StoreTestClockWord(&words[0], ms);
 }
 
-uint64_t DrivenClock::GameTime() const { return words ? Load(&words[1]) : 0; }
+uint64_t DrivenClock::GameTime() const { return words ? platform::detail::LoadTestClockWord(&words[1]) : 0; }
 
 bool DrivenClock::WaitUntilHeld(std::chrono::milliseconds limit) const {
     auto end = std::chrono::steady_clock::now() + limit;

@@ -165,7 +165,9 @@ TEST(Display, CountdownThreeTwoOneOneSecondApartWithItsVoices) {
                 EXPECT_TRUE(bank->groups[EFFECT_COUNTDOWN].sounds[variation]->IsPlaying()) << shown;
             }
         }
-        if (shown.empty() && changes == 4) EXPECT_FALSE(local->frozen) << "moving starts again at 0";
+        if (shown.empty() && changes == 4) {
+            EXPECT_FALSE(local->frozen) << "moving starts again at 0";
+        }
     }
     ASSERT_EQ(changes, 4);
     for (int32_t k = 0; k < 4; ++k) EXPECT_NEAR(double(changedAt[k]), 1020.0 * (k + 1), 60.0) << k;

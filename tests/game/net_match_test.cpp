@@ -210,7 +210,9 @@ TEST(NetMatch, APeerLeavingTakesItsPlayerOutAndTheLaterOnesMoveDownWithTheirSlot
     EXPECT_EQ(m.game->infoReceived[2], 0);
     for (const Pellet* pool : {red_pellets, blue_pellets})
         for (int32_t i = 0; i < PELLET_POOL_SIZE; ++i)
-            if (pool[i].launchTime) EXPECT_NE(pool[i].gun, leaverGun) << "a pellet of the leaver flies on";
+            if (pool[i].launchTime) {
+                EXPECT_NE(pool[i].gun, leaverGun) << "a pellet of the leaver flies on";
+            }
 
     lan[2].game->SendSuicide();
     ASSERT_TRUE(PlayUntil(m, {&lan[2]}, [&] { return GetSlotAgainst(1) == 2; }));
