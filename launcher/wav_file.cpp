@@ -1,8 +1,8 @@
 #include "launcher/wav_file.h"
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "platform/file_read.h"
 
 namespace launcher {
 
@@ -44,9 +44,8 @@ bool DecodeWav(const uint8_t* bytes, size_t size, WavData* wav) {
 
 bool ReadWavFile(const char* path, WavData* wav) {
     if (!path || !*path) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    if (!platform::ReadFileBytes(path, &bytes)) return false;
     return DecodeWav(bytes.data(), bytes.size(), wav);
 }
 

@@ -1,9 +1,9 @@
 #include "platform/bitmap_file.h"
 
 #include <bit>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "platform/file_read.h"
 
 namespace platform {
 
@@ -127,9 +127,8 @@ Bitmap DecodeBitmapFile(const uint8_t* bytes, size_t size) {
 
 Bitmap LoadBitmapFile(const char* path) {
     if (!path) return nullptr;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    if (!ReadFileBytes(path, &bytes)) return nullptr;
     return DecodeBitmapFile(bytes.data(), bytes.size());
 }
 

@@ -1,12 +1,16 @@
-// The bitmap loader: the file layouts the system's loader reads, and files it refuses.
+// The bitmap loader: the file layouts the system's loader reads, and files it refuses; and
+// what the page's loaders do with a path that names no file.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 #include "common/run_program.h"
 #include "common/temp_dir.h"
+#include "launcher/wav_file.h"
 #include "platform/bitmap_file.h"
 #include "tools/lib/byte_writer.h"
+#include "tools/lib/wav_file.h"
 
 namespace {
 
@@ -136,6 +140,23 @@ TEST(BitmapFile, AnotherEncodersFileLoads) {
     EXPECT_EQ(Rgb(b, 4, 0), 0xFF0000u);
     EXPECT_EQ(Rgb(b, 4, 2), 0x204080u);
     platform::DeleteBitmap(b);
+}
+
+// A page's image or sound may name a folder, or nothing there: the loaders refuse it as
+// they refuse a file they cannot read, where reading a folder used to end the program.
+TEST(BitmapFile, APathThatNamesNoFileLoadsNothing) {
+    TempDir dir;
+    std::ofstream(dir.File("good.bmp"), std::ios::binary) << BmpFile(1, 1, 24, 0, "", std::string(4, '\0'));
+    std::ofstream(dir.File("good.wav"), std::ios::binary) << content::EncodeWav({0.0f, 0.5f, -0.5f}, 22050);
+    platform::Bitmap good = platform::LoadBitmapFile(dir.File("good.bmp").c_str());
+    EXPECT_NE(good, nullptr);
+    platform::DeleteBitmap(good);
+    launcher::WavData wav;
+    EXPECT_TRUE(launcher::ReadWavFile(dir.File("good.wav").c_str(), &wav));
+    for (const std::string& path : {dir.path().string(), std::string("/"), dir.File("missing.bmp"), std::string()}) {
+        EXPECT_EQ(platform::LoadBitmapFile(path.c_str()), nullptr) << path;
+        EXPECT_FALSE(launcher::ReadWavFile(path.c_str(), &wav)) << path;
+    }
 }
 
 }  // namespace
