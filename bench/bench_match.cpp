@@ -2,10 +2,17 @@
 // arena with the most polygons, 640 x 480 on the real plug-in (headless, Mesa llvmpipe with
 // LP_NUM_THREADS=8), the match clock stepped 16 ms per frame, 3,000 frames. Reported: frame
 // time p50 / p95 / p99, the part of each frame spent outside the device (players, bots,
-// pellets, traces, scene walks) as its own p99, and peak resident memory.
-// Goals: frame p95 under 8.3 ms, the simulation's p99 under 1 ms, peak memory under 200 MB.
+// pellets, traces, scene walks) as its own p50 / p99, in real time and, from the same match
+// replayed on a device that draws nothing, in the main thread's CPU time (which the
+// machine's load does not move), the longest frame after the
+// match's first second and how many frames there took more than twice the median, and peak
+// resident memory. The match plays in a scratch folder that links the runtime folder's
+// content, so the records it writes never land in the runtime folder.
+// Goals: frame p95 under 8.3 ms, the simulation's CPU p99 under 0.5 ms, no frame after the
+// first second longer than twice the median, peak memory under 200 MB.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,8 +35,10 @@
 #include "game/resource_index.h"
 #include "game/vertex_animation_cache.h"
 #include "common/stepped_device.h"
+#include "common/temp_dir.h"
 #include "platform/clock.h"
 #include "platform/system.h"
+#include "support/pixel_format.h"
 
 namespace {
 
@@ -71,8 +80,115 @@ double Percentile(std::vector<double> v, double p) {
     return v[i];
 }
 
+// Links every file of the runtime folder into `scratch`, the record files aside: the match
+// seeds and writes its own there.
+void LinkRuntimeFolder(const std::filesystem::path& scratch) {
+    for (const auto& entry : std::filesystem::directory_iterator(TAVRINEL_RUN_DIR)) {
+        if (entry.path().extension() == ".rec") continue;
+        std::filesystem::create_symlink(entry.path(), scratch / entry.path().filename());
+    }
+}
+
+// The calling thread's CPU time so far, in milliseconds.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// A device that draws nothing: the match's frames on it cost the main thread only what the
+// game itself does. Reading the thread's CPU clock around each of the plug-in's ~2,400
+// operations a frame would cost more than the game (about 1.4 us a reading on a virtual
+// machine), so the CPU figures come from the same match replayed on this device.
+class NullTextureManager : public TextureManager {
+public:
+    void ReleaseAll() override {}
+    int32_t PreferredFormat(Texture*) override { return PIXEL_ARGB8888; }
+    int32_t Create(Texture*) override { return 1; }
+    void Release(Texture*) override {}
+    int32_t Load(Texture*) override { return 1; }
+};
+
+class NullDevice : public RenderDevice {
+public:
+    NullDevice() { textureManager = &textures; }
+    int32_t Open(int32_t w, int32_t h) override {
+        viewport = DeviceRect{0, 0, w, h};
+        return 1;
+    }
+    void Close() override {}
+    Image* GrabScreen(int32_t) override { return nullptr; }
+    void ReleaseScreen(Image*) override {}
+    void SetClearColour(const Vector3*) override {}
+    void Clear(int32_t) override {}
+    void Frame(int32_t) override {}
+    void SetState(uint32_t state, int32_t on) override { stateBits = on ? stateBits | state : stateBits & ~state; }
+    void SetFog(const FogSettings*) override {}
+    void SetMaterial(Material*) override {}
+    void SetViewport(const DeviceRect* r) override {
+        if (r) viewport = *r;
+    }
+    void DrawMesh(Mesh*) override {}
+    void SetWorldMatrix(const Matrix4*) override {}
+    void SetViewMatrix(const Matrix4*) override {}
+    void SetPerspective(float, float, float, float) override {}
+    void SetOrtho(float, float, float, float, float, float) override {}
+    void Project(Vector3* out, const Vector3* in) override { *out = *in; }
+    void ClearLights() override {}
+    void AddLight(LightNode*) override {}
+    void DrawLines(::Vertex*, int32_t) override {}
+    void DrawPolygon(::Vertex*, int32_t) override {}
+    void Begin(int32_t) override {}
+    void Vertex(const ::Vertex*) override {}
+    void DrawRect(ScreenRect*) override {}
+
+private:
+    NullTextureManager textures;
+};
+
+constexpr int32_t kFrames = 3000;
+constexpr int32_t kFrameMs = 16;
+
+// Plays the timedemo's match on `device`, calling `frame(index, ms, cpuMs)` after each frame
+// with its real time and the main thread's CPU time.
+template <typename OnFrame> void PlayMatch(RenderDevice& device, int32_t level, OnFrame frame) {
+    stepped_counter = platform::ReadCounter();
+    platform::SetCounterSource(SteppedCounter);
+    random_seed = 1234;
+    Log log("/dev/null");
+    log.enabled = 0;
+    VertexAnimationCache cache;
+    {
+        auto game = std::make_unique<GameLocal>(&log);
+        game->renderContext->width = 640;
+        game->renderContext->height = 480;
+        game->renderContext->device = &device;
+        game->animationCache = &cache;
+        game->pointsToWin = 1000;  // the timedemo plays all its frames
+        InitStartGame(game.get());
+        StartGame(game.get(), level, 0, 1, 0, GAMETYPE_FFA, 120);
+        for (int32_t f = 0; f < kFrames; ++f) {
+            stepped_counter += kFrameMs * 1'000'000;
+            auto start = Clock::now();
+            double cpuStart = ThreadCpuMs();
+            device.Frame(FRAME_BEGIN);
+            const Vector3 clear(0.05f, 0.05f, 0.05f);
+            device.SetClearColour(&clear);
+            device.SetViewportRect(-1, -1, 641, 481);
+            device.Clear(CLEAR_KEEP_COLOUR);
+            UpdateGameFrame(game.get());
+            device.Frame(FRAME_END);
+            frame(f, Seconds(Clock::now() - start) * 1000, ThreadCpuMs() - cpuStart);
+        }
+    }
+    cache.Release();
+    platform::SetCounterSource(nullptr);
+}
+
 void BM_Timedemo(benchmark::State& state) {
-    std::filesystem::current_path(TAVRINEL_RUN_DIR);
+    TempDir scratch;
+    LinkRuntimeFolder(scratch.path());
+    ScopedWorkingDir inScratch(scratch.path());
     SeedDefaultRecords();
     int32_t level = LargestLevel();
     static RenderDriver* driver = new RenderDriver((std::string(TAVRINEL_RUN_DIR) + "/direct3d.so").c_str());
@@ -83,50 +199,36 @@ void BM_Timedemo(benchmark::State& state) {
     }
     SteppedDevice device(plugin);
     device.timed = true;
-    std::vector<double> frames, simulation;
+    NullDevice nothing;
+    nothing.Open(640, 480);
+    std::vector<double> frames, simulation, simulationCpu;
+    // Frames of the match's first second are left out of the hitch count.
+    constexpr int32_t kFirstSecond = 1000 / kFrameMs;
+    std::vector<double> afterFirstSecond;
     for (auto _ : state) {
-        stepped_counter = platform::ReadCounter();
-        platform::SetCounterSource(SteppedCounter);
-        random_seed = 1234;
-        Log log("/dev/null");
-        log.enabled = 0;
-        VertexAnimationCache cache;
-        {
-            auto game = std::make_unique<GameLocal>(&log);
-            game->renderContext->width = 640;
-            game->renderContext->height = 480;
-            game->renderContext->device = &device;
-            game->animationCache = &cache;
-            game->pointsToWin = 1000;  // the timedemo plays all its frames
-            InitStartGame(game.get());
-            StartGame(game.get(), level, 0, 1, 0, GAMETYPE_FFA, 120);
-            for (int32_t f = 0; f < 3000; ++f) {
-                stepped_counter += 16'000'000;
-                auto start = Clock::now();
-                device.inside = {};
-                device.Frame(FRAME_BEGIN);
-                const Vector3 clear(0.05f, 0.05f, 0.05f);
-                device.SetClearColour(&clear);
-                device.SetViewportRect(-1, -1, 641, 481);
-                device.Clear(CLEAR_KEEP_COLOUR);
-                UpdateGameFrame(game.get());
-                device.Frame(FRAME_END);
-                Clock::duration total = Clock::now() - start;
-                frames.push_back(Seconds(total) * 1000);
-                simulation.push_back(Seconds(total - device.inside) * 1000);
-            }
-        }
-        cache.Release();
-        platform::SetCounterSource(nullptr);
+        PlayMatch(device, level, [&](int32_t f, double ms, double) {
+            frames.push_back(ms);
+            simulation.push_back(ms - Seconds(device.inside) * 1000);
+            device.inside = {};
+            if (f >= kFirstSecond) afterFirstSecond.push_back(ms);
+        });
+        PlayMatch(nothing, level, [&](int32_t, double, double cpuMs) { simulationCpu.push_back(cpuMs); });
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    double median = Percentile(frames, 0.50);
     state.counters["level"] = level;
-    state.counters["frame_p50_ms"] = Percentile(frames, 0.50);
+    state.counters["frame_p50_ms"] = median;
     state.counters["frame_p95_ms"] = Percentile(frames, 0.95);
     state.counters["frame_p99_ms"] = Percentile(frames, 0.99);
-    state.counters["simulation_p99_ms"] = Percentile(simulation, 0.99);
     state.counters["simulation_p50_ms"] = Percentile(simulation, 0.50);
+    state.counters["simulation_p99_ms"] = Percentile(simulation, 0.99);
+    state.counters["simulation_cpu_p50_ms"] = Percentile(simulationCpu, 0.50);
+    state.counters["simulation_cpu_p99_ms"] = Percentile(simulationCpu, 0.99);
+    state.counters["longest_frame_ms"] =
+        afterFirstSecond.empty() ? 0 : *std::max_element(afterFirstSecond.begin(), afterFirstSecond.end());
+    state.counters["frames_over_2x_median"] = double(
+        std::count_if(afterFirstSecond.begin(), afterFirstSecond.end(), [&](double ms) { return ms > 2 * median; }));
     state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
 }
 
