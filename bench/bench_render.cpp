@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -296,26 +297,30 @@ void DirectFrames(benchmark::State& state) {
     SDL_GL_DeleteContext(context);
 }
 
-// Keeps the time per frame of each benchmark for the closing ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Keeps the time per frame of every round of each benchmark, in the order they ran, for the
+// closing ratio.
+class RoundReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                // The best of the rounds: other work on the machine only ever slows a run.
-                double t = run.real_accumulated_time / double(run.iterations);
-                auto [it, fresh] = seconds.emplace(run.run_name.function_name, t);
-                if (!fresh && t < it->second) it->second = t;
-            }
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                seconds[run.run_name.function_name].push_back(run.real_accumulated_time / double(run.iterations));
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> seconds;
+    std::map<std::string, std::vector<double>> seconds;
 };
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
 
 }  // namespace
 
-// Rounds of each in turn, so that both see the same load on the machine; the best round
-// of each counts.
+// Rounds of each in turn, so that both of a pair see the same load on the machine; the
+// ratio is the median of the pairs' ratios (the best round of each side, taken apart, can
+// come from different moments of the machine's load).
 constexpr int ROUNDS = 5;
 
 int main(int argc, char** argv) {
@@ -332,14 +337,18 @@ int main(int argc, char** argv) {
             ->UseRealTime();
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    RoundReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto device = reporter.seconds.find("DeviceFrames"), direct = reporter.seconds.find("DirectFrames");
-    if (device != reporter.seconds.end() && direct != reporter.seconds.end() && direct->second > 0) {
+    const std::vector<double>& device = reporter.seconds["DeviceFrames"];
+    const std::vector<double>& direct = reporter.seconds["DirectFrames"];
+    std::vector<double> ratios;
+    for (size_t i = 0; i < device.size() && i < direct.size(); ++i)
+        if (direct[i] > 0) ratios.push_back(device[i] / direct[i]);
+    if (!ratios.empty()) {
         std::printf(
-            "device %.1f fps, direct OpenGL %.1f fps: the device takes %.3fx the direct time per frame "
-            "(goal: at most 1.15x)\n",
-            1 / device->second, 1 / direct->second, device->second / direct->second);
+            "device %.1f fps, direct OpenGL %.1f fps (medians of %zu rounds): the device takes %.3fx the direct "
+            "time per frame, the median of the paired rounds (goal: at most 1.15x)\n",
+            1 / Median(device), 1 / Median(direct), ratios.size(), Median(ratios));
     }
     benchmark::Shutdown();
     return 0;
