@@ -2,8 +2,8 @@
 // to every other one through the LAN session layer, as a network match does: delivered
 // messages per second, the receive queue's length over the run (first second against the
 // last: it must not grow) and the delivery latency (p50 / p99). Two machines are the
-// baseline of the same run. A short run by default; TAVRINEL_BENCH_LAN_SECONDS sets its
-// length (300 for five minutes).
+// baseline of the same run: the closing line gives both p99s and their ratio. A short run by default;
+// TAVRINEL_BENCH_LAN_SECONDS sets its length (300 for five minutes).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -132,6 +132,9 @@ Result RunLan(int machines, double seconds) {
     return result;
 }
 
+// The delivery p99 of each run, by its number of machines, for the closing comparison.
+double p99_us[9] = {};
+
 void Report(benchmark::State& state, int machines) {
     Result r;
     for (auto _ : state) r = RunLan(machines, RunSeconds());
@@ -142,6 +145,7 @@ void Report(benchmark::State& state, int machines) {
     state.counters["msgs_per_s"] = r.messagesPerSecond;
     state.counters["p50_us"] = r.p50;
     state.counters["p99_us"] = r.p99;
+    p99_us[machines] = r.p99;
     state.counters["queue_first_s"] = r.firstQueue;
     state.counters["queue_last_s"] = r.lastQueue;
     state.counters["queue_max"] = double(r.maxQueue);
@@ -159,6 +163,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (p99_us[2] > 0 && p99_us[8] > 0)
+        std::printf("delivery p99: eight machines %.0f us, two machines %.0f us, %.2fx\n", p99_us[8], p99_us[2],
+                    p99_us[8] / p99_us[2]);
     benchmark::Shutdown();
     return 0;
 }
