@@ -3,7 +3,8 @@
 // from memory (and copying the members that are stored uncompressed). The same again for the
 // six archives the content builder writes into the runtime folder: every member through
 // lstream, against zlib alone on the streams those archives store. All in this run; the
-// ratios are printed at the end.
+// ratios are printed at the end, of real time and of CPU time (every thread of the process:
+// the reader's helper threads win real time only when there are cores free for them).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <zlib.h>
@@ -235,7 +236,10 @@ void BM_ZlibInflateGameArchives(benchmark::State& state) {
 
 void PrintRatio(RatioReporter& reporter, const char* what, const char* run, const char* baseline, const char* goal) {
     if (!reporter.times.count(run) || !reporter.times.count(baseline) || reporter.times[baseline] <= 0) return;
-    std::printf("%s: %.2fx%s\n", what, reporter.times[run] / reporter.times[baseline], goal);
+    std::printf("%s: %.2fx%s", what, reporter.times[run] / reporter.times[baseline], goal);
+    if (reporter.cpuTimes[baseline] > 0)
+        std::printf(", CPU time %.2fx", reporter.cpuTimes[run] / reporter.cpuTimes[baseline]);
+    std::printf("\n");
 }
 
 }  // namespace
@@ -249,17 +253,24 @@ int main(int argc, char** argv) {
     std::printf("%zu members, %.1f MB of content, archive %.1f MB\n", contents.size(), double(total_bytes) / 1e6,
                 double(std::filesystem::file_size("bench.dat")) / 1e6);
 
-    benchmark::RegisterBenchmark("BM_ZlibInflateAll", BM_ZlibInflateAll)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_LstreamReadAll", BM_LstreamReadAll)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ZlibInflateAll", BM_ZlibInflateAll)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("BM_LstreamReadAll", BM_LstreamReadAll)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime();
     benchmark::RegisterBenchmark("BM_LstreamReadAllNotEnciphered", BM_LstreamReadAllNotEnciphered)
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime();
     if (LoadGameArchives()) {
         std::printf("six game archives: %zu members, %.1f MB of content\n", game_members.size(),
                     double(game_bytes) / 1e6);
         benchmark::RegisterBenchmark("BM_ZlibInflateGameArchives", BM_ZlibInflateGameArchives)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime();
         benchmark::RegisterBenchmark("BM_LstreamReadGameArchives", BM_LstreamReadGameArchives)
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime();
     } else {
         std::printf("no game archives in %s: that row is left out\n", TAVRINEL_RUN_DIR);
     }
