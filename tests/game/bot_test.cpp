@@ -63,9 +63,14 @@ TEST(Bots, FireAtAnEnemyInTheOpen) {
     BotScene s;
     s.Begin(0, GAMETYPE_CTF, TEAM_BLUE);
     s.InSight(300);
+    // Rounds taken from the clip: every shot takes one, whether its pellet is still in flight
+    // or has already hit.
+    auto fired = [&] { return s.bot->clipSize - s.bot->clip; };
+    ASSERT_EQ(fired(), 0);
     // Within the fire interval of 5000 ms or the next extra scan (every 2-4 s).
     int32_t frames = 0;
-    for (; frames < 260 && PelletsInFlight(blue_pellets) == 0; ++frames) s.m.Frame(20);
+    for (; frames < 260 && fired() == 0; ++frames) s.m.Frame(20);
+    EXPECT_EQ(fired(), 1);
     EXPECT_EQ(PelletsInFlight(blue_pellets), 1);
     EXPECT_EQ(s.bot->aimPoint, s.local->root->position);
     Vector3 forward = s.bot->root->rotation.Row(0).Negated();
@@ -73,7 +78,7 @@ TEST(Bots, FireAtAnEnemyInTheOpen) {
     EXPECT_GT(forward.Dot(toTarget), 0.99f) << "it turned toward the target";
     // At most one more before two seconds have passed (the extra scan's shortest wait).
     s.m.Frames(95, 20);
-    EXPECT_LE(PelletsInFlight(blue_pellets), 2);
+    EXPECT_LE(fired(), 2) << "rounds taken within 1.9 s of the first shot";
 }
 
 TEST(Bots, NeverFireAtATeamMateOutsideFreeForAll) {
