@@ -179,15 +179,19 @@ TEST(NetGame, TheAnswerToAnInfoRequestCarriesTheCurrentScore) {
     // The round start told the others a score of 0; the match has 4 for and 1 against now.
     std::vector<uint8_t> request = Header(lan.Id(1), MSG_INFO_REQUEST);
     lan[0].game->HandleMessage(lan.Id(1), request.data(), request.size(), 1000);
-    ASSERT_TRUE(lan[1].WaitQueued(1));
     PlayerInfo answer;
     bool found = false;
     uint8_t buffer[NET_RECEIVE_BUFFER_SIZE];
     uint32_t from = 0, to = 0, size = sizeof buffer;
-    while (!found && lan[1].session.Receive(&from, &to, platform::DPRECEIVE_ALL, buffer, &size) == platform::DP_OK) {
+    const auto end = std::chrono::steady_clock::now() + Ms(5000);
+    while (!found && std::chrono::steady_clock::now() < end) {
+        size = sizeof buffer;
+        if (lan[1].session.Receive(&from, &to, platform::DPRECEIVE_ALL, buffer, &size) != platform::DP_OK) {
+            std::this_thread::sleep_for(Ms(1));
+            continue;
+        }
         found =
             from == lan.Id(0) && NetMessageIdOf(buffer) == MSG_PLAYER_INFO && DecodePlayerInfo(buffer, size, answer);
-        size = sizeof buffer;
     }
     ASSERT_TRUE(found) << "the host answered with its player info";
     EXPECT_EQ(answer.playerId, lan.Id(0));
