@@ -66,7 +66,7 @@ TEST_F(PlayerInput, CrawlingSlowsForwardAndStrafeToThreeTenths) {
         float sign;
     };
     for (const Case& c : {Case{SDL_SCANCODE_W, 0, -1}, Case{SDL_SCANCODE_D, 2, 1}}) {
-        SCOPED_TRACE(c.key);
+        SCOPED_TRACE(SDL_GetScancodeName(c.key));
         float moved[2] = {};
         for (int32_t crawl = 0; crawl < 2; ++crawl) {
             Vector3 start = local->root->position;
@@ -93,7 +93,7 @@ TEST_F(PlayerInput, AnAirbornePlayerDoesNotMoveByKeys) {
     ASSERT_TRUE(local->airborne);
     Vector3 here = local->root->position;
     for (SDL_Scancode key : {SDL_SCANCODE_W, SDL_SCANCODE_S, SDL_SCANCODE_A, SDL_SCANCODE_D}) {
-        SCOPED_TRACE(key);
+        SCOPED_TRACE(SDL_GetScancodeName(key));
         MatchFixture::Key(key, true);
         m.Frames(10);
         MatchFixture::Key(key, false);
