@@ -1,6 +1,6 @@
-// Bots on a real arena: they patrol the waypoints, fire at an enemy they can see, never at a
-// team mate outside free-for-all, and are respawned with a point against after standing
-// exactly still for more than 8000 ms.
+// Bots on a real arena: they patrol the waypoints, fire at an enemy they can see (in the open
+// and nearer than 600) and at nothing they cannot, never at a team mate outside free-for-all,
+// and are respawned with a point against after standing exactly still for more than 8000 ms.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -63,9 +63,14 @@ TEST(Bots, FireAtAnEnemyInTheOpen) {
     BotScene s;
     s.Begin(0, GAMETYPE_CTF, TEAM_BLUE);
     s.InSight(300);
+    // Rounds taken from the clip: every shot takes one, whether its pellet is still in flight
+    // or has already hit.
+    auto fired = [&] { return s.bot->clipSize - s.bot->clip; };
+    ASSERT_EQ(fired(), 0);
     // Within the fire interval of 5000 ms or the next extra scan (every 2-4 s).
     int32_t frames = 0;
-    for (; frames < 260 && PelletsInFlight(blue_pellets) == 0; ++frames) s.m.Frame(20);
+    for (; frames < 260 && fired() == 0; ++frames) s.m.Frame(20);
+    EXPECT_EQ(fired(), 1);
     EXPECT_EQ(PelletsInFlight(blue_pellets), 1);
     EXPECT_EQ(s.bot->aimPoint, s.local->root->position);
     Vector3 forward = s.bot->root->rotation.Row(0).Negated();
@@ -73,7 +78,42 @@ TEST(Bots, FireAtAnEnemyInTheOpen) {
     EXPECT_GT(forward.Dot(toTarget), 0.99f) << "it turned toward the target";
     // At most one more before two seconds have passed (the extra scan's shortest wait).
     s.m.Frames(95, 20);
-    EXPECT_LE(PelletsInFlight(blue_pellets), 2);
+    EXPECT_LE(fired(), 2) << "rounds taken within 1.9 s of the first shot";
+}
+
+// A bot sees a target only when its sight ray lands within 37.5 of the target and the target
+// stands nearer than 600: the bot, held where it stands, fires within six seconds at what it
+// sees and never at what it does not.
+TEST(Bots, SeeOnlyWhatTheSightRayReachesWithin600) {
+    struct Case {
+        const char* where;
+        float distance;
+        bool behindAWall;
+        bool fires;
+    };
+    for (const Case& c : {Case{"in the open at 300", 300, false, true}, Case{"in the open at 590", 590, false, true},
+                          Case{"in the open at 650", 650, false, false}, Case{"80 behind a wall", 80, true, false}}) {
+        SCOPED_TRACE(c.where);
+        BotScene s;
+        s.Begin(0, GAMETYPE_CTF, TEAM_BLUE);
+        s.bot->frozen = 1;
+        Vector3 from = s.bot->root->position;
+        if (c.behindAWall) {
+            Vector3 wall, normal;
+            ASSERT_TRUE(NearbyWall(*s.m.game->map, from, 60, 300, wall, normal));
+            Vector3 to = wall.Minus(normal.Scaled(c.distance));
+            PlaceAt(s.local, to.x, from.y, to.z);
+        } else {
+            s.InSight(c.distance);
+        }
+        ASSERT_LT(s.local->root->position.Minus(from).Length(), c.behindAWall ? 600.0f : c.distance + 1);
+        int32_t fired = 0;
+        for (int32_t i = 0; i < 300 && !fired; ++i) {  // six seconds
+            s.m.Frame(20);
+            fired = s.bot->clipSize - s.bot->clip;
+        }
+        EXPECT_EQ(fired > 0, c.fires);
+    }
 }
 
 TEST(Bots, NeverFireAtATeamMateOutsideFreeForAll) {

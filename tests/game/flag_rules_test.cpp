@@ -79,6 +79,21 @@ TEST(FlagRules, CaptureTheFlagCases) {
              EXPECT_TRUE(t.blueBot->hasFlag);
              EXPECT_EQ(t.LastLine(), std::string(GetSlotName(2)) + " took the red flag!");
          }},
+        {"a blue player's root 34 from the red flag takes it",
+         [](RuleScene& t) {
+             PlaceAt(t.blueBot, t.map->redBase.x + 34, t.map->redBase.y, t.map->redBase.z);
+             t.m.Update(t.blueBot);
+         },
+         [](RuleScene& t) { EXPECT_EQ(t.red->holder, t.blueBot); }},
+        {"36 from the red flag is out of reach",
+         [](RuleScene& t) {
+             PlaceAt(t.blueBot, t.map->redBase.x + 36, t.map->redBase.y, t.map->redBase.z);
+             t.m.Update(t.blueBot);
+         },
+         [](RuleScene& t) {
+             EXPECT_FALSE(t.red->held);
+             EXPECT_FALSE(t.blueBot->hasFlag);
+         }},
         {"a capture scores one and credits every red player five times",
          [](RuleScene& t) {
              t.TouchAt(t.local, t.map->blueBase);
@@ -131,6 +146,16 @@ TEST(FlagRules, AttackAndDefendCases) {
         EXPECT_STREQ(hud_centre_text, "RED SCORES!");
     }
     {
+        SCOPED_TRACE("a team point brings the players out of the round back into it");
+        RuleScene t;
+        t.Begin(GAMETYPE_ATTACK_DEFEND);
+        t.redBot->outOfRound = t.blueBot->outOfRound = 1;
+        t.TouchAt(t.local, t.map->blueBase);
+        EXPECT_EQ(t.m.game->redScore, 1);
+        EXPECT_FALSE(t.redBot->outOfRound);
+        EXPECT_FALSE(t.blueBot->outOfRound);
+    }
+    {
         SCOPED_TRACE("119 s without a red point score for blue");
         RuleScene t;
         t.Begin(GAMETYPE_ATTACK_DEFEND);
@@ -169,6 +194,15 @@ TEST(FlagRules, AssassinCases) {
         EXPECT_FALSE(t.red->held);
         EXPECT_FALSE(t.blueBot->hasFlag);
         EXPECT_STREQ(hud_centre_text, "BLUE SCORES!");
+    }
+    {
+        SCOPED_TRACE("an Assassin point leaves the players out of the round where they are");
+        RuleScene t;
+        t.Begin(GAMETYPE_ASSASSIN);
+        t.redBot->outOfRound = 1;
+        t.TouchAt(t.blueBot, t.map->redBase);
+        EXPECT_EQ(t.m.game->blueScore, 1);
+        EXPECT_TRUE(t.redBot->outOfRound);
     }
     {
         SCOPED_TRACE("the president hit out scores for red");

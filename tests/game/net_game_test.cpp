@@ -173,6 +173,33 @@ TEST(NetGame, TheHostLeavingEndsEveryClientsMatch) {
     }
 }
 
+TEST(NetGame, TheAnswerToAnInfoRequestCarriesTheCurrentScore) {
+    Lan lan(1);
+    lan.StartRounds(1000);
+    // The round start told the others a score of 0; the match has 4 for and 1 against now.
+    std::vector<uint8_t> request = Header(lan.Id(1), MSG_INFO_REQUEST);
+    lan[0].game->HandleMessage(lan.Id(1), request.data(), request.size(), 1000);
+    PlayerInfo answer;
+    bool found = false;
+    uint8_t buffer[NET_RECEIVE_BUFFER_SIZE];
+    uint32_t from = 0, to = 0, size = sizeof buffer;
+    const auto end = std::chrono::steady_clock::now() + Ms(5000);
+    while (!found && std::chrono::steady_clock::now() < end) {
+        size = sizeof buffer;
+        if (lan[1].session.Receive(&from, &to, platform::DPRECEIVE_ALL, buffer, &size) != platform::DP_OK) {
+            std::this_thread::sleep_for(Ms(1));
+            continue;
+        }
+        found =
+            from == lan.Id(0) && NetMessageIdOf(buffer) == MSG_PLAYER_INFO && DecodePlayerInfo(buffer, size, answer);
+    }
+    ASSERT_TRUE(found) << "the host answered with its player info";
+    EXPECT_EQ(answer.playerId, lan.Id(0));
+    EXPECT_EQ(answer.score, 4);
+    EXPECT_EQ(answer.against, 1);
+    EXPECT_EQ(answer.isHost, 1);
+}
+
 // What a client that is no host sends, as the session delivers it to another client.
 TEST(NetGame, MessagesOnlyTheHostMaySendAreIgnoredFromAClient) {
     Lan lan(2);

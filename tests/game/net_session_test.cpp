@@ -124,6 +124,40 @@ TEST(NetSession, HostsEnumeratesJoinsAndCreatesPlayersThroughTheLaunchTables) {
     EXPECT_TRUE(client.Close());
 }
 
+TEST(NetSession, AnUnnamedSessionIsRecordedAsNull) {
+    struct Case {
+        const char* hosted;
+        const char* recorded;
+    };
+    for (const Case& c : {Case{"", "NULL"}, Case{"N", "N"}}) {
+        SCOPED_TRACE(c.hosted);
+        platform::Guid app = platform::MakeRandomGuid();
+        NetSession host;
+        {
+            Settings settings(0);
+            ASSERT_TRUE(host.Connect(nullptr));
+        }
+        char hostName[SESSION_NAME_BUFFER_SIZE];
+        std::snprintf(hostName, sizeof hostName, "%s", c.hosted);
+        SessionRecord hosted;
+        hosted.name = hostName;
+        hosted.instance = hosted.application = app;
+        hosted.maxPlayers = 8;
+        ASSERT_TRUE(host.HostSession(hosted));
+        Settings settings(host.play->DiscoveryPort());
+        NetSession client;
+        ASSERT_TRUE(client.Connect(nullptr));
+        SessionRecord table[1];
+        Names names;
+        std::snprintf(names.buffers[0], SESSION_NAME_BUFFER_SIZE, "%s", "left over");
+        table[0].name = names.buffers[0];
+        ASSERT_TRUE(client.EnumSessions(table, 1, app));
+        ASSERT_EQ(client.SessionCount(), 1);
+        EXPECT_STREQ(table[0].name, c.recorded);
+        EXPECT_TRUE(client.JoinSession(table[0])) << "the record still names the session";
+    }
+}
+
 TEST(NetSession, AnUnusableDiscoveryAddressFailsTheConnectAndEveryCallAfterIt) {
     NetSession session;
     EXPECT_FALSE(session.ConnectTcpIp(nullptr, "no.such.address"));

@@ -1,6 +1,6 @@
 // The local player driven through the platform's key and mouse events on a real arena:
-// strafing, turning, the fire key's rate, the suicide key, reloading, a frozen player, dry
-// fire and the out-of-ammunition blink.
+// strafing, crawling, turning, no key moves in the air, the fire key's rate, the suicide key,
+// reloading, a frozen player, dry fire and the out-of-ammunition blink.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -36,7 +36,7 @@ protected:
     }
     void TearDown() override {
         for (SDL_Scancode key : {SDL_SCANCODE_SPACE, SDL_SCANCODE_D, SDL_SCANCODE_LEFT, SDL_SCANCODE_R, SDL_SCANCODE_W,
-                                 SDL_SCANCODE_O, SDL_SCANCODE_F5})
+                                 SDL_SCANCODE_O, SDL_SCANCODE_F5, SDL_SCANCODE_C})
             MatchFixture::Key(key, false);
         MatchFixture::Button(SDL_BUTTON_LEFT, false);
     }
@@ -56,6 +56,51 @@ TEST_F(PlayerInput, StrafeRightMovesAlongTheRightAxisOnly) {
     EXPECT_GT(moved.Dot(right), 5.0f);
     EXPECT_NEAR(moved.Dot(forward), 0.0f, 0.01f);
     EXPECT_EQ(local->root->rotation.Row(2), right) << "strafing does not turn";
+}
+
+TEST_F(PlayerInput, CrawlingSlowsForwardAndStrafeToThreeTenths) {
+    Begin();
+    struct Case {
+        SDL_Scancode key;
+        int32_t axis;  // 0 forward, 2 right
+        float sign;
+    };
+    for (const Case& c : {Case{SDL_SCANCODE_W, 0, -1}, Case{SDL_SCANCODE_D, 2, 1}}) {
+        SCOPED_TRACE(SDL_GetScancodeName(c.key));
+        float moved[2] = {};
+        for (int32_t crawl = 0; crawl < 2; ++crawl) {
+            Vector3 start = local->root->position;
+            Vector3 axis = local->root->rotation.Row(c.axis).Scaled(c.sign);
+            if (crawl) MatchFixture::Key(SDL_SCANCODE_C, true);
+            MatchFixture::Key(c.key, true);
+            m.Frames(10);
+            EXPECT_EQ(local->crawling, crawl);
+            MatchFixture::Key(c.key, false);
+            MatchFixture::Key(SDL_SCANCODE_C, false);
+            m.Frames(30);  // the smoothed step dies away
+            moved[crawl] = local->root->position.Minus(start).Dot(axis);
+        }
+        ASSERT_GT(moved[0], 5.0f);
+        EXPECT_NEAR(moved[1] / moved[0], 0.3f, 0.01f) << moved[1] << " of " << moved[0];
+    }
+}
+
+TEST_F(PlayerInput, AnAirbornePlayerDoesNotMoveByKeys) {
+    Begin();
+    // High over the arena: no ground within the feelers' reach, so it neither falls nor lands.
+    PlaceAt(local, local->root->position.x, 3000, local->root->position.z);
+    m.Frame();
+    ASSERT_TRUE(local->airborne);
+    Vector3 here = local->root->position;
+    for (SDL_Scancode key : {SDL_SCANCODE_W, SDL_SCANCODE_S, SDL_SCANCODE_A, SDL_SCANCODE_D}) {
+        SCOPED_TRACE(SDL_GetScancodeName(key));
+        MatchFixture::Key(key, true);
+        m.Frames(10);
+        MatchFixture::Key(key, false);
+        m.Frames(5);
+        EXPECT_TRUE(local->airborne);
+        EXPECT_NEAR(local->root->position.Minus(here).Length(), 0.0f, 0.01f);
+    }
 }
 
 TEST_F(PlayerInput, TurnKeyAndMouseTurnLeftAndStrafeHeldBlocksTheKey) {

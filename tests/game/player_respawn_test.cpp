@@ -1,9 +1,10 @@
 // Respawning on the real arenas: the spawn point farthest from everybody else, the team's
 // first one when alone, and the reset that follows (a carried flag goes home and can be
-// taken again).
+// taken again); what hitting out does to each kind of player.
 #include <gtest/gtest.h>
 
 #include "engine/mesh_object.h"
+#include "game/bot.h"
 #include "game/flag.h"
 #include "game/map.h"
 #include "game/player.h"
@@ -71,6 +72,34 @@ TEST(PlayerRespawn, PicksTheSpawnPointFarthestFromTheOthers) {
 }
 
 // A respawn while carrying a flag sends it home and lets the player take a flag again.
+TEST(PlayerRespawn, HittingOutMarksTheLocalPlayerSendsABotOutAndLeavesANetworkPlayerToItsMachine) {
+    struct Case {
+        PlayerType type;
+        bool hitOut;
+        int32_t botState;
+    };
+    for (const Case& c : {Case{PLAYER_LOCAL, true, BOT_START}, Case{PLAYER_BOT, false, BOT_OUT},
+                          Case{PLAYER_NETWORK, false, BOT_START}}) {
+        SCOPED_TRACE(c.type);
+        MatchFixture m;
+        ASSERT_TRUE(m.Start(1, GAMETYPE_CTF));
+        Player player(m.game.get(), TEAM_BLUE);
+        player.type = c.type;
+        player.botState = BOT_START;
+        player.hasFlag = 1;
+        player.flag = m.game->redFlag;
+        m.game->redFlag->held = 1;
+        m.game->redFlag->holder = &player;
+        HitOutPlayer(&player);
+        EXPECT_EQ(bool(player.hitOut), c.hitOut);
+        EXPECT_EQ(player.botState, c.botState);
+        EXPECT_FALSE(player.hasFlag) << "every type lets the flag go";
+        EXPECT_EQ(player.flag, nullptr);
+        EXPECT_FALSE(m.game->redFlag->held);
+        EXPECT_EQ(m.game->redFlag->holder, nullptr);
+    }
+}
+
 TEST(PlayerRespawn, ResetSendsTheFlagHomeAndFreesTheCarrier) {
     MatchFixture m;
     ASSERT_TRUE(m.Start(1, GAMETYPE_CTF));
