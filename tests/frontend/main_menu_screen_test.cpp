@@ -1,6 +1,7 @@
 // The main menu on the recording device, and with it what every screen's loop shares: the
-// first choice wins, a held button, the idle time-out, WM_QUIT, a message flood and a
-// background that does not load.
+// first choice wins, a held button, hit areas only for launched icons, the idle time-out,
+// the order of the music's restart, WM_QUIT, a message flood and a background that does not
+// load.
 #include <gtest/gtest.h>
 
 #include <SDL.h>

@@ -1,5 +1,5 @@
 // The painted page as the window shows it on the offscreen display: background, inactive
-// pictures and the highlighted hot spot.
+// pictures and the highlighted hot spot; and where the window is centred.
 #include "launcher_fixture.h"
 
 #include <SDL.h>
