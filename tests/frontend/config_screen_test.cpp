@@ -24,8 +24,19 @@ TEST(ConfigBars, SegmentsAndTwoDigitValues) {
         const char* bar;
         const char* digits;
     } const cases[] = {
-        {0.0f, "||||||||||", "00"}, {0.1f, "I|||||||||", "09"},  {0.5f, "IIIII|||||", "49"},
-        {1.0f, "IIIIIIIIII", "99"}, {0.96f, "IIIIIIIIII", "95"},
+        {0.0f, "||||||||||", "00"},
+        {0.1f, "I|||||||||", "09"},
+        {0.5f, "IIIII|||||", "49"},
+        {1.0f, "IIIIIIIIII", "99"},
+        {0.96f, "IIIIIIIIII", "95"},
+        // Segment i lights only above 0.1 i + 0.05: values on either side of the halfway marks.
+        {0.04f, "||||||||||", "03"},
+        {0.06f, "I|||||||||", "05"},
+        {0.14f, "I|||||||||", "13"},
+        {0.16f, "II||||||||", "15"},
+        {0.54f, "IIIII|||||", "53"},
+        {0.56f, "IIIIII||||", "55"},
+        {0.94f, "IIIIIIIII|", "93"},
     };
     for (const Case& c : cases) {
         char bar[11], digits[12];

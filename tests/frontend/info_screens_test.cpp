@@ -253,8 +253,9 @@ TEST_F(InfoScreens, BothStayOpenForTenMinutesWithoutAMouseChange) {
         Visit visit = RunScreen(screen);
         EXPECT_EQ(visit.code, GAMESTATE_IDLE);
         const int32_t leftAt = visit.FirstFadingFrame() * 500;
-        EXPECT_GT(leftAt, INFO_SCREEN_IDLE_MS);
-        EXPECT_LE(leftAt, INFO_SCREEN_IDLE_MS + 4 * 500);
+        // Ten minutes, written out: the screens leave just after 600 000 ms and not before.
+        EXPECT_GT(leftAt, 600000);
+        EXPECT_LE(leftAt, 600000 + 4 * 500);
     }
 }
 

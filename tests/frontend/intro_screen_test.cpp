@@ -12,6 +12,9 @@ namespace {
 
 using Intro = ScreenTest;
 
+// The intro's own length, written out rather than taken from the screen.
+constexpr int32_t INTRO_MS = 8000;
+
 TEST_F(Intro, EndsAfter8000MsAndItsFadeOutAndAMouseMoveDoesNotDelayIt) {
     for (bool move : {false, true}) {
         SCOPED_TRACE(move ? "moved" : "still");
@@ -21,8 +24,8 @@ TEST_F(Intro, EndsAfter8000MsAndItsFadeOutAndAMouseMoveDoesNotDelayIt) {
         });
         EXPECT_EQ(visit.code, GAMESTATE_BRENWICK_LOGO);
         // Fully faded in by then, so the fade-out takes 1000 ms.
-        EXPECT_GT(visit.elapsedMs, INTRO_LENGTH_MS + 1000);
-        EXPECT_LE(visit.elapsedMs, INTRO_LENGTH_MS + 1000 + 4 * FRAME_MS);
+        EXPECT_GT(visit.elapsedMs, INTRO_MS + 1000);
+        EXPECT_LE(visit.elapsedMs, INTRO_MS + 1000 + 4 * FRAME_MS);
     }
 }
 
@@ -33,7 +36,7 @@ TEST_F(Intro, EscapeSkipsToTheMainMenuEvenDuringTheFadeOut) {
         int32_t elapsed;
     } const cases[] = {
         {"at 3 s", Frames(3000), 3000 + 1000},
-        {"during the fade-out", Frames(INTRO_LENGTH_MS + 500), INTRO_LENGTH_MS + 1000},
+        {"during the fade-out", Frames(INTRO_MS + 500), INTRO_MS + 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,6 +1,7 @@
 // The main menu on the recording device, and with it what every screen's loop shares: the
-// first choice wins, a held button, the idle time-out, WM_QUIT, a message flood and a
-// background that does not load.
+// first choice wins, a held button, hit areas only for launched icons, the idle time-out,
+// the order of the music's restart, WM_QUIT, a message flood and a background that does not
+// load.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -13,9 +14,14 @@
 #include "frontend/main_menu_screen.h"
 #include "frontend/play_now_screen.h"
 #include "frontend/screen_run.h"
+#include "frontend/sound_bank.h"
+#include "support/sound.h"
+#include "menulib/icon_3d.h"
+#include "menulib/menu_screen.h"
 #include "frontend/player_select_screen.h"
 #include "menulib/tiled_image.h"
 #include "platform/messages.h"
+#include "platform/sound.h"
 #include "platform/window.h"
 #include "screen_fixture.h"
 
@@ -94,25 +100,79 @@ TEST_F(MainMenu, AChoiceDuringTheFadeInIsTaken) {
 }
 
 TEST_F(MainMenu, AnIconNotYetLaunchedCannotBeHit) {
+    // "Surrender" waits 1000 ms for its launch, the first line 500 ms; a click on their
+    // places, or at the top left where an icon that was never placed would have its area,
+    // before that does nothing.
+    struct Case {
+        int x, y, pressAt;
+    } const cases[] = {{585, 40, Frames(500)}, {20, 20, Frames(300)}, {2, 2, Frames(300)}, {300, 20, Frames(300)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "click at " << c.x << "," << c.y);
+        MainMenuScreen screen;
+        Visit visit = RunScreen(screen, [&](int frame) {
+            if (frame == c.pressAt) Press(c.x, c.y);
+            if (frame == c.pressAt + 8) ReleaseButton(c.x, c.y);
+            if (frame == Frames(10000)) platform::PostQuitMessage(0);
+        });
+        EXPECT_EQ(visit.code, GAMESTATE_INTRO) << "no choice was made";
+    }
+}
+
+// An icon has a hit area only while it flies or rests after its launch: never launched,
+// waiting for its launch and idle again after its fade-out it has none, wherever the
+// pointer is.
+TEST_F(MainMenu, OnlyALaunchedIconHasAHitArea) {
     MainMenuScreen screen;
-    // "Surrender" waits 1000 ms for its launch; a click on its place before that does
-    // nothing.
-    Visit visit = RunScreen(screen, [&](int frame) {
-        if (frame == Frames(500)) Press(585, 40);
-        if (frame == Frames(800)) ReleaseButton(585, 40);
-        if (frame == Frames(10000)) platform::PostQuitMessage(0);
-    });
-    EXPECT_EQ(visit.code, GAMESTATE_INTRO) << "no choice was made";
+    screen.pointer = &pointer;
+    screen.Setup(&device);
+    {
+        ScreenRun run(screen, &device, SCREEN_NEVER_IDLE);
+        ASSERT_TRUE(run.Start(false));
+        Icon3D* icon = screen.surrenderIcon;
+        ASSERT_NE(icon, nullptr);
+        // Frames of the icon alone: each places its area, as a screen's frame does.
+        auto play = [&](int ms) {
+            for (int t = 0; t < ms; t += FRAME_MS) {
+                clock.AdvanceMs(FRAME_MS);
+                icon->Render(&device);
+            }
+        };
+        auto hitAt = [&](int x, int y) {
+            Press(x, y);
+            FetchInput();
+            play(FRAME_MS);
+            return run.Hit(icon, BACK_MARGINS);
+        };
+        EXPECT_FALSE(hitAt(20, 20)) << "never launched";
+        EXPECT_FALSE(hitAt(2, 2)) << "never launched";
+        LaunchIcon(1000, 1.0f, icon, 100, 100);
+        play(500);
+        EXPECT_FALSE(hitAt(20, 20)) << "waiting for its launch";
+        EXPECT_FALSE(hitAt(100, 100)) << "waiting for its launch";
+        play(3000);
+        ASSERT_EQ(icon->progress, 1);
+        EXPECT_TRUE(hitAt(100, 100)) << "landed";
+        EXPECT_FALSE(hitAt(20, 20)) << "landed elsewhere";
+        icon->FadeOut(0, 1);
+        play(1100);
+        ASSERT_LT(icon->progress, 0) << "idle again";
+        EXPECT_FALSE(hitAt(100, 100)) << "idle again";
+        EXPECT_FALSE(hitAt(20, 20)) << "idle again";
+        ReleaseButton(320, 470);
+        FetchInput();
+    }
+    screen.Release(&device);
 }
 
 TEST_F(MainMenu, IdleForJustOver120SecondsGoesBackToTheIntro) {
     MainMenuScreen screen;
     Visit visit = RunScreen(screen);
     EXPECT_EQ(visit.code, GAMESTATE_INTRO);
+    // Two minutes, written out rather than taken from the screen loop.
     const int32_t leftAt = visit.FirstFadingFrame() * FRAME_MS;
-    EXPECT_GT(leftAt, SCREEN_IDLE_MS);
-    EXPECT_LE(leftAt, SCREEN_IDLE_MS + 6 * FRAME_MS);
-    EXPECT_NEAR(visit.elapsedMs, SCREEN_IDLE_MS + 1000, 4 * FRAME_MS);
+    EXPECT_GT(leftAt, 120000);
+    EXPECT_LE(leftAt, 120000 + 6 * FRAME_MS);
+    EXPECT_NEAR(visit.elapsedMs, 120000 + 1000, 4 * FRAME_MS);
 }
 
 TEST_F(MainMenu, AMouseMoveStartsTheIdleTimeAgain) {
@@ -122,8 +182,8 @@ TEST_F(MainMenu, AMouseMoveStartsTheIdleTimeAgain) {
     });
     EXPECT_EQ(visit.code, GAMESTATE_INTRO);
     const int32_t leftAt = visit.FirstFadingFrame() * FRAME_MS;
-    EXPECT_GT(leftAt, 60000 + SCREEN_IDLE_MS);
-    EXPECT_LE(leftAt, 60000 + SCREEN_IDLE_MS + 6 * FRAME_MS);
+    EXPECT_GT(leftAt, 60000 + 120000);
+    EXPECT_LE(leftAt, 60000 + 120000 + 6 * FRAME_MS);
 }
 
 TEST_F(MainMenu, QuitEndsAtOnceWithTheFallbackOrTheChoiceAndIsConsumed) {
@@ -145,6 +205,51 @@ TEST_F(MainMenu, QuitEndsAtOnceWithTheFallbackOrTheChoiceAndIsConsumed) {
         platform::Message message;
         EXPECT_FALSE(platform::PeekMessage(&message)) << "the quit message is consumed";
     }
+}
+
+// The menu music variation that plays, -1 for none.
+int PlayingTrack(SoundBank& bank) {
+    for (int i = 0; i < SOUND_BANK_VARIATIONS; ++i)
+        if (Sound* s = bank.groups[MENU_MUSIC].sounds[i]; s && s->IsPlaying()) return i;
+    return -1;
+}
+
+// When the menu music has fallen silent, the main menu draws a random track and plays it;
+// every other screen plays the next track in turn and draws the random one after it.
+TEST_F(MainMenu, OnlyTheMainMenuDrawsTheTrackBeforeItStartsTheMusic) {
+    platform::HoldSoundOutput(true);  // what starts keeps playing while the test looks
+    MenuSoundBank* bank = GetMenuSounds();
+    ASSERT_NE(bank, nullptr);
+    const int tracks = bank->groups[MENU_MUSIC].count;
+    ASSERT_GT(tracks, 1);
+    for (bool mainMenu : {true, false}) {
+        SCOPED_TRACE(mainMenu ? "main menu" : "play now");
+        int notTheNextInTurn = 0;
+        for (int before = 0; before < tracks; ++before) {
+            bank->StopAll();
+            bank->groups[MENU_MUSIC].current = before;
+            MainMenuScreen menu;
+            PlayNowScreen playNow;
+            MenuScreen& screen = mainMenu ? static_cast<MenuScreen&>(menu) : playNow;
+            // The first frame's end starts the music; the quit ends the visit after it.
+            RunScreen(screen, [&](int frame) {
+                if (frame == 1) platform::PostQuitMessage(0);
+            });
+            const int playing = PlayingTrack(*bank);
+            const int drawn = bank->groups[MENU_MUSIC].current;
+            if (mainMenu) {
+                EXPECT_EQ(playing, drawn) << "the drawn track is the one that plays; before " << before;
+                if (playing != (before + 1) % tracks) ++notTheNextInTurn;
+            } else {
+                EXPECT_EQ(playing, (before + 1) % tracks) << "the next in turn plays; before " << before;
+            }
+        }
+        if (mainMenu) {
+            EXPECT_GT(notTheNextInTurn, 0) << "the drawn track is not just the next one";
+        }
+    }
+    bank->StopAll();
+    platform::HoldSoundOutput(false);
 }
 
 std::vector<int> flood_frames;

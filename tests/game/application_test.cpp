@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "common/game_folder.h"
+#include "engine/timer.h"
+#include "menulib/menu_fonts.h"
 #include "menulib/mouse_pointer.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -26,14 +30,28 @@ TEST(GameStartup, PluginWithoutDevice) {
     EXPECT_EQ(r.err.find("video device"), std::string::npos);
 }
 
+// Either menu font that cannot be built ends the start-up, as both missing do.
 TEST(GameStartup, MissingMenuFontEndsWithExitCodeOne) {
-    GameFolder game;
-    game.AddDriver("plugin_recording");
-    ProgramResult r = game.Run();
-    EXPECT_EQ(r.exitCode, 1) << r.err;
-    EXPECT_NE(r.out.find("[FONT: Init failed]\n"), std::string::npos) << r.out;
-    EXPECT_EQ(ReadWholeFile(game.dir.File("device.log")).substr(0, 13), "Open 640 480\n");
-    EXPECT_TRUE(fs::exists(game.dir.path() / "player.rec")) << "the exit-time handlers still ran";
+    struct Case {
+        const char* what;
+        std::vector<const char*> missing;
+    } const cases[] = {
+        {"both", {MENU_FONT1_FILE, MENU_FONT2_FILE}},
+        {"font 1", {MENU_FONT1_FILE}},
+        {"font 2", {MENU_FONT2_FILE}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFolder game;
+        game.AddDriver("plugin_recording");
+        game.AddMenuFonts();
+        for (const char* file : c.missing) ASSERT_TRUE(fs::remove(game.dir.path() / file)) << file;
+        ProgramResult r = game.Run();
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.out.find("[FONT: Init failed]\n"), std::string::npos) << r.out;
+        EXPECT_EQ(ReadWholeFile(game.dir.File("device.log")).substr(0, 13), "Open 640 480\n");
+        EXPECT_TRUE(fs::exists(game.dir.path() / "player.rec")) << "the exit-time handlers still ran";
+    }
 }
 
 TEST(GameStartup, OpensTheDeviceUploadsTheFontsAndLeavesAnEmptyLog) {
@@ -56,6 +74,39 @@ TEST(GameStartup, OpensTheDeviceUploadsTheFontsAndLeavesAnEmptyLog) {
     EXPECT_EQ(device.substr(device.size() - 6), "Close\n") << device;
     EXPECT_TRUE(fs::exists(game.dir.path() / "dabber.log"));
     EXPECT_EQ(fs::file_size(game.dir.path() / "dabber.log"), 0u);
+}
+
+// The game on the driven clock, let run as far as it wants: the game's own time when it
+// ended, in milliseconds (the clock starts at 0 and moves only with the game's turns and
+// sleeps).
+uint64_t GameTimeAtTheEnd(GameFolder& game, ProgramResult* result) {
+    std::string clock;
+    for (uint64_t word : {uint64_t(3600000), uint64_t(0)})
+        for (int i = 0; i < 8; ++i) clock += char(uint8_t(word >> (8 * i)));
+    WriteWholeFile(game.dir.File("clock"), clock);
+    *result = RunProgram(game.dir.File("game"), {}, game.dir.path().string(),
+                         {"TAVRINEL_RECORDING_LOG=" + game.dir.File("device.log"),
+                          std::string(platform::TEST_CLOCK_VARIABLE) + "=" + game.dir.File("clock")});
+    const std::string words = ReadWholeFile(game.dir.File("clock"));
+    uint64_t now = 0;
+    for (int i = 15; i >= 8 && words.size() == 16; --i) now = now << 8 | uint8_t(words[size_t(i)]);
+    return now;
+}
+
+// The splash stands for two seconds of the game's clock before the device opens; the few
+// turns after it (the intro, which finds no backgrounds here, and the loop's end) take
+// a few hundred milliseconds more.
+TEST(GameStartup, TheSplashStandsForTwoSeconds) {
+    GameFolder game;
+    game.AddDriver("plugin_recording");
+    game.AddMenuFonts();
+    ProgramResult r;
+    const uint64_t ended = GameTimeAtTheEnd(game, &r);
+    EXPECT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(game.DeviceLog().substr(0, 13), "Open 640 480\n");
+    // The timer's calibration takes the clock's first 120 ms, then the splash's wait starts.
+    EXPECT_GT(ended, 2000u + TIMER_CALIBRATION_MS);
+    EXPECT_LT(ended, 2700u);
 }
 
 // A menu font whose texture the device refuses ends the start-up without a message; the

@@ -11,6 +11,7 @@
 #include "common/recording_device.h"
 #include "engine/font.h"
 #include "engine/texture.h"
+#include "engine/timer.h"
 #include "common/temp_dir.h"
 #include "frontend/game_state.h"
 #include "frontend/match_settings.h"
@@ -288,6 +289,40 @@ TEST(WaitSeconds, EndsAtTheDeadlineOrOnQuit) {
     platform::PostQuitMessage(0);
     WaitSeconds(2);
     EXPECT_FALSE(platform::WaitingMessage()) << "the quit message is consumed";
+}
+
+// Reaching the deadline exactly is not yet past it: the wait ends on the first reading
+// after it. A message handled inside the wait takes the frozen clock to 1 ms before the
+// deadline and lets it creep on by 10 microseconds a reading, so that many readings fall
+// on the deadline's own millisecond.
+FakeClock* creeping_clock = nullptr;
+intptr_t CreepProc(platform::Window window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (message != platform::WM_USER + 7) return platform::DefWindowProc(window, message, wParam, lParam);
+    creeping_clock->AdvanceMs(1999);
+    creeping_clock->SetAutoStepNs(10'000);
+    return 0;
+}
+
+TEST(WaitSeconds, TheDeadlineItselfIsStillWaitedThrough) {
+    platform::DiscardMessages();
+    ASSERT_TRUE(platform::RegisterWindowClass("CreepClass", CreepProc));
+    platform::WindowDesc desc;
+    desc.className = "CreepClass";
+    platform::Window window = platform::CreateWindow(desc);
+    ASSERT_NE(window, nullptr);
+    {
+        FakeClock clock;
+        creeping_clock = &clock;
+        const int32_t start = int32_t(uint32_t(hires_timer.GetMilliseconds()));
+        platform::PostMessage(window, platform::WM_USER + 7, 0, 0);
+        WaitSeconds(2);
+        const int32_t ended = int32_t(uint32_t(hires_timer.GetMilliseconds()));
+        EXPECT_EQ(ended - start, 2001) << "the first millisecond after the deadline, not the deadline";
+        creeping_clock = nullptr;
+    }
+    platform::DestroyWindow(window);
+    platform::UnregisterWindowClass("CreepClass");
+    platform::DiscardMessages();
 }
 
 // Space held on the keyboard, as the player presses it, ends the loop before any screen.

@@ -1,5 +1,5 @@
 // The painted page as the window shows it on the offscreen display: background, inactive
-// pictures and the highlighted hot spot.
+// pictures and the highlighted hot spot; and where the window is centred.
 #include "launcher_fixture.h"
 
 #include <SDL.h>
@@ -9,6 +9,8 @@
 #include "driver/golden_frame.h"
 #include "launcher/launcher_window.h"
 #include "platform/sdl_window.h"
+#include "platform/window.h"
+#include "platform/window_input.h"
 #include "tools/lib/picture_codecs.h"
 
 namespace {
@@ -75,6 +77,79 @@ TEST_F(LauncherFrame, TheHighlightedHotSpotOverThePage) {
     Frame moved = Shown();
     EXPECT_EQ(At(moved, 8, 15), (8u * 4 << 16) | (15u * 5 << 8) | 120);
     EXPECT_EQ(At(moved, 37, 32), 0xFFFFFFu);
+}
+
+// The hovered item that becomes disabled (the installer has run meanwhile) loses its
+// highlight at the next paint and shows its inactive picture, and keeps it there.
+TEST_F(LauncherFrame, AHoveredItemThatBecomesDisabledShowsItsInactivePicture) {
+    WritePagePictures();
+    WriteRegistry("");
+    Write("launcher.ini", PageText("SOFTWARE\\Test", {{6, 6, 20, 10, 1, "hi.bmp", "off.bmp", "none", "", ""},
+                                                      {6, 20, 20, 10, 2, "hi.bmp", "off.bmp", "none", "", ""}}));
+    OpenLauncher();
+    MoveTo(10, 10);
+    Pump();
+    ASSERT_EQ(Launcher().hoverItem, 0);
+    ASSERT_EQ(At(Shown(), 10, 10), 0xC80000u) << "install highlighted";
+    WriteRegistry("\"installed\"=dword:00000001\n");
+    MoveTo(40, 40);  // off every item; the message reads the new state
+    ASSERT_TRUE(launcher::IsItemDisabled(Launcher().items[0]));
+    platform::InvalidateWindow(Launcher().window);
+    Pump();
+    EXPECT_EQ(Launcher().hoverItem, -1) << "the paint forgot the disabled item";
+    EXPECT_EQ(At(Shown(), 10, 10), 0x5A5A5Au) << "install shows inactive";
+    EXPECT_EQ(At(Shown(), 10, 24), 0x0A141Eu) << "play is enabled and not hovered: the page";
+    platform::InvalidateWindow(Launcher().window);
+    Pump();
+    EXPECT_EQ(At(Shown(), 10, 10), 0x5A5A5Au) << "and stays so at the next paint";
+}
+
+// The window is centred over the desktop or a window, but kept inside the work area (the
+// screen): clamped at the left and top, and at the right and bottom as well.
+TEST_F(LauncherFrame, CentringKeepsTheWindowInsideTheScreen) {
+    Write("launcher.ini", PageText("", {}));
+    OpenLauncher();
+    int screenW = 0, screenH = 0;
+    platform::GetScreenSize(&screenW, &screenH);
+    ASSERT_GT(screenW, 300);
+    ASSERT_GT(screenH, 300);
+    struct Case {
+        const char* what;
+        int overX, overY;  // a 100 x 100 window the launcher is centred over
+        int x, y;          // where the 200 x 150 launcher lands
+    } const cases[] = {
+        {"in the middle", 200, 200, 150, 175},
+        {"past the left and top", -80, -60, 0, 0},
+        {"past the right and bottom", screenW - 60, screenH - 40, screenW - 200, screenH - 150},
+        {"past the right only", screenW - 60, 200, screenW - 200, 175},
+        {"past the bottom only", 200, screenH - 40, 150, screenH - 150},
+    };
+    ASSERT_TRUE(platform::RegisterWindowClass("CentreOverClass", platform::DefWindowProc));
+    platform::WindowDesc desc;
+    desc.className = "CentreOverClass";
+    desc.style = platform::WS_POPUP;
+    desc.width = desc.height = 100;
+    platform::Window over = platform::CreateWindow(desc);
+    ASSERT_NE(over, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::SetWindowPos(over, c.overX, c.overY, 100, 100);
+        launcher::CenterWindowInWorkArea(Launcher().window, over, 200, 150);
+        int x, y, w, h;
+        platform::GetWindowRect(Launcher().window, &x, &y, &w, &h);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(w, 200);
+        EXPECT_EQ(h, 150);
+    }
+    platform::DestroyWindow(over);
+    platform::UnregisterWindowClass("CentreOverClass");
+    // Over the desktop: the middle of the screen.
+    launcher::CenterWindowInWorkArea(Launcher().window, nullptr, 200, 150);
+    int x, y;
+    platform::GetWindowRect(Launcher().window, &x, &y, nullptr, nullptr);
+    EXPECT_EQ(x, (screenW - 200) / 2);
+    EXPECT_EQ(y, (screenH - 150) / 2);
 }
 
 }  // namespace

@@ -165,6 +165,29 @@ TEST_F(LauncherPage, ASwitchToAPageWithFewerItemsUsesOnlyTheNewItems) {
     EXPECT_TRUE(started_programs.empty());
 }
 
+// The click that switches the page is the page's last: an item of the new page under the
+// same point does not take it too.
+TEST_F(LauncherPage, NoItemOfTheNewPageTakesTheClickThatSwitchedToIt) {
+    Write("launcher.ini", PageText("", {{0, 0, 20, 10, 5, "hi.bmp", "", "second.ini", "", "click.wav"},
+                                        {0, 0, 20, 10, 3, "hi.bmp", "", "first.txt", "", "a.wav"}}));
+    Write("second.ini", PageText("", {{40, 40, 10, 5, 7, "hi.bmp", "", "none", "", ""},
+                                      {0, 0, 20, 10, 3, "hi.bmp", "", "second.txt", "", "b.wav"},
+                                      {2, 2, 20, 10, 4, "hi.bmp", "", "", "", "b.wav"}}));
+    WriteWholeFile(File("first.txt"), "x");
+    WriteWholeFile(File("second.txt"), "x");
+    OpenLauncher();
+    sounds.clear();
+    EXPECT_TRUE(ClickAt(5, 5)) << "the launcher goes on";
+    EXPECT_STREQ(Launcher().pagePath, "second.ini");
+    EXPECT_TRUE(started_programs.empty()) << "neither page's document was opened";
+    EXPECT_EQ(sounds, (std::vector<std::string>{"click.wav"}));
+    EXPECT_TRUE(platform::IsWindow(Launcher().window)) << "nor did the new page's exit item take it";
+    // The next click is the new page's: its document item and then its exit item.
+    EXPECT_FALSE(ClickAt(5, 5));
+    ASSERT_EQ(started_programs.size(), 1u);
+    EXPECT_EQ(started_programs[0].argv, (std::vector<std::string>{"xdg-open", File("second.txt")}));
+}
+
 TEST_F(LauncherPage, ExitDestroysTheWindowAndEndsTheLoop) {
     Write("launcher.ini", PageText("", {{0, 0, 20, 10, 4, "hi.bmp", "", "", "", "click.wav"}}));
     OpenLauncher();

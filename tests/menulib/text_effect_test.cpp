@@ -261,6 +261,29 @@ TEST_F(TextEffects, ThePoolHandsOutSixteenThenNone) {
     for (int i = 0; i < TEXT_EFFECT_POOL_SIZE; ++i) EXPECT_FALSE(TextEffectTaken(i));
 }
 
+// The slot of a pool text effect, -1 for one that is not in the pool.
+int PoolSlotOf(const TextEffect* effect) {
+    for (int i = 0; i < TEXT_EFFECT_POOL_SIZE; ++i)
+        if (PoolTextEffect(i) == effect) return i;
+    return -1;
+}
+
+TEST_F(TextEffects, GivingOneBackMovesTheSearchOnByOneWrappingAtSixteen) {
+    ReleaseAllTextEffects();
+    // Taken and given back at once, round the pool and past its end: the next search
+    // starts one slot further on each time, so the same effect is not handed out again.
+    for (int turn = 0; turn < TEXT_EFFECT_POOL_SIZE + 2; ++turn) {
+        TextEffect* taken = AcquireTextEffect();
+        const int slot = PoolSlotOf(taken);
+        ASSERT_GE(slot, 0) << turn;
+        ReleaseTextEffect(taken);
+        TextEffect* next = AcquireTextEffect();
+        EXPECT_EQ(PoolSlotOf(next), (slot + 1) % TEXT_EFFECT_POOL_SIZE) << "turn " << turn << ", slot " << slot;
+        ReleaseTextEffect(next);
+    }
+    ReleaseAllTextEffects();
+}
+
 TEST_F(TextEffects, AGivenBackEffectClearsEvenItsWaitingLetters) {
     ReleaseAllTextEffects();
     clock.AdvanceMs(1000);

@@ -227,6 +227,28 @@ TEST(Popup, TheOpeningIconIsResetOnCloseAndForgottenWhenRemoved) {
     EXPECT_FALSE(platform::IsWindow(popupWindow)) << "the popup's window goes with it";
 }
 
+// A vertical popup is as wide as its first icon, whatever the width of the icons after it.
+TEST(Popup, TheFirstIconSetsTheWidthOfAVerticalPopup) {
+    struct Case {
+        int first, second;
+    } const cases[] = {{20, 30}, {30, 20}, {20, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " then " << c.second);
+        auto top = SolidImage24(20, 2, {0, 0, 255}), bottom = SolidImage24(20, 2, {255, 0, 0});
+        WObjectStripV strip(top.get(), nullptr, bottom.get());
+        WObjectPopup popup(&strip);
+        auto first = SolidImage24(c.first, 10, NORMAL), second = SolidImage24(c.second, 10, HOT);
+        popup.AddIcon(first.get(), nullptr, nullptr, nullptr, nullptr, nullptr);
+        popup.AddIcon(second.get(), nullptr, nullptr, nullptr, nullptr, nullptr);
+        popup.ShowAt(0, 300);
+        int w, h;
+        platform::GetWindowRect(popup.window, nullptr, nullptr, &w, &h);
+        EXPECT_EQ(w, c.first);
+        EXPECT_EQ(h, 2 + 20 + 2);
+        popup.Close();
+    }
+}
+
 TEST(Popup, AHorizontalStripLaysIconsSideBySide) {
     auto left = SolidImage24(3, 10, {0, 0, 255}), right = SolidImage24(2, 10, {255, 0, 0});
     WObjectStripH strip(left.get(), nullptr, right.get());
@@ -264,9 +286,9 @@ struct ScrollSetup {
         PumpMessages();
     }
     // Rows of the track showing the thumb.
-    std::vector<int> ThumbRows() const {
+    std::vector<int> ThumbRows(int from = 10, int to = 90) const {
         std::vector<int> rows;
-        for (int y = 10; y < 90; ++y) {
+        for (int y = from; y < to; ++y) {
             platform::Colour c = window.Pixel(5, y);
             if (c == ColourOf(THUMB_END) || c == ColourOf(THUMB_MIDDLE)) rows.push_back(y);
         }
@@ -383,6 +405,73 @@ TEST(Scroller, TrackClicksMoveAPageAndTheThumbDrags) {
     s.scroll->SetRange(0, 100, 100, 1);
     EXPECT_EQ(s.scroll->thumbLength, 80);
     EXPECT_EQ(s.scroll->thumbPosition, 0);
+}
+
+// A click in the track counts by where it lands against the thumb: the row just above
+// it is above, its first and last rows are on it, the row just below it is below.
+TEST(Scroller, TheRowsNextToTheThumbCountAsAboveAndBelow) {
+    struct Case {
+        int y;
+        int hit;           // 1 above, 0 on, 2 below
+        int32_t position;  // after the click
+    } const cases[] = {
+        {39, 1, 0},   // a page up from 30, clamped at the top
+        {40, 0, 30},  // the thumb's first row
+        {59, 0, 30},  // its last row
+        {60, 2, 60},  // a page down, clamped at the end
+        {89, 2, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.y);
+        ScrollSetup s(0, 200, 50);
+        ASSERT_EQ(s.scroll->thumbLength, 20);
+        s.scroll->MoveThumb(30);  // rows 40 to 59
+        ASSERT_EQ(s.ThumbRows(), [] {
+            std::vector<int> rows;
+            for (int y = 40; y < 60; ++y) rows.push_back(y);
+            return rows;
+        }());
+        EXPECT_EQ(s.scroll->HitTest(5, c.y), c.hit);
+        Mouse(WM_LBUTTONDOWN, 5, c.y);
+        Mouse(WM_LBUTTONUP, 5, c.y);
+        EXPECT_EQ(s.scroll->thumbPosition, c.position);
+    }
+}
+
+// Moving the scroller to a frame of another height keeps the thumb where it was relative to
+// the track, and its length follows the ratio of page to range.
+TEST(Scroller, MovingKeepsTheThumbsRelativePosition) {
+    struct Case {
+        WObjectRect frame;
+        int32_t track, position, length;
+    } const cases[] = {
+        {{0, 0, 20, 60}, 40, 15, 10},    // half the track: 30 of 80 becomes 15 of 40
+        {{0, 0, 20, 100}, 80, 30, 20},   // the same height: nothing moves
+        {{0, 10, 20, 110}, 80, 30, 20},  // lower by 10: the same place in the track
+        {{0, 0, 20, 20}, 0, 0, 0},       // no track left
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "frame height " << c.frame.bottom - c.frame.top);
+        ScrollSetup s(0, 200, 50);
+        s.scroll->MoveThumb(30);
+        ASSERT_EQ(s.scroll->thumbPosition, 30);
+        s.scroll->Move(c.frame);
+        EXPECT_EQ(s.scroll->trackLength, c.track);
+        EXPECT_EQ(s.scroll->thumbPosition, c.position);
+        EXPECT_EQ(s.scroll->thumbLength, c.length);
+        PumpMessages();
+        // What the window shows in the new track: the thumb at its place.
+        const int trackTop = c.frame.top + 10;
+        std::vector<int> rows = s.ThumbRows(trackTop, trackTop + c.track);
+        ASSERT_EQ(int(rows.size()), c.length);
+        if (!rows.empty()) {
+            EXPECT_EQ(rows.front(), trackTop + c.position);
+        }
+        int left, top, right, bottom;
+        platform::GetWindowScreenRect(s.scroll->downButton->window, &left, &top, &right, &bottom);
+        EXPECT_EQ(top, c.frame.bottom - 10) << "the down button at the frame's foot";
+        EXPECT_EQ(bottom, c.frame.bottom);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The image button's blend (its fourth byte is transparency) against the window font's
 // (opacity), and the list view's order, captions and right-button scrolling.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "wobject/wobject_bitmap.h"
@@ -174,6 +175,27 @@ TEST(ListView, EntriesArePaintedInCaptionOrderWithTheirCaptionsBelow) {
     EXPECT_EQ(s.view->FirstInOrder()->caption, "");
     s.view->RemoveEntryAt(0);
     EXPECT_EQ(s.view->entries.count, 2);
+}
+
+TEST(ListView, ANewEntryGoesBeforeEntriesWithAnEqualCaption) {
+    ListSetup s;
+    s.FillWithThree();
+    const Bgr OTHER{0, 200, 200}, THIRD{200, 200, 0};
+    s.Add("b", OTHER);
+    s.Paint();
+    // a, then the newer b, then the older b, then c.
+    EXPECT_EQ(s.At(20, 5), ColourOf(A_COLOUR));
+    EXPECT_EQ(s.At(20, 19), ColourOf(OTHER)) << "the new b before the old one";
+    EXPECT_EQ(s.At(20, 33), ColourOf(B_COLOUR));
+    EXPECT_EQ(s.At(20, 47), ColourOf(C_COLOUR));
+    // The same at the head of the order.
+    s.Add("a", THIRD);
+    s.Paint();
+    EXPECT_EQ(s.At(20, 5), ColourOf(THIRD)) << "the new a first";
+    EXPECT_EQ(s.At(20, 19), ColourOf(A_COLOUR));
+    std::vector<std::string> order;
+    for (const WObjectImageButton* e = s.view->FirstInOrder(); e; e = e->nextInOrder) order.push_back(e->caption);
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "a", "b", "b", "c"}));
 }
 
 TEST(ListView, DraggingWithTheRightButtonScrollsNeverBelowZero) {

@@ -43,6 +43,11 @@ TEST(SplashBlend, MaskValuesAndTheDither) {
         // The dither is dropped when it would pass 255.
         {3, 254, 0, 0, 0, 254},
         {1, 254, 0, 0, 0, 255},
+        // Exactly 256 is past 255 too: no black speck where the sum would wrap to 0.
+        {2, 254, 0, 0, 0, 254},
+        {1, 255, 0, 0, 0, 255},
+        {0, 255, 0, 1, 0, 255},
+        {0, 254, 0, 1, 1, 254},
     };
     for (const BlendCase& c : cases)
         EXPECT_EQ(BlendSplashByte(c.p, c.s, c.a, c.row, c.i), c.expected)
