@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "common/temp_dir.h"
 #include "platform/messages.h"
@@ -111,6 +113,38 @@ TEST(Clock, ADrivenClockWhoseFileIsCutShortHolds) {
     platform::Sleep(5);
     EXPECT_EQ(ms(), 15u) << "moving again";
     platform::UseTestClock(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The quit signals: the first comes out of the queue as WM_QUIT with exit code 0, once; a
+// second one ends the process as the signal does.
+TEST(QuitSignals, TheFirstIsTheQuitMessageAndASecondEndsAtOnce) {
+    EXPECT_EXIT(
+        {
+            platform::QuitOnSignals();
+            raise(SIGHUP);
+            raise(SIGTERM);
+            std::exit(7);
+        },
+        testing::KilledBySignal(SIGTERM), "");
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(number);
+        EXPECT_EXIT(
+            {
+                platform::QuitOnSignals();
+                raise(number);
+                platform::Message m{};
+                int quits = 0;
+                for (int i = 0; i < 3; ++i)
+                    while (platform::PeekMessage(&m))
+                        if (m.id == platform::WM_QUIT && m.wParam == 0) ++quits;
+                std::exit(quits == 1 ? 0 : 10 + quits);
+            },
+            testing::ExitedWithCode(0), "");
+    }
 }
 
 }  // namespace
