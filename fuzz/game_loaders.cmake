@@ -15,3 +15,5 @@ foreach(name fuzz_level fuzz_wav_sound fuzz_font)
   add_dependencies(seed_${name} game_content)
   target_compile_definitions(seed_${name} PRIVATE TAVRINEL_RUN_DIR="${TAVRINEL_RUN_DIR}")
 endforeach()
+# The LAN session's frames, from a raw peer on the transport.
+target_link_libraries(fuzz_lan_session PRIVATE PkgConfig::ENET)
