@@ -21,20 +21,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Image image;
     if (!LoadTgaMemory(&image, picture, pictureSize)) return 0;
     // Keep each input cheap: large pictures are decoded, not built into fonts.
-    if (image.pixelCount > (1 << 18) || !image.pixels) return 0;
+    if (image.pixelCount > (1 << 16) || !image.pixels) return 0;
     Font font;
     font.Build(&image, characters.c_str(), spaceWidth, spacing);
     if (font.Failed()) return 0;
     std::string everything;
     for (int c = 1; c < 256; ++c) everything.push_back(char(c));
-    const std::string texts[] = {characters, everything, characters + "\n" + characters + " \n\n x", ""};
+    // Each drawing reads the whole atlas: a few, in and partly off the picture.
     Image target(64, 24, PIXEL_ARGB8888);
-    for (const std::string& text : texts) {
-        font.GetTextWidth(text.c_str());
-        font.DrawIntoImage(&target, 2, 3, text.c_str());
-        font.DrawIntoImage(&target, -30, -7, text.c_str());
-        font.DrawIntoImage(&target, 60, 20, text.c_str());
-    }
+    font.GetTextWidth(characters.c_str());
+    font.GetTextWidth(everything.c_str());
+    font.DrawIntoImage(&target, 2, 3, characters.c_str());
+    font.DrawIntoImage(&target, -30, -7, everything.c_str());
+    font.DrawIntoImage(&target, 60, 20, (characters + "\n" + characters + " \n\n x").c_str());
     font.scale = 2.5f;
     font.DrawIntoImage(&target, 0, 0, characters.c_str());
     font.GetTextWidth(characters.c_str());

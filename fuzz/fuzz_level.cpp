@@ -14,6 +14,7 @@
 #include "engine/scene_node.h"
 #include "engine/texture.h"
 #include "game/collision_trace.h"
+#include "game/game_local.h"
 #include "game/map.h"
 
 namespace {
@@ -29,7 +30,7 @@ const std::string& InputPath() {
 // The first places of listed nodes, and a point beside them.
 std::vector<Vector3> Places() {
     std::vector<Vector3> places;
-    for (int32_t i = 0; i < collidable_count && places.size() < 12; ++i)
+    for (int32_t i = 0; i < collidable_count && places.size() < 6; ++i)
         if (SceneNode* node = collidable_nodes[i]) places.push_back(node->WorldPosition());
     places.push_back({0, 0, 0});
     places.push_back({1000, 50, -1000});
@@ -56,22 +57,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!file) return 0;
     if (size) std::fwrite(data, 1, size, file);
     std::fclose(file);
+    TextureLibrary library;
     {
-        TextureLibrary library;
         Map map;
         if (map.Load(InputPath().c_str(), "", "/nonexistent/", &library)) {
             CollisionFrame frame;
             const std::vector<Vector3> places = Places();
-            const Vector3 outward[] = {{1, 0, 0}, {0, -1, 0}, {0, 0, 1}, {0.3f, -0.8f, 0.5f}};
-            for (const Vector3& a : places) {
-                for (const Vector3& b : places) {
-                    Vector3 d = {b.x - a.x, b.y - a.y, b.z - a.z};
-                    Trace(map.scene, a, d, d.Length());
-                }
-                for (const Vector3& d : outward) Trace(map.scene, a, d, 5000.0f);
+            const Vector3 outward[] = {{0, -1, 0}, {0.3f, -0.2f, 0.9f}};
+            // A trace is as dear as the level is large: from each place to the next and
+            // outward.
+            for (size_t i = 0; i < places.size(); ++i) {
+                const Vector3& a = places[i];
+                const Vector3& b = places[(i + 1) % places.size()];
+                Vector3 d = {b.x - a.x, b.y - a.y, b.z - a.z};
+                Trace(map.scene, a, d, d.Length());
+                for (const Vector3& o : outward) Trace(map.scene, a, o, 5000.0f);
             }
         }
     }
+    // The textures the level named, as the match frees them after the level.
+    DeleteLibraryTextures(library);
     std::remove(InputPath().c_str());
     return 0;
 }

@@ -1,7 +1,10 @@
 // Seeds of fuzz_font: every generated font whose picture is one Targa with its own alpha,
-// with its character string, space and spacing, whole and cut short; and a strip of boxes.
+// with its character string, space and spacing; and small strips of boxes, which keep the
+// mutations cheap.
 #include "seed_game_content.h"
 #include "tools/lib/content_manifest.h"
+#include "tools/lib/picture.h"
+#include "tools/lib/picture_codecs.h"
 
 namespace {
 std::string Header(const content::FontSpec& font) {
@@ -23,7 +26,17 @@ int main(int argc, char** argv) {
         if (file.size() < 4 || file.compare(file.size() - 4, 4, ".tga") != 0 || font.glyphs.size() > 255) continue;
         const std::string picture = seed::ReadMember(file);
         if (picture.empty()) continue;
-        seed::PutWithCuts(dir, std::to_string(found++) + "_" + font.name, Header(font) + picture);
+        seed::Put(dir, std::to_string(found++) + "_" + font.name, Header(font) + picture);
+    }
+    // Ten boxes six columns wide, two clear columns apart, solid and fading, for "0123456789".
+    for (int fade = 0; fade < 2; ++fade) {
+        content::Picture strip(10 * 8, 8, {0, 0, 0, 0});
+        for (int g = 0; g < 10; ++g)
+            for (int x = 0; x < 6; ++x)
+                for (int y = 0; y < 8; ++y)
+                    strip.At(g * 8 + x, y) = {255, 255, 255, uint8_t(fade ? 40 + g * 20 + y : 255)};
+        content::FontSpec digits{"digits", "", "", "0123456789", 5, 1};
+        seed::Put(dir, "strip" + std::to_string(fade), Header(digits) + content::EncodeTga(strip));
     }
     return found > 0 ? 0 : 1;
 }
