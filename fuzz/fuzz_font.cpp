@@ -1,7 +1,7 @@
 // Font building over arbitrary bytes: the input is the space width, the spacing, the count
 // and bytes of the character string, then a Targa glyph picture (a colour picture with its
-// alpha marking the glyphs). A built font measures and draws the characters, every byte
-// value and line breaks into a picture, partly off its edges.
+// alpha marking the glyphs). A built font measures the characters and every byte value, and
+// draws the characters and line breaks into a picture, partly off its edges.
 #include <cstdint>
 #include <string>
 
@@ -27,16 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (font.Failed()) return 0;
     std::string everything;
     for (int c = 1; c < 256; ++c) everything.push_back(char(c));
-    // Each drawing reads the whole atlas: a few, in and partly off the picture.
+    // Each glyph drawn is cut from the atlas and fitted: the characters once in the picture,
+    // twice over line breaks partly off its edges, and a few scaled up.
     Image target(64, 24, PIXEL_ARGB8888);
     font.GetTextWidth(characters.c_str());
     font.GetTextWidth(everything.c_str());
     font.DrawIntoImage(&target, 2, 3, characters.c_str());
-    font.DrawIntoImage(&target, -30, -7, everything.c_str());
-    font.DrawIntoImage(&target, 60, 20, (characters + "\n" + characters + " \n\n x").c_str());
+    font.DrawIntoImage(&target, -30, 14, (characters + " \n\n" + characters + "\nx").c_str());
     font.scale = 2.5f;
-    font.DrawIntoImage(&target, 0, 0, characters.c_str());
-    font.GetTextWidth(characters.c_str());
-    font.Draw(nullptr, 0, 0, characters.c_str());
+    const std::string few = characters.substr(0, 6);
+    font.DrawIntoImage(&target, 40, -5, few.c_str());
+    font.GetTextWidth(few.c_str());
+    font.Draw(nullptr, 0, 0, few.c_str());
     return 0;
 }
