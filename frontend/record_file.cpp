@@ -38,7 +38,7 @@ bool WriteFileReplacing(const std::string& path, const uint8_t* data, size_t siz
     // On disk before the rename, or a power cut could leave the new name on an empty file.
     ok = platform::SyncFile(out) && ok;
     ok = std::fclose(out) == 0 && ok;
-    if (ok) ok = std::rename(fresh.c_str(), path.c_str()) == 0;
+    if (ok) ok = platform::RenameDurably(fresh, path);
     if (!ok) std::remove(fresh.c_str());
     return ok;
 }

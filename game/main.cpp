@@ -2,6 +2,7 @@
 #include <new>
 
 #include "game/application.h"
+#include "platform/messages.h"
 #include "platform/system.h"
 #include "support/system_info.h"
 
@@ -12,6 +13,8 @@ SystemInfo* system_info = nullptr;
 
 int main(int argc, char** argv) {
     platform::MapLargeBlocksApart();
+    // A logout or a kill asks the game to end as a closed window does: what it holds is saved.
+    platform::QuitOnSignals();
     system_info = new (std::nothrow) SystemInfo;
     if (!system_info) return 0;
     char* commandLine = JoinCommandLine(argc, argv);

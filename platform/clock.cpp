@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,16 +15,25 @@ namespace {
 CounterSource counter_source = nullptr;
 LocalTimeSource local_time_source = nullptr;
 
-// The driven clock: the mapped words and the counter in milliseconds.
+// The driven clock: the mapped words, the file they are mapped from and the counter in
+// milliseconds.
 struct TestClock {
     uint64_t* words = nullptr;
+    int fd = -1;
     uint64_t now = 0;
     detail::TestClockListener listener = nullptr;
 };
 TestClock test_clock;
 
+// The mapping is only touched while the file still covers it: a page of a file cut short
+// under the map would end the process on the access.
+bool TestClockFileWhole() {
+    struct stat status;
+    return fstat(test_clock.fd, &status) == 0 && status.st_size >= off_t(TEST_CLOCK_FILE_SIZE);
+}
+
 void AdvanceTestClock(uint64_t milliseconds) {
-    if (!test_clock.words) return;
+    if (!test_clock.words || !TestClockFileWhole()) return;
     const uint64_t target = detail::LoadTestClockWord(&test_clock.words[0]);
     if (test_clock.now >= target) return;
     const uint64_t moved = std::min(target - test_clock.now, milliseconds);
@@ -63,6 +73,7 @@ void SetCounterSource(CounterSource source) { counter_source = source; }
 
 bool UseTestClock(const char* file) {
     if (test_clock.words) munmap(test_clock.words, TEST_CLOCK_FILE_SIZE);
+    if (test_clock.fd >= 0) close(test_clock.fd);
     const detail::TestClockListener listener = test_clock.listener;
     test_clock = {};
     test_clock.listener = listener;
@@ -72,9 +83,12 @@ bool UseTestClock(const char* file) {
     void* map = nullptr;
     if (lseek(fd, 0, SEEK_END) >= off_t(TEST_CLOCK_FILE_SIZE))
         map = mmap(nullptr, TEST_CLOCK_FILE_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);
-    if (!map || map == MAP_FAILED) return false;
+    if (!map || map == MAP_FAILED) {
+        close(fd);
+        return false;
+    }
     test_clock.words = static_cast<uint64_t*>(map);
+    test_clock.fd = fd;
     detail::StoreTestClockWord(&test_clock.words[1], 0);
     return true;
 }

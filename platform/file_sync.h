@@ -2,11 +2,23 @@
 // (for instance before renaming it over the file it replaces).
 #pragma once
 #include <cstdio>
+#include <string>
 
 namespace platform {
 
 // Flushes the stream's buffer and waits until the file's data is on the disk. False when
 // either step fails; the stream stays open either way.
 bool SyncFile(std::FILE* file);
+
+// Renames `from` over `to`, then waits until the folder holding `to` has the new entry on
+// the disk: without that a power cut can bring the replaced file back. False when the
+// rename fails; a folder that cannot be flushed leaves the rename done and still counts.
+bool RenameDurably(const std::string& from, const std::string& to);
+
+namespace detail {
+// Told the folder of every flush after a rename (tests).
+using FolderSyncObserver = void (*)(const std::string& folder);
+void SetFolderSyncObserver(FolderSyncObserver observer);
+}  // namespace detail
 
 }  // namespace platform

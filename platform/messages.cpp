@@ -1,5 +1,7 @@
 #include "platform/messages.h"
 
+#include <signal.h>
+
 #include <deque>
 
 #include "platform/clock.h"
@@ -31,8 +33,27 @@ bool IsInputEvent(uint32_t type) {
     }
 }
 
+// Set by the handler of the quit signals (the only thing it does besides ending the process
+// on a second signal); the queue's next look turns it into WM_QUIT, once.
+volatile sig_atomic_t quit_signalled = 0;
+bool quit_signal_posted = false;
+
+extern "C" void OnQuitSignal(int number) {
+    if (quit_signalled) {
+        // Asked again while ending: the signal's own action, at once.
+        signal(number, SIG_DFL);
+        raise(number);
+        return;
+    }
+    quit_signalled = 1;
+}
+
 // Moves what the operating system has for us into the queue; input goes to the hooks.
 void Fetch() {
+    if (quit_signalled && !quit_signal_posted) {
+        quit_signal_posted = true;
+        Queue().push_back(Message{nullptr, WM_QUIT, 0, 0, GetTickCount()});
+    }
     detail::BeforeFetch();
     detail::PollInstanceRequests();
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
@@ -90,6 +111,16 @@ intptr_t DispatchMessage(const Message& message) {
 
 void PostQuitMessage(int exitCode) {
     Queue().push_back(Message{nullptr, WM_QUIT, uintptr_t(exitCode), 0, GetTickCount()});
+}
+
+void QuitOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    // The three block each other, so two arriving together still count as two.
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&action.sa_mask, number);
+    action.sa_flags = SA_RESTART;
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaction(number, &action, nullptr);
 }
 
 void PostMessage(Window window, uint32_t id, uintptr_t wParam, intptr_t lParam) {

@@ -64,6 +64,10 @@ void TranslateMessage(const Message& message);
 // Hands the message to its window's procedure; messages for no window are dropped.
 intptr_t DispatchMessage(const Message& message);
 void PostQuitMessage(int exitCode);
+// From now on SIGTERM, SIGINT and SIGHUP ask the program to end: the first one comes as
+// WM_QUIT (exit code 0) at the next look at the queue, so the program ends as when its
+// window is closed; a second one ends the process at once, as the signal would have.
+void QuitOnSignals();
 // Queues a message for the thread (window may be null).
 void PostMessage(Window window, uint32_t id, uintptr_t wParam, intptr_t lParam);
 // Empties the queue without handling anything (tests only).

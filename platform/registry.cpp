@@ -62,7 +62,7 @@ int32_t Rewrite(const std::vector<detail::RegistryKeyData>& keys) {
     bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
     ok = SyncFile(out) && ok;
     ok = std::fclose(out) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!ok || !RenameDurably(temp, path)) {
         std::remove(temp.c_str());
         return REGISTRY_WRITE_FAILED;
     }

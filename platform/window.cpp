@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cursor.h"
 #include "platform/drawing.h"
 #include "platform/input.h"
 #include "platform/internal.h"
@@ -154,6 +155,13 @@ intptr_t DefWindowProc(Window window, uint32_t message, uintptr_t wParam, intptr
     switch (message) {
         case WM_CLOSE: DestroyWindow(window); return 0;
         case WM_ERASEBKGND: return 1;
+        case WM_SETCURSOR:
+            // The parent may choose the shape for its children; else the arrow every
+            // window class of ours has.
+            if (IsWindow(window) && window->parent && SendMessage(window->parent, WM_SETCURSOR, wParam, lParam))
+                return 1;
+            SetCursor(LoadSystemCursor(SystemCursor::ARROW));
+            return 0;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
             // A menu key held down repeats; any other key makes its release no menu key.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/cursor.h"
 #include "platform/window_record.h"
 
 namespace platform {
@@ -179,7 +180,13 @@ void SendMouseInput(uint32_t message, int screenX, int screenY) {
     else
         held_buttons &= ~ButtonBit(message);
     Window target = GetCapture();
-    if (!target) target = WindowFromPoint(screenX, screenY);
+    if (!target) {
+        target = WindowFromPoint(screenX, screenY);
+        // The window under the pointer chooses its shape first (a window holding the capture
+        // keeps the one it has).
+        if (target)
+            SendMessage(target, WM_SETCURSOR, reinterpret_cast<uintptr_t>(target), HTCLIENT | intptr_t(message) << 16);
+    }
     if (!target) return;
     if (IsButtonDown(message)) SetActiveWindow(detail::TopLevelOf(target));
     if (!IsWindow(target)) return;

@@ -73,7 +73,10 @@ intptr_t IconProc(platform::Window window, uint32_t message, uintptr_t wParam, i
                 return SendMessage(icon->parent, message, wParam, lParam);
             }
             return 0;
-        case WM_SETCURSOR: return icon->cursor ? 1 : 0;
+        case WM_SETCURSOR:
+            if (!icon->cursor) return DefWindowProc(window, message, wParam, lParam);
+            platform::SetCursor(icon->cursor);
+            return 1;
         case WM_PAINT: EndPaint(window, BeginPaint(window)); return 0;
         case WM_ERASEBKGND: {
             int w, h;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/cursor.h"
 #include "platform/drawing.h"
 #include "support/image.h"
 #include "wobject/wobject.h"
@@ -64,7 +65,8 @@ public:
     platform::Window parent = nullptr;
     platform::Window notify = nullptr;
     platform::Window window = nullptr;
-    void* cursor = nullptr;
+    // The pointer's shape over the icon; null for the default.
+    platform::Cursor cursor = nullptr;
 
 private:
     void Build(Image* n, Image* h, Image* p, Image* d, platform::Window parentWindow, platform::Window notifyWindow,

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "common/temp_dir.h"
 #include "platform/messages.h"
@@ -85,6 +89,62 @@ TEST(Clock, ADrivenClockMovesByTurnsAndSleepsUpToItsTarget) {
     const uint64_t real = platform::ReadCounter();
     EXPECT_GE(platform::ReadCounter(), real);
     EXPECT_GT(real / (platform::COUNTER_FREQUENCY / 1000), 201u) << "the real counter again";
+}
+
+// A driving test that cuts its file short while the program runs: the clock holds where it
+// was and goes on once the file is whole again, instead of touching the lost page.
+TEST(Clock, ADrivenClockWhoseFileIsCutShortHolds) {
+    TempDir dir;
+    const std::string file = dir.File("clock");
+    std::string words(platform::TEST_CLOCK_FILE_SIZE, '\0');
+    words[0] = char(200);  // the target, 200 ms
+    WriteWholeFile(file, words);
+    ASSERT_TRUE(platform::UseTestClock(file.c_str()));
+    auto ms = [] { return platform::ReadCounter() / (platform::COUNTER_FREQUENCY / 1000); };
+    platform::Sleep(10);
+    EXPECT_EQ(ms(), 10u);
+    for (off_t size : {off_t(0), off_t(8), off_t(platform::TEST_CLOCK_FILE_SIZE - 1)}) {
+        ASSERT_EQ(truncate(file.c_str(), size), 0);
+        EXPECT_FALSE(platform::WaitingMessage());
+        platform::Sleep(5);
+        EXPECT_EQ(ms(), 10u) << "held with " << size << " bytes";
+    }
+    WriteWholeFile(file, words);
+    platform::Sleep(5);
+    EXPECT_EQ(ms(), 15u) << "moving again";
+    platform::UseTestClock(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The quit signals: the first comes out of the queue as WM_QUIT with exit code 0, once; a
+// second one ends the process as the signal does.
+TEST(QuitSignals, TheFirstIsTheQuitMessageAndASecondEndsAtOnce) {
+    EXPECT_EXIT(
+        {
+            platform::QuitOnSignals();
+            raise(SIGHUP);
+            raise(SIGTERM);
+            std::exit(7);
+        },
+        testing::KilledBySignal(SIGTERM), "");
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(number);
+        EXPECT_EXIT(
+            {
+                platform::QuitOnSignals();
+                raise(number);
+                platform::Message m{};
+                int quits = 0;
+                for (int i = 0; i < 3; ++i)
+                    while (platform::PeekMessage(&m))
+                        if (m.id == platform::WM_QUIT && m.wParam == 0) ++quits;
+                std::exit(quits == 1 ? 0 : 10 + quits);
+            },
+            testing::ExitedWithCode(0), "");
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/fake_clock.h"
+#include "platform/cursor.h"
 #include "wobject/wobject_icon.h"
 #include "wobject/wobject_popup.h"
 #include "wobject/wobject_scroll.h"
@@ -117,6 +118,40 @@ TEST(Icon, MissingStateImagesFallBackAndTheWindowGoesWithTheObject) {
                           WObjectRect{0, 0, 8, 8}, nullptr)
                   .status,
               WOBJECT_FAILED);
+}
+
+// The pointer over an icon takes the icon's shape when it has one and the default arrow
+// when it has none; over its bare parent it is the arrow again.
+TEST(Icon, ThePointerTakesTheIconsShapeOrTheDefault) {
+    TestWindow window(300, 300, 60, 20);
+    auto normal = SolidImage24(8, 8, NORMAL);
+    WObjectIcon hand(normal.get(), nullptr, nullptr, nullptr, window.window, window.window, COMMAND,
+                     WObjectRect{0, 0, 8, 8}, nullptr);
+    WObjectIcon plain(normal.get(), nullptr, nullptr, nullptr, window.window, window.window, COMMAND,
+                      WObjectRect{20, 0, 8, 8}, nullptr);
+    ASSERT_TRUE(hand.IsOk() && plain.IsOk());
+    const platform::Cursor HAND = platform::LoadSystemCursor(platform::SystemCursor::HAND);
+    const platform::Cursor ARROW = platform::LoadSystemCursor(platform::SystemCursor::ARROW);
+    hand.cursor = HAND;
+    struct Step {
+        int x;
+        const char* over;
+        platform::Cursor shown;
+    };
+    const Step steps[] = {{303, "the hand icon", HAND},
+                          {323, "the plain icon", ARROW},
+                          {304, "the hand icon", HAND},
+                          {340, "the parent", ARROW},
+                          {305, "the hand icon", HAND}};
+    for (const Step& step : steps) {
+        Mouse(WM_MOUSEMOVE, step.x, 303);
+        EXPECT_EQ(platform::GetCursor(), step.shown) << step.over;
+        // Leave any capture the icon took so the next window under the pointer is asked.
+        hand.DropCapture();
+        plain.DropCapture();
+    }
+    platform::SetCursor(nullptr);
+    EXPECT_EQ(platform::GetCursor(), ARROW) << "null is the default";
 }
 
 // A vertical popup in a two-pixel red and blue strip, with 20 x 10 icons.

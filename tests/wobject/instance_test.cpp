@@ -65,7 +65,9 @@ TEST(WObjectCore, EveryObjectHasTheSameErrorText) {
 
 // Run by the test below as a second copy of this very program file.
 TEST(SecondCopy, IsRefusedAndAsksTheFirstToComeForward) {
-    if (!std::getenv(SECOND_COPY_VARIABLE)) GTEST_SKIP() << "only as the second copy";
+    const char* scope = std::getenv(SECOND_COPY_VARIABLE);
+    if (!scope) GTEST_SKIP() << "only as the second copy";
+    platform::detail::SetInstanceNameScope(scope);  // the first copy's
     int handle;
     WObjectApp second(&handle, WOBJECT_SINGLE_INSTANCE);
     EXPECT_EQ(second.status, WOBJECT_ALREADY_RUNNING);
@@ -74,7 +76,10 @@ TEST(SecondCopy, IsRefusedAndAsksTheFirstToComeForward) {
 }
 
 TEST(SingleInstance, ASecondCopyOfThisProgramIsRefusedAndTheFirstComesForward) {
-    // The first copy: this process claims the program's name for the rest of its run.
+    // The first copy: this process claims the program's name for the rest of its run, in a
+    // scope of this run's own so that runs side by side do not meet.
+    const std::string scope = "run" + std::to_string(getpid());
+    platform::detail::SetInstanceNameScope(scope.c_str());
     static int handle;
     static WObjectApp* first = new WObjectApp(&handle, WOBJECT_SINGLE_INSTANCE);
     ASSERT_TRUE(first->IsOk());
@@ -88,7 +93,7 @@ TEST(SingleInstance, ASecondCopyOfThisProgramIsRefusedAndTheFirstComesForward) {
     ASSERT_EQ(platform::GetActiveWindow(), other.window);
 
     ProgramResult second = RunProgram(platform::GetModulePath(), {"--gtest_filter=SecondCopy.*"},
-                                      fs::current_path().string(), {std::string(SECOND_COPY_VARIABLE) + "=1"});
+                                      fs::current_path().string(), {std::string(SECOND_COPY_VARIABLE) + "=" + scope});
     EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
     EXPECT_NE(second.out.find("[  PASSED  ] 1 test"), std::string::npos) << second.out;
 
@@ -137,7 +142,10 @@ bool WaitForName(const std::string& name) {
     return false;
 }
 
-std::string GameName(const GameFolder& game) { return ClassNameFor(game.dir.File("game").c_str()); }
+// The socket name a game started from the folder holds.
+std::string GameName(const GameFolder& game) {
+    return platform::InstanceSocketName(ClassNameFor(game.dir.File("game").c_str()).c_str());
+}
 
 TEST(GameInstance, ASecondStartFromTheSameFileEndsAtOnceWithZero) {
     GameFolder game;

@@ -1,0 +1,60 @@
+// Saves that replace a file by renaming a new one over it flush the folder afterwards, so a
+// power cut cannot bring the replaced file back: the settings, a record file and the
+// registry, each seen flushing the folder that holds it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/temp_dir.h"
+#include "frontend/record_file.h"
+#include "frontend/settings_file.h"
+#include "platform/file_sync.h"
+#include "platform/registry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> flushed;
+
+struct FlushCase {
+    const char* what;
+    const char* file;  // in the test's folder
+    std::function<void(const std::string& path)> save;
+};
+
+TEST(FolderFlush, EveryRenamedSaveFlushesItsFolder) {
+    const FlushCase cases[] = {
+        {"settings", "states.rec", [](const std::string&) { SaveSettings(); }},
+        {"records", "player.rec",
+         [](const std::string& path) {
+             const uint8_t bytes[] = {1, 0, 0, 0, 7};
+             ASSERT_TRUE(WriteFileReplacing(path, bytes, sizeof bytes));
+         }},
+        {"registry", "registry.reg",
+         [](const std::string& path) {
+             setenv("TAVRINEL_REGISTRY", path.c_str(), 1);
+             EXPECT_EQ(platform::SetRegistryDword("SOFTWARE\\Game", "installed", 1), platform::REGISTRY_OK);
+             unsetenv("TAVRINEL_REGISTRY");
+         }},
+    };
+    platform::detail::SetFolderSyncObserver([](const std::string& folder) { flushed.push_back(folder); });
+    for (const FlushCase& c : cases) {
+        TempDir dir;
+        ScopedWorkingDir inDir{dir.path()};
+        const std::string path = dir.File(c.file);
+        flushed.clear();
+        for (int i = 0; i < 2; ++i) c.save(path);  // made, then replaced
+        EXPECT_TRUE(fs::exists(path)) << c.what;
+        ASSERT_EQ(flushed.size(), 2u) << c.what << ": the folder is flushed after each rename";
+        for (const std::string& folder : flushed)
+            EXPECT_TRUE(fs::equivalent(folder, dir.path())) << c.what << " flushed " << folder;
+    }
+    platform::detail::SetFolderSyncObserver(nullptr);
+}
+
+}  // namespace
