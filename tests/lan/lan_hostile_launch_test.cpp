@@ -44,7 +44,7 @@ struct Machine {
     }
 };
 
-TEST(LanHostile, AGameClientLeavesItsMatchSoonAfterItsHostIsKilledAndPlaysFreeForAll) {
+TEST(LanHostileLaunch, AGameClientLeavesItsMatchSoonAfterItsHostIsKilledAndPlaysFreeForAll) {
     uint16_t discovery = FreeDiscoveryPort();
     Running host = Hostile({"host", std::to_string(discovery), "0"});  // it offers Capture The Flag
     ASSERT_GT(host.Number("HOSTING "), 0);
@@ -63,7 +63,7 @@ TEST(LanHostile, AGameClientLeavesItsMatchSoonAfterItsHostIsKilledAndPlaysFreeFo
     EXPECT_LT(left, 15000);
 }
 
-TEST(LanHostile, AJoiningGameClientGivesUpSoonAfterItsHostIsKilled) {
+TEST(LanHostileLaunch, AJoiningGameClientGivesUpSoonAfterItsHostIsKilled) {
     uint16_t discovery = FreeDiscoveryPort();
     Running host = Hostile({"host", std::to_string(discovery), "silent"});
     ASSERT_GT(host.Number("HOSTING "), 0);
@@ -78,7 +78,7 @@ TEST(LanHostile, AJoiningGameClientGivesUpSoonAfterItsHostIsKilled) {
     EXPECT_LT(left, 15000);
 }
 
-TEST(LanHostile, AGameMachineHostsWhenEverySessionItHearsOfIsFullOrImpossible) {
+TEST(LanHostileLaunch, AGameMachineHostsWhenEverySessionItHearsOfIsFullOrImpossible) {
     uint16_t discovery = FreeDiscoveryPort();
     Running answers = Hostile({"answer", std::to_string(discovery), "60000", "impossible", "full"});
     ASSERT_EQ(answers.Number("ANSWERING "), 7);
@@ -88,12 +88,13 @@ TEST(LanHostile, AGameMachineHostsWhenEverySessionItHearsOfIsFullOrImpossible) {
     EXPECT_EQ(machine.program->Line("END ", 60000), "END esc");
 }
 
-TEST(LanHostile, AGameClientWhoseJoinFailsTriesTheNextSession) {
-    uint16_t discovery = FreeDiscoveryPort();
-    Machine host(discovery, {"2", "0", "leave"});
+TEST(LanHostileLaunch, AGameClientWhoseJoinFailsTriesTheNextSession) {
+    uint16_t hostDiscovery = FreeDiscoveryPort(), discovery = FreeDiscoveryPort();
+    Machine host(hostDiscovery, {"2", "0", "leave"});
     ASSERT_TRUE(host.InMatch(60000));
-    // A session that is never there, heard of with the real one (and mostly before it).
-    Running answers = Hostile({"answer", std::to_string(discovery), "60000", "dead"});
+    // The client hears of a session that is never there first, then of the real one.
+    Running answers =
+        Hostile({"answer", std::to_string(discovery), "60000", "dead", "relay:" + std::to_string(hostDiscovery)});
     ASSERT_EQ(answers.Number("ANSWERING "), 1);
     Machine client(discovery, {"2", "0"});
     std::string all = client.program->Line("ALL ", 60000);
@@ -101,7 +102,7 @@ TEST(LanHostile, AGameClientWhoseJoinFailsTriesTheNextSession) {
     EXPECT_EQ(client.program->Line("END ", 60000).rfind("END hostleft", 0), 0u);
 }
 
-TEST(LanHostile, AGameClientThatCanJoinNoSessionPlaysNoMatchAtOnce) {
+TEST(LanHostileLaunch, AGameClientThatCanJoinNoSessionPlaysNoMatchAtOnce) {
     uint16_t discovery = FreeDiscoveryPort();
     Running answers = Hostile({"answer", std::to_string(discovery), "90000", "dead"});
     ASSERT_EQ(answers.Number("ANSWERING "), 1);

@@ -238,14 +238,15 @@ TEST(LanHostile, AKilledHostIsNoticedWithinTheTimeOut) {
     ASSERT_EQ(settings.peerTimeoutMs, 10000u);
     LanSession client(settings);
     ASSERT_NE(JoinFirst(client), 0u);
-    std::this_thread::sleep_for(Ms(1000));  // a connection that has been quiet for a while
+    // Killed soon after the join, while the connection's round-trip estimate is still the
+    // cautious one a new connection starts with: ENet's own resends back off from it.
     host.Kill();
     auto killed = Clock::now();
     while (client.InSession() && Since(killed) < 40000) std::this_thread::sleep_for(Ms(10));
     int noticed = Since(killed);
     std::printf("a killed host was noticed after %d ms (time-out 10000 ms)\n", noticed);
     EXPECT_FALSE(client.InSession());
-    EXPECT_LT(noticed, 11500);
+    EXPECT_LT(noticed, 10500) << "the configured time-out, and half a second for the turns";
 }
 
 TEST(LanHostile, AQueryFloodNeitherStallsTheSessionNorGetsAnAnswerEach) {

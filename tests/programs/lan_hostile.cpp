@@ -10,8 +10,9 @@
 //       them; tells how many the host dropped
 //   lan_hostile seats <port> <instance> <players>
 //       one connection asking for that many players
-//   lan_hostile answer <discovery port> <ms> <impossible|full|dead>...
-//       answers every enumeration query with the answers named
+//   lan_hostile answer <discovery port> <ms> <impossible|full|dead|relay:<port>>...
+//       answers every enumeration query with the answers named, in that order (relay: the
+//       answer of the host that listens on that discovery port, asked then)
 //   lan_hostile roster <ms>
 //       a host of its own (discovery on a free port) that welcomes a joiner and then adds
 //       thirteen players
@@ -268,7 +269,9 @@ int AnswerQueries(uint16_t discoveryPort, int ms, const std::vector<std::string>
     uint16_t deadPort = BoundPort(deadSock);
     close(deadSock);
     std::vector<std::vector<uint8_t>> answers;
+    uint16_t relayPort = 0;
     for (const std::string& kind : kinds) {
+        if (kind.rfind("relay:", 0) == 0) relayPort = uint16_t(std::atoi(kind.c_str() + 6));
         if (kind == "impossible") {
             std::string longName(255, 'N');
             answers.push_back(Answer(Numbered(1), 8, 4294967295u, 1, longName, 255));  // more players than seats
@@ -296,6 +299,19 @@ int AnswerQueries(uint16_t discoveryPort, int ms, const std::vector<std::string>
         if (got != 24 || Get32(query) != QUERY_MAGIC) continue;
         for (const auto& answer : answers)
             sendto(sock, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+        if (relayPort) {
+            int ask = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(relayPort);
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            sendto(ask, query, size_t(got), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            pollfd wait{ask, POLLIN, 0};
+            uint8_t real[600];
+            ssize_t size = poll(&wait, 1, 300) > 0 ? recv(ask, real, sizeof real, 0) : -1;
+            if (size > 0) sendto(sock, real, size_t(size), 0, reinterpret_cast<sockaddr*>(&from), length);
+            close(ask);
+        }
         ++answered;
     }
     Say("ANSWERED %d", answered);
