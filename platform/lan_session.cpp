@@ -484,7 +484,7 @@ struct LanSession::State {
         enet_peer_disconnect_now(peer, 0);
     }
     // Connections heard from last longer ago than the time-out are lost: ENet itself notices
-    // only when a backed-off resend falls due, which may be twice as late. A host also drops
+    // only when a backed-off resend falls due, which may be seconds later. A host also drops
     // the ones still without a player after the admission time.
     void CheckConnections() {
         auto now = Clock::now();
@@ -507,20 +507,18 @@ struct LanSession::State {
     // The enumeration answer as the session stands (lock held).
     void BuildAnswer() {
         answer.clear();
-        {
-            Put32(answer, ANSWER_MAGIC);
-            Put32(answer, WIRE_VERSION);
-            answer.insert(answer.end(), session.instance.bytes, session.instance.bytes + 16);
-            answer.insert(answer.end(), session.application.bytes, session.application.bytes + 16);
-            Put32(answer, session.flags);
-            Put32(answer, session.maxPlayers);
-            Put32(answer, uint32_t(players.size()));
-            answer.push_back(uint8_t(host->address.port));
-            answer.push_back(uint8_t(host->address.port >> 8));
-            answer.push_back(0);
-            answer.push_back(0);
-            PutName(answer, session.name);
-        }
+        Put32(answer, ANSWER_MAGIC);
+        Put32(answer, WIRE_VERSION);
+        answer.insert(answer.end(), session.instance.bytes, session.instance.bytes + 16);
+        answer.insert(answer.end(), session.application.bytes, session.application.bytes + 16);
+        Put32(answer, session.flags);
+        Put32(answer, session.maxPlayers);
+        Put32(answer, uint32_t(players.size()));
+        answer.push_back(uint8_t(host->address.port));
+        answer.push_back(uint8_t(host->address.port >> 8));
+        answer.push_back(0);
+        answer.push_back(0);
+        PutName(answer, session.name);
     }
     // Answers the waiting queries with the last built answer; the lock is not held, so a
     // flood of queries never stalls the game's calls. A turn reads a bounded number of them
