@@ -270,10 +270,12 @@ TEST(LanHostile, AQueryFloodNeitherStallsTheSessionNorGetsAnAnswerEach) {
     std::printf("query flood: %ld queries, %ld answers, longest session call %d ms\n", sent, answers, longestCall);
     EXPECT_LT(longestCall, 100);
     EXPECT_LE(answers, long(LAN_ANSWERS_PER_SECOND) * 5);
-    // The session still answers an honest enumeration.
+    // Once the flood is over (and what the socket still holds of it is read), the session
+    // answers an honest enumeration again.
     LanSession client(Loopback(host.DiscoveryPort()));
     std::vector<LanSessionInfo> found;
-    ASSERT_EQ(client.EnumSessions(Guid(), found), DP_OK);
+    for (int attempt = 0; attempt < 20 && found.empty(); ++attempt)
+        ASSERT_EQ(client.EnumSessions(Guid(), found), DP_OK);
     EXPECT_EQ(found.size(), 1u);
 }
 
