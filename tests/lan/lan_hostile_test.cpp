@@ -150,7 +150,11 @@ TEST(LanHostile, AFloodDelaysNoHonestPeerAndTheQueuesStayBounded) {
     EXPECT_LT(longestTrip, 1000) << "the honest peer's round trip";
     // Two flooding senders, the honest one and the session's notices.
     EXPECT_LE(longestQueue.load(), 3 * LAN_QUEUE_PER_SENDER + 16);
+#ifndef __SANITIZE_ADDRESS__
+    // (The address sanitizer keeps freed memory back for a while: resident memory says
+    // nothing there.)
     EXPECT_LT(grownMiB, 16.0);
+#endif
 }
 
 TEST(LanHostile, ConnectionsThatNeverPlayAreDroppedAndARealMachineStillJoins) {
