@@ -113,7 +113,8 @@ MatchParameters MultiplayerMatchParameters(NetLaunch* net, int32_t setup) {
         }
         p.level = wait.reply.level;
         p.pointsToWin = wait.reply.pointsToWin;
-        p.gameType = wait.reply.gameType;
+        // Every network match is a free-for-all, whatever the offer names.
+        p.gameType = GAMETYPE_FFA;
     }
     p.characterModel = std::rand() % 4;
     p.gunModel = std::rand() % 3;
@@ -161,8 +162,9 @@ void LaunchMatch(FrontEnd& fe) {
             if (fe.log) fe.log->Printf("here");
             CloseGameLog(game.get());
         }
-        game.reset();
+        // The local player and the session go first, then the match object.
         if (net) TearDownNetwork(*net);
+        game.reset();
     }
 
     ReloadResidentTextures(fe);

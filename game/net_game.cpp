@@ -311,6 +311,8 @@ JoinWait::JoinWait(NetSession* session, uint32_t localId, uint32_t start)
 JoinWait::Result JoinWait::Turn(uint32_t now) {
     if (now - start >= NET_JOIN_WAIT_MS) return TIMED_OUT;
     if (!session) return WAITING;
+    // A host that is gone never answers.
+    if (session->play && !session->InSession()) return TIMED_OUT;
     uint32_t from = 0, to = 0, size = sizeof buffer;
     if (session->Receive(&from, &to, platform::DPRECEIVE_ALL, buffer, &size) == platform::DP_OK) {
         // Only the host's offer counts, read whole and within the arenas.

@@ -39,11 +39,17 @@ NetSetup SetUpNetwork(GameLocal* game, NetLaunch& launch) {
         game->isHost = 1;
         if (!session.HostSession(launch.sessionRecord)) return NET_SETUP_HOST_FAILED;
     } else {
-        launch.sessionRecord = launch.table[0];
-        std::memcpy(launch.sessionName, launch.table[0].name, sizeof launch.sessionName);
-        launch.sessionRecord.name = launch.sessionName;
+        // The sessions in the order found: a join that fails tries the next one, and with
+        // none left no match is played (the wait for a reply would only run out).
+        int32_t joined = -1;
+        for (int32_t i = 0; i < session.SessionCount() && joined < 0; ++i) {
+            launch.sessionRecord = launch.table[i];
+            std::memcpy(launch.sessionName, launch.table[i].name, sizeof launch.sessionName);
+            launch.sessionRecord.name = launch.sessionName;
+            if (session.JoinSession(launch.sessionRecord)) joined = i;
+        }
         game->isHost = 0;
-        session.JoinSession(launch.sessionRecord);  // a failed join shows as no reply
+        if (joined < 0) return NET_SETUP_NO_SESSION;
     }
     std::string name = NetworkPlayerName(platform::GetComputerName());
     std::snprintf(launch.localName, sizeof launch.localName, "%s", name.c_str());

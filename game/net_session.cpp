@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "game/net_messages.h"
+
 int32_t session_count = 0;
 int32_t player_count = 0;
 
@@ -52,6 +54,8 @@ bool NetSession::ConnectTcpIp(platform::Window, const char* address) {
     if (address && *address) settings.discoveryAddress = address;
     auto session = std::make_unique<platform::LanSession>(settings);
     if (!Store(session->Initialize())) return false;
+    // Only what one of the game's message layouts reads is queued or relayed.
+    session->SetMessageFilter(IsWellFormedNetMessage);
     play = std::move(session);
     return true;
 }

@@ -66,6 +66,8 @@ public:
     int32_t Receive(uint32_t* from, uint32_t* to, uint32_t flags, void* buffer, uint32_t* size);
     // Whether `id` is a player of the hosting machine, as the session layer knows it.
     bool IsHostPlayer(uint32_t id) const { return play && play->IsHostPlayer(id); }
+    // Whether a session is hosted or joined and its host still there.
+    bool InSession() const { return play && play->InSession(); }
     int32_t SessionCount() const { return session_count; }
     int32_t PlayerCount() const { return player_count; }
 

@@ -100,6 +100,35 @@ struct Message {
     uint32_t from = 0;
     uint32_t to = 0;
     std::vector<uint8_t> bytes;
+    bool guaranteed = true;
+};
+
+// The player a system message names (word 2).
+uint32_t NamedPlayer(const Message& m) { return m.from == 0 && m.bytes.size() >= 12 ? Get32(m.bytes.data() + 8) : 0; }
+
+// A host's record of one connection: since when it has been there without a player, and
+// what it sent in the current second.
+struct Connection {
+    Clock::time_point since;
+    bool hasPlayer = false;
+    Clock::time_point second;
+    uint32_t frames = 0, guaranteed = 0;
+    size_t bytes = 0;
+    // Whether one more frame fits this second's budget.
+    bool Take(Clock::time_point now, size_t size, bool reliable) {
+        if (now - second >= std::chrono::seconds(1)) {
+            second = now;
+            frames = guaranteed = 0;
+            bytes = 0;
+        }
+        if (frames >= LAN_PEER_FRAMES_PER_SECOND || bytes + size > LAN_PEER_BYTES_PER_SECOND ||
+            (reliable && guaranteed >= LAN_PEER_GUARANTEED_PER_SECOND))
+            return false;
+        ++frames;
+        guaranteed += reliable;
+        bytes += size;
+        return true;
+    }
 };
 
 struct KnownSession {
@@ -141,9 +170,18 @@ struct LanSession::State {
     std::map<uint32_t, Player> players;
     uint32_t nextId = 1;
     uint32_t nextTicket = 1;
+    size_t creating = 0;                         // a client's player creations waiting for the host
     std::map<uint32_t, uint32_t> ticketReplies;  // ticket -> id (0: refused)
     std::deque<Message> queue;
-    std::map<std::string, KnownSession> known;  // by instance GUID bytes
+    std::map<uint32_t, size_t> queuedBy;          // sender -> its messages in the queue
+    uint32_t lastServed = 0;                      // the sender the last fair receive took from
+    std::map<std::string, KnownSession> known;    // by instance GUID bytes
+    std::map<ENetPeer*, Connection> connections;  // the host's
+    std::function<bool(const uint8_t*, size_t)> accepts;
+    // Discovery answering, outside the lock: the answer as the service thread last built it.
+    std::vector<uint8_t> answer;
+    Clock::time_point answerSecond;
+    uint32_t answersThisSecond = 0;
 
     // --- sending on the connections (lock held) ---
     void SendFrame(ENetPeer* peer, const std::vector<uint8_t>& frame, bool reliable) {
@@ -187,14 +225,66 @@ struct LanSession::State {
         uint32_t words[4] = {type, DPPLAYERTYPE_PLAYER, id, uint32_t(players.size())};
         for (int i = 0; i < 4; ++i)
             for (int b = 0; b < 4; ++b) message.bytes[i * 4 + b] = uint8_t(words[i] >> (8 * b));
-        queue.push_back(std::move(message));
+        Push(std::move(message));
         changed.notify_all();
     }
+    // Queues a message within its sender's share of the queue.
+    void Push(Message message) {
+        size_t& count = queuedBy[message.from];
+        if (count >= LAN_QUEUE_PER_SENDER) {
+            auto old = std::find_if(queue.begin(), queue.end(),
+                                    [&](const Message& m) { return m.from == message.from && !m.guaranteed; });
+            if (old == queue.end()) return;
+            queue.erase(old);
+            --count;
+        }
+        ++count;
+        queue.push_back(std::move(message));
+    }
+    void Erase(std::deque<Message>::iterator it) {
+        auto count = queuedBy.find(it->from);
+        if (count != queuedBy.end() && --count->second == 0) queuedBy.erase(count);
+        queue.erase(it);
+    }
+    // The message a fair receive takes: the oldest of the next sender after the last one
+    // served. A sender's first message waits while a notice naming that sender is older, and
+    // a notice waits while a message of the player it names is older; the oldest message of
+    // all never waits, so one is always found.
+    std::deque<Message>::iterator NextFair() {
+        uint32_t heads[LAN_MAX_PLAYERS_LIMIT + 2];
+        std::deque<Message>::iterator at[LAN_MAX_PLAYERS_LIMIT + 2];
+        size_t count = 0;
+        uint32_t seen[LAN_MAX_PLAYERS_LIMIT * 2 + 2];
+        size_t seenCount = 0;
+        uint32_t named[LAN_MAX_PLAYERS_LIMIT * 2 + 2];
+        size_t namedCount = 0;
+        auto has = [](const uint32_t* list, size_t n, uint32_t v) { return std::find(list, list + n, v) != list + n; };
+        for (auto it = queue.begin(); it != queue.end() && count < std::size(heads); ++it) {
+            bool first = !has(seen, seenCount, it->from);
+            if (first && seenCount < std::size(seen)) seen[seenCount++] = it->from;
+            uint32_t names = NamedPlayer(*it);
+            if (first) {
+                bool waits = it->from != 0 ? has(named, namedCount, it->from) : names && has(seen, seenCount, names);
+                if (!waits) {
+                    heads[count] = it->from;
+                    at[count++] = it;
+                }
+            }
+            if (names && !has(named, namedCount, names) && namedCount < std::size(named)) named[namedCount++] = names;
+        }
+        if (count == 0) return queue.begin();
+        size_t pick = 0;
+        for (size_t i = 0; i < count; ++i) {
+            bool after = heads[i] > lastServed, pickAfter = heads[pick] > lastServed;
+            if (after != pickAfter ? after : heads[i] < heads[pick]) pick = i;
+        }
+        return at[pick];
+    }
     // Delivers to this machine's players: to one of them, or with `to` 0 to each but `from`.
-    void DeliverLocal(uint32_t from, uint32_t to, const uint8_t* data, size_t size) {
+    void DeliverLocal(uint32_t from, uint32_t to, const uint8_t* data, size_t size, bool guaranteed) {
         for (auto& [id, player] : players) {
             if (!player.local || id == from || (to != 0 && id != to)) continue;
-            queue.push_back(Message{from, id, std::vector<uint8_t>(data, data + size)});
+            Push(Message{from, id, std::vector<uint8_t>(data, data + size), guaranteed});
         }
         changed.notify_all();
     }
@@ -213,7 +303,10 @@ struct LanSession::State {
 
     // --- what arrives (lock held, service thread) ---
     void OnHostFrame(ENetPeer* peer, const uint8_t* data, size_t size, bool reliable) {
-        if (size == 0) return;
+        auto connection = connections.find(peer);
+        if (connection == connections.end()) return;
+        // Beyond its budget a connection is not heard: a flood delays nobody else.
+        if (size == 0 || !connection->second.Take(Clock::now(), size, reliable)) return;
         switch (data[0]) {
             case FRAME_HELLO: {
                 std::vector<uint8_t> reply;
@@ -248,7 +341,8 @@ struct LanSession::State {
                 player.owner = peer;
                 std::vector<uint8_t> reply{FRAME_CREATE_REPLY};
                 Put32(reply, Get32(data + 1));
-                if (players.size() >= session.maxPlayers) {
+                // Each machine plays one player: a second one would take another's seat.
+                if (players.size() >= session.maxPlayers || connection->second.hasPlayer) {
                     Put32(reply, 0);
                     SendFrame(peer, reply, true);
                     return;
@@ -256,6 +350,7 @@ struct LanSession::State {
                 player.id = nextId++;
                 Put32(reply, player.id);
                 SendFrame(peer, reply, true);
+                connection->second.hasPlayer = true;
                 AddPlayer(player, true);
                 SendToClients(PlayerFrame(FRAME_PLAYER_ADDED, player), true, peer);
                 return;
@@ -265,6 +360,8 @@ struct LanSession::State {
                 uint32_t id = Get32(data + 1);
                 auto it = players.find(id);
                 if (it == players.end() || it->second.owner != peer) return;
+                connection->second.hasPlayer = false;
+                connection->second.since = Clock::now();
                 RemovePlayer(id);
                 SendToClients(PlayerFrame(FRAME_PLAYER_REMOVED, RemovedPlayer(id)), true, peer);
                 return;
@@ -278,15 +375,16 @@ struct LanSession::State {
                 if (sender == players.end() || sender->second.owner != peer) return;
                 const uint8_t* payload = data + DATA_HEADER;
                 size_t length = size - DATA_HEADER;
+                if (accepts && !accepts(payload, length)) return;
                 if (to == 0) {
-                    DeliverLocal(from, 0, payload, length);
+                    DeliverLocal(from, 0, payload, length, reliable);
                     SendToClients(DataFrame(from, 0, payload, length), reliable, peer);
                     return;
                 }
                 auto target = players.find(to);
                 if (target == players.end() || target->second.owner == peer) return;
                 if (target->second.local)
-                    DeliverLocal(from, to, payload, length);
+                    DeliverLocal(from, to, payload, length, reliable);
                 else
                     SendFrame(target->second.owner, DataFrame(from, to, payload, length), reliable);
                 return;
@@ -295,7 +393,7 @@ struct LanSession::State {
         }
     }
 
-    void OnClientFrame(const uint8_t* data, size_t size) {
+    void OnClientFrame(const uint8_t* data, size_t size, bool reliable) {
         if (size == 0) return;
         switch (data[0]) {
             case FRAME_WELCOME: {
@@ -333,6 +431,9 @@ struct LanSession::State {
                 player.onHost = data[9] != 0;
                 size_t at = 10;
                 if (player.id == 0 || !GetName(data, size, at, player.name) || players.count(player.id)) return;
+                // The session never holds more players than it has seats (this machine's own
+                // still being created among them).
+                if (players.size() + creating >= LAN_MAX_PLAYERS_LIMIT) return;
                 AddPlayer(player, true);
                 return;
             }
@@ -344,7 +445,8 @@ struct LanSession::State {
                 if (size < DATA_HEADER || size - DATA_HEADER > LAN_MESSAGE_MAX) return;
                 uint32_t from = Get32(data + 1), to = Get32(data + 5);
                 if (from == 0 || !players.count(from)) return;
-                DeliverLocal(from, to, data + DATA_HEADER, size - DATA_HEADER);
+                if (accepts && !accepts(data + DATA_HEADER, size - DATA_HEADER)) return;
+                DeliverLocal(from, to, data + DATA_HEADER, size - DATA_HEADER, reliable);
                 return;
             }
             default: return;
@@ -372,38 +474,82 @@ struct LanSession::State {
             SendToClients(PlayerFrame(FRAME_PLAYER_REMOVED, RemovedPlayer(id)), true, peer);
         }
         peer->data = nullptr;
+        connections.erase(peer);
     }
 
+    // Drops a connection as if it had been lost, telling the other end if it still listens
+    // (ENet reports no event for a connection dropped at once).
+    void Drop(ENetPeer* peer) {
+        OnDisconnect(peer);
+        enet_peer_disconnect_now(peer, 0);
+    }
+    // Connections heard from last longer ago than the time-out are lost: ENet itself notices
+    // only when a backed-off resend falls due, which may be seconds later. A host also drops
+    // the ones still without a player after the admission time.
+    void CheckConnections() {
+        auto now = Clock::now();
+        for (size_t i = 0; i < host->peerCount; ++i) {
+            ENetPeer* peer = &host->peers[i];
+            if (peer->state != ENET_PEER_STATE_CONNECTED) continue;
+            uint32_t quiet = host->serviceTime - peer->lastReceiveTime;
+            if (quiet < 0x80000000u && quiet >= settings.peerTimeoutMs) {
+                Drop(peer);
+                continue;
+            }
+            if (!isHost) continue;
+            auto connection = connections.find(peer);
+            if (connection != connections.end() && !connection->second.hasPlayer &&
+                now - connection->second.since >= std::chrono::milliseconds(settings.admitMs))
+                Drop(peer);
+        }
+    }
+
+    // The enumeration answer as the session stands (lock held).
+    void BuildAnswer() {
+        answer.clear();
+        Put32(answer, ANSWER_MAGIC);
+        Put32(answer, WIRE_VERSION);
+        answer.insert(answer.end(), session.instance.bytes, session.instance.bytes + 16);
+        answer.insert(answer.end(), session.application.bytes, session.application.bytes + 16);
+        Put32(answer, session.flags);
+        Put32(answer, session.maxPlayers);
+        Put32(answer, uint32_t(players.size()));
+        answer.push_back(uint8_t(host->address.port));
+        answer.push_back(uint8_t(host->address.port >> 8));
+        answer.push_back(0);
+        answer.push_back(0);
+        PutName(answer, session.name);
+    }
+    // Answers the waiting queries with the last built answer; the lock is not held, so a
+    // flood of queries never stalls the game's calls. A turn reads a bounded number of them
+    // and a second sends a bounded number of answers: what is beyond is left to the socket.
     void AnswerQueries() {
         uint8_t query[64];
-        sockaddr_in from{};
-        socklen_t length = sizeof from;
-        for (;;) {
+        Guid application;
+        std::memcpy(application.bytes, answer.data() + 24, 16);
+        for (int read = 0; read < 64; ++read) {
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
             ssize_t got =
                 recvfrom(discovery, query, sizeof query, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
             if (got < 0) return;
             if (size_t(got) != QUERY_SIZE || Get32(query) != QUERY_MAGIC || Get32(query + 4) != WIRE_VERSION) continue;
             Guid wanted;
             std::memcpy(wanted.bytes, query + 8, 16);
-            if (!wanted.IsNull() && !(wanted == session.application)) continue;
-            std::vector<uint8_t> answer;
-            Put32(answer, ANSWER_MAGIC);
-            Put32(answer, WIRE_VERSION);
-            answer.insert(answer.end(), session.instance.bytes, session.instance.bytes + 16);
-            answer.insert(answer.end(), session.application.bytes, session.application.bytes + 16);
-            Put32(answer, session.flags);
-            Put32(answer, session.maxPlayers);
-            Put32(answer, uint32_t(players.size()));
-            answer.push_back(uint8_t(host->address.port));
-            answer.push_back(uint8_t(host->address.port >> 8));
-            answer.push_back(0);
-            answer.push_back(0);
-            PutName(answer, session.name);
+            if (!wanted.IsNull() && !(wanted == application)) continue;
+            auto now = Clock::now();
+            if (now - answerSecond >= std::chrono::seconds(1)) {
+                answerSecond = now;
+                answersThisSecond = 0;
+            }
+            if (answersThisSecond >= LAN_ANSWERS_PER_SECOND) continue;
+            ++answersThisSecond;
             sendto(discovery, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
         }
     }
 
     void Service() {
+        bool answering = false;
         while (!stopping) {
             {
                 std::lock_guard<std::mutex> guard(lock);
@@ -415,18 +561,26 @@ struct LanSession::State {
                         if (isHost)
                             OnHostFrame(event.peer, event.packet->data, event.packet->dataLength, reliable);
                         else if (event.peer == server)
-                            OnClientFrame(event.packet->data, event.packet->dataLength);
+                            OnClientFrame(event.packet->data, event.packet->dataLength, reliable);
                         enet_packet_destroy(event.packet);
                     } else if (event.type == ENET_EVENT_TYPE_CONNECT) {
                         enet_peer_timeout(event.peer, 0, settings.peerTimeoutMs, settings.peerTimeoutMs);
+                        if (isHost) {
+                            Connection connection;
+                            connection.since = Clock::now();
+                            connections[event.peer] = connection;
+                        }
                         if (!isHost && event.peer == server) changed.notify_all();
                     } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
                         OnDisconnect(event.peer);
                     }
                 }
-                if (isHost && discovery >= 0) AnswerQueries();
+                CheckConnections();
+                answering = isHost && discovery >= 0;
+                if (answering) BuildAnswer();
                 enet_host_flush(host);
             }
+            if (answering) AnswerQueries();
             pollfd fds[2] = {{host->socket, POLLIN, 0}, {discovery, POLLIN, 0}};
             poll(fds, discovery >= 0 ? 2 : 1, 2);
         }
@@ -456,6 +610,9 @@ struct LanSession::State {
         players.clear();
         ticketReplies.clear();
         queue.clear();
+        queuedBy.clear();
+        connections.clear();
+        lastServed = 0;
     }
 
     bool WaitFor(std::unique_lock<std::mutex>& guard, const std::function<bool()>& done) {
@@ -539,11 +696,12 @@ int32_t LanSession::EnumSessions(const Guid& application, std::vector<LanSession
         auto wait = std::min(end, nextQuery) - now;
         pollfd fd{sock, POLLIN, 0};
         if (poll(&fd, 1, int(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count()) + 1) <= 0) continue;
-        uint8_t answer[ANSWER_FIXED + 1 + LAN_NAME_MAX];
+        uint8_t answer[ANSWER_FIXED + 1 + LAN_NAME_MAX + 1];  // one more: a longer one shows
         sockaddr_in from{};
         socklen_t length = sizeof from;
         ssize_t got = recvfrom(sock, answer, sizeof answer, 0, reinterpret_cast<sockaddr*>(&from), &length);
-        if (got < ssize_t(ANSWER_FIXED) || Get32(answer) != ANSWER_MAGIC || Get32(answer + 4) != WIRE_VERSION) continue;
+        if (got <= ssize_t(ANSWER_FIXED) || Get32(answer) != ANSWER_MAGIC || Get32(answer + 4) != WIRE_VERSION)
+            continue;
         KnownSession known;
         std::memcpy(known.info.instance.bytes, answer + 8, 16);
         std::memcpy(known.info.application.bytes, answer + 24, 16);
@@ -552,8 +710,18 @@ int32_t LanSession::EnumSessions(const Guid& application, std::vector<LanSession
         known.info.maxPlayers = Get32(answer + 44);
         known.info.currentPlayers = Get32(answer + 48);
         uint16_t port = uint16_t(answer[52] | answer[53] << 8);
+        // What no host sends is not believed: no seats or more than a session has, more
+        // players than seats, no port, a name that is not exactly the rest of the datagram or
+        // holds a zero byte. Only a session with a free seat is listed.
+        if (known.info.maxPlayers == 0 || known.info.maxPlayers > LAN_MAX_PLAYERS_LIMIT ||
+            known.info.currentPlayers > known.info.maxPlayers || port == 0)
+            continue;
         size_t at = ANSWER_FIXED;
-        if (!GetName(answer, size_t(got), at, known.info.name)) continue;
+        if (size_t(got) != ANSWER_FIXED + 1 + answer[ANSWER_FIXED] ||
+            std::memchr(answer + ANSWER_FIXED + 1, 0, answer[ANSWER_FIXED]) != nullptr ||
+            !GetName(answer, size_t(got), at, known.info.name))
+            continue;
+        if (known.info.currentPlayers >= known.info.maxPlayers) continue;
         known.address = from;
         known.address.sin_port = htons(port);
         bool seen = std::any_of(answers.begin(), answers.end(),
@@ -578,7 +746,7 @@ int32_t LanSession::Host(const std::string& name, const Guid& application, uint3
     ENetAddress address{};
     if (enet_address_set_host_ip(&address, s.settings.bindAddress.c_str()) != 0) return DPERR_INVALIDPARAMS;
     address.port = s.settings.sessionPort;
-    ENetHost* host = enet_host_create(&address, LAN_MAX_PLAYERS_LIMIT, 2, 0, 0);
+    ENetHost* host = enet_host_create(&address, LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS, 2, 0, 0);
     if (!host) return DPERR_CANTCREATESESSION;
 
     int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -694,6 +862,7 @@ int32_t LanSession::CreatePlayer(const std::string& name, uint32_t flags, uint32
         return DP_OK;
     }
     if (!s.server) return DPERR_NOCONNECTION;
+    if (s.players.size() + s.creating >= LAN_MAX_PLAYERS_LIMIT) return DPERR_CANTCREATEPLAYER;
     uint32_t ticket = s.nextTicket++;
     std::vector<uint8_t> request{FRAME_CREATE_REQUEST};
     Put32(request, ticket);
@@ -701,8 +870,10 @@ int32_t LanSession::CreatePlayer(const std::string& name, uint32_t flags, uint32
     PutName(request, player.name);
     s.SendFrame(s.server, request, true);
     enet_host_flush(s.host);
-    if (!s.WaitFor(guard, [&] { return s.ticketReplies.count(ticket) || !s.server; }) || !s.ticketReplies.count(ticket))
-        return DPERR_NOCONNECTION;
+    ++s.creating;
+    bool replied = s.WaitFor(guard, [&] { return s.ticketReplies.count(ticket) || !s.server; });
+    --s.creating;
+    if (!replied || !s.ticketReplies.count(ticket)) return DPERR_NOCONNECTION;
     player.id = s.ticketReplies[ticket];
     s.ticketReplies.erase(ticket);
     if (player.id == 0) return DPERR_CANTCREATEPLAYER;
@@ -742,6 +913,11 @@ int32_t LanSession::EnumPlayers(uint32_t flags, std::vector<LanPlayerInfo>& play
     return DP_OK;
 }
 
+void LanSession::SetMessageFilter(std::function<bool(const uint8_t* data, size_t size)> accepts) {
+    std::lock_guard<std::mutex> guard(state->lock);
+    state->accepts = std::move(accepts);
+}
+
 int32_t LanSession::Send(uint32_t from, uint32_t to, uint32_t flags, const void* data, size_t size) {
     State& s = *state;
     if (size > LAN_MESSAGE_MAX) return DPERR_SENDTOOBIG;
@@ -756,11 +932,11 @@ int32_t LanSession::Send(uint32_t from, uint32_t to, uint32_t flags, const void*
         auto target = s.players.find(to);
         if (target == s.players.end() || to == from) return DPERR_INVALIDPLAYER;
         if (target->second.local) {
-            s.DeliverLocal(from, to, bytes, size);
+            s.DeliverLocal(from, to, bytes, size, reliable);
             return DP_OK;
         }
     } else {
-        s.DeliverLocal(from, 0, bytes, size);
+        s.DeliverLocal(from, 0, bytes, size, reliable);
     }
     std::vector<uint8_t> frame = State::DataFrame(from, to, bytes, size);
     if (!s.isHost) {
@@ -778,10 +954,14 @@ int32_t LanSession::Receive(uint32_t& from, uint32_t& to, uint32_t flags, void* 
     State& s = *state;
     std::lock_guard<std::mutex> guard(s.lock);
     auto it = s.queue.begin();
+    bool fair = true;
     if (!(flags & DPRECEIVE_ALL) && (flags & (DPRECEIVE_TOPLAYER | DPRECEIVE_FROMPLAYER))) {
+        fair = false;
         it = std::find_if(s.queue.begin(), s.queue.end(), [&](const Message& m) {
             return (!(flags & DPRECEIVE_TOPLAYER) || m.to == to) && (!(flags & DPRECEIVE_FROMPLAYER) || m.from == from);
         });
+    } else if (!s.queue.empty()) {
+        it = s.NextFair();
     }
     if (it == s.queue.end()) return DPERR_NOMESSAGES;
     if (!buffer || size < it->bytes.size()) {
@@ -792,7 +972,10 @@ int32_t LanSession::Receive(uint32_t& from, uint32_t& to, uint32_t flags, void* 
     to = it->to;
     size = it->bytes.size();
     if (size) std::memcpy(buffer, it->bytes.data(), size);
-    if (!(flags & DPRECEIVE_PEEK)) s.queue.erase(it);
+    if (!(flags & DPRECEIVE_PEEK)) {
+        if (fair) s.lastServed = it->from;
+        s.Erase(it);
+    }
     return DP_OK;
 }
 

@@ -54,6 +54,19 @@ constexpr size_t SYSTEM_MESSAGE_SIZE = 16;
 // at the receiver, so a receive buffer of this size never stalls the queue.
 constexpr size_t LAN_MESSAGE_MAX = 4096;
 constexpr uint32_t LAN_MAX_PLAYERS_LIMIT = 8;
+// A host takes a few more connections than seats, so that machines still joining or gone
+// quiet never lock a real one out; the extra ones are dropped when they stay without a player.
+constexpr uint32_t LAN_SPARE_CONNECTIONS = 4;
+// What one connection may send the host in a second before its frames are dropped: far more
+// than a machine sends at any frame rate (a state a frame, its shots, the host's hits).
+constexpr uint32_t LAN_PEER_FRAMES_PER_SECOND = 5000;
+constexpr uint32_t LAN_PEER_GUARANTEED_PER_SECOND = 500;
+constexpr uint32_t LAN_PEER_BYTES_PER_SECOND = 2u << 20;
+// How many messages of one sender the receive queue holds; beyond it the sender's oldest
+// non-guaranteed message goes, or the new one when all of them are guaranteed.
+constexpr size_t LAN_QUEUE_PER_SENDER = 256;
+// Enumeration answers a host sends in a second at most.
+constexpr uint32_t LAN_ANSWERS_PER_SECOND = 200;
 // Names longer than this are cut.
 constexpr size_t LAN_NAME_MAX = 255;
 
@@ -81,6 +94,8 @@ struct LanSettings {
     uint32_t replyWaitMs = 5000;
     // A peer that sends nothing for this long counts as lost.
     uint32_t peerTimeoutMs = 10000;
+    // A host drops a connection that has no player this long after it connected.
+    uint32_t admitMs = 5000;
 };
 
 struct LanSessionInfo {
@@ -124,10 +139,18 @@ public:
     int32_t DestroyPlayer(uint32_t id);
     int32_t EnumPlayers(uint32_t flags, std::vector<LanPlayerInfo>& players);
 
+    // Messages the filter refuses are dropped as they arrive: the host neither queues nor
+    // relays them. Unset: every message is taken.
+    void SetMessageFilter(std::function<bool(const uint8_t* data, size_t size)> accepts);
+
     // From a local player to one player or, with to 0, to every other player.
     int32_t Send(uint32_t from, uint32_t to, uint32_t flags, const void* data, size_t size);
     // The oldest waiting message. DPERR_NOMESSAGES when none; DPERR_BUFFERTOOSMALL with the
-    // needed size in `size` when it does not fit (it stays queued).
+    // needed size in `size` when it does not fit (it stays queued). Taking any message
+    // (DPRECEIVE_ALL), the senders take turns: the oldest message of the next sender after
+    // the last one served, so one busy sender cannot hold back the others; each sender's
+    // messages keep their order, and a player's creation and destruction notices keep theirs
+    // against that player's messages.
     int32_t Receive(uint32_t& from, uint32_t& to, uint32_t flags, void* buffer, size_t& size);
     size_t QueuedMessages() const;
     // Whether the player belongs to the hosting machine (as the session knows, whatever its

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "game/net_messages.h"
 #include "game/net_session.h"
 #include "lan_loopback.h"
 
@@ -106,7 +107,11 @@ TEST(NetSession, HostsEnumeratesJoinsAndCreatesPlayersThroughTheLaunchTables) {
     EXPECT_EQ(from, 0u);
     size = 4096;
     EXPECT_EQ(client.Receive(&from, &to, platform::DPRECEIVE_ALL, buffer, &size), platform::DPERR_NOMESSAGES);
+    // Only what a message layout of the match reads gets through: the first one is dropped.
     EXPECT_EQ(host.Send(hostPlayer.id, 0, platform::DPSEND_GUARANTEED, "join", 4), platform::DP_OK);
+    uint8_t fire[NET_HEADER_SIZE];
+    EncodeHeader(fire, hostPlayer.id, MSG_FIRE);
+    EXPECT_EQ(host.Send(hostPlayer.id, 0, platform::DPSEND_GUARANTEED, fire, sizeof fire), platform::DP_OK);
     int32_t result = platform::DPERR_NOMESSAGES;
     for (int i = 0; i < 3000 && result == platform::DPERR_NOMESSAGES; ++i) {
         size = 4096;
@@ -116,7 +121,7 @@ TEST(NetSession, HostsEnumeratesJoinsAndCreatesPlayersThroughTheLaunchTables) {
     ASSERT_EQ(result, platform::DP_OK);
     EXPECT_EQ(from, hostPlayer.id);
     EXPECT_EQ(to, clientPlayer.id);
-    EXPECT_EQ(size, 4u);
+    EXPECT_EQ(size, NET_HEADER_SIZE);
     EXPECT_EQ(client.lastResult, 12345);
     EXPECT_FALSE(client.DestroyPlayer(hostPlayer));
     EXPECT_EQ(client.lastResult, platform::DPERR_INVALIDPLAYER);

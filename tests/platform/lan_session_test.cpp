@@ -187,9 +187,16 @@ uint32_t Word(const Received& r, int index) {
 
 TEST(LanSession, CreatedAndDestroyedPlayersAreAnnouncedToTheOthersFromSenderZero) {
     Table table(2);
-    LanSession& a = *table.clients[0];
+    // A machine that joins late (each machine plays one player).
+    LanSession a(Loopback(table.host.DiscoveryPort()));
+    std::vector<LanSessionInfo> found;
+    ASSERT_EQ(a.EnumSessions(table.app, found), DP_OK);
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(a.Join(found[0].instance), DP_OK);
     uint32_t extra = 0;
-    ASSERT_EQ(a.CreatePlayer("second on a", 0, extra), DP_OK);
+    ASSERT_EQ(a.CreatePlayer("late", 0, extra), DP_OK);
+    uint32_t second = 0;
+    EXPECT_EQ(a.CreatePlayer("second on a", 0, second), DPERR_CANTCREATEPLAYER);
     for (LanSession* s : {&table.host, table.clients[1].get()}) {
         Received r = WaitMessage(*s);
         ASSERT_EQ(r.result, DP_OK);
@@ -295,10 +302,10 @@ TEST(LanSession, TheSessionTakesEightPlayersAtMost) {
     EXPECT_EQ(table.clients[3]->CreatePlayer("ninth", 0, id), DPERR_CANTCREATEPLAYER);
     LanSession late(Loopback(table.host.DiscoveryPort()));
     std::vector<LanSessionInfo> found;
+    // A full session is not listed: there is nothing to join.
     ASSERT_EQ(late.EnumSessions(table.app, found), DP_OK);
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].currentPlayers, 8u);
-    EXPECT_NE(late.Join(found[0].instance), DP_OK);
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(late.Join(table.host.Instance()), DPERR_NOSESSIONS);
 }
 
 TEST(LanSession, TheHostClosingDestroysEveryRemotePlayerOfItsClients) {

@@ -124,8 +124,8 @@ void Tick() {
     if (!script.inMatch) {
         script.inMatch = true;
         script.matchAt = script.phaseAt = Clock::now();
-        std::printf("SELF %u HOST %d LEVEL %d POINTS %d\n", game->localSessionPlayer.id, int(game->isHost), game->level,
-                    game->pointsToWin);
+        std::printf("SELF %u HOST %d LEVEL %d POINTS %d TYPE %d\n", game->localSessionPlayer.id, int(game->isHost),
+                    game->level, game->pointsToWin, game->gameType);
         std::fflush(stdout);
         std::ofstream("in_match") << "match\n";
     }

@@ -1,0 +1,44 @@
+// What the hostile-machine tests share: following a program while it runs and the free
+// discovery port of a run.
+#pragma once
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "common/temp_dir.h"
+
+namespace hostile {
+
+using Clock = std::chrono::steady_clock;
+
+int Since(Clock::time_point start);
+// A UDP port nobody uses now, for a run's session discovery.
+uint16_t FreeDiscoveryPort();
+
+// One run of a program whose output the test follows while it runs.
+class Running {
+public:
+    Running(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+            const std::string& workingDir = "");
+    ~Running();
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    std::string Out() const;
+    // The first output line beginning with `prefix`, waited for; "" when it did not come.
+    std::string Line(const std::string& prefix, int ms = 15000);
+    // The number after `prefix` in its line (-1 when it did not come).
+    long Number(const std::string& prefix, int ms = 15000);
+    // Waits for the exit; false when it did not come in time.
+    bool Wait(int ms);
+    void Kill();
+
+    TempDir dir;
+    pid_t pid = -1;
+};
+
+// The hostile machine program with these arguments.
+inline Running Hostile(const std::vector<std::string>& args) { return Running(TAVRINEL_LAN_HOSTILE, args); }
+
+}  // namespace hostile

@@ -1,0 +1,474 @@
+// A hostile or broken machine on the LAN, for the tests: it speaks the session's connection
+// frames and discovery datagrams itself (or hosts through the session layer and dies), and
+// does what no well-behaved machine does. What it saw goes to standard output, one line
+// each, flushed at once, so that a test can follow it while it runs. Loopback only.
+//
+//   lan_hostile flood <port> <instance> <fire|junk|info> <reliable|unreliable> <count> <ms>
+//       joins, creates a player and sends `count` messages to everybody over `ms`
+//   lan_hostile idle <port> <instance> <connections> <ms>
+//       opens the connections (every other one says hello, none creates a player) and holds
+//       them; tells how many the host dropped
+//   lan_hostile seats <port> <instance> <players>
+//       one connection asking for that many players
+//   lan_hostile answer <discovery port> <ms> <impossible|full|dead|relay:<port>>...
+//       answers every enumeration query with the answers named, in that order (relay: the
+//       answer of the host that listens on that discovery port, asked then)
+//   lan_hostile roster <ms>
+//       a host of its own (discovery on a free port) that welcomes a joiner and then adds
+//       thirteen players
+//   lan_hostile host <discovery port> <game type|silent>
+//       hosts through the session layer as the game's host and answers join, info and
+//       spawn requests (`silent`: none); runs until killed
+//   lan_hostile queries <discovery port> <ms>
+//       sends enumeration queries as fast as it can and counts the answers
+//
+// <instance> is the session's instance GUID as 32 hexadecimal digits.
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/net_messages.h"
+#include "game/net_session.h"
+#include "platform/lan_session.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The session's wire, as a peer must speak it.
+constexpr uint8_t HELLO = 1, WELCOME = 2, CREATE_REQUEST = 4, CREATE_REPLY = 5, PLAYER_ADDED = 6, DATA = 9;
+constexpr uint32_t QUERY_MAGIC = 0x514C5654, ANSWER_MAGIC = 0x414C5654, WIRE_VERSION = 1;
+
+void Say(const char* format, auto... values) {
+    std::printf(format, values...);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+uint32_t Get32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool ParseGuid(const char* text, platform::Guid& guid) {
+    if (std::strlen(text) != 32) return false;
+    for (int i = 0; i < 16; ++i) {
+        unsigned value = 0;
+        if (std::sscanf(text + 2 * i, "%2x", &value) != 1) return false;
+        guid.bytes[i] = uint8_t(value);
+    }
+    return true;
+}
+
+int Ms(Clock::time_point since) {
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+void Send(ENetPeer* peer, const std::vector<uint8_t>& frame, bool reliable) {
+    ENetPacket* packet = enet_packet_create(frame.data(), frame.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (enet_peer_send(peer, reliable ? 0 : 1, packet) != 0) enet_packet_destroy(packet);
+}
+
+std::vector<uint8_t> Hello(const platform::Guid& instance) {
+    std::vector<uint8_t> frame(17, HELLO);
+    std::memcpy(frame.data() + 1, instance.bytes, 16);
+    return frame;
+}
+
+std::vector<uint8_t> CreateRequest(uint32_t ticket) {
+    std::vector<uint8_t> frame{CREATE_REQUEST};
+    Put32(frame, ticket);
+    Put32(frame, 0);
+    const std::string name = "hostile";
+    frame.push_back(uint8_t(name.size()));
+    frame.insert(frame.end(), name.begin(), name.end());
+    return frame;
+}
+
+// Services `host` until a frame of the kind arrives on any connection (or the wait ends).
+std::vector<uint8_t> NextFrame(ENetHost* host, int ms, uint8_t kind) {
+    auto start = Clock::now();
+    ENetEvent event;
+    while (Ms(start) < ms) {
+        if (enet_host_service(host, &event, 5) <= 0 || event.type != ENET_EVENT_TYPE_RECEIVE) continue;
+        std::vector<uint8_t> bytes(event.packet->data, event.packet->data + event.packet->dataLength);
+        enet_packet_destroy(event.packet);
+        if (!bytes.empty() && bytes[0] == kind) return bytes;
+    }
+    return {};
+}
+
+ENetPeer* Connect(ENetHost* host, uint16_t port) {
+    ENetAddress address{};
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = port;
+    return enet_host_connect(host, &address, 2, 0);
+}
+
+// One connection that joined and holds a player: its id (0 when refused).
+uint32_t JoinWithPlayer(ENetHost* host, ENetPeer* peer, const platform::Guid& instance) {
+    ENetEvent event;
+    auto start = Clock::now();
+    while (peer->state != ENET_PEER_STATE_CONNECTED && Ms(start) < 5000) enet_host_service(host, &event, 5);
+    if (peer->state != ENET_PEER_STATE_CONNECTED) return 0;
+    Send(peer, Hello(instance), true);
+    enet_host_flush(host);
+    if (NextFrame(host, 5000, WELCOME).empty()) return 0;
+    Send(peer, CreateRequest(1), true);
+    enet_host_flush(host);
+    std::vector<uint8_t> reply = NextFrame(host, 5000, CREATE_REPLY);
+    return reply.size() == 9 ? Get32(reply.data() + 5) : 0;
+}
+
+int Flood(uint16_t port, const platform::Guid& instance, const std::string& what, bool reliable, int count, int ms) {
+    ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetPeer* peer = Connect(host, port);
+    uint32_t id = JoinWithPlayer(host, peer, instance);
+    Say("PLAYER %u", id);
+    if (id == 0) return 1;
+    std::vector<uint8_t> payload;
+    if (what == "junk") {
+        payload.assign(4096, 0x5A);
+        std::memcpy(payload.data(), &id, 4);
+        payload[4] = 0x77;
+    } else {
+        payload.resize(NET_HEADER_SIZE);
+        EncodeHeader(payload.data(), id, what == "info" ? MSG_INFO_REQUEST : MSG_FIRE);
+    }
+    std::vector<uint8_t> frame{DATA};
+    Put32(frame, id);
+    Put32(frame, 0);
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    auto start = Clock::now();
+    ENetEvent event;
+    for (int sent = 0; sent < count;) {
+        // Evenly over the time given: as many as are due now.
+        int due = int(int64_t(count) * std::min(Ms(start), ms) / std::max(ms, 1)) + 1;
+        for (; sent < due && sent < count; ++sent) Send(peer, frame, reliable);
+        while (enet_host_service(host, &event, 0) > 0)
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+        enet_host_flush(host);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Say("SENT %d", count);
+    enet_peer_disconnect_now(peer, 0);
+    enet_host_destroy(host);
+    return 0;
+}
+
+int Idle(uint16_t port, const platform::Guid& instance, int connections, int ms) {
+    ENetHost* host = enet_host_create(nullptr, size_t(connections), 2, 0, 0);
+    std::vector<ENetPeer*> peers;
+    for (int i = 0; i < connections; ++i) peers.push_back(Connect(host, port));
+    std::vector<bool> connected(size_t(connections), false), dropped(size_t(connections), false);
+    int up = 0, down = 0;
+    auto start = Clock::now();
+    ENetEvent event;
+    while (Ms(start) < ms) {
+        if (enet_host_service(host, &event, 5) <= 0) continue;
+        size_t i = size_t(event.peer - host->peers);
+        if (event.type == ENET_EVENT_TYPE_CONNECT && !connected[i]) {
+            connected[i] = true;
+            if (i % 2 == 0) Send(event.peer, Hello(instance), true);
+            if (++up == connections) Say("CONNECTED %d", up);
+        } else if (event.type == ENET_EVENT_TYPE_DISCONNECT && connected[i] && !dropped[i]) {
+            dropped[i] = true;
+            Say("DROPPED %d AT %d", ++down, Ms(start));
+        } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+            enet_packet_destroy(event.packet);
+        }
+    }
+    Say("HELD %d DROPPED %d", up, down);
+    enet_host_destroy(host);
+    return 0;
+}
+
+int Seats(uint16_t port, const platform::Guid& instance, int players) {
+    ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetPeer* peer = Connect(host, port);
+    uint32_t first = JoinWithPlayer(host, peer, instance);
+    int got = first != 0;
+    for (int i = 1; i < players; ++i) {
+        Send(peer, CreateRequest(uint32_t(i + 1)), true);
+        enet_host_flush(host);
+        std::vector<uint8_t> reply = NextFrame(host, 3000, CREATE_REPLY);
+        if (reply.size() == 9) got += Get32(reply.data() + 5) != 0;
+    }
+    Say("GOT %d", got);
+    enet_host_destroy(host);
+    return 0;
+}
+
+int DiscoverySocket(uint16_t port) {
+    int sock = socket(AF_INET, SOCK_DGRAM, 0);
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return -1;
+    return sock;
+}
+
+uint16_t BoundPort(int sock) {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
+    return ntohs(address.sin_port);
+}
+
+std::vector<uint8_t> Answer(const platform::Guid& instance, uint32_t maxPlayers, uint32_t players, uint16_t port,
+                            const std::string& name, size_t nameLength, size_t trailing = 0) {
+    std::vector<uint8_t> answer;
+    Put32(answer, ANSWER_MAGIC);
+    Put32(answer, WIRE_VERSION);
+    answer.insert(answer.end(), instance.bytes, instance.bytes + 16);
+    answer.insert(answer.end(), DABBER_APPLICATION_GUID.bytes, DABBER_APPLICATION_GUID.bytes + 16);
+    Put32(answer, 0);
+    Put32(answer, maxPlayers);
+    Put32(answer, players);
+    answer.push_back(uint8_t(port));
+    answer.push_back(uint8_t(port >> 8));
+    answer.push_back(0);
+    answer.push_back(0);
+    answer.push_back(uint8_t(nameLength));
+    answer.insert(answer.end(), name.begin(), name.end());
+    answer.resize(answer.size() + trailing, 'x');
+    return answer;
+}
+
+platform::Guid Numbered(uint8_t n) {
+    platform::Guid guid;
+    guid.bytes[0] = 0xEE;
+    guid.bytes[15] = n;
+    return guid;
+}
+
+int AnswerQueries(uint16_t discoveryPort, int ms, const std::vector<std::string>& kinds) {
+    int sock = DiscoverySocket(discoveryPort);
+    if (sock < 0) return 1;
+    // A port nobody serves, for a session that is never there.
+    int deadSock = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    bind(deadSock, reinterpret_cast<sockaddr*>(&any), sizeof any);
+    uint16_t deadPort = BoundPort(deadSock);
+    close(deadSock);
+    std::vector<std::vector<uint8_t>> answers;
+    uint16_t relayPort = 0;
+    for (const std::string& kind : kinds) {
+        if (kind.rfind("relay:", 0) == 0) relayPort = uint16_t(std::atoi(kind.c_str() + 6));
+        if (kind == "impossible") {
+            std::string longName(255, 'N');
+            answers.push_back(Answer(Numbered(1), 8, 4294967295u, 1, longName, 255));  // more players than seats
+            answers.push_back(Answer(Numbered(2), 0, 0, 40000, "none", 4));            // no seats
+            answers.push_back(Answer(Numbered(3), 1000, 1, 40000, "many", 4));         // more seats than a session
+            answers.push_back(Answer(Numbered(4), 8, 1, 0, "noport", 6));              // no port
+            answers.push_back(Answer(Numbered(5), 8, 1, 40000, std::string("ze\0ro", 5), 5));
+            answers.push_back(Answer(Numbered(6), 8, 1, 40000, "tail", 4, 9));  // bytes after the name
+        } else if (kind == "full") {
+            answers.push_back(Answer(Numbered(7), 8, 8, 40000, "Dabber Session", 14));
+        } else if (kind == "dead") {
+            answers.push_back(Answer(Numbered(8), 8, 1, deadPort, "Dabber Session", 14));
+        }
+    }
+    Say("ANSWERING %zu", answers.size());
+    auto start = Clock::now();
+    int answered = 0;
+    while (Ms(start) < ms) {
+        pollfd fd{sock, POLLIN, 0};
+        if (poll(&fd, 1, 20) <= 0) continue;
+        uint8_t query[64];
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        ssize_t got = recvfrom(sock, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&from), &length);
+        if (got != 24 || Get32(query) != QUERY_MAGIC) continue;
+        for (const auto& answer : answers)
+            sendto(sock, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+        if (relayPort) {
+            int ask = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(relayPort);
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            sendto(ask, query, size_t(got), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            pollfd wait{ask, POLLIN, 0};
+            uint8_t real[600];
+            ssize_t size = poll(&wait, 1, 300) > 0 ? recv(ask, real, sizeof real, 0) : -1;
+            if (size > 0) sendto(sock, real, size_t(size), 0, reinterpret_cast<sockaddr*>(&from), length);
+            close(ask);
+        }
+        ++answered;
+    }
+    Say("ANSWERED %d", answered);
+    close(sock);
+    return 0;
+}
+
+int Roster(int ms) {
+    int sock = DiscoverySocket(0);
+    ENetAddress address{};
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    ENetHost* host = enet_host_create(&address, 4, 2, 0, 0);
+    platform::Guid instance = Numbered(9);
+    std::vector<uint8_t> answer = Answer(instance, 8, 1, host->address.port, "Dabber Session", 14);
+    Say("DISCOVERY %u", unsigned(BoundPort(sock)));
+    auto start = Clock::now();
+    int added = 0;
+    while (Ms(start) < ms) {
+        uint8_t query[64];
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        if (recvfrom(sock, query, sizeof query, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length) == 24)
+            sendto(sock, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+        ENetEvent event;
+        if (enet_host_service(host, &event, 5) <= 0 || event.type != ENET_EVENT_TYPE_RECEIVE) continue;
+        std::vector<uint8_t> frame(event.packet->data, event.packet->data + event.packet->dataLength);
+        enet_packet_destroy(event.packet);
+        if (frame.empty()) continue;
+        if (frame[0] == HELLO) {
+            std::vector<uint8_t> welcome{WELCOME};
+            Put32(welcome, 0);
+            Send(event.peer, welcome, true);
+        } else if (frame[0] == CREATE_REQUEST && frame.size() >= 5) {
+            std::vector<uint8_t> reply{CREATE_REPLY};
+            Put32(reply, Get32(frame.data() + 1));
+            Put32(reply, 1);
+            Send(event.peer, reply, true);
+            // More players than any session has seats.
+            for (uint32_t id = 100; id < 113; ++id, ++added) {
+                std::vector<uint8_t> player{PLAYER_ADDED};
+                Put32(player, id);
+                Put32(player, 0);
+                player.push_back(0);
+                player.push_back(1);
+                player.push_back('p');
+                Send(event.peer, player, true);
+            }
+            Say("ADDED %d", added);
+        }
+        enet_host_flush(host);
+    }
+    enet_host_destroy(host);
+    close(sock);
+    return 0;
+}
+
+// The game's host as the session layer makes it, answering what a joining client asks; a
+// test kills it to see its clients notice.
+int Host(uint16_t discoveryPort, const std::string& gameType) {
+    platform::LanSettings settings;
+    settings.discoveryPort = discoveryPort;
+    platform::LanSession session(settings);
+    session.SetMessageFilter(IsWellFormedNetMessage);
+    uint32_t id = 0;
+    if (session.Host("Dabber Session", DABBER_APPLICATION_GUID, 0, 8) != platform::DP_OK ||
+        session.CreatePlayer("hostile", 0, id) != platform::DP_OK)
+        return 1;
+    Say("HOSTING %u", unsigned(session.DiscoveryPort()));
+    bool silent = gameType == "silent";
+    for (;;) {
+        uint8_t buffer[4096];
+        uint32_t from = 0, to = 0;
+        size_t size = sizeof buffer;
+        if (session.Receive(from, to, platform::DPRECEIVE_ALL, buffer, size) != platform::DP_OK) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        if (from == 0 && size >= 12 && Get32(buffer) == platform::DPSYS_CREATEPLAYERORGROUP)
+            Say("JOINED %u", Get32(buffer + 8));
+        if (from == 0 || silent || !IsWellFormedNetMessage(buffer, size)) continue;
+        switch (NetMessageIdOf(buffer)) {
+            case MSG_JOIN_REQUEST: {
+                uint8_t reply[JOIN_REPLY_SIZE];
+                EncodeJoinReply(id, JoinReply{0, 12, std::atoi(gameType.c_str())}, reply);
+                session.Send(id, from, platform::DPSEND_GUARANTEED, reply, sizeof reply);
+                break;
+            }
+            case MSG_INFO_REQUEST: {
+                uint8_t info[PLAYER_INFO_SIZE];
+                EncodePlayerInfo(MakePlayerInfo(id, 0, "hostile", true), info);
+                session.Send(id, from, platform::DPSEND_GUARANTEED, info, sizeof info);
+                break;
+            }
+            case MSG_SPAWN_REQUEST: {
+                uint8_t reply[SPAWN_REPLY_SIZE];
+                EncodeSpawnReply(id, Vector3(), reply);
+                session.Send(id, from, platform::DPSEND_GUARANTEED, reply, sizeof reply);
+                break;
+            }
+            default: break;
+        }
+    }
+}
+
+int Queries(uint16_t discoveryPort, int ms) {
+    int sock = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(discoveryPort);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<uint8_t> query;
+    Put32(query, QUERY_MAGIC);
+    Put32(query, WIRE_VERSION);
+    query.resize(24, 0);
+    auto start = Clock::now();
+    long sent = 0, answers = 0;
+    while (Ms(start) < ms) {
+        for (int i = 0; i < 256; ++i)
+            if (sendto(sock, query.data(), query.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to), sizeof to) > 0)
+                ++sent;
+        uint8_t answer[600];
+        while (recv(sock, answer, sizeof answer, MSG_DONTWAIT) > 0) ++answers;
+    }
+    // Late answers to the last queries.
+    auto end = Clock::now();
+    while (Ms(end) < 300) {
+        uint8_t answer[600];
+        pollfd fd{sock, POLLIN, 0};
+        if (poll(&fd, 1, 20) > 0 && recv(sock, answer, sizeof answer, MSG_DONTWAIT) > 0) ++answers;
+    }
+    Say("QUERIES %ld ANSWERS %ld", sent, answers);
+    close(sock);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || enet_initialize() != 0) return 2;
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(120));
+        std::_Exit(3);
+    }).detach();
+    std::string mode = argv[1];
+    platform::Guid instance;
+    auto port = [&](int i) { return uint16_t(std::atoi(argv[i])); };
+    if (mode == "flood" && argc == 8 && ParseGuid(argv[3], instance))
+        return Flood(port(2), instance, argv[4], std::strcmp(argv[5], "reliable") == 0, std::atoi(argv[6]),
+                     std::atoi(argv[7]));
+    if (mode == "idle" && argc == 6 && ParseGuid(argv[3], instance))
+        return Idle(port(2), instance, std::atoi(argv[4]), std::atoi(argv[5]));
+    if (mode == "seats" && argc == 5 && ParseGuid(argv[3], instance))
+        return Seats(port(2), instance, std::atoi(argv[4]));
+    if (mode == "answer" && argc >= 5)
+        return AnswerQueries(port(2), std::atoi(argv[3]), std::vector<std::string>(argv + 4, argv + argc));
+    if (mode == "roster" && argc == 3) return Roster(std::atoi(argv[2]));
+    if (mode == "host" && argc == 4) return Host(port(2), argv[3]);
+    if (mode == "queries" && argc == 4) return Queries(port(2), std::atoi(argv[3]));
+    return 2;
+}
