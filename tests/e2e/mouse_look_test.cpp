@@ -88,13 +88,12 @@ public:
         return true;
     }
     bool Relative(int dx, int dy) {
-        return run.session.input.XDoTool({"mousemove_relative", "--sync", "--", std::to_string(dx), std::to_string(dy)});
+        return run.session.input.XDoTool(
+            {"mousemove_relative", "--sync", "--", std::to_string(dx), std::to_string(dy)});
     }
     // A motion, then frames enough for it to be read and its smoothing to die away.
     bool Turn(int dx) { return Relative(dx, 0) && Frames(24); }
-    bool Still(Frame* frame) {
-        return Frames(3) && run.session.WaitForSteadyFrame(run.walk.display, 20s, frame);
-    }
+    bool Still(Frame* frame) { return Frames(3) && run.session.WaitForSteadyFrame(run.walk.display, 20s, frame); }
     // Motion up or down while the time runs (the pitch moves by the frame's time), until the
     // view has moved that way; the vertical shift seen.
     int Look(int dy, const Frame& from, Frame* frame) {
@@ -131,8 +130,9 @@ TEST(MouseLook, AMatchPlayedWithTheMouseAlone) {
     ASSERT_TRUE(run.watch.WaitFor(
         [&] {
             return run.clock.GameTime() >= run.clock.Target() && run.session.Grab(run.walk.display, &frame) &&
-                   DrawnShare(frame) > 0.5 && SomethingDrawnAt(frame, DISPLAY_WIDTH - AMMO_BOX_FROM_RIGHT / 2,
-                                                               DISPLAY_HEIGHT - AMMO_BOX_FROM_BOTTOM / 2, 30);
+                   DrawnShare(frame) > 0.5 &&
+                   SomethingDrawnAt(frame, DISPLAY_WIDTH - AMMO_BOX_FROM_RIGHT / 2,
+                                    DISPLAY_HEIGHT - AMMO_BOX_FROM_BOTTOM / 2, 30);
         },
         LIMIT))
         << "no match drawn; " << run.game.Err();
