@@ -10,11 +10,13 @@
 #include <cmath>
 #include <thread>
 
+#include "e2e/match_run.h"
 #include "e2e/screen_walk.h"
 #include "frontend/game_state.h"
 #include "frontend/main_menu_screen.h"
 #include "frontend/match_settings.h"
 #include "frontend/play_now_screen.h"
+#include "frontend/settings_file.h"
 #include "game/hud.h"
 
 namespace {
@@ -110,11 +112,22 @@ public:
     MatchRun& run;
 };
 
-TEST(MouseLook, AMatchPlayedWithTheMouseAlone) {
+// The mouse sensitivity of the configuration screen: the default, and full as a saved setting.
+class MouseLook : public testing::TestWithParam<float> {};
+
+TEST_P(MouseLook, AMatchPlayedWithTheMouseAlone) {
+    const float sensitivity = GetParam();
     XServer server;
     ASSERT_TRUE(server.Running()) << "Xvfb is needed (scripts/deps.sh installs it)";
     TempDir dir;
     GameCopy copy(dir.path(), "tavrinel");
+    if (sensitivity != GetMouseSensitivity()) {
+        SavedSettings settings;
+        settings.mouseSensitivity = sensitivity;
+        uint8_t bytes[SAVED_SETTINGS_SIZE];
+        EncodeSettings(settings, bytes);
+        WriteWholeFile(copy.File(SETTINGS_FILE_NAME), std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
+    }
     // A Multiplayer match that no one joins: the level without bots, so nothing in it moves
     // but the view.
     const int port = FreeLoopbackPort();
@@ -130,9 +143,7 @@ TEST(MouseLook, AMatchPlayedWithTheMouseAlone) {
     ASSERT_TRUE(run.watch.WaitFor(
         [&] {
             return run.clock.GameTime() >= run.clock.Target() && run.session.Grab(run.walk.display, &frame) &&
-                   DrawnShare(frame) > 0.5 &&
-                   SomethingDrawnAt(frame, DISPLAY_WIDTH - AMMO_BOX_FROM_RIGHT / 2,
-                                    DISPLAY_HEIGHT - AMMO_BOX_FROM_BOTTOM / 2, 30);
+                   MatchClockShown(frame);
         },
         LIMIT))
         << "no match drawn; " << run.game.Err();
@@ -152,7 +163,7 @@ TEST(MouseLook, AMatchPlayedWithTheMouseAlone) {
 
     // A whole turn: a motion read in one frame turns by distance / 180 x the mouse factor x
     // the smoothing's first half, the mouse factor being the sensitivity x 1.5.
-    const double factor = GetMouseSensitivity() * 1.5;
+    const double factor = sensitivity * 1.5;
     const double perPixel = 0.5 * (1.0 / 180.0) * factor;
     const int whole = int(std::lround(2 * M_PI / perPixel));
     int left = whole;
@@ -212,5 +223,7 @@ TEST(MouseLook, AMatchPlayedWithTheMouseAlone) {
     EXPECT_LT(MeanDifference(moved, placed, 230, 380, 290, 440), away / 4) << "to where the mouse went";
     EXPECT_TRUE(run.game.Running()) << run.game.Err();
 }
+
+INSTANTIATE_TEST_SUITE_P(Sensitivity, MouseLook, testing::Values(0.5f, 1.0f));
 
 }  // namespace
