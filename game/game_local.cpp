@@ -209,8 +209,11 @@ bool StartGame(GameLocal* game, int32_t level, int32_t characterModel, int32_t g
     game->level = level;
     LevelEntry entry;
     game->resources->GetLevel(entry, level);
-    // Sky, far plane, clearing and the level's light all follow the level played.
+    // Sky, far plane, clearing and the level's light all follow the level played. The map
+    // lights the level by the selected arena, which is the player's own choice: it is set to
+    // the level's arena for the load and put back right after.
     game->skyArena = level >= 0 && level < 5 ? ARENA_OF_LEVEL[level] : -1;
+    const int32_t chosenArena = GetSelectedArena();
     if (game->skyArena >= 0) SetSelectedArena(game->skyArena);
     std::string folder = std::string("graphics.dat/") + entry.levelFolder;
     std::string levelFile = folder + "level.3ds";
@@ -219,7 +222,9 @@ bool StartGame(GameLocal* game, int32_t level, int32_t characterModel, int32_t g
         log->Printf("[startgame] - Loading %s, %s", levelFile.c_str(), textures.c_str());
         log->Printf("map->Load");
     }
-    if (!game->map->Load(levelFile.c_str(), "", textures.c_str(), &match_textures)) {
+    const bool loaded = game->map->Load(levelFile.c_str(), "", textures.c_str(), &match_textures);
+    SetSelectedArena(chosenArena);
+    if (!loaded) {
         if (log) log->Printf("Load Failed");
         return false;
     }

@@ -26,6 +26,16 @@ struct CursorState {
     int32_t pendingX = 0, pendingY = 0;
     bool clipped = false;
     int32_t clipX1 = 0, clipY1 = 0, clipX2 = GAME_SPACE_WIDTH, clipY2 = GAME_SPACE_HEIGHT;
+    // The real pointer as the last mouse event placed it, in the pixels of its window.
+    bool pointerKnown = false;
+    uint32_t pointerWindow = 0;
+    int32_t pointerX = 0, pointerY = 0;
+    // A move of the real pointer whose own motion event has not come back yet. The X server
+    // may deliver the player's motion before or after it: until it comes, motion is taken
+    // relative to where the pointer was, on top of the cursor's new place.
+    bool warpOutstanding = false;
+    uint32_t warpWindow = 0;
+    int32_t warpX = 0, warpY = 0;
 };
 
 CursorState cursor;
@@ -58,12 +68,38 @@ void ClampToScreen(int32_t* x, int32_t* y) {
 }
 
 // Window pixels to the game space: the window shows the 640 x 480 picture stretched.
-void ToGameSpace(uint32_t windowId, int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
+void ToGameSpaceUnclamped(uint32_t windowId, int32_t wx, int32_t wy, int32_t* x, int32_t* y) {
     int w = 0, h = 0;
     if (SDL_Window* window = windowId ? SDL_GetWindowFromID(windowId) : nullptr) SDL_GetWindowSize(window, &w, &h);
     *x = w > 0 ? int32_t(int64_t(wx) * GAME_SPACE_WIDTH / w) : wx;
     *y = h > 0 ? int32_t(int64_t(wy) * GAME_SPACE_HEIGHT / h) : wy;
-    ClampToScreen(x, y);
+}
+
+// The cursor follows the real pointer to (wx, wy) of its window. False for the event of our
+// own move of the pointer, which leaves the cursor where the move put it.
+bool FollowPointer(uint32_t windowId, int32_t wx, int32_t wy) {
+    const bool known = cursor.pointerKnown && cursor.pointerWindow == windowId;
+    const int32_t lastX = cursor.pointerX, lastY = cursor.pointerY;
+    cursor.pointerKnown = true;
+    cursor.pointerWindow = windowId;
+    cursor.pointerX = wx;
+    cursor.pointerY = wy;
+    if (cursor.warpOutstanding && windowId == cursor.warpWindow && wx == cursor.warpX && wy == cursor.warpY) {
+        cursor.warpOutstanding = false;
+        return false;
+    }
+    int32_t x = 0, y = 0;
+    ToGameSpaceUnclamped(windowId, wx, wy, &x, &y);
+    if (cursor.warpOutstanding && known) {
+        int32_t fromX = 0, fromY = 0;
+        ToGameSpaceUnclamped(windowId, lastX, lastY, &fromX, &fromY);
+        x = cursor.x + (x - fromX);
+        y = cursor.y + (y - fromY);
+    }
+    ClampToScreen(&x, &y);
+    cursor.x = x;
+    cursor.y = y;
+    return true;
 }
 
 void SendMouse(uint32_t message) {
@@ -171,12 +207,11 @@ void DispatchInputEvent(const SDL_Event& event) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: DispatchKey(event.key); break;
         case SDL_MOUSEMOTION:
-            ToGameSpace(event.motion.windowID, event.motion.x, event.motion.y, &cursor.x, &cursor.y);
-            SendMouse(WM_MOUSEMOVE);
+            if (FollowPointer(event.motion.windowID, event.motion.x, event.motion.y)) SendMouse(WM_MOUSEMOVE);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            ToGameSpace(event.button.windowID, event.button.x, event.button.y, &cursor.x, &cursor.y);
+            FollowPointer(event.button.windowID, event.button.x, event.button.y);
             SendMouse(ButtonMessage(event.button.button, event.type == SDL_MOUSEBUTTONDOWN));
             break;
         case SDL_MOUSEWHEEL: SendMouse(WM_MOUSEWHEEL); break;
@@ -200,6 +235,10 @@ void BeforeFetch() {
                 // Aim at the middle of the window pixel, so the move comes back as the same point.
                 int wx = int((int64_t(x) * w + w / 2) / GAME_SPACE_WIDTH);
                 int wy = int((int64_t(y) * h + h / 2) / GAME_SPACE_HEIGHT);
+                cursor.warpOutstanding = true;
+                cursor.warpWindow = SDL_GetWindowID(window);
+                cursor.warpX = wx;
+                cursor.warpY = wy;
                 SDL_WarpMouseInWindow(window, wx, wy);
             }
         }

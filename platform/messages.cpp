@@ -61,6 +61,8 @@ void Fetch() {
     while (SDL_PollEvent(&event)) {
         if (IsInputEvent(event.type)) {
             if (!detail::RouteWindowEvent(event)) detail::DispatchInputEvent(event);
+        } else if (event.type == SDL_WINDOWEVENT) {
+            detail::WindowEvent(event.window);
         } else if (event.type == SDL_QUIT) {
             Queue().push_back(Message{nullptr, WM_QUIT, 0, 0, GetTickCount()});
         }

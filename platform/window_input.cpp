@@ -300,6 +300,17 @@ bool HasGeneratedMessage() {
     return false;
 }
 
+void WindowEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+            if (Window window = PresentedWindowOf(event.windowID)) InvalidateWindow(window);
+            break;
+        default: break;
+    }
+}
+
 bool RouteWindowEvent(const SDL_Event& event) {
     uint32_t message = 0;
     uint32_t id = 0;

@@ -47,6 +47,9 @@ bool HasGeneratedMessage();
 void PollInstanceRequests();
 // Mouse and focus events of presented windows; true when the event was taken.
 bool RouteWindowEvent(const SDL_Event& event);
+// A presented window the X server shows again (uncovered, mapped, restored): its picture
+// there is gone, so it and its children are painted again, as any paint request.
+void WindowEvent(const SDL_WindowEvent& event);
 }  // namespace detail
 
 }  // namespace platform

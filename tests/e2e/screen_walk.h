@@ -57,15 +57,21 @@ constexpr uint64_t WALK_START_MS = 4000;
 
 // One run of the game on its own X server, walked with the test's clock.
 struct WalkedGame {
-    WalkedGame(XServer& server, const GameCopy& copy)
+    WalkedGame(XServer& server, const GameCopy& copy, const std::vector<std::string>& extraEnv = {})
         : watch(server),
           session(server, watch),
           clock(WALK_START_MS),
-          game(copy, server, {clock.Environment()}),
+          game(copy, server, WithClock(clock, extraEnv)),
           walk(session, game, clock) {}
     XWatch watch;
     GameSession session;
     DrivenClock clock;
     GameProcess game;
     ScreenWalk walk;
+
+private:
+    static std::vector<std::string> WithClock(const DrivenClock& clock, std::vector<std::string> env) {
+        env.push_back(clock.Environment());
+        return env;
+    }
 };

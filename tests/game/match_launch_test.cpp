@@ -358,3 +358,21 @@ TEST(MatchLaunch, AnOfferOutsideTheArenasPointsOrGameTypesPlaysNoMatch) {
 }
 
 }  // namespace
+
+// Whatever level a match plays (a network client plays the host's), the player's arena
+// choice is the same after it; the match's sky follows the level played.
+TEST(MatchLaunch, AMatchLeavesTheArenaChoiceAsItWas) {
+    const int32_t arenaOfLevel[5] = {3, 0, 1, 4, 2};
+    const struct { int32_t chosen, level; } cases[] = {{0, 4}, {2, 1}, {-1, 0}};
+    for (const auto& c : cases) {
+        MatchFixture m;
+        SetSelectedArena(c.chosen);
+        ASSERT_TRUE(m.Start(c.level, GAMETYPE_FFA)) << c.level;
+        EXPECT_EQ(m.game->skyArena, arenaOfLevel[c.level]) << c.level;
+        EXPECT_EQ(GetSelectedArena(), c.chosen) << "level " << c.level;
+        m.Frames(3);
+        m.game.reset();
+        EXPECT_EQ(GetSelectedArena(), c.chosen) << "level " << c.level;
+    }
+    SetSelectedArena(0);
+}

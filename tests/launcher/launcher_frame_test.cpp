@@ -153,3 +153,33 @@ TEST_F(LauncherFrame, CentringKeepsTheWindowInsideTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The display's picture is lost (another window covered it, or it was hidden and shown
+// again): the expose that follows has the page painted again.
+TEST_F(LauncherFrame, AnExposedWindowIsPaintedAgain) {
+    WritePagePictures();
+    Write("launcher.ini", PageText("SOFTWARE\\Test", {{6, 6, 20, 10, 4, "hi.bmp", "off.bmp", "none", "", ""}}));
+    OpenLauncher();
+    Pump();
+    const Frame painted = Shown();
+    ASSERT_FALSE(painted.bgr.empty());
+    SDL_Window* display = platform::GetSdlWindow(Launcher().window);
+    const uint8_t events[] = {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_RESTORED};
+    for (uint8_t what : events) {
+        SDL_Surface* surface = SDL_GetWindowSurface(display);
+        ASSERT_TRUE(surface);
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        ASSERT_NE(Shown().bgr, painted.bgr);
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = SDL_GetWindowID(display);
+        event.window.event = what;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        Pump();
+        EXPECT_EQ(Shown().bgr, painted.bgr) << int(what);
+    }
+}
+
+}  // namespace

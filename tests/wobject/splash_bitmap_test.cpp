@@ -1,10 +1,13 @@
 // The splash's blend over the captured desktop, the bitmaps it and the skins are made of,
-// and the desktop capture from an X server.
+// the desktop capture from an X server, and the splash painted again when uncovered there.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <SDL.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -269,3 +272,76 @@ TEST(ScreenCapture, ReadsTheRootWindowAndTurnsAnXErrorIntoAFailedCapture) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window objects shown on a private X server: SDL's video set up again with its X11
+// driver for the test, and put back to the headless driver after it.
+class OnXServer {
+public:
+    explicit OnXServer(const XServer& server) {
+        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        setenv("DISPLAY", server.display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    ~OnXServer() {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        unsetenv("DISPLAY");
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    }
+};
+
+// Pumps the messages until the screen shows `colour` all over the rectangle (the blend's
+// dither a few steps off), or the time is up.
+bool ScreenShows(const XServer& server, const WObjectSplash& splash, Bgr colour) {
+    const int w = splash.rect.right - splash.rect.left, h = splash.rect.bottom - splash.rect.top;
+    std::vector<uint8_t> bgr(size_t(w) * size_t(h) * 3);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        PumpMessages();
+        if (platform::CaptureRootArea(server.display.c_str(), splash.rect.left, splash.rect.top, w, h, bgr.data(),
+                                      w * 3) == platform::CAPTURE_OK) {
+            size_t off = 0;
+            for (size_t i = 0; i < bgr.size(); i += 3)
+                off += std::abs(bgr[i] - colour.b) > 6 || std::abs(bgr[i + 1] - colour.g) > 6 ||
+                       std::abs(bgr[i + 2] - colour.r) > 6;
+            if (off == 0) return true;
+        }
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+}  // namespace
+
+// A window the X server shows again after another covered it is painted again.
+TEST(Splash, UncoveredItIsPaintedAgain) {
+    XServer server;
+    ASSERT_TRUE(server.Running()) << "Xvfb is needed (scripts/deps.sh installs it)";
+    OnXServer x(server);
+    const Bgr blue{200, 40, 10}, green{30, 180, 60};
+    auto full = GreyImage(60, 40, [](int, int) { return 255; });
+    auto picture = SolidImage24(60, 40, blue);
+    auto coverPicture = SolidImage24(60, 40, green);
+    {
+        WObjectSplash splash(picture.get(), full.get());
+        ASSERT_TRUE(splash.IsOk());
+        splash.Show();
+        ASSERT_TRUE(ScreenShows(server, splash, blue)) << "shown";
+        WObjectSplash cover(coverPicture.get(), full.get());
+        ASSERT_TRUE(cover.IsOk());
+        ASSERT_EQ(cover.rect.left, splash.rect.left);
+        cover.Show();
+        ASSERT_TRUE(ScreenShows(server, splash, green)) << "covered";
+        cover.Hide();
+        EXPECT_TRUE(ScreenShows(server, splash, blue)) << "uncovered";
+        // Hidden and shown again.
+        splash.Hide();
+        PumpMessages();
+        cover.Show();
+        ASSERT_TRUE(ScreenShows(server, splash, green));
+        cover.Hide();
+        splash.Show();
+        EXPECT_TRUE(ScreenShows(server, splash, blue)) << "shown again";
+    }
+}
