@@ -1,5 +1,7 @@
 #include "frontend/info_pages.h"
 
+#include <algorithm>
+
 #include "engine/render_device.h"
 #include "frontend/game_state.h"
 #include "frontend/screen_run.h"
@@ -57,7 +59,7 @@ int32_t RunInfoPages(MenuScreen& screen, RenderDevice* device, Font* fontA, Font
         if (run.StartLeaving()) {
             run.FadeOut({&buttons, &heading}, {}, TEXT_EVENT_CLEAR);
             pages.ReleaseAll();
-            for (int32_t i = 0; i < info.modelCount; ++i) run.FadeOut({}, {info.models[i]});
+            run.FadeOutIcons({info.models, size_t(std::max(info.modelCount, 0))});
             run.FadeOut({}, {icons.emblem, icons.back, icons.plus, icons.minus});
             // The note stops at once, not at the end of the fade.
             if (info.voices) info.voices->StopAll();

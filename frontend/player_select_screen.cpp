@@ -253,10 +253,11 @@ int32_t PlayerSelectScreen::Run(RenderDevice* device, Font* fontA, Font* fontB, 
         if (run.StartLeaving()) {
             run.FadeOut({&title, &buttons, &motion}, {});
             ReleaseAllTextEffects();
-            for (Icon3D* icon : characterIcons) run.FadeOut({}, {icon});
-            for (Icon3D* icon : gunIcons) run.FadeOut({}, {icon});
-            for (Icon3D* icon : arenaIcons) run.FadeOut({}, {icon});
-            for (int i = 0; i < CHOOSER_COUNT; ++i) run.FadeOut({}, {plusIcons[i], minusIcons[i]});
+            run.FadeOutIcons(characterIcons);
+            run.FadeOutIcons(gunIcons);
+            run.FadeOutIcons(arenaIcons);
+            run.FadeOutIcons(plusIcons);
+            run.FadeOutIcons(minusIcons);
             run.FadeOut({}, {emblemIcon, backIcon, createIcon, startIcon});
         }
     }

@@ -198,6 +198,10 @@ void ScreenRun::FadeOut(std::initializer_list<TextEffect*> effects, std::initial
                         int32_t eventType) {
     for (TextEffect* effect : effects)
         for (int i = 0; i < TEXT_EVENT_SLOTS; ++i) effect->QueueEvent(eventType, 1);
+    FadeOutIcons(std::span<Icon3D* const>(icons.begin(), icons.size()));
+}
+
+void ScreenRun::FadeOutIcons(std::span<Icon3D* const> icons) {
     for (Icon3D* icon : icons)
         if (icon) icon->FadeOut(0, 1);
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 
 #include "engine/material.h"
 
@@ -88,6 +89,8 @@ public:
     bool StartLeaving(bool due = false);
     void FadeOut(std::initializer_list<TextEffect*> effects, std::initializer_list<Icon3D*> icons,
                  int32_t eventType = 0);
+    // Every icon of a screen's row or table fades out (null entries are skipped).
+    void FadeOutIcons(std::span<Icon3D* const> icons);
     void FadeOut(FlyingImage* image);
     int32_t Result(int32_t fallback) const { return chosen != 0 ? chosen : fallback; }
     static int32_t Milliseconds();

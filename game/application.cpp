@@ -77,6 +77,7 @@ void WaitSeconds(int seconds) {
 }
 
 int RunApplication(SystemInfo* info) {
+    // The empty first sound opens the sound device and the hidden window before anything else uses them.
     GlobalSound();
     SeedDefaultRecords();
     LoadSettings();

@@ -8,10 +8,10 @@
 #include "game/game_local.h"
 #include "game/log.h"
 #include "game/map.h"
+#include "game/match_clock.h"
 #include "game/match_frame.h"
 #include "game/player.h"
 #include "game/roster.h"
-#include "game/splat_pool.h"
 #include "game/ticker.h"
 #include "game/vertex_animation.h"
 

@@ -18,6 +18,7 @@
 #include "game/gun.h"
 #include "game/log.h"
 #include "game/map.h"
+#include "game/match_clock.h"
 #include "game/match_fonts.h"
 #include "game/match_frame.h"
 #include "game/name_tag_set.h"

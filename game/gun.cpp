@@ -14,6 +14,7 @@
 #include "game/game_local.h"
 #include "game/log.h"
 #include "game/map.h"
+#include "game/match_clock.h"
 #include "game/player.h"
 #include "game/pool_model.h"
 #include "game/roster.h"

@@ -9,11 +9,11 @@
 #include "game/first_person_gun.h"
 #include "game/flag.h"
 #include "game/game_local.h"
+#include "game/match_clock.h"
 #include "game/match_fonts.h"
 #include "game/match_frame.h"
 #include "game/player.h"
 #include "game/roster.h"
-#include "game/splat_pool.h"
 #include "game/ticker.h"
 
 namespace {

@@ -18,6 +18,7 @@
 #include "game/hud.h"
 #include "game/log.h"
 #include "game/map.h"
+#include "game/match_clock.h"
 #include "game/name_tag_set.h"
 #include "game/player.h"
 #include "game/player_update.h"

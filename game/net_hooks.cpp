@@ -1,10 +1,10 @@
 #include "game/net_hooks.h"
 
 #include "game/game_local.h"
+#include "game/match_clock.h"
 #include "game/match_frame.h"
 #include "game/net_match.h"
 #include "game/player.h"
-#include "game/splat_pool.h"
 
 bool SendMatchMessage(GameLocal* game, uint32_t message, Player* player, Player* shooter, const Vector3* point) {
     NetMatch* match = NetMatchOf(game);

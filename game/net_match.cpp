@@ -17,12 +17,12 @@
 #include "game/gun.h"
 #include "game/log.h"
 #include "game/map.h"
+#include "game/match_clock.h"
 #include "game/match_fonts.h"
 #include "game/match_frame.h"
 #include "game/name_tag_set.h"
 #include "game/player.h"
 #include "game/roster.h"
-#include "game/splat_pool.h"
 #include "game/ticker.h"
 #include "game/vertex_animation_cache.h"
 

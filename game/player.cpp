@@ -13,7 +13,7 @@
 #include "game/game_local.h"
 #include "game/gun.h"
 #include "game/map.h"
-#include "game/splat_pool.h"
+#include "game/match_clock.h"
 
 const AnimationRange CHARACTER_ANIMATIONS[CHARACTER_ANIMATION_COUNT] = {
     {0, 31},    {32, 47},   {48, 57},   {58, 67},   {68, 79},   {80, 91},   {92, 101},  {102, 107},

@@ -18,10 +18,10 @@
 #include "game/gun.h"
 #include "game/log.h"
 #include "game/map.h"
+#include "game/match_clock.h"
 #include "game/match_frame.h"
 #include "game/player.h"
 #include "game/roster.h"
-#include "game/splat_pool.h"
 #include "support/mouse.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/mesh_object.h"
 #include "engine/object_set.h"
 #include "engine/texture.h"
-#include "engine/timer.h"
+#include "game/match_clock.h"
 #include "game/pool_model.h"
 
 SplatSlot red_splats[SPLAT_POOL_SIZE];
@@ -36,11 +36,6 @@ void PrepareMaterials(Mesh& mesh, Texture* texture) {
 }
 
 }  // namespace
-
-uint32_t PoolClock() {
-    uint32_t now = uint32_t(hires_timer.GetMilliseconds());
-    return now ? now : 1;
-}
 
 bool InitSplats(TextureLibrary* textures) {
     ReleaseSplats();

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/vector.h"
+#include "game/match_clock.h"
 
 class MeshObject;
 class Polygon;
@@ -17,15 +18,11 @@ constexpr float SPLAT_SCALE = 0.08f;
 
 struct SplatSlot {
     MeshObject* model = nullptr;
-    uint32_t placedAt = 0;  // 0 = free
+    uint32_t placedAt = 0;  // PoolClock() when placed; 0 = free
 };
 
 extern SplatSlot red_splats[SPLAT_POOL_SIZE];
 extern SplatSlot blue_splats[SPLAT_POOL_SIZE];
-
-// The low 32 bits of the match clock, never 0 (0 marks a free slot, and the 32-bit count
-// passes 0 once every 49.7 days).
-uint32_t PoolClock();
 
 // Loads both splat textures (from `textures`, flags 3) and the plane model twice and makes
 // the 64 splat objects, all free. False when the plane model does not load (no pools then).

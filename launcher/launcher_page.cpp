@@ -13,11 +13,6 @@ namespace {
 
 constexpr const char* BASE = "BaseInfo";
 
-void ReadText(const char* section, const char* key, const char* defaultValue, char* buffer, uint32_t size,
-              const char* file) {
-    platform::GetProfileString(section, key, defaultValue, buffer, size, file);
-}
-
 }  // namespace
 
 LauncherState& Launcher() {
@@ -46,24 +41,24 @@ void LoadLauncherPage(const char* path) {
     state.width = platform::GetProfileInt(BASE, "width", 640, page);
     state.height = platform::GetProfileInt(BASE, "height", 480, page);
     char background[256];
-    ReadText(BASE, "Background", "none", background, sizeof background, page);
-    ReadText(BASE, "setup", "none", state.setup, sizeof state.setup, page);
+    platform::GetProfileString(BASE, "Background", "none", background, sizeof background, page);
+    platform::GetProfileString(BASE, "setup", "none", state.setup, sizeof state.setup, page);
     state.background = platform::LoadBitmapFile(background);
 
     for (int32_t n = 1; n <= state.numRollovers; ++n) {
         char section[32];
         std::snprintf(section, sizeof section, "RollOver%d", n);
         RollOver& item = state.items[n - 1];
-        ReadText(section, "image", "none", item.image, sizeof item.image, page);
-        ReadText(section, "inactive", "", item.inactive, sizeof item.inactive, page);
+        platform::GetProfileString(section, "image", "none", item.image, sizeof item.image, page);
+        platform::GetProfileString(section, "inactive", "", item.inactive, sizeof item.inactive, page);
         item.width = platform::GetProfileInt(section, "width", 0, page);
         item.height = platform::GetProfileInt(section, "height", 0, page);
         item.xpos = platform::GetProfileInt(section, "xpos", 0, page);
         item.ypos = platform::GetProfileInt(section, "ypos", 0, page);
         item.action = platform::GetProfileInt(section, "action", 0, page);
-        ReadText(section, "action_string", "none", item.actionString, sizeof item.actionString, page);
-        ReadText(section, "mouseover_sfx", "", item.mouseOverSfx, sizeof item.mouseOverSfx, page);
-        ReadText(section, "mouseclick_sfx", "", item.mouseClickSfx, sizeof item.mouseClickSfx, page);
+        platform::GetProfileString(section, "action_string", "none", item.actionString, sizeof item.actionString, page);
+        platform::GetProfileString(section, "mouseover_sfx", "", item.mouseOverSfx, sizeof item.mouseOverSfx, page);
+        platform::GetProfileString(section, "mouseclick_sfx", "", item.mouseClickSfx, sizeof item.mouseClickSfx, page);
         item.imageBitmap = platform::LoadBitmapFile(item.image);
         item.inactiveBitmap = item.inactive[0] ? platform::LoadBitmapFile(item.inactive) : nullptr;
     }

@@ -20,7 +20,6 @@ const char menu_backgrounds[MENU_BACKGROUND_COUNT][48] = {
 
 namespace {
 int32_t last_background = 0;
-int32_t last_other_background = 0;
 }  // namespace
 
 const char* PickBackground() {
@@ -31,7 +30,6 @@ const char* PickBackground() {
 const char* PickOtherBackground() {
     int32_t index = Random() % MENU_BACKGROUND_COUNT;
     while (index == last_background) index = Random() % MENU_BACKGROUND_COUNT;
-    last_other_background = index;
     return menu_backgrounds[index];
 }
 

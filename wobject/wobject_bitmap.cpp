@@ -39,6 +39,20 @@ bool ReadBitmapIntoImage(platform::DeviceContext dc, platform::Bitmap bitmap, Im
     return true;
 }
 
+bool CaptureIntoImage(platform::DeviceContext source, int x, int y, Image* image) {
+    if (!image || !image->IsUsable()) return false;
+    int32_t w = image->width, h = image->height;
+    platform::DeviceContext memory = platform::CreateCompatibleDC(source);
+    platform::Bitmap capture = platform::CreateCompatibleBitmap(w, h);
+    platform::Bitmap old = platform::SelectBitmap(memory, capture);
+    platform::BitBlt(memory, 0, 0, w, h, source, x, y, platform::SRCCOPY);
+    platform::SelectBitmap(memory, old);
+    bool captured = capture && ReadBitmapIntoImage(memory, capture, image);
+    platform::DeleteBitmap(capture);
+    platform::DeleteDC(memory);
+    return captured;
+}
+
 WObjectBitmap::WObjectBitmap(Image* image) {
     status = WOBJECT_FAILED;
     if (!GetLibraryInstance()) {

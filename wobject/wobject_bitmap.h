@@ -32,3 +32,6 @@ platform::DibHeader TopDownDibHeader(int32_t width, int32_t height);
 // to 4 bytes while an image's rows are 3 x width bytes, so each row is moved on its own.
 bool WriteImageToBitmap(platform::DeviceContext dc, platform::Bitmap bitmap, const Image& image);
 bool ReadBitmapIntoImage(platform::DeviceContext dc, platform::Bitmap bitmap, Image* image);
+// What `source` shows in the area of the image's size at (x, y), copied into the 24-bit image
+// through a bitmap of that size. False when the image is unusable or the copy cannot be read.
+bool CaptureIntoImage(platform::DeviceContext source, int x, int y, Image* image);

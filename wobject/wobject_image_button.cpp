@@ -58,15 +58,7 @@ void WObjectImageButton::Draw(platform::DeviceContext dc, int x, int y) {
     int32_t w = Width(), h = Height();
     if (x != lastX || y != lastY || dirty) {
         std::unique_ptr<Image> background(new Image(w, h, PIXEL_RGB888));
-        platform::DeviceContext memory = platform::CreateCompatibleDC(dc);
-        platform::Bitmap capture = platform::CreateCompatibleBitmap(w, h);
-        platform::Bitmap old = platform::SelectBitmap(memory, capture);
-        platform::BitBlt(memory, 0, 0, w, h, dc, x, y, platform::SRCCOPY);
-        platform::SelectBitmap(memory, old);
-        bool captured = background->IsUsable() && capture && ReadBitmapIntoImage(memory, capture, background.get());
-        platform::DeleteBitmap(capture);
-        platform::DeleteDC(memory);
-        if (captured) {
+        if (CaptureIntoImage(dc, x, y, background.get())) {
             const Image* shown = images[shownImage];
             for (int32_t i = 0; i < w * h; ++i) {
                 const uint8_t* p = shown->pixels + size_t(i) * 4;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/window_input.h"
 #include "wobject/wobject_bitmap.h"
@@ -47,49 +48,6 @@ WObjectListView::~WObjectListView() {
         if (platform::GetCapture() == window) platform::ReleaseCapture();
         platform::DestroyWindow(window);
     }
-}
-
-void WObjectListView::ClearBackground() {
-    delete backgroundBitmap;
-    delete backgroundFrame4;
-    delete backgroundFrame9;
-    delete backgroundStripV;
-    delete backgroundStripH;
-    backgroundBitmap = nullptr;
-    backgroundFrame4 = nullptr;
-    backgroundFrame9 = nullptr;
-    backgroundStripV = nullptr;
-    backgroundStripH = nullptr;
-}
-
-void WObjectListView::SetBackground(WObjectBitmap* bitmap) {
-    if (status != WOBJECT_OK) return;
-    ClearBackground();
-    backgroundBitmap = bitmap;
-}
-void WObjectListView::SetBackground(WObjectFrame4* frame) {
-    if (status != WOBJECT_OK) return;
-    ClearBackground();
-    backgroundFrame4 = frame;
-}
-void WObjectListView::SetBackground(WObjectFrame9* frame) {
-    if (status != WOBJECT_OK) return;
-    ClearBackground();
-    backgroundFrame9 = frame;
-}
-void WObjectListView::SetBackground(WObjectStripV* strip) {
-    if (status != WOBJECT_OK) return;
-    ClearBackground();
-    backgroundStripV = strip;
-}
-void WObjectListView::SetBackground(WObjectStripH* strip) {
-    if (status != WOBJECT_OK) return;
-    ClearBackground();
-    backgroundStripH = strip;
-}
-
-bool WObjectListView::HasBackground() const {
-    return backgroundBitmap || backgroundFrame4 || backgroundFrame9 || backgroundStripV || backgroundStripH;
 }
 
 WObjectImageButton* WObjectListView::AddEntry(Image* i0, Image* i1, Image* i2, Image* i3, const char* caption,
@@ -152,17 +110,17 @@ void WObjectListView::RemoveEntryAt(int32_t position) {
 }
 
 void WObjectListView::Paint(platform::DeviceContext dc) {
-    if (!dc || !HasBackground()) return;
+    if (!dc || std::holds_alternative<std::monostate>(background)) return;
     int w = rect.right - rect.left, h = rect.bottom - rect.top;
     platform::Bitmap canvas = platform::CreateCompatibleBitmap(w, h);
     if (!canvas) return;
     platform::DeviceContext memory = platform::CreateCompatibleDC(dc);
     platform::Bitmap old = platform::SelectBitmap(memory, canvas);
-    if (backgroundBitmap) backgroundBitmap->Draw(memory, 0, 0, w, h);
-    if (backgroundFrame4) backgroundFrame4->Draw(memory, 0, 0, w, h);
-    if (backgroundFrame9) backgroundFrame9->Draw(memory, 0, 0, w, h);
-    if (backgroundStripV) backgroundStripV->Draw(memory, 0, 0, w, h);
-    if (backgroundStripH) backgroundStripH->Draw(memory, 0, 0, w, h);
+    std::visit(
+        [&](const auto& skin) {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(skin)>, std::monostate>) skin->Draw(memory, 0, 0, w, h);
+        },
+        background);
     int y = -scrollY;
     for (WObjectImageButton* e = first; e; e = e->nextInOrder) {
         e->Draw(memory, w / 2 - e->Width() / 2 - scrollX, y);

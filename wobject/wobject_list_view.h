@@ -2,6 +2,8 @@
 // order; the user scrolls by dragging with the right mouse button.
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <variant>
 
 #include "support/node_list.h"
 #include "wobject/wobject.h"
@@ -22,13 +24,19 @@ public:
     WObjectListView(const WObjectListView&) = delete;
     WObjectListView& operator=(const WObjectListView&) = delete;
 
-    // Each takes the background object; the one held before is deleted.
-    void SetBackground(WObjectBitmap* bitmap);
-    void SetBackground(WObjectFrame4* frame);
-    void SetBackground(WObjectFrame9* frame);
-    void SetBackground(WObjectStripV* strip);
-    void SetBackground(WObjectStripH* strip);
-    void ClearBackground();
+    // The skins a background can be: a tiled bitmap, a four- or nine-piece frame, a vertical
+    // or a horizontal strip; at most one is held, and it is drawn over the whole view.
+    using Background =
+        std::variant<std::monostate, std::unique_ptr<WObjectBitmap>, std::unique_ptr<WObjectFrame4>,
+                     std::unique_ptr<WObjectFrame9>, std::unique_ptr<WObjectStripV>, std::unique_ptr<WObjectStripH>>;
+    // Takes the skin, of any of those kinds; the one held before is deleted. A null skin
+    // leaves no background.
+    template <class Skin> void SetBackground(Skin* skin) {
+        if (status != WOBJECT_OK) return;
+        ClearBackground();
+        if (skin) background.emplace<std::unique_ptr<Skin>>(skin);
+    }
+    void ClearBackground() { background = std::monostate{}; }
 
     // Takes the images; a null caption counts as "". Returns the entry or null.
     WObjectImageButton* AddEntry(Image* image0, Image* image1, Image* image2, Image* image3, const char* caption,
@@ -44,11 +52,7 @@ public:
     WObjectFont* font = nullptr;
     WObjectRect rect;
     platform::Window parent = nullptr;
-    WObjectBitmap* backgroundBitmap = nullptr;
-    WObjectFrame4* backgroundFrame4 = nullptr;
-    WObjectFrame9* backgroundFrame9 = nullptr;
-    WObjectStripV* backgroundStripV = nullptr;
-    WObjectStripH* backgroundStripH = nullptr;
+    Background background;
     int32_t dragging = 0;
     int32_t scrollX = 0, scrollY = 0;
     int32_t lastX = 0, lastY = 0;
@@ -57,7 +61,6 @@ public:
     intptr_t Message(uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 private:
-    bool HasBackground() const;
     WObjectImageButton* first = nullptr;
 };
 

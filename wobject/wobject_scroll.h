@@ -31,7 +31,8 @@ struct WObjectButtonImages {
 
 class WObjectScrollV : public WObject {
 public:
-    // Takes the thumb strips (the first required); the images stay the caller's.
+    // Takes the thumb strips, one per thumb state (the first required); the images stay the
+    // caller's.
     WObjectScrollV(const WObjectButtonImages& up, const WObjectButtonImages& down, WObjectStripV* const thumbs[4],
                    Image* track, platform::Window parent, const WObjectRect& frame, int32_t minimum, int32_t maximum,
                    int32_t page, int32_t step);
@@ -45,6 +46,7 @@ public:
     // 1 above the thumb, 2 below it, 0 on it.
     int HitTest(int screenX, int screenY) const;
 
+    // The strip PaintThumb draws (0-3); no input changes it, so strips 1-3 are never shown.
     int32_t thumbState = 0;
     int32_t dragging = 0;
     int32_t minimum = 0, maximum = 0, page = 0, step = 1;

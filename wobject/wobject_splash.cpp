@@ -61,14 +61,7 @@ WObjectSplash::WObjectSplash(Image* pictureImage, Image* mask) {
 
     // What the desktop shows under the picture now is what it is blended over.
     platform::DeviceContext display = platform::CreateDisplayDC();
-    platform::DeviceContext memory = platform::CreateCompatibleDC(display);
-    platform::Bitmap capture = platform::CreateCompatibleBitmap(w, h);
-    platform::Bitmap old = platform::SelectBitmap(memory, capture);
-    platform::BitBlt(memory, 0, 0, w, h, display, rect.left, rect.top, platform::SRCCOPY);
-    platform::SelectBitmap(memory, old);
-    bool captured = capture && ReadBitmapIntoImage(memory, capture, result.get());
-    platform::DeleteBitmap(capture);
-    platform::DeleteDC(memory);
+    bool captured = CaptureIntoImage(display, rect.left, rect.top, result.get());
     platform::DeleteDC(display);
     if (!captured) return;
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/mesh_object.h"
 #include "frontend/arena_info_screen.h"
@@ -101,6 +102,24 @@ TEST_F(InfoScreens, EachWeaponPageSpeaksItsNoteAndLeavingStopsItAtOnce) {
     EXPECT_EQ(playing[START + 31], (std::vector<bool>{false, true})) << "still speaking in the frame of the click";
     EXPECT_EQ(playing[START + 32], (std::vector<bool>{false, false})) << "stopped as the leaving starts";
     EXPECT_EQ(GetWeaponVoices()->groups[SOUND_BANK_GROUPS - 1].current, 0) << "a new bank: the old one was freed";
+}
+
+// As the screen leaves, every model and button it made starts to fade in the same frame.
+TEST_F(InfoScreens, EveryModelAndButtonFadesOutAsTheScreenLeaves) {
+    WeaponInfoScreen screen;
+    int present = 0, fadingAtFirst = -1;
+    Visit visit = RunScreen(screen, [&](int frame) {
+        if (frame == START) Press(585, 40);
+        std::vector<Icon3D*> icons = {screen.emblemIcon, screen.backIcon, screen.plusIcon, screen.minusIcon};
+        icons.insert(icons.end(), std::begin(screen.modelIcons), std::end(screen.modelIcons));
+        int made = 0, fading = 0;
+        for (const Icon3D* icon : icons)
+            if (icon) ++made, fading += icon->fadeOutTime != 0;
+        if (fading > 0 && fadingAtFirst < 0) present = made, fadingAtFirst = fading;
+    });
+    EXPECT_EQ(visit.code, GAMESTATE_RESEARCH);
+    EXPECT_EQ(present, 4 + GUN_MODELS) << "every icon was made";
+    EXPECT_EQ(fadingAtFirst, present);
 }
 
 TEST_F(InfoScreens, TheVoiceBanksAreFreedAlsoWhenAQuitEndsTheLoop) {

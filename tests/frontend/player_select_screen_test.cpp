@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "frontend/game_state.h"
 #include "frontend/match_settings.h"
 #include "frontend/player_select_screen.h"
 #include "frontend/record_store.h"
+#include "menulib/icon_3d.h"
 #include "menulib/text_effect.h"
 #include "platform/messages.h"
 #include "screen_fixture.h"
@@ -50,6 +53,29 @@ TEST_F(PlayerSelect, StartGameAtOncePlaysTheFirstHumanWithWeaponAndArenaZero) {
     EXPECT_EQ(GetSelectedPlayer(), FirstHuman());
     EXPECT_EQ(GetSelectedWeapon(), 0);
     EXPECT_EQ(GetSelectedArena(), 0);
+}
+
+// As the screen leaves, every icon it made starts to fade in the same frame: the emblem,
+// the arrows, and each chooser's models and its plus and minus, shown or not.
+TEST_F(PlayerSelect, EveryIconFadesOutAsTheScreenLeaves) {
+    AddHuman("Zed");
+    PlayerSelectScreen screen;
+    int present = 0, fadingAtFirst = -1;
+    RunScreen(screen, [&](int frame) {
+        if (frame == Frames(2500)) Press(START[0], START[1]);
+        std::vector<Icon3D*> icons = {screen.emblemIcon, screen.backIcon, screen.createIcon, screen.startIcon};
+        for (const auto& row :
+             {std::span<Icon3D* const>(screen.characterIcons), std::span<Icon3D* const>(screen.gunIcons),
+              std::span<Icon3D* const>(screen.arenaIcons), std::span<Icon3D* const>(screen.plusIcons),
+              std::span<Icon3D* const>(screen.minusIcons)})
+            icons.insert(icons.end(), row.begin(), row.end());
+        int made = 0, fading = 0;
+        for (const Icon3D* icon : icons)
+            if (icon) ++made, fading += icon->fadeOutTime != 0;
+        if (fading > 0 && fadingAtFirst < 0) present = made, fadingAtFirst = fading;
+    });
+    EXPECT_EQ(present, 4 + CHARACTER_MODELS + GUN_MODELS + ARENA_MODELS + 2 * CHOOSER_COUNT) << "every icon was made";
+    EXPECT_EQ(fadingAtFirst, present);
 }
 
 TEST_F(PlayerSelect, WithoutHumanPlayersOnlyCreateNewPlayer) {

@@ -1,11 +1,13 @@
 // The image button's blend (its fourth byte is transparency) against the window font's
 // (opacity), and the list view's order, captions and right-button scrolling.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "wobject/wobject_bitmap.h"
 #include "wobject/wobject_font.h"
+#include "wobject/wobject_frames.h"
 #include "wobject/wobject_image_button.h"
 #include "wobject/wobject_list_view.h"
 #include "wobject_fixture.h"
@@ -148,6 +150,52 @@ TEST(ListView, WithoutABackgroundNothingIsPainted) {
     s.Add("a", A_COLOUR);
     s.Paint();
     EXPECT_EQ(s.At(20, 5), platform::MakeColour(1, 2, 3));
+}
+
+// Each kind of skin is painted over the whole view as that kind draws itself, and a new
+// background takes the place of the one before (the view starts with a bitmap).
+TEST(ListView, EveryKindOfBackgroundIsPaintedInPlaceOfTheOneBefore) {
+    const Bgr EDGE{0, 0, 255}, FAR_EDGE{255, 0, 0}, BODY{0, 200, 200};
+    auto edge = SolidImage24(4, 4, EDGE), farEdge = SolidImage24(4, 4, FAR_EDGE), body = SolidImage24(4, 4, BODY);
+    struct Probe {
+        int x, y;
+        Bgr colour;
+    };
+    struct Case {
+        const char* kind;
+        std::function<void(WObjectListView&)> set;
+        std::vector<Probe> probes;
+    };
+    Image *e = edge.get(), *f = farEdge.get(), *b = body.get();
+    const Case cases[] = {
+        {"bitmap", [&](WObjectListView& v) { v.SetBackground(new WObjectBitmap(b)); }, {{1, 1, BODY}, {38, 58, BODY}}},
+        {"four-piece frame",
+         [&](WObjectListView& v) { v.SetBackground(new WObjectFrame4(e, f, f, b)); },
+         {{1, 1, EDGE}, {20, 1, FAR_EDGE}, {1, 30, FAR_EDGE}, {38, 58, BODY}}},
+        {"nine-piece frame",
+         [&](WObjectListView& v) { v.SetBackground(new WObjectFrame9(e, e, e, e, f, e, e, f, b)); },
+         {{1, 1, EDGE}, {20, 30, BODY}, {38, 30, FAR_EDGE}, {38, 58, FAR_EDGE}}},
+        {"vertical strip",
+         [&](WObjectListView& v) { v.SetBackground(new WObjectStripV(e, b, f)); },
+         {{20, 1, EDGE}, {20, 30, BODY}, {20, 58, FAR_EDGE}}},
+        {"horizontal strip",
+         [&](WObjectListView& v) { v.SetBackground(new WObjectStripH(e, b, f)); },
+         {{1, 30, EDGE}, {20, 30, BODY}, {38, 30, FAR_EDGE}}},
+    };
+    for (const Case& c : cases) {
+        ListSetup s;
+        auto grey = SolidImage24(8, 8, GREY);
+        s.view->SetBackground(new WObjectBitmap(grey.get()));
+        c.set(*s.view);
+        s.Paint();
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(s.At(p.x, p.y), ColourOf(p.colour)) << c.kind << " at " << p.x << "," << p.y;
+        // A null skin leaves no background: nothing is painted.
+        s.window.Fill(platform::MakeColour(1, 2, 3));
+        s.view->SetBackground(static_cast<WObjectStripH*>(nullptr));
+        s.Paint();
+        EXPECT_EQ(s.At(20, 30), platform::MakeColour(1, 2, 3)) << c.kind;
+    }
 }
 
 TEST(ListView, EntriesArePaintedInCaptionOrderWithTheirCaptionsBelow) {
