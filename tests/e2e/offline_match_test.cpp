@@ -181,7 +181,7 @@ void PlayMatch(MatchRun& run, const GameCopy& copy, const char* mode) {
             still = StillThroughTheTurn(turning);
             return still.upperRight < 0.3 && still.lowerRight > 0.5;
         },
-        90s);
+        40s);
     EXPECT_TRUE(atRest) << "no marker at rest in the lower right while the level turned: " << still.lowerRight
                         << " of the lower right and " << still.upperRight << " of the upper right kept still";
     EXPECT_LT(still.middle, 0.10) << "the marker covers the middle of the view";
