@@ -180,7 +180,8 @@ TEST_F(ContentModels, GunAnimationsReloadFireAndCock) {
         if (g.pump) {
             EXPECT_GT(cock, 1.0f) << g.id << ": the pump handle moves";
         }
-        // Every frame keeps the whole gun: no vertex flies off.
-        for (const auto& frame : a.frames) EXPECT_LT(BoxOf(frame).max.z - BoxOf(frame).min.z, 70.0f) << g.id;
+        // Every frame keeps the whole gun and the shoulders that balance it behind the view:
+        // no vertex flies off.
+        for (const auto& frame : a.frames) EXPECT_LT(BoxOf(frame).max.z - BoxOf(frame).min.z, 80.0f) << g.id;
     }
 }

@@ -27,7 +27,10 @@
 #include "support/image_codec.h"
 #include "tools/lib/content_manifest.h"
 #include "frontend/match_settings.h"
+#include "game/animation_queue.h"
+#include "game/hud.h"
 #include "game/map.h"
+#include "game/vertex_animation.h"
 
 using namespace content;
 using namespace content_check;
@@ -38,6 +41,9 @@ constexpr int32_t W = 320, H = 240;
 // The camera's height above a spawn point: a walker's root stands 22.5 above the floor and
 // the eye sits at 0.8 of the half height above the root.
 constexpr float EYE_HEIGHT = 40.0f;
+// The most of the middle third of the gun view (a ninth of the window) the first-person
+// marker may cover: the barrel's end may reach into its lower right corner.
+constexpr float MIDDLE_THIRD_SHARE = 0.05f;
 
 struct Shot {
     int32_t width = 0, height = 0;
@@ -390,20 +396,25 @@ TEST_F(ContentRender, EveryCharacterInEachTeamSkin) {
     }
 }
 
+// The model file as a whole; the framing takes in the shoulders that stand behind the gun
+// camera, so the gun itself fills less of it.
 TEST_F(ContentRender, EveryGun) {
     const uint8_t magenta[3] = {255, 0, 255};
     for (const GunSpec& g : Guns()) {
         SCOPED_TRACE(g.id);
         Shot shot = RenderModel(std::string(g.folder) + "model.3ds", g.folder, nullptr, std::string("gun_") + g.id);
         float share = Coverage(shot, magenta);
-        EXPECT_GT(share, 0.04f) << g.id;
+        EXPECT_GT(share, 0.03f) << g.id;
         EXPECT_LT(share, 0.7f) << g.id;
     }
 }
 
-// Each marker as the player holds it: the model scaled up and turned as the match's gun view
-// does, seen from that gun's own camera over a grey ground; the marker and the gloved hands
-// fill the lower right of the view without covering it.
+// Each marker as the player holds it, at every frame of its idle, fire, reload and (pump)
+// cocking animations: the model scaled up and turned as the match's gun view does, its frames
+// played from its animation file through the match's animation queue, seen from that gun's
+// own camera at the match's window size. The marker and the gloved hands stand in the lower
+// right: nothing in the aiming mark's box, little of the middle third of the view. The idle
+// frame is kept as gun_<id>_first_person.png, every frame in renders/first_person/.
 TEST_F(ContentRender, EveryGunInTheFirstPersonView) {
     struct Placement {
         Vector3 position, rows[3];
@@ -416,7 +427,20 @@ TEST_F(ContentRender, EveryGunInTheFirstPersonView) {
         {{-4.374977f, 6.993407f, -4.74925f},
          {{0.565759f, 0.234544f, -0.790508f}, {-0.253543f, 0.961735f, 0.103884f}, {0.784634f, 0.141656f, 0.603562f}}},
     };
-    const uint8_t grey[3] = {128, 128, 128};
+    // Reload 0-6 and fire 7-10 (7 is the idle frame) for every gun, the pump's cocking 11-20.
+    const int lastFrame[GUN_COUNT] = {20, 10, 10};
+    // The match's window; the aiming mark is drawn this far above its middle at this half size.
+    constexpr int GW = 640, GH = 480;
+    device->Close();
+    ASSERT_EQ(device->Open(GW, GH), 1);
+    const int markLeft = GW / 2 - AIM_MARK_SIZE, markRight = GW / 2 + AIM_MARK_SIZE;
+    const int markTop = GH / 2 - AIM_MARK_RAISE - AIM_MARK_SIZE, markBottom = GH / 2 - AIM_MARK_RAISE + AIM_MARK_SIZE;
+    const uint8_t magenta[3] = {255, 0, 255};
+    auto drawn = [&](const Shot& shot, int x, int y) {
+        const uint8_t* p = shot.At(x, y);
+        return std::abs(p[0] - magenta[0]) + std::abs(p[1] - magenta[1]) + std::abs(p[2] - magenta[2]) > 12;
+    };
+    std::filesystem::create_directories(RenderFolder() + "/first_person");
     for (int g = 0; g < GUN_COUNT; ++g) {
         const GunSpec& spec = Guns()[g];
         SCOPED_TRACE(spec.id);
@@ -426,28 +450,60 @@ TEST_F(ContentRender, EveryGunInTheFirstPersonView) {
         ASSERT_EQ(set.loadError, 0u);
         ASSERT_GE(set.GetMeshObjectCount(), 1);
         MeshObject* model = set.GetMeshObject(0);
+        VertexAnimation animation;
+        ASSERT_TRUE(LoadPVF(animation, (folder + "model.pvf").c_str(), nullptr));
+        ASSERT_GT(animation.frameCount, lastFrame[g]);
+        ASSERT_EQ(animation.vertexCount, model->mesh->vertexCount);
         Texture* skin = library.Get((folder + GUN_SKINS[0]).c_str(), 1);
         for (int p = 0; p < model->mesh->polygonCount; ++p)
             if (model->mesh->polygons[p].material) model->mesh->polygons[p].material->texture = skin;
-        model->mesh->Scale(14);
-        model->Update();  // bounds of the scaled mesh
-        model->rotation = MatrixProduct(model->rotation, RotationMatrix(0, 1.0f, 0));
         model->position = {0, 0, 0};
+        model->mesh->Scale(14);
+        model->rotation.Multiply(RotationMatrix(0, 1.0f, 0));
         library.UploadAll(device);
         CameraNode camera;
         camera.Attach(set.GetScene());
         camera.position = cameras[g].position;
         for (int r = 0; r < 3; ++r) camera.rotation.SetRow(r, cameras[g].rows[r]);
-        camera.SetNear(1);
         set.GetScene()->ambient = {0.5f, 0.5f, 0.5f};
-        Begin({128 / 255.0f, 128 / 255.0f, 128 / 255.0f});
-        set.GetScene()->Update();
-        set.GetScene()->CollectVisible(&camera);
-        set.GetScene()->Render(device, &camera);
-        Shot shot = End(std::string("gun_") + spec.id + "_first_person");
-        float share = Coverage(shot, grey);
-        EXPECT_GT(share, 0.05f);
-        EXPECT_LT(share, 0.6f);
+        for (int frame = 0; frame <= lastFrame[g]; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            // The queue moves the mesh to the frame as the match's gun does.
+            AnimationQueue queue;
+            queue.Push(frame);
+            queue.Push(frame);
+            queue.Step(model, &animation, 1000.0f, 0, nullptr);
+            Begin({1, 0, 1});
+            set.GetScene()->Update();
+            set.GetScene()->CollectVisible(&camera);
+            set.GetScene()->Render(device, &camera);
+            std::string name = "first_person/gun_" + std::string(spec.id) + "_" + std::to_string(frame);
+            Shot shot = End(frame == 7 ? std::string("gun_") + spec.id + "_first_person" : name);
+            if (frame == 7) {
+                EXPECT_TRUE(SavePng(RenderFolder() + "/" + name + ".png", shot));
+            }
+            ASSERT_EQ(shot.width, GW);
+            int inMark = 0, inMiddle = 0, covered = 0;
+            double sumX = 0, sumY = 0;
+            for (int y = 0; y < GH; ++y)
+                for (int x = 0; x < GW; ++x) {
+                    if (!drawn(shot, x, y)) continue;
+                    ++covered;
+                    sumX += x;
+                    sumY += y;
+                    if (x >= markLeft && x < markRight && y >= markTop && y < markBottom) ++inMark;
+                    if (x >= GW / 3 && x < GW * 2 / 3 && y >= GH / 3 && y < GH * 2 / 3) ++inMiddle;
+                }
+            EXPECT_EQ(inMark, 0) << "gun pixels in the aiming mark's box";
+            EXPECT_LT(float(inMiddle) / float(GW * GH / 9), MIDDLE_THIRD_SHARE) << "of the middle third covered";
+            float share = float(covered) / float(GW * GH);
+            EXPECT_GT(share, 0.03f) << "the marker is out of sight";
+            EXPECT_LT(share, 0.4f);
+            ASSERT_GT(covered, 0);
+            // The marker's weight stands right of and below the middle.
+            EXPECT_GT(sumX / covered, GW * 0.6) << "the marker is not on the right";
+            EXPECT_GT(sumY / covered, GH * 0.6) << "the marker is not low in the view";
+        }
         camera.Detach();
         set.DeleteContents();
     }

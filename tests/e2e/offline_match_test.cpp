@@ -1,9 +1,11 @@
 // Play Now in each offline mode, on a real X server: the front end walked to the match, a few
 // seconds of held movement and firing, the frame checked by what must be in it (the level,
-// the ammunition box, the aiming mark), F12's picture read back, Escape to the menus; then
+// the ammunition box, the aiming mark, the marker held in the lower right while the view turns
+// beneath it), F12's picture read back, Escape to the menus; then
 // the record files and the settings the runs leave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -76,6 +78,47 @@ int AmmoCountPixels(const Frame& frame) {
     return count;
 }
 
+// What keeps its colour exactly through frames taken while the view turns is what is drawn
+// over the level (the first-person marker, the head-up display): its share of the middle
+// third of the window outside the aiming mark's box, of the lower right quarter outside the
+// ammunition box, and of the upper right quarter (the level, the sky and a line of text).
+struct StillShares {
+    double middle = 0, lowerRight = 0, upperRight = 0;
+};
+StillShares StillThroughTheTurn(const std::vector<Frame>& frames) {
+    const int w = DISPLAY_WIDTH, h = DISPLAY_HEIGHT;
+    auto inBox = [](int x, int y, int left, int top, int right, int bottom) {
+        return x >= left && x < right && y >= top && y < bottom;
+    };
+    size_t middle = 0, middleStill = 0, lowerRight = 0, lowerRightStill = 0, upperRight = 0, upperRightStill = 0;
+    auto stillAt = [&frames](int x, int y) {
+        for (size_t f = 1; f < frames.size(); ++f)
+            if (!std::equal(frames[f].At(x, y), frames[f].At(x, y) + 3, frames[0].At(x, y))) return false;
+        return true;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool inUpperRight = inBox(x, y, w / 2, 0, w, h / 2);
+            const bool inMiddle = inBox(x, y, w / 3, h / 3, w * 2 / 3, h * 2 / 3) &&
+                                  !inBox(x, y, w / 2 - AIM_MARK_SIZE, h / 2 - AIM_MARK_RAISE - AIM_MARK_SIZE,
+                                         w / 2 + AIM_MARK_SIZE, h / 2 - AIM_MARK_RAISE + AIM_MARK_SIZE);
+            const bool inLowerRight =
+                inBox(x, y, w / 2, h / 2, w, h) &&
+                !inBox(x, y, w - AMMO_BOX_FROM_RIGHT, h - AMMO_BOX_FROM_BOTTOM,
+                       w - AMMO_BOX_FROM_RIGHT + AMMO_BOX_WIDTH, h - AMMO_BOX_FROM_BOTTOM + AMMO_BOX_HEIGHT);
+            if (!inMiddle && !inLowerRight && !inUpperRight) continue;
+            const bool still = stillAt(x, y);
+            middle += inMiddle;
+            middleStill += inMiddle && still;
+            lowerRight += inLowerRight;
+            lowerRightStill += inLowerRight && still;
+            upperRight += inUpperRight;
+            upperRightStill += inUpperRight && still;
+        }
+    auto share = [](size_t part, size_t whole) { return whole ? double(part) / double(whole) : 0.0; };
+    return {share(middleStill, middle), share(lowerRightStill, lowerRight), share(upperRightStill, upperRight)};
+}
+
 // Keys held down together for a while, as xdotool holds them.
 bool HoldKeys(MatchRun& run, const std::vector<std::string>& keys, const char* seconds) {
     std::vector<std::string> args = {"windowfocus", std::to_string(run.walk.display)};
@@ -122,6 +165,26 @@ void PlayMatch(MatchRun& run, const GameCopy& copy, const char* mode) {
     size_t changed = 0;
     for (size_t i = 0; i < frame.bgr.size(); ++i) changed += frame.bgr[i] != before.bgr[i];
     EXPECT_GT(changed, frame.bgr.size() / 10) << "the view moved";
+
+    // The marker is held in the lower right and leaves the middle of the view free: while the
+    // view turns beneath it, little of the middle third keeps its colour, much of the lower
+    // right does. The marker moves while it fires or reloads and the view stands while the
+    // player is out, so turns are tried until one finds the level turning and the marker at
+    // rest.
+    StillShares still;
+    const bool atRest = run.watch.WaitFor(
+        [&] {
+            std::vector<Frame> turning(3);
+            if (!run.session.Grab(run.walk.display, &turning[0])) return false;
+            for (size_t i = 1; i < turning.size(); ++i)
+                if (!HoldKeys(run, {"Left"}, "0.6") || !run.session.Grab(run.walk.display, &turning[i])) return false;
+            still = StillThroughTheTurn(turning);
+            return still.upperRight < 0.3 && still.lowerRight > 0.5;
+        },
+        40s);
+    EXPECT_TRUE(atRest) << "no marker at rest in the lower right while the level turned: " << still.lowerRight
+                        << " of the lower right and " << still.upperRight << " of the upper right kept still";
+    EXPECT_LT(still.middle, 0.10) << "the marker covers the middle of the view";
 
     const std::set<std::string> shotsBefore = Screenshots(copy);
     ASSERT_TRUE(HoldKeyForFrames(run, "F12"));

@@ -11,6 +11,9 @@ namespace content {
 
 namespace {
 
+// How far the barrel reaches ahead of the receiver's middle.
+float Muzzle(int gun) { return gun == 0 ? 26.0f : gun == 1 ? 23.0f : 24.0f; }
+
 // The parts that move separately.
 enum Part { BODY, HANDLE, HOPPER, PART_COUNT };
 
@@ -73,13 +76,12 @@ private:
     MeshBuilder b;
 };
 
-// The marker at full size, about 52 units from stock to muzzle: the hopper on top of the
-// receiver's front half, the barrel ahead of it, grip and stock behind. The gun camera sits
-// above the rear half, so the hopper and barrel fill the lower middle of its view; the rear
-// parts reach out to the left and below, out of sight, and keep the gun right of the eye.
+// The marker at full size, about 52 units from stock to muzzle, in its own frame: x to the
+// right, y up, z along the barrel toward the muzzle; the hopper on top of the receiver's front
+// half, the barrel ahead of it, grip and stock behind.
 void Shape(int gun, GunBuilder& g, bool hands) {
     bool pump = Guns()[gun].pump;
-    float muzzle = gun == 0 ? 26.0f : gun == 1 ? 23.0f : 24.0f;
+    float muzzle = Muzzle(gun);
     // Receiver with a sight rail on top and a rounded back.
     g.Box(BODY, V(-1.8f, -1.5f, -16), V(1.8f, 2.5f, 8), METAL);
     g.Box(BODY, V(-0.9f, 2.5f, -12), V(0.9f, 3.1f, 0), DARK);
@@ -173,7 +175,8 @@ Vector3 Move(const Vector3& p, const PartMotion& m) {
     return r + V(0, -4, -6) + m.offset;
 }
 
-void Centre(std::vector<Vector3>& points) {
+// Moves the points' bounding box to the origin; the result is the shift taken off.
+Vector3 Centre(std::vector<Vector3>& points) {
     Vector3 mn = points[0], mx = points[0];
     for (const Vector3& p : points) {
         mn = V(std::min(mn.x, p.x), std::min(mn.y, p.y), std::min(mn.z, p.z));
@@ -181,6 +184,71 @@ void Centre(std::vector<Vector3>& points) {
     }
     Vector3 c = (mn + mx) * 0.5f;
     for (Vector3& p : points) p = p - c;
+    return c;
+}
+
+// The gun view's camera in the gun scene, by gun model, as the match places it: position,
+// then its right, up and viewing directions (the rows of its rotation).
+struct GunCamera {
+    Vector3 position, right, up, forward;
+};
+const GunCamera GUN_CAMERAS[GUN_COUNT] = {
+    {V(-8.35419f, 4.918292f, -6.294913f), V(0.538295f, 0.274447f, -0.79682f), V(-0.374315f, 0.924972f, 0.065718f),
+     V(0.755073f, 0.262885f, 0.600627f)},
+    {V(-7.348956f, 4.600397f, -0.765172f), V(0.573248f, 0.299604f, -0.762653f), V(-0.274682f, 0.947177f, 0.165625f),
+     V(0.771968f, 0.114542f, 0.62525f)},
+    {V(-4.374977f, 6.993407f, -4.74925f), V(0.565759f, 0.234544f, -0.790508f), V(-0.253543f, 0.961735f, 0.103884f),
+     V(0.784634f, 0.141656f, 0.603562f)},
+};
+// The match turns the model by 1 radian about y: the rows of that turn.
+const float TURN_COS = 0.5403023f, TURN_SIN = 0.8414710f;
+
+// Where the marker is held, in the gun camera's own space (x right, y up, z ahead): the
+// barrel's axis runs straight ahead, this far right of and below the eye, so the whole gun
+// stands in the lower right of the view and the barrel points toward its middle without
+// reaching it; the muzzle ends this far ahead.
+constexpr float HOLD_RIGHT = 7.5f, HOLD_BELOW = 9.0f, HOLD_DEPTH = 40.0f;
+
+// A point of the gun's own frame (as Shape builds it) to the model's mesh space: held before
+// the gun camera, then taken back through the match's turn of the model.
+Vector3 HeldInGunScene(int gun, const Vector3& p) {
+    const GunCamera& c = GUN_CAMERAS[gun];
+    // The barrel's axis is x = 0, y = 1 of the gun's frame.
+    Vector3 eye = V(p.x + HOLD_RIGHT, p.y - 1.0f - HOLD_BELOW, p.z - Muzzle(gun) + HOLD_DEPTH);
+    Vector3 scene = c.position + c.right * eye.x + c.up * eye.y + c.forward * eye.z;
+    return V(scene.x * TURN_COS - scene.z * TURN_SIN, scene.y, scene.x * TURN_SIN + scene.z * TURN_COS);
+}
+
+// Places the box of points from `from` on (the shoulders, built as a box from -1 to 1) so
+// that the bounding box of the whole frame is centred on the origin: on each axis the
+// shoulders reach as far to the one side as the gun does to the other.
+// `shape`: the points as built, where the shoulders' corners stand at -1 or 1.
+void Balance(std::vector<Vector3>& frame, size_t from, const std::vector<Vector3>& shape) {
+    if (from >= frame.size() || from == 0) return;
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    for (size_t i = 0; i < from; ++i) {
+        const float c[3] = {frame[i].x, frame[i].y, frame[i].z};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], c[a]);
+            hi[a] = std::max(hi[a], c[a]);
+        }
+    }
+    // The shoulders' span on each axis: one end at the mirror of the gun's farther end, the
+    // other a little way back toward the middle.
+    float from3[3], to3[3];
+    for (int a = 0; a < 3; ++a) {
+        if (hi[a] >= -lo[a]) {
+            from3[a] = -hi[a];
+            to3[a] = -hi[a] + 1.5f;
+        } else {
+            from3[a] = -lo[a] - 1.5f;
+            to3[a] = -lo[a];
+        }
+    }
+    for (size_t i = from; i < frame.size(); ++i) {
+        const Vector3& p = shape[i];
+        frame[i] = V(p.x < 0 ? from3[0] : to3[0], p.y < 0 ? from3[1] : to3[1], p.z < 0 ? from3[2] : to3[2]);
+    }
 }
 
 }  // namespace
@@ -197,8 +265,14 @@ GunBuild BuildGun(int gun, const std::string& skinTexture, bool hands) {
     std::vector<int> parts;
     GunBuilder g(mesh, parts);
     Shape(gun, g, hands);
+    // The first-person model carries the player's shoulders behind the gun camera, out of its
+    // sight: the match centres the model's box on the gun scene's origin at every animation
+    // step, and the shoulders are moved in each frame so that the box's middle stays where the
+    // gun is held.
+    size_t shoulders = mesh.positions.size();
+    if (hands) g.Box(BODY, V(-1, -1, -1), V(1, 1, 1), GLOVE);
     std::vector<Vector3> rest = mesh.positions;
-    Centre(rest);
+    Vector3 shift = Centre(rest);
     out.animation.vertexCount = static_cast<int>(rest.size());
     for (int f = 0; f < Guns()[gun].frames; ++f) {
         auto motion = FrameMotion(gun, f);
@@ -206,8 +280,16 @@ GunBuild BuildGun(int gun, const std::string& skinTexture, bool hands) {
         for (size_t i = 0; i < rest.size(); ++i) frame[i] = Move(rest[i], motion[parts[i]]);
         out.animation.frames.push_back(std::move(frame));
     }
+    out.held = out.animation.frames;
+    for (std::vector<Vector3>& frame : out.animation.frames) {
+        for (Vector3& p : frame) p = HeldInGunScene(gun, p + shift);
+        Balance(frame, shoulders, mesh.positions);
+    }
     // The model is drawn scaled by 14 until its first animation step.
-    for (size_t i = 0; i < rest.size(); ++i) mesh.positions[i] = rest[i] * (1.0f / 14.0f);
+    std::vector<Vector3> still = rest;
+    for (Vector3& p : still) p = HeldInGunScene(gun, p + shift);
+    Balance(still, shoulders, mesh.positions);
+    for (size_t i = 0; i < still.size(); ++i) mesh.positions[i] = still[i] * (1.0f / 14.0f);
     return out;
 }
 
@@ -217,7 +299,7 @@ ContentModel GunIcon(int gun, const std::string& texture) {
     // Side on to the icon camera, barrel to the right, about 130 units long.
     ModelMesh& mesh = model.meshes[0];
     for (size_t i = 0; i < mesh.positions.size(); ++i) {
-        Vector3 p = build.animation.frames[7][i];
+        Vector3 p = build.held[7][i];
         mesh.positions[i] = V(p.z, p.y, -p.x) * 4.2f;
     }
     return model;

@@ -10,6 +10,8 @@ namespace content {
 struct GunBuild {
     ContentModel model;             // at 1/14 of the animation's size, as the game scales it up
     VertexAnimationFile animation;  // full size, the file's vertex order
+    // The same frames in the gun's own frame (x right, y up, z toward the muzzle), centred.
+    std::vector<std::vector<Vector3>> held;
 };
 
 // `skinTexture` is the texture name the model's material carries; `hands`: the gloved hands
