@@ -42,6 +42,7 @@ int32_t Timer::GetAverageMilliseconds() {
 
 constinit Timer hires_timer;
 constinit uint32_t random_seed = 0;
+constinit uint32_t sound_random_seed = 0;
 
 namespace {
 // The timer first, then the seed taken from it, both before the program's entry.
@@ -49,11 +50,17 @@ struct ClockStart {
     ClockStart() {
         if (!hires_timer.IsCalibrated()) hires_timer.Calibrate();
         random_seed = uint32_t(hires_timer.GetMilliseconds());
+        sound_random_seed = random_seed;
     }
 } clock_start;
 }  // namespace
 
-int Random() {
-    random_seed = random_seed * 214013u + 2531011u;
-    return int((random_seed >> 16) & 0x7FFF);
+namespace {
+int NextRandom(uint32_t& seed) {
+    seed = seed * 214013u + 2531011u;
+    return int((seed >> 16) & 0x7FFF);
 }
+}  // namespace
+
+int Random() { return NextRandom(random_seed); }
+int SoundRandom() { return NextRandom(sound_random_seed); }

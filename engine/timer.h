@@ -34,3 +34,10 @@ extern uint32_t random_seed;
 
 // 0 .. 32767 from the linear congruential generator over `random_seed`.
 int Random();
+
+// The sound banks' picks (which track or variation plays next) draw on a sequence of their
+// own: they happen whenever a sound has ended, and with no sound output at all never, so
+// drawn from `random_seed` they would make a match's course depend on the sound driver.
+extern uint32_t sound_random_seed;
+// 0 .. 32767 from the same generator over `sound_random_seed`.
+int SoundRandom();

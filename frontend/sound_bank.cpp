@@ -134,7 +134,7 @@ bool SoundBank::PlayVariation(int32_t group, int32_t variation, bool loop, float
 
 void SoundBank::PickRandom(int32_t group) {
     if (!HasSounds(group) || groups[group].count <= 0) return;
-    groups[group].current = (Random() / 100) % groups[group].count;
+    groups[group].current = (SoundRandom() / 100) % groups[group].count;
 }
 
 bool SoundBank::IsPlaying(int32_t group) {

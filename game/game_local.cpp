@@ -332,10 +332,8 @@ void SetupRoundPlayers(GameLocal* game) {
     player->root->position = {};
     if (player->mesh) player->mesh->position = {};
     if (game->isNetworkGame) {
-        SendMatchMessage(game, MSG_PLAYER_INFO, player);
-        SendMatchMessage(game, MSG_INFO_REQUEST, player);
+        StartNetRound(game, player);
         if (!game->isHost) {
-            SendMatchMessage(game, MSG_SPAWN_REQUEST, player);
             RespawnPlayer(player, false);
             player->frozen = 1;
             game->waitingForServer = 1;

@@ -14,6 +14,10 @@ struct Player;
 // nothing was sent. A hit names its shooter and the victim's respawn point.
 bool SendMatchMessage(GameLocal* game, uint32_t message, Player* player, Player* shooter = nullptr,
                       const Vector3* point = nullptr);
+// The round start of a network match for the local player: its info and an info request to
+// every other machine, and from a client a spawn request (NetGame::StartRound); false when
+// the match is not a network one.
+bool StartNetRound(GameLocal* game, Player* player);
 // Takes and acts on the messages that arrived since the last frame.
 void ProcessNetMessages(GameLocal* game);
 

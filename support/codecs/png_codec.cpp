@@ -3,6 +3,9 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -35,6 +38,92 @@ void CountWarning(png_structp png, png_const_charp) {
 void QuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 
 float Clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
+
+// What libpng may allocate for one chunk's data, compressed text or colour profile: more than
+// any picture of the game needs. Ancillary chunks past it are dropped with a warning.
+constexpr png_alloc_size_t CHUNK_BYTES_MAX = png_alloc_size_t(1) << 20;
+// Ancillary chunks (texts, unknown chunks) kept of one file.
+constexpr png_uint_32 CHUNKS_KEPT_MAX = 128;
+// The widest and tallest picture read (libpng's own default limits).
+constexpr png_uint_32 SIDE_MAX = 1000000;
+// Deflate gives at most 1032 bytes for one byte of its stream (a 258-byte match in two bits).
+constexpr uint64_t INFLATE_RATIO_MAX = 1032;
+
+uint32_t ReadBigEndian32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// The chunks from the signature to IEND, walked before libpng sees the file: every chunk's
+// length within what follows it in the file, and a picture no larger than its image data
+// can inflate to. libpng allocates a chunk's length before it reads the data (a length
+// over its limit is only a warning for an ancillary chunk), and the codec allocates the
+// picture before the data is read; a file refused here would fail in libpng all the same,
+// at a short read or for want of image data, only after the allocation.
+bool ChunksFit(const uint8_t* data, size_t size) {
+    size_t at = 8;
+    uint64_t imageData = 0;
+    uint64_t pictureBytes = 0;
+    bool header = false;
+    for (;;) {
+        if (size - at < 8) return false;
+        const uint32_t length = ReadBigEndian32(data + at);
+        const uint8_t* type = data + at + 4;
+        if (length > PNG_UINT_31_MAX || size - at - 8 < uint64_t(length) + 4) return false;
+        const uint8_t* body = data + at + 8;
+        if (!header) {
+            // The first chunk is the header: 13 bytes with the sides, depth and colour type.
+            if (std::memcmp(type, "IHDR", 4) != 0 || length != 13) return false;
+            const uint64_t width = ReadBigEndian32(body), height = ReadBigEndian32(body + 4);
+            if (width < 1 || height < 1 || width > SIDE_MAX || height > SIDE_MAX) return false;
+            const uint8_t colourType = body[9];
+            const uint64_t channels = colourType == PNG_COLOR_TYPE_RGB          ? 3
+                                      : colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                      : colourType == PNG_COLOR_TYPE_RGB_ALPHA  ? 4
+                                                                                : 1;
+            // The least the image data inflates to: the samples alone, without filter bytes.
+            pictureBytes = width * height * channels * body[8] / 8;
+            header = true;
+        } else if (std::memcmp(type, "IDAT", 4) == 0) {
+            imageData += length;
+        } else if (std::memcmp(type, "IEND", 4) == 0) {
+            // Deflate's stream header and block headers give a little more.
+            return pictureBytes <= imageData * INFLATE_RATIO_MAX + 1024;
+        }
+        at += 12 + size_t(length);
+    }
+}
+
+// libpng's own allocations, counted: the most held at once during the last decode.
+struct AllocationTally {
+    size_t held = 0;
+    size_t peak = 0;
+    void Add(size_t bytes) {
+        held += bytes;
+        if (held > peak) peak = held;
+    }
+};
+AllocationTally png_tally;
+
+// Each block carries its size in front, for the tally.
+constexpr size_t BLOCK_HEADER = alignof(std::max_align_t);
+
+png_voidp CountedMalloc(png_structp, png_alloc_size_t bytes) {
+    if (bytes > SIZE_MAX - BLOCK_HEADER) return nullptr;
+    auto* block = static_cast<uint8_t*>(std::malloc(bytes + BLOCK_HEADER));
+    if (!block) return nullptr;
+    std::memcpy(block, &bytes, sizeof bytes);
+    png_tally.Add(bytes);
+    return block + BLOCK_HEADER;
+}
+
+void CountedFree(png_structp, png_voidp pointer) {
+    if (!pointer) return;
+    uint8_t* block = static_cast<uint8_t*>(pointer) - BLOCK_HEADER;
+    size_t bytes = 0;
+    std::memcpy(&bytes, block, sizeof bytes);
+    png_tally.held -= bytes;
+    std::free(block);
+}
 
 // Everything the decode allocates, so that a fatal error can free it from one place.
 struct PngDecode {
@@ -94,6 +183,7 @@ bool Decode(PngDecode* d, PngSource* source, const PngLoadOptions* options) {
     if (width < 1 || height < 1 || width > uint32_t(INT32_MAX) || height > uint32_t(INT32_MAX)) return false;
     if (int64_t(width) * height > IMAGE_MAX_BYTES / bpp) return false;
     if (png_get_rowbytes(d->png, d->info) != size_t(width) * bpp) return false;
+    png_tally.Add(size_t(width) * height * bpp + sizeof(png_bytep) * height);
     d->pixels = AllocateImageBuffer(size_t(width) * height * bpp, true);
     d->rows = new (std::nothrow) png_bytep[height];
     if (!d->pixels || !d->rows) return false;
@@ -113,10 +203,16 @@ bool Decode(PngDecode* d, PngSource* source, const PngLoadOptions* options) {
 bool DecodePngMemory(const char*, PngLoadOptions* options, const uint8_t* data, size_t size) {
     ResetDecodeResult();
     if (!options || !data || size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
+    png_tally = AllocationTally{};
+    if (!ChunksFit(data, size)) return false;
     PngSource source{data, size, 0, 0};
     PngDecode d;
-    d.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, CountWarning);
+    d.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, nullptr, QuietError, CountWarning, nullptr, CountedMalloc,
+                                     CountedFree);
     if (!d.png) return false;
+    png_set_user_limits(d.png, SIDE_MAX, SIDE_MAX);
+    png_set_chunk_malloc_max(d.png, CHUNK_BYTES_MAX);
+    png_set_chunk_cache_max(d.png, CHUNKS_KEPT_MAX);
     d.info = png_create_info_struct(d.png);
     if (!d.info) return false;
     bool ok = Decode(&d, &source, options);
@@ -126,6 +222,8 @@ bool DecodePngMemory(const char*, PngLoadOptions* options, const uint8_t* data, 
     d.pixels = nullptr;
     return true;
 }
+
+size_t PngDecodePeakBytes() { return png_tally.peak; }
 
 bool LoadPngMemory(Image* image, PngLoadOptions* options, const uint8_t* data, size_t size) {
     PngLoadOptions defaults;

@@ -26,5 +26,8 @@ public:
 
 // Decodes into `decode_result`.
 bool DecodePngMemory(const char* fileName, PngLoadOptions* options, const uint8_t* data, size_t size);
+// The most memory the last decode held at once: libpng's own and the picture's (the tests
+// bound it for hostile files).
+size_t PngDecodePeakBytes();
 // Decodes into an image (the codec's work after the file is read).
 bool LoadPngMemory(Image* image, PngLoadOptions* options, const uint8_t* data, size_t size);

@@ -19,7 +19,10 @@
 #include "frontend/player_select_screen.h"
 #include "frontend/screen_run.h"
 #include "frontend/settings_file.h"
+#include "frontend/match_settings.h"
 #include "game/hud.h"
+#include "game/match_launch.h"
+#include "platform/clock.h"
 #include "support/image.h"
 
 namespace {
@@ -42,16 +45,62 @@ std::set<std::string> Screenshots(const GameCopy& copy) {
     return names;
 }
 
-// The share of the frame the level covers: what is not the match's clear colour (0.05 grey),
-// whatever the view faces (a plain wall close by counts).
-double LevelShare(const Frame& frame) {
-    const size_t pixels = size_t(frame.width) * size_t(frame.height);
-    size_t covered = 0;
-    for (size_t i = 0; i < pixels; ++i) {
-        const uint8_t* p = frame.bgr.data() + i * 3;
-        if (std::abs(p[0] - 13) > 12 || std::abs(p[1] - 13) > 12 || std::abs(p[2] - 13) > 12) ++covered;
-    }
+// The arena without a sky: its match clears the window to the clear colour, which stands for
+// the night sky above the horizon (the others draw a sky over the whole window first).
+constexpr int32_t ARENA_WITHOUT_SKY = 2;
+constexpr int32_t ARENAS = 5;
+const char* const ARENA_NAMES[ARENAS] = {"Bunker Hill", "Gloomy Woods", "Irish Forest", "Hilltop Village",
+                                         "Ghettoville"};
+
+// The share of the frame the level covers: what is not the match's clear colour (0.05 grey)
+// as the device clears to it, whatever the view faces (a plain wall close by counts; the dark
+// ground of the woods is near that grey but not on it). Where the arena's sky is the clear
+// colour itself, only the half below the horizon (the view is level) counts.
+double LevelShare(const Frame& frame, int32_t arena) {
+    const int32_t fromRow = arena == ARENA_WITHOUT_SKY ? frame.height / 2 : 0;
+    size_t covered = 0, pixels = 0;
+    for (int32_t y = fromRow; y < frame.height; ++y)
+        for (int32_t x = 0; x < frame.width; ++x, ++pixels) {
+            const uint8_t* p = frame.At(x, y);
+            if (std::abs(p[0] - 13) > 2 || std::abs(p[1] - 13) > 2 || std::abs(p[2] - 13) > 2) ++covered;
+        }
     return pixels ? double(covered) / double(pixels) : 0;
+}
+
+// Arcade seeds its random pick of the arena with the game's time when its match starts: the
+// play-now screen's fade-out after the turn of the clock that saw the click, itself the held
+// turn or the one after it.
+constexpr uint64_t ARCADE_START_AFTER_HELD_MS = 1050;
+
+// The first held time from `from` on at which a click on Arcade plays `arena` by the game's
+// own pick, whichever of the two turns sees the click.
+uint64_t ArcadeClickTimeFor(int32_t arena, uint64_t from) {
+    const int32_t level = LevelForArena(arena);
+    const int32_t selected = GetSelectedArena();  // the pick also selects its arena
+    uint64_t t = from;
+    for (;; t += platform::TEST_CLOCK_TURN_MS) {
+        const uint64_t start = t + ARCADE_START_AFTER_HELD_MS;
+        if (OfflineMatchParameters(PLAYMODE_ARCADE, uint32_t(start)).level == level &&
+            OfflineMatchParameters(PLAYMODE_ARCADE, uint32_t(start + platform::TEST_CLOCK_TURN_MS)).level == level)
+            break;
+    }
+    SetSelectedArena(selected);
+    return t;
+}
+
+// On the resting play-now screen: the clock run on to a time that plays `arena`, then Arcade.
+bool StartArcadeOn(MatchRun& run, int32_t arena) {
+    run.clock.RunTo(ArcadeClickTimeFor(arena, run.clock.Target()));
+    if (!run.clock.WaitUntilHeld(60s)) return false;
+    return run.walk.Click(PlayModeIconX(PLAYMODE_ARCADE), PlayModeIconY(PLAYMODE_ARCADE));
+}
+
+SavedSettings ReadSettings(const GameCopy& copy) {
+    const std::string saved = ReadWholeFile(copy.File(SETTINGS_FILE_NAME));
+    EXPECT_EQ(saved.size(), SAVED_SETTINGS_SIZE);
+    SavedSettings read;
+    DecodeSettings(reinterpret_cast<const uint8_t*>(saved.data()), saved.size(), &read);
+    return read;
 }
 
 // Pixels of the aiming mark's own green (its lines are drawn in red 0.3, green 1.0, blue 0.4)
@@ -137,8 +186,9 @@ bool HoldKeyForFrames(MatchRun& run, const std::string& key) {
 }
 
 // From the screen that starts it, into the match and back out with Escape.
-void PlayMatch(MatchRun& run, const GameCopy& copy, const char* mode) {
-    SCOPED_TRACE(mode);
+// `arena` is the one the match plays.
+void PlayMatch(MatchRun& run, const GameCopy& copy, const char* mode, int32_t arena) {
+    SCOPED_TRACE(std::string(mode) + " in " + ARENA_NAMES[arena]);
     run.clock.RunFor(MATCH_MS);
     const int w = DISPLAY_WIDTH, h = DISPLAY_HEIGHT;
     const int boxX = w - AMMO_BOX_FROM_RIGHT + AMMO_BOX_WIDTH / 2,
@@ -147,7 +197,7 @@ void PlayMatch(MatchRun& run, const GameCopy& copy, const char* mode) {
     // The level loads, then the match draws: the level over most of the window and the box.
     ASSERT_TRUE(run.watch.WaitFor(
         [&] {
-            return run.session.Grab(run.walk.display, &frame) && LevelShare(frame) > 0.8 &&
+            return run.session.Grab(run.walk.display, &frame) && LevelShare(frame, arena) > 0.8 &&
                    SomethingDrawnAt(frame, boxX, boxY, AMMO_BOX_WIDTH / 3);
         },
         60s))
@@ -158,7 +208,7 @@ void PlayMatch(MatchRun& run, const GameCopy& copy, const char* mode) {
     ASSERT_TRUE(HoldKeys(run, {"w", "Left"}, "1.5"));
     ASSERT_TRUE(HoldKeys(run, {"space"}, "1.0"));
     ASSERT_TRUE(run.session.Grab(run.walk.display, &frame));
-    EXPECT_GT(LevelShare(frame), 0.8) << "the level";
+    EXPECT_GT(LevelShare(frame, arena), 0.8) << "the level";
     EXPECT_TRUE(SomethingDrawnAt(frame, boxX, boxY, AMMO_BOX_WIDTH / 3)) << "the ammunition box";
     EXPECT_GE(AmmoCountPixels(frame), 30) << "the ammunition count in its box";
     EXPECT_GE(MarkGreenPixels(frame, w / 2, h / 2 - AIM_MARK_RAISE, AIM_MARK_SIZE / 2), 20) << "the aiming mark";
@@ -229,8 +279,9 @@ TEST(OfflineMatch, ArcadeAndCaptureTheFlagWithANewPlayer) {
         ASSERT_TRUE(run.walk.ToMainMenu()) << run.walk.fault;
         ASSERT_TRUE(run.walk.Choose(MainMenuIconX(MAIN_MENU_PLAY_NOW), MainMenuIconY(MAIN_MENU_PLAY_NOW)))
             << run.walk.fault;
-        ASSERT_TRUE(run.walk.Click(PlayModeIconX(PLAYMODE_ARCADE), PlayModeIconY(PLAYMODE_ARCADE)));
-        PlayMatch(run, copy, "Arcade");
+        // On the arena without a sky, whose night the turned view can face.
+        ASSERT_TRUE(StartArcadeOn(run, ARENA_WITHOUT_SKY)) << run.walk.fault;
+        PlayMatch(run, copy, "Arcade", ARENA_WITHOUT_SKY);
         if (HasFatalFailure()) return;
         // After Arcade the play-now screen is back; Capture The Flag goes to the player
         // selection, which has no human player yet.
@@ -238,7 +289,7 @@ TEST(OfflineMatch, ArcadeAndCaptureTheFlagWithANewPlayer) {
         CreatePlayer(run);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(run.walk.Click(START_ARROW_X, START_ARROW_Y));
-        PlayMatch(run, copy, "Capture The Flag");
+        PlayMatch(run, copy, "Capture The Flag", 0);  // the player selection's first arena
         if (HasFatalFailure()) return;
         // Back on the player selection; then the play-now screen and the main menu.
         ASSERT_TRUE(run.walk.Choose(BACK_ICON_X, BACK_ICON_Y)) << run.walk.fault;
@@ -250,10 +301,7 @@ TEST(OfflineMatch, ArcadeAndCaptureTheFlagWithANewPlayer) {
     EXPECT_NE(players.find("Veldi"), std::string::npos) << "the new player is kept";
     EXPECT_NE(players.find("Jonas Veld"), std::string::npos);
     EXPECT_NE(players.find("Paint first"), std::string::npos);
-    const std::string saved = ReadWholeFile(copy.File(SETTINGS_FILE_NAME));
-    ASSERT_EQ(saved.size(), SAVED_SETTINGS_SIZE);
-    SavedSettings read;
-    DecodeSettings(reinterpret_cast<const uint8_t*>(saved.data()), saved.size(), &read);
+    const SavedSettings read = ReadSettings(copy);
     EXPECT_EQ(read.playMode, PLAYMODE_CTF);
     for (const char* name : {"weapon.rec", "arena.rec", "keyboard.rec"})
         EXPECT_FALSE(ReadWholeFile(copy.File(name)).empty()) << name;
@@ -284,7 +332,7 @@ TEST(OfflineMatch, AssassinAttackAndDefendAndFreeForAll) {
                 ASSERT_TRUE(run.walk.Choose(PlayModeIconX(m.mode), PlayModeIconY(m.mode))) << run.walk.fault;
             }
             ASSERT_TRUE(run.walk.Click(START_ARROW_X, START_ARROW_Y));
-            PlayMatch(run, copy, m.name);
+            PlayMatch(run, copy, m.name, 0);  // the selected arena, the first at start-up
             if (HasFatalFailure()) return;
             // The player selection is back after the match; its Back leads to the modes.
             ASSERT_TRUE(run.walk.Choose(BACK_ICON_X, BACK_ICON_Y)) << run.walk.fault;
@@ -293,12 +341,41 @@ TEST(OfflineMatch, AssassinAttackAndDefendAndFreeForAll) {
         EXPECT_EQ(run.walk.Quit(), 0) << run.game.Err();
         EXPECT_EQ(run.game.Err(), "");
     }
-    const std::string saved = ReadWholeFile(copy.File(SETTINGS_FILE_NAME));
-    ASSERT_EQ(saved.size(), SAVED_SETTINGS_SIZE);
-    SavedSettings read;
-    DecodeSettings(reinterpret_cast<const uint8_t*>(saved.data()), saved.size(), &read);
+    const SavedSettings read = ReadSettings(copy);
     EXPECT_EQ(read.playMode, PLAYMODE_FREE_FOR_ALL);
     EXPECT_NE(ReadWholeFile(copy.File("player.rec")).find("Veldi"), std::string::npos);
 }
+
+// Arcade on each of the five arenas, the clock brought to a time whose pick is the arena:
+// the level fills the turned view whichever arena it is.
+class ArcadeArena : public testing::TestWithParam<int32_t> {};
+
+TEST_P(ArcadeArena, TheLevelFillsTheTurnedView) {
+    const int32_t arena = GetParam();
+    XServer server;
+    ASSERT_TRUE(server.Running()) << "Xvfb is needed (scripts/deps.sh installs it)";
+    TempDir dir;
+    GameCopy copy(dir.path(), "tavrinel");
+    {
+        MatchRun run(server, copy);
+        ASSERT_TRUE(run.walk.ToMainMenu()) << run.walk.fault;
+        ASSERT_TRUE(run.walk.Choose(MainMenuIconX(MAIN_MENU_PLAY_NOW), MainMenuIconY(MAIN_MENU_PLAY_NOW)))
+            << run.walk.fault;
+        ASSERT_TRUE(StartArcadeOn(run, arena)) << run.walk.fault;
+        PlayMatch(run, copy, "Arcade", arena);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(run.walk.Choose(BACK_ICON_X, BACK_ICON_Y)) << run.walk.fault;
+        EXPECT_EQ(run.walk.Quit(), 0) << run.game.Err();
+    }
+    EXPECT_EQ(ReadSettings(copy).selectedArena, arena) << "the arena Arcade played";
+}
+
+INSTANTIATE_TEST_SUITE_P(OfflineMatch, ArcadeArena, testing::Range(0, ARENAS),
+                         [](const testing::TestParamInfo<int32_t>& info) {
+                             std::string name;
+                             for (const char* c = ARENA_NAMES[info.param]; *c; ++c)
+                                 if (*c != ' ') name += *c;
+                             return name;
+                         });
 
 }  // namespace

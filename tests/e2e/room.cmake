@@ -3,7 +3,7 @@
 # tests' golden helper, with this room's folder).
 target_sources(${test_target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/driver/golden_frame.cpp)
 pkg_check_modules(E2E_X11 REQUIRED IMPORTED_TARGET x11)
-target_link_libraries(${test_target} PRIVATE PkgConfig::E2E_X11 ZLIB::ZLIB wobject frontend)
+target_link_libraries(${test_target} PRIVATE PkgConfig::E2E_X11 ZLIB::ZLIB wobject frontend game_core)
 target_compile_definitions(${test_target} PRIVATE TAVRINEL_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/golden")
 add_dependencies(${test_target} direct3d game_content)
 # Each run holds an X server and a game whose software renderer draws on two threads (the LAN

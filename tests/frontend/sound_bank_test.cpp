@@ -66,12 +66,14 @@ TEST_F(SoundBanks, PlaysRotateAfterARandomPick) {
     // A seed whose next pick is 3.
     uint32_t seed = 0;
     for (;; ++seed) {
-        random_seed = seed;
-        if ((Random() / 100) % 7 == 3) break;
+        sound_random_seed = seed;
+        if ((SoundRandom() / 100) % 7 == 3) break;
     }
-    random_seed = seed;
+    sound_random_seed = seed;
+    const uint32_t matchSeed = random_seed;
     bank->PickRandom(0);
     ASSERT_EQ(bank->groups[0].current, 3);
+    EXPECT_EQ(random_seed, matchSeed) << "the pick leaves the match's sequence alone";
     for (int expected : {4, 5, 6, 0, 1, 2, 3}) {
         bank->StopAll();
         ASSERT_TRUE(bank->Play(0, false, 1.0f));

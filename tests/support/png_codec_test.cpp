@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -287,6 +288,154 @@ TEST(PngCodec, FailuresAndWarnings) {
     Image refused(dir.File("ok.png").c_str(), &wrong);
     EXPECT_EQ(refused.errorCode, IMAGE_NOT_RETRIEVED) << "options of the wrong size";
     EXPECT_FALSE(DecodePngMemory("x", nullptr, reinterpret_cast<const uint8_t*>(good.data()), good.size()));
+}
+
+// Chunks spliced into a file as a hostile file maker would write them.
+std::string BigEndian32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+
+// A chunk with its checksum; `length` stands in the header in place of the data's own.
+std::string Chunk(const char* type, const std::string& data, int64_t length = -1) {
+    const std::string typed = std::string(type, 4) + data;
+    const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size())));
+    return BigEndian32(length < 0 ? uint32_t(data.size()) : uint32_t(length)) + typed + BigEndian32(crc);
+}
+
+std::string Deflated(const std::string& data) {
+    uLongf size = compressBound(uLong(data.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+              uLong(data.size()), 9);
+    out.resize(size);
+    return out;
+}
+
+const std::string PNG_SIGNATURE("\x89PNG\r\n\x1a\n", 8);
+constexpr size_t HEADER_END = 33;  // the signature and the IHDR chunk
+
+std::string Header(uint32_t width, uint32_t height, char depth = 8, char colourType = PNG_COLOR_TYPE_RGB) {
+    return Chunk("IHDR", BigEndian32(width) + BigEndian32(height) + std::string{depth, colourType, 0, 0, 0});
+}
+
+// What a decode may hold at once for a file refused or stripped of an oversized chunk: libpng's
+// structures, inflate's window and a row or two, far from the chunk lengths the files name.
+constexpr size_t SMALL_DECODE_BYTES = 256 * 1024;
+
+struct HostileCase {
+    std::string name;
+    std::string file;
+    bool loads;  // the picture is read all the same (an ancillary chunk dropped)
+    size_t peakBytes = SMALL_DECODE_BYTES;
+};
+
+void CheckHostile(const HostileCase& c, const TempDir& dir) {
+    SCOPED_TRACE(c.name);
+    WriteWholeFile(dir.File("hostile.png"), c.file);
+    PngLoadOptions options;
+    Image image(dir.File("hostile.png").c_str(), &options);
+    EXPECT_EQ(image.IsOk(), c.loads);
+    if (!c.loads) {
+        EXPECT_EQ(image.errorCode, IMAGE_NOT_RETRIEVED);
+    }
+    EXPECT_LE(PngDecodePeakBytes(), c.peakBytes);
+}
+
+// A 127-byte file whose zTXt chunk names 0x73737373 bytes, and its neighbours: the lengths
+// around the largest a chunk may have and one more than the file holds, in every chunk type
+// whose data libpng allocates whole; none of them is allocated.
+TEST(PngCodec, ChunkLengthsTheFileCannotHold) {
+    TempDir dir;
+    PngLayout layout{PNG_COLOR_TYPE_RGB, 8, 16, 16};
+    ASSERT_TRUE(WritePng(dir.File("ok.png"), layout, MakeFixture(layout)));
+    const std::string good = ReadWholeFile(dir.File("ok.png"));
+    ASSERT_EQ(good.substr(0, HEADER_END), PNG_SIGNATURE + Header(16, 16));
+
+    std::vector<HostileCase> cases;
+    const std::string found =
+        good.substr(0, HEADER_END) + std::string("\x73\x73\x73\x73zTXt", 8) + std::string(86, 's');
+    ASSERT_EQ(found.size(), 127u);
+    cases.push_back({"the 127-byte file", found, false});
+    for (const char* type : {"zTXt", "iCCP", "tEXt", "iTXt", "eXIf", "sPLT", "IDAT", "prVt"}) {
+        // The chunk spliced in after the header, with the rest of the file behind it.
+        const std::string rest = good.substr(HEADER_END);
+        const int64_t justTooLong = int64_t(rest.size()) + 1;  // takes the next chunks and one byte more
+        for (int64_t length :
+             {int64_t(0x73737373), int64_t(0x7FFFFFFF), int64_t(0x80000000), int64_t(0xFFFFFFFF), justTooLong}) {
+            cases.push_back({std::string(type) + " of " + std::to_string(length) + " bytes",
+                             good.substr(0, HEADER_END) + Chunk(type, "", length).substr(0, 8) + rest, false});
+        }
+    }
+    // Beside them, a chunk of the same kinds that the file does hold is read past.
+    cases.push_back({"a text the file holds",
+                     good.substr(0, HEADER_END) +
+                         Chunk("tEXt", "Comment" + std::string(1, '\0') + std::string(3000, 't')) +
+                         good.substr(HEADER_END),
+                     true});
+    for (const HostileCase& c : cases) CheckHostile(c, dir);
+}
+
+// Compressed chunks whose data inflates (or says it inflates) past what the codec lets libpng
+// allocate for one chunk: the chunk is dropped with a warning, the picture read, and the decode
+// holds little more than the limit.
+TEST(PngCodec, CompressedChunksPastTheLimit) {
+    TempDir dir;
+    PngLayout layout{PNG_COLOR_TYPE_RGB, 8, 16, 16};
+    ASSERT_TRUE(WritePng(dir.File("ok.png"), layout, MakeFixture(layout)));
+    const std::string good = ReadWholeFile(dir.File("ok.png"));
+    auto spliced = [&](const std::string& chunk) {
+        return good.substr(0, HEADER_END) + chunk + good.substr(HEADER_END);
+    };
+    // A profile's first word is its length; libpng allocates that much before it inflates.
+    auto profile = [](uint32_t length) {
+        std::string p = BigEndian32(length) + std::string(252, '\0');
+        return Chunk("iCCP", "p" + std::string(2, '\0') + Deflated(p));
+    };
+    const size_t large = 6 * 1024 * 1024;  // under libpng's default limit, over the codec's
+    const size_t oneChunk = 1024 * 1024 + SMALL_DECODE_BYTES;
+    const std::vector<HostileCase> cases = {
+        {"zTXt inflating to 6 MB",
+         spliced(Chunk("zTXt", "Comment" + std::string(2, '\0') + Deflated(std::string(large, 'z')))), true, oneChunk},
+        {"iTXt inflating to 6 MB",
+         spliced(Chunk("iTXt", "Comment" + std::string(1, '\0') + std::string{1, 0} + std::string(2, '\0') +
+                                   Deflated(std::string(large, 'z')))),
+         true, oneChunk},
+        {"iCCP profile naming 0x73737373 bytes", spliced(profile(0x73737373)), true, oneChunk},
+    };
+    for (const HostileCase& c : cases) CheckHostile(c, dir);
+}
+
+// Headers naming pictures the file's image data cannot fill, or sides past the limits: refused
+// before the picture is allocated. A genuine picture of zeros, deflate's best case, still reads.
+TEST(PngCodec, SidesTheImageDataCannotFill) {
+    TempDir dir;
+    PngLayout layout{PNG_COLOR_TYPE_RGB, 8, 16, 16};
+    ASSERT_TRUE(WritePng(dir.File("ok.png"), layout, MakeFixture(layout)));
+    const std::string good = ReadWholeFile(dir.File("ok.png"));
+    std::vector<HostileCase> cases;
+    const struct {
+        uint32_t width, height;
+        char depth, colourType;
+    } sides[] = {{0x73737373, 0x73737373, 8, PNG_COLOR_TYPE_RGB},
+                 {1000001, 1, 8, PNG_COLOR_TYPE_RGB},
+                 {1, 1000001, 8, PNG_COLOR_TYPE_RGB},
+                 {0x80000000, 1, 8, PNG_COLOR_TYPE_RGB},
+                 {0, 16, 8, PNG_COLOR_TYPE_RGB},
+                 {16, 0, 8, PNG_COLOR_TYPE_RGB},
+                 {8192, 8192, 8, PNG_COLOR_TYPE_RGB_ALPHA},
+                 {1000000, 60, 16, PNG_COLOR_TYPE_RGB},
+                 {4096, 4096, 1, PNG_COLOR_TYPE_GRAY}};
+    for (const auto& s : sides)
+        cases.push_back(
+            {std::to_string(s.width) + " x " + std::to_string(s.height) + " at depth " + std::to_string(int(s.depth)),
+             PNG_SIGNATURE + Header(s.width, s.height, s.depth, s.colourType) + good.substr(HEADER_END), false});
+    for (const HostileCase& c : cases) CheckHostile(c, dir);
+
+    PngLayout zeros{PNG_COLOR_TYPE_RGB, 8, 2000, 2000};
+    PngFixture f;
+    f.samples.assign(size_t(2000) * 2000 * 3, 0);
+    ASSERT_TRUE(WritePng(dir.File("zeros.png"), zeros, f));
+    Image image(dir.File("zeros.png").c_str());
+    EXPECT_TRUE(image.IsOk());
+    EXPECT_EQ(image.width, 2000);
 }
 
 }  // namespace
