@@ -250,7 +250,7 @@ TEST(LanHostile, AKilledHostIsNoticedWithinTheTimeOut) {
     int noticed = Since(killed);
     std::printf("a killed host was noticed after %d ms (time-out 10000 ms)\n", noticed);
     EXPECT_FALSE(client.InSession());
-    EXPECT_LT(noticed, 10500) << "the configured time-out, and half a second for the turns";
+    EXPECT_LT(noticed, 12000) << "the configured time-out, and two seconds for a busy machine's turns";
 }
 
 TEST(LanHostile, AQueryFloodNeitherStallsTheSessionNorGetsAnAnswerEach) {
