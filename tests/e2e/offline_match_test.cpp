@@ -229,7 +229,9 @@ void PlayMatch(MatchRun& run, const GameCopy& copy, const char* mode, int32_t ar
             for (size_t i = 1; i < turning.size(); ++i)
                 if (!HoldKeys(run, {"Left"}, "0.6") || !run.session.Grab(run.walk.display, &turning[i])) return false;
             still = StillThroughTheTurn(turning);
-            return still.upperRight < 0.3 && still.lowerRight > 0.5;
+            // The CO2 guns, slimmer than the pump gun, keep about 0.45 of it still, the pump gun
+            // about 0.6.
+            return still.upperRight < 0.3 && still.lowerRight > 0.3;
         },
         40s);
     EXPECT_TRUE(atRest) << "no marker at rest in the lower right while the level turned: " << still.lowerRight
