@@ -9,7 +9,32 @@
 
 namespace platform {
 
+namespace {
+
+FileStamp StampOf(const struct stat& info) {
+    FileStamp stamp;
+    stamp.device = uint64_t(info.st_dev);
+    stamp.inode = uint64_t(info.st_ino);
+    stamp.size = int64_t(info.st_size);
+    stamp.modifiedSeconds = int64_t(info.st_mtim.tv_sec);
+    stamp.modifiedNanoseconds = int64_t(info.st_mtim.tv_nsec);
+    return stamp;
+}
+
+}  // namespace
+
+FileKind StampFile(const char* path, FileStamp* stamp) {
+    struct stat info;
+    if (!path || !*path || ::stat(path, &info) != 0) return FileKind::Missing;
+    if (stamp) *stamp = StampOf(info);
+    return S_ISREG(info.st_mode) ? FileKind::Regular : FileKind::Other;
+}
+
 bool ReadFileBytes(const char* path, size_t maxBytes, std::vector<uint8_t>* bytes) {
+    return ReadFileBytes(path, maxBytes, bytes, nullptr);
+}
+
+bool ReadFileBytes(const char* path, size_t maxBytes, std::vector<uint8_t>* bytes, FileStamp* stamp) {
     bytes->clear();
     if (!path || !*path) return false;
     // Without blocking, so a pipe named in a file does not hold the open; it is refused below.
@@ -18,6 +43,7 @@ bool ReadFileBytes(const char* path, size_t maxBytes, std::vector<uint8_t>* byte
     struct stat info;
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
               uint64_t(info.st_size) <= maxBytes;
+    if (ok && stamp) *stamp = StampOf(info);
     if (ok) {
         // The file may grow or shrink while it is read: at most one byte past the bound is
         // asked for, which is enough to see it has outgrown it.

@@ -12,4 +12,20 @@ namespace platform {
 // nothing is allocated for more than that.
 bool ReadFileBytes(const char* path, size_t maxBytes, std::vector<uint8_t>* bytes);
 
+// What tells one version of a file from another without reading it: a file replaced by a
+// rename has another inode, one written in place another time or size.
+struct FileStamp {
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0;
+    int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+enum class FileKind { Missing, Regular, Other };
+// The kind and stamp of what the path names now (Missing when nothing can be found there).
+FileKind StampFile(const char* path, FileStamp* stamp);
+
+// ReadFileBytes that also gives the stamp of the file it read.
+bool ReadFileBytes(const char* path, size_t maxBytes, std::vector<uint8_t>* bytes, FileStamp* stamp);
+
 }  // namespace platform
