@@ -30,6 +30,21 @@ FileKind StampFile(const char* path, FileStamp* stamp) {
     return S_ISREG(info.st_mode) ? FileKind::Regular : FileKind::Other;
 }
 
+std::FILE* OpenRegularFile(const char* path, int64_t* size) {
+    if (!path || !*path) return nullptr;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    std::FILE* file = nullptr;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        return nullptr;
+    }
+    if (size) *size = int64_t(info.st_size);
+    return file;
+}
+
 bool ReadFileBytes(const char* path, size_t maxBytes, std::vector<uint8_t>* bytes) {
     return ReadFileBytes(path, maxBytes, bytes, nullptr);
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace platform {
@@ -24,6 +25,10 @@ struct FileStamp {
 enum class FileKind { Missing, Regular, Other };
 // The kind and stamp of what the path names now (Missing when nothing can be found there).
 FileKind StampFile(const char* path, FileStamp* stamp);
+
+// A regular file opened for binary reading, without waiting on a pipe on the way; null for
+// anything else or a file that does not open. *size is its length when it opened.
+std::FILE* OpenRegularFile(const char* path, int64_t* size);
 
 // ReadFileBytes that also gives the stamp of the file it read.
 bool ReadFileBytes(const char* path, size_t maxBytes, std::vector<uint8_t>* bytes, FileStamp* stamp);
