@@ -56,8 +56,8 @@ bool ReadFileBytes(const char* path, size_t maxBytes, std::vector<uint8_t>* byte
     int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     struct stat info;
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-              uint64_t(info.st_size) <= maxBytes;
+    bool ok =
+        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 && uint64_t(info.st_size) <= maxBytes;
     if (ok && stamp) *stamp = StampOf(info);
     if (ok) {
         // The file may grow or shrink while it is read: at most one byte past the bound is

@@ -65,8 +65,8 @@ Load LoadAll(const std::vector<detail::RegistryKeyData>** keys) {
         return StampFile(path.c_str(), nullptr) == FileKind::Missing ? Load::Missing : Load::Refused;
     }
     ++parse_count;
-    parsed.keys = detail::ParseRegistryText(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    parsed.keys =
+        detail::ParseRegistryText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     parsed.path = path;
     parsed.stamp = stamp;
     parsed.valid = true;

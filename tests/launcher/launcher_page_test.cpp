@@ -182,7 +182,7 @@ TEST_F(LauncherPage, APageNoWindowCanShowEndsTheProgramWithZero) {
         const char* height;
         bool shown;
     } cases[] = {
-        {"20000", "20000", false}, {"100000", "100000", false}, {"-5", "0", false}, {"640", "0", false},
+        {"20000", "20000", false}, {"100000", "100000", false}, {"-5", "0", false},     {"640", "0", false},
         {"0", "480", false},       {"16385", "16", false},      {"16", "16385", false}, {"1", "1", true},
         {"640", "480", true},
     };

@@ -128,9 +128,9 @@ TEST(WindowCreation, ADesktopWindowNeedsASizeItsSurfaceCanHave) {
         bool presented;
         bool made;
     } cases[] = {
-        {1, 1, true, true},        {platform::MAX_WINDOW_SIDE, 1, true, true},
-        {0, 480, true, false},     {640, 0, true, false},
-        {-5, 0, true, false},      {platform::MAX_WINDOW_SIDE + 1, 16, true, false},
+        {1, 1, true, true},          {platform::MAX_WINDOW_SIDE, 1, true, true},
+        {0, 480, true, false},       {640, 0, true, false},
+        {-5, 0, true, false},        {platform::MAX_WINDOW_SIDE + 1, 16, true, false},
         {20000, 20000, true, false}, {0, 0, false, true},
     };
     for (const Case& c : cases) {

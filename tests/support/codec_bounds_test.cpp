@@ -96,7 +96,8 @@ TEST(CodecBounds, APictureItsDataCannotFillIsRefusedBeforeItIsAllocated) {
         Loader load;
         std::string file;
     } cases[] = {
-        {"Sun raster, 43 bytes, run-length", LoadRasMemory, Ras(2, std::string("\x80\xFF\x01\x80\xFF\x02\x80\xFF\x03\x04\x05", 11))},
+        {"Sun raster, 43 bytes, run-length", LoadRasMemory,
+         Ras(2, std::string("\x80\xFF\x01\x80\xFF\x02\x80\xFF\x03\x04\x05", 11))},
         {"Sun raster, stored rows", LoadRasMemory, Ras(1, std::string(11, '\x07'))},
         {"bitmap", LoadBmpMemory, Bmp()},
         {"PCX", LoadPcxMemory, Pcx()},
@@ -106,7 +107,8 @@ TEST(CodecBounds, APictureItsDataCannotFillIsRefusedBeforeItIsAllocated) {
         {"GIF", LoadGifMemory, Gif()},
         {"pixmap, raw", LoadPpmMemory, "P6 8000 8000 255 abcdef"},
         {"pixmap, plain", LoadPpmMemory, "P3 8000 8000 255 1 2 3 4 5 6"},
-        {"X bitmap", LoadXbmMemory, "#define x_width 8000\n#define x_height 8000\nstatic char x_bits[] = {0x00, 0x01};"},
+        {"X bitmap", LoadXbmMemory,
+         "#define x_width 8000\n#define x_height 8000\nstatic char x_bits[] = {0x00, 0x01};"},
         {"JPEG", LoadJpeg, Jpeg()},
     };
     for (const Case& c : cases) {
