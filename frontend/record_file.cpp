@@ -1,16 +1,16 @@
 #include "frontend/record_file.h"
 
+#include "platform/file_read.h"
 #include "platform/file_sync.h"
 
 RecordFileReader::RecordFileReader(const std::string& path, size_t recordSize) : recordSize(recordSize) {
-    file = std::fopen(path.c_str(), "rb");
-    if (!file || recordSize == 0) return;
+    if (recordSize == 0) return;
+    int64_t length = 0;
+    file = platform::OpenRegularFile(path.c_str(), &length);
+    if (!file || length < 4) return;
     uint8_t head[4];
     if (std::fread(head, 1, 4, file) != 4) return;
     statedCount = ReadLE32(head);
-    long length = 0;
-    if (std::fseek(file, 0, SEEK_END) != 0 || (length = std::ftell(file)) < 4 || std::fseek(file, 4, SEEK_SET) != 0)
-        return;
     uint64_t whole = uint64_t(length - 4) / recordSize;
     available = int32_t(whole > uint64_t(INT32_MAX) ? INT32_MAX : whole);
 }

@@ -7,9 +7,11 @@
 
 #include "support/byte_order.h"
 
-// A record file opened for reading: a 4-byte count, then the records. The records taken
-// are the whole ones the file holds, whatever its count says, so a damaged count neither
-// reads past the end nor asks for an absurd allocation.
+// A record file opened for reading: a 4-byte count, then the records. It tells the count
+// the file states and the whole records the file holds; the store takes the smaller and
+// no more than it can hold, so a damaged count neither reads past the end nor asks for an
+// absurd allocation, and the bytes past the stated records are never read. Only a regular
+// file opens (a folder, device or pipe reads as a missing file).
 class RecordFileReader {
 public:
     RecordFileReader(const std::string& path, size_t recordSize);
@@ -17,7 +19,7 @@ public:
     RecordFileReader(const RecordFileReader&) = delete;
     RecordFileReader& operator=(const RecordFileReader&) = delete;
 
-    // Whole records in the file; 0 when it does not open or is under 4 bytes.
+    // Whole records in the file after the count; 0 when it does not open or is under 4 bytes.
     int32_t Available() const { return available; }
     // The count the file states.
     uint32_t StatedCount() const { return statedCount; }

@@ -98,6 +98,12 @@ void SeedDefaultRecords(PlayerStore& players, WeaponStore& weapons, ArenaStore& 
         arenas.SortByScore();
     }
     if (keys.Count() < KEY_ACTION_COUNT) ResetDefaultKeys(keys);
+    // A stored binding outside the named scan codes 1 to 95 (the keys the binding screen
+    // takes) comes from a damaged file: that action takes its default key.
+    for (int32_t i = 0; i < KEY_ACTION_COUNT; ++i) {
+        const uint8_t code = keys.Get(i);
+        if (code < 1 || code >= KEY_NAME_COUNT) keys.Set(i, default_keys[i]);
+    }
 }
 
 void SeedDefaultRecords() {

@@ -2,6 +2,7 @@
 // writes the whole list back when it is destroyed. The four global stores (players,
 // weapons, arenas, key bindings) are built before the program's entry and saved at exit.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -10,9 +11,19 @@
 #include "frontend/record_file.h"
 #include "frontend/records.h"
 
+// The most records a store holds: the fourteen key bindings; a weapon's and an arena's id
+// is one byte; players are the fifty built-in characters and those users create one at a
+// time, and 65536 of them are far more than that. A file stating more is damaged.
+template <typename Record> struct MaxRecords;
+template <> struct MaxRecords<PlayerRecord> { static constexpr int32_t value = 65536; };
+template <> struct MaxRecords<WeaponRecord> { static constexpr int32_t value = 256; };
+template <> struct MaxRecords<ArenaRecord> { static constexpr int32_t value = 256; };
+template <> struct MaxRecords<KeyBinding> { static constexpr int32_t value = KEY_ACTION_COUNT; };
+
 template <typename Record> class RecordStore {
 public:
     static constexpr size_t RECORD_SIZE = RecordSize<Record>::value;
+    static constexpr int32_t MAX_RECORDS = MaxRecords<Record>::value;
 
     explicit RecordStore(const char* fileName) { Load(fileName); }
     ~RecordStore() { Save(); }
@@ -28,12 +39,11 @@ public:
     const Record* Get(int32_t index) const { return index >= 0 && index < Count() ? &records[size_t(index)] : nullptr; }
 
     // Stores a copy at `index`; past the end the list grows with zero-filled records up to
-    // it. Appending is Set(Count(), record). A negative index, or a growth that cannot be
-    // allocated, changes nothing.
+    // it. Appending is Set(Count(), record). A negative index, one past MAX_RECORDS - 1, or
+    // a growth that cannot be allocated, changes nothing.
     void Set(int32_t index, const Record& record) {
-        if (index < 0) return;
+        if (index < 0 || index >= MAX_RECORDS) return;
         if (index >= Count()) {
-            if (index == INT32_MAX) return;
             try {
                 records.resize(size_t(index) + 1, Record{});
             } catch (const std::exception&) {  // out of memory
@@ -44,19 +54,20 @@ public:
     }
 
     // Keeps the file name even when the file is missing, so the list can be written at exit.
+    // The stated count of records is read, or as many whole ones as the file holds when it
+    // is shorter; a count past MAX_RECORDS marks a damaged file, which loads nothing (the
+    // list is then seeded afresh and the file replaced at exit).
     void Load(const char* name) {
         fileName = name ? name : "";
         records.clear();
         RecordFileReader file(fileName, RECORD_SIZE);
-        if (file.Available() <= 0) return;
-        try {
-            records.reserve(size_t(file.Available()));
-        } catch (const std::exception&) {
-            // Read what fits as it comes.
-        }
+        if (file.StatedCount() > uint32_t(MAX_RECORDS)) return;
+        const int32_t count = std::min(int32_t(file.StatedCount()), file.Available());
+        if (count <= 0) return;
+        records.reserve(size_t(count));
         uint8_t bytes[RECORD_SIZE];
         Record record{};
-        while (file.Next(bytes)) {
+        while (Count() < count && file.Next(bytes)) {
             DecodeRecord(bytes, &record);
             try {
                 records.push_back(record);

@@ -101,6 +101,10 @@ void CenterWindowInWorkArea(platform::Window window, platform::Window over, int3
 bool CreateLauncherWindow() {
     LauncherState& state = Launcher();
     LoadLauncherPage(FIRST_PAGE);
+    // A page no window can have (none at all, or larger than a window's surface) makes none.
+    if (state.width < 1 || state.height < 1 || state.width > platform::MAX_WINDOW_SIDE ||
+        state.height > platform::MAX_WINDOW_SIDE)
+        return false;
     platform::WindowDesc desc;
     desc.className = LAUNCHER_CLASS;
     desc.title = LAUNCHER_TITLE;
@@ -112,6 +116,12 @@ bool CreateLauncherWindow() {
     if (!state.window) return false;
     CenterWindowInWorkArea(state.window, nullptr, state.width, state.height);
     platform::ShowWindow(state.window, true);
+    // The desktop window is made when the window is first shown.
+    if (!platform::IsWindowVisible(state.window)) {
+        platform::DestroyWindow(state.window);
+        state.window = nullptr;
+        return false;
+    }
     platform::SetForegroundWindow(state.window);
     platform::InvalidateWindow(state.window);
     platform::UpdateWindow(state.window);

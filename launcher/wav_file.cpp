@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/file_read.h"
+#include "platform/sound.h"
 
 namespace launcher {
 
@@ -12,6 +13,10 @@ uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t U32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
+
+// The samples go into one sound buffer, which holds at most SOUND_BUFFER_MAX_BYTES; 64 KiB
+// is left for the RIFF header and the chunks before the samples.
+constexpr size_t MAX_FILE_BYTES = size_t(platform::SOUND_BUFFER_MAX_BYTES) + 65536;
 
 }  // namespace
 
@@ -45,7 +50,7 @@ bool DecodeWav(const uint8_t* bytes, size_t size, WavData* wav) {
 bool ReadWavFile(const char* path, WavData* wav) {
     if (!path || !*path) return false;
     std::vector<uint8_t> bytes;
-    if (!platform::ReadFileBytes(path, &bytes)) return false;
+    if (!platform::ReadFileBytes(path, MAX_FILE_BYTES, &bytes)) return false;
     return DecodeWav(bytes.data(), bytes.size(), wav);
 }
 

@@ -10,6 +10,9 @@ namespace platform {
 namespace {
 
 constexpr int32_t MAX_SIDE = 16384;
+// The largest file the decoder takes: headers, masks and palette, then MAX_SIDE rows of
+// MAX_SIDE 32-bit pixels (1 GiB); 64 KiB is left for the headers and what may follow.
+constexpr size_t MAX_FILE_BYTES = size_t(MAX_SIDE) * size_t(MAX_SIDE) * 4 + 65536;
 constexpr uint32_t BI_RGB = 0, BI_BITFIELDS = 3;
 
 struct Reader {
@@ -128,7 +131,7 @@ Bitmap DecodeBitmapFile(const uint8_t* bytes, size_t size) {
 Bitmap LoadBitmapFile(const char* path) {
     if (!path) return nullptr;
     std::vector<uint8_t> bytes;
-    if (!ReadFileBytes(path, &bytes)) return nullptr;
+    if (!ReadFileBytes(path, MAX_FILE_BYTES, &bytes)) return nullptr;
     return DecodeBitmapFile(bytes.data(), bytes.size());
 }
 

@@ -1,21 +1,88 @@
 #include "platform/file_read.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace platform {
 
-bool ReadFileBytes(const char* path, std::vector<uint8_t>* bytes) {
+namespace {
+
+FileStamp StampOf(const struct stat& info) {
+    FileStamp stamp;
+    stamp.device = uint64_t(info.st_dev);
+    stamp.inode = uint64_t(info.st_ino);
+    stamp.size = int64_t(info.st_size);
+    stamp.modifiedSeconds = int64_t(info.st_mtim.tv_sec);
+    stamp.modifiedNanoseconds = int64_t(info.st_mtim.tv_nsec);
+    return stamp;
+}
+
+}  // namespace
+
+FileKind StampFile(const char* path, FileStamp* stamp) {
+    struct stat info;
+    if (!path || !*path || ::stat(path, &info) != 0) return FileKind::Missing;
+    if (stamp) *stamp = StampOf(info);
+    return S_ISREG(info.st_mode) ? FileKind::Regular : FileKind::Other;
+}
+
+std::FILE* OpenRegularFile(const char* path, int64_t* size) {
+    if (!path || !*path) return nullptr;
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    std::FILE* file = nullptr;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        return nullptr;
+    }
+    if (size) *size = int64_t(info.st_size);
+    return file;
+}
+
+bool ReadFileBytes(const char* path, size_t maxBytes, std::vector<uint8_t>* bytes) {
+    return ReadFileBytes(path, maxBytes, bytes, nullptr);
+}
+
+bool ReadFileBytes(const char* path, size_t maxBytes, std::vector<uint8_t>* bytes, FileStamp* stamp) {
     bytes->clear();
     if (!path || !*path) return false;
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
-    const bool whole = !std::ferror(file);
-    std::fclose(file);
-    if (!whole) bytes->clear();
-    return whole;
+    // Without blocking, so a pipe named in a file does not hold the open; it is refused below.
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat info;
+    bool ok =
+        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 && uint64_t(info.st_size) <= maxBytes;
+    if (ok && stamp) *stamp = StampOf(info);
+    if (ok) {
+        // The file may grow or shrink while it is read: at most one byte past the bound is
+        // asked for, which is enough to see it has outgrown it.
+        bytes->resize(size_t(info.st_size));
+        size_t have = 0;
+        for (;;) {
+            if (have == bytes->size()) {
+                if (have > maxBytes) break;
+                bytes->resize(have + (have < maxBytes ? std::min<size_t>(maxBytes - have, 65536) : 1));
+            }
+            ssize_t got = ::read(fd, bytes->data() + have, bytes->size() - have);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                ok = got == 0;
+                break;
+            }
+            have += size_t(got);
+        }
+        bytes->resize(have);
+        ok = ok && have <= maxBytes;
+    }
+    ::close(fd);
+    if (!ok) bytes->clear();
+    return ok;
 }
 
 }  // namespace platform

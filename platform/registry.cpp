@@ -5,12 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
+#include "platform/file_read.h"
 #include "platform/file_sync.h"
 #include "platform/registry_text.h"
 
@@ -28,12 +26,52 @@ constexpr const char* ROOT = "HKEY_LOCAL_MACHINE\\";
 
 int32_t open_keys = 0;
 
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+// The file's values as last parsed, and the version of the file they came from: the
+// launcher reads the state before every window message, and an unchanged file is not
+// parsed again.
+struct ParsedFile {
+    bool valid = false;
+    std::string path;
+    FileStamp stamp;
+    std::vector<detail::RegistryKeyData> keys;
+};
+ParsedFile parsed;
+int64_t parse_count = 0;
+
+enum class Load { Read, Missing, Refused };
+
+// The keys of the file; a file that is no regular file or is longer than the registry can
+// be gives none, as a missing one does, and is told apart so that a write leaves it alone.
+// *keys points at the parsed values, which stay until the next load or write.
+Load LoadAll(const std::vector<detail::RegistryKeyData>** keys) {
+    static const std::vector<detail::RegistryKeyData> none;
+    *keys = &none;
+    const std::string path = RegistryFilePath();
+    FileStamp stamp;
+    switch (StampFile(path.c_str(), &stamp)) {
+        case FileKind::Missing: return Load::Missing;
+        case FileKind::Other: return Load::Refused;
+        case FileKind::Regular: break;
+    }
+    if (stamp.size > int64_t(REGISTRY_FILE_MAX_BYTES)) return Load::Refused;
+    if (parsed.valid && parsed.path == path && parsed.stamp == stamp) {
+        *keys = &parsed.keys;
+        return Load::Read;
+    }
+    parsed.valid = false;
+    std::vector<uint8_t> bytes;
+    if (!ReadFileBytes(path.c_str(), REGISTRY_FILE_MAX_BYTES, &bytes, &stamp)) {
+        // Gone since, or grown past the bound while it was read.
+        return StampFile(path.c_str(), nullptr) == FileKind::Missing ? Load::Missing : Load::Refused;
+    }
+    ++parse_count;
+    parsed.keys =
+        detail::ParseRegistryText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    parsed.path = path;
+    parsed.stamp = stamp;
+    parsed.valid = true;
+    *keys = &parsed.keys;
+    return Load::Read;
 }
 
 // "SOFTWARE\Tavrinel" and "HKEY_LOCAL_MACHINE\SOFTWARE\Tavrinel" name the same key.
@@ -62,6 +100,8 @@ int32_t Rewrite(const std::vector<detail::RegistryKeyData>& keys) {
     bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
     ok = SyncFile(out) && ok;
     ok = std::fclose(out) == 0 && ok;
+    // The parsed values are those of the file being replaced.
+    parsed.valid = false;
     if (!ok || !RenameDurably(temp, path)) {
         std::remove(temp.c_str());
         return REGISTRY_WRITE_FAILED;
@@ -69,14 +109,11 @@ int32_t Rewrite(const std::vector<detail::RegistryKeyData>& keys) {
     return REGISTRY_OK;
 }
 
-std::vector<detail::RegistryKeyData> LoadAll() {
-    std::optional<std::string> text = ReadFile(RegistryFilePath());
-    return text ? detail::ParseRegistryText(*text) : std::vector<detail::RegistryKeyData>{};
-}
-
 int32_t SetValue(const char* path, const char* name, uint32_t type, std::string bytes) {
     if (!path || !name) return REGISTRY_INVALID;
-    std::vector<detail::RegistryKeyData> keys = LoadAll();
+    const std::vector<detail::RegistryKeyData>* loaded = nullptr;
+    if (LoadAll(&loaded) == Load::Refused) return REGISTRY_WRITE_FAILED;
+    std::vector<detail::RegistryKeyData> keys = *loaded;
     std::string full = FullPath(path);
     detail::RegistryKeyData* key = FindKey(keys, full);
     if (!key) {
@@ -105,11 +142,15 @@ std::string RegistryFilePath() {
 
 RegistryKey OpenRegistryKey(const char* path) {
     if (!path) return nullptr;
-    std::vector<detail::RegistryKeyData> keys = LoadAll();
-    detail::RegistryKeyData* key = FindKey(keys, FullPath(path));
-    if (!key) return nullptr;
-    ++open_keys;
-    return new RegistryKeyRecord{std::move(*key)};
+    const std::vector<detail::RegistryKeyData>* keys = nullptr;
+    LoadAll(&keys);
+    const std::string full = FullPath(path);
+    for (const auto& key : *keys) {
+        if (!SameWithoutCase(key.path, full)) continue;
+        ++open_keys;
+        return new RegistryKeyRecord{key};
+    }
+    return nullptr;
 }
 
 void CloseRegistryKey(RegistryKey key) {
@@ -119,6 +160,8 @@ void CloseRegistryKey(RegistryKey key) {
 }
 
 int32_t OpenRegistryKeyCount() { return open_keys; }
+
+int64_t RegistryFileParseCount() { return parse_count; }
 
 int32_t QueryRegistryValue(RegistryKey key, const char* name, uint32_t* type, uint8_t* data, uint32_t* size) {
     if (!key || !name) return REGISTRY_INVALID;
@@ -154,7 +197,9 @@ int32_t SetRegistryDword(const char* path, const char* name, uint32_t value) {
 
 int32_t DeleteRegistryKey(const char* path) {
     if (!path) return REGISTRY_INVALID;
-    std::vector<detail::RegistryKeyData> keys = LoadAll();
+    const std::vector<detail::RegistryKeyData>* loaded = nullptr;
+    if (LoadAll(&loaded) == Load::Refused) return REGISTRY_WRITE_FAILED;
+    std::vector<detail::RegistryKeyData> keys = *loaded;
     std::string full = FullPath(path);
     size_t before = keys.size();
     // Its subkeys go with it.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <unordered_map>
 
 namespace platform::detail {
 
@@ -127,6 +128,9 @@ bool SameWithoutCase(std::string_view a, std::string_view b) {
 
 std::vector<RegistryKeyData> ParseRegistryText(std::string_view text) {
     std::vector<RegistryKeyData> keys;
+    std::unordered_map<std::string, size_t> index;
+    // The same for each key's values.
+    std::vector<std::unordered_map<std::string, size_t>> valueIndex;
     RegistryKeyData* current = nullptr;
     size_t at = 0;
     while (at < text.size()) {
@@ -153,12 +157,16 @@ std::vector<RegistryKeyData> ParseRegistryText(std::string_view text) {
             if (l.back() != ']' || l.size() < 3) continue;
             std::string path(Trim(l.substr(1, l.size() - 2)));
             if (path.empty()) continue;  // names no key; its values are dropped with it
-            for (auto& key : keys)
-                if (SameWithoutCase(key.path, path)) current = &key;
-            if (!current) {
+            // Keys (and below, values) are found by their name without case through an
+            // index, so a file of many keys or values parses in linear time.
+            std::string folded = path;
+            for (char& c : folded) c = char(std::tolower(static_cast<unsigned char>(c)));
+            auto [found, added] = index.try_emplace(std::move(folded), keys.size());
+            if (added) {
                 keys.push_back({path, {}});
-                current = &keys.back();
+                valueIndex.emplace_back();
             }
+            current = &keys[found->second];
             continue;
         }
         if (!current) continue;
@@ -173,13 +181,14 @@ std::vector<RegistryKeyData> ParseRegistryText(std::string_view text) {
         if (rest.empty() || rest.front() != '=') continue;
         RegistryValueData value{name, 0, {}};
         if (!ReadData(Trim(rest.substr(1)), &value.type, &value.bytes)) continue;
-        bool replaced = false;
-        for (auto& old : current->values) {
-            if (!SameWithoutCase(old.name, value.name)) continue;
-            old = value;
-            replaced = true;
-        }
-        if (!replaced) current->values.push_back(std::move(value));
+        std::string folded = value.name;
+        for (char& c : folded) c = char(std::tolower(static_cast<unsigned char>(c)));
+        auto [found, added] =
+            valueIndex[size_t(current - keys.data())].try_emplace(std::move(folded), current->values.size());
+        if (added)
+            current->values.push_back(std::move(value));
+        else
+            current->values[found->second] = std::move(value);
     }
     return keys;
 }

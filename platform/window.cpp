@@ -84,6 +84,11 @@ Window CreateWindow(const WindowDesc& desc) {
     if (!desc.className) return nullptr;
     auto cls = Classes().find(desc.className);
     if (cls == Classes().end()) return nullptr;
+    // A window shown on the desktop needs a surface of its size.
+    const bool topLevel = !(desc.style & WS_CHILD) || (desc.style & WS_POPUP);
+    if (desc.presented && topLevel &&
+        (desc.width < 1 || desc.height < 1 || desc.width > MAX_WINDOW_SIDE || desc.height > MAX_WINDOW_SIDE))
+        return nullptr;
     auto* record = new WindowRecord;
     record->className = desc.className;
     record->proc = cls->second;
@@ -204,8 +209,12 @@ WindowProc SetWindowProc(Window window, WindowProc proc) {
 
 void ShowWindow(Window window, bool visible) {
     if (!IsWindow(window)) return;
+    if (visible && window->presented && !window->sdl && !window->parent) {
+        window->sdl = MakePresentedWindow(window);
+        // With a display, a window whose desktop window cannot be made stays hidden.
+        if (!window->sdl && HasDisplay()) return;
+    }
     window->visible = visible;
-    if (visible && window->presented && !window->sdl && !window->parent) window->sdl = MakePresentedWindow(window);
     if (window->sdl) {
         if (visible)
             SDL_ShowWindow(window->sdl);

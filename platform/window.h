@@ -16,6 +16,10 @@ constexpr uint32_t WS_CLIPSIBLINGS = 0x04000000u;
 constexpr uint32_t WS_EX_TOPMOST = 0x00000008u;
 constexpr uint32_t WS_EX_TRANSPARENT = 0x00000020u;
 
+// The largest side of a window shown on the desktop: the largest surface the drawing layer
+// makes for what it shows.
+constexpr int MAX_WINDOW_SIDE = 16384;
+
 struct WindowDesc {
     const char* className = nullptr;
     const char* title = "";

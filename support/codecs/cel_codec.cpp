@@ -23,17 +23,18 @@ bool LoadCelMemory(Image* image, const uint8_t* data, size_t size) {
         pos = 32;
     }
     if (bits != 4 && bits != 8) return false;
+    // The pixels are stored as they are: a file too short for them fails before the image
+    // is allocated.
+    const size_t rowBytes = bits == 8 ? size_t(width) : (size_t(width) + 1) / 2;
+    if (!CanFill(size - pos, uint64_t(rowBytes) * height)) return false;
     if (image->Allocate(int32_t(width), int32_t(height), PIXEL_GRAY8) != IMAGE_OK) return false;
     if (bits == 8) {
         CodecDebugLine("readin");
         size_t bytes = size_t(width) * height;
-        if (size - pos < bytes) return false;
         std::memcpy(image->pixels, data + pos, bytes);
         CodecDebugLine("ok");
         return true;
     }
-    const size_t rowBytes = (size_t(width) + 1) / 2;
-    if ((size - pos) / rowBytes < height) return false;
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* src = data + pos + y * rowBytes;
         uint8_t* out = image->pixels + size_t(y) * width;

@@ -25,6 +25,14 @@ public:
     size_t size = 0;
 };
 
+// Whether `available` bytes of a file can fill `needed` bytes of picture when each of them
+// gives at most `mostPerByte` bytes (1 for stored pixels, the best ratio of a packed
+// stream otherwise). A codec refuses a picture its data cannot fill before allocating it,
+// so a few bytes declaring a huge picture cost neither its memory nor its time.
+inline bool CanFill(size_t available, uint64_t needed, uint64_t mostPerByte = 1) {
+    return needed / mostPerByte + (needed % mostPerByte ? 1 : 0) <= available;
+}
+
 // A codec's Load: reads the file whole and decodes it with `decode`; false for a missing
 // image or a file that cannot be read.
 bool LoadWholeFile(Image* image, const char* fileName, bool (*decode)(Image*, const uint8_t*, size_t));

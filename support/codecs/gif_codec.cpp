@@ -168,6 +168,9 @@ bool LoadGifMemory(Image* image, const uint8_t* data, size_t size) {
                 table = local;
             }
             if (width == 0 || height == 0) return false;
+            // A code of at most 12 bits gives at most 4096 pixels (2730 2/3 a byte): a
+            // picture the rest of the file cannot fill fails before it is allocated.
+            if (!CanFill(size - reader.position, uint64_t(width) * height * 3, 8192)) return false;
             if (image->Allocate(int32_t(width), int32_t(height), PIXEL_INDEXED8) != IMAGE_OK) return false;
             std::memcpy(image->palette, table, size_t(entries) * 3);
             if (!DecodeGifLzw(image, &reader)) return false;

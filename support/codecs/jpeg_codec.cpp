@@ -119,6 +119,9 @@ bool Decode(JpegDecode* d, const JpegLoadOptions* options) {
     cinfo.scale_denom = unsigned(denominator);
     jpeg_calc_output_dimensions(&cinfo);
 
+    // The densest scan codes an 8 x 8 block in one bit (512 pixels a byte): a picture the
+    // file cannot fill fails before its buffer is allocated.
+    if (!CanFill(d->source.size, uint64_t(cinfo.image_width) * cinfo.image_height, 512)) return false;
     const size_t width = cinfo.output_width, height = cinfo.output_height;
     if (width < 1 || height < 1 || int64_t(width) * int64_t(height) * 3 > IMAGE_MAX_BYTES) return false;
     d->pixels = AllocateImageBuffer(width * height * 3, true);

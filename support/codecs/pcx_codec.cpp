@@ -17,6 +17,9 @@ bool LoadPcxMemory(Image* image, const uint8_t* data, size_t size) {
     // says by how much (a file that gives less than the width is read at the width).
     const size_t lineBytes = ReadLE16(data + 66) >= width ? ReadLE16(data + 66) : size_t(width);
     const int32_t format = planes == 1 ? PIXEL_INDEXED8 : PIXEL_ARGB8888;
+    // Every plane line must be in the file before the image is allocated: a run of two
+    // bytes gives at most 63.
+    if (!CanFill(size - 128, uint64_t(height) * planes * lineBytes * 2, 63)) return false;
     if (image->Allocate(int32_t(width), int32_t(height), format) != IMAGE_OK) return false;
 
     const size_t w = size_t(width);

@@ -36,22 +36,19 @@ bool LoadRasMemory(Image* image, const uint8_t* data, size_t size) {
     // A colour map gives the palette of an 8-bit (or 1-bit) image; deeper images ignore it.
     const bool mapped = mapType == MAP_RGB && mapLength > 0 && depth <= 8;
     const int32_t format = depth <= 8 ? (mapped ? PIXEL_INDEXED8 : PIXEL_GRAY8) : PIXEL_RGB888;
-    if (image->Allocate(int32_t(width), int32_t(height), format) != IMAGE_OK) return false;
-    if (mapped) {
-        const uint32_t n = mapLength / 3;
-        for (uint32_t i = 0; i < n; ++i) {
-            image->palette[i * 3] = map[i];
-            image->palette[i * 3 + 1] = map[n + i];
-            image->palette[i * 3 + 2] = map[2 * n + i];
-        }
-    }
 
-    // The rows as stored, decoded from run-length first when needed.
+    // The rows as stored, decoded from run-length first when needed. Rows the data cannot
+    // fill fail the load before anything is allocated: stored rows are all there (the
+    // last one without its padding), and a run of three bytes gives at most 256.
+    if (rowBytes > uint64_t(IMAGE_MAX_BYTES) / height) return false;
     const size_t bodyBytes = rowBytes * height;
-    if (int64_t(bodyBytes) > IMAGE_MAX_BYTES) return false;
+    const size_t lastRow = (size_t(width) * depth + 7) / 8;
     std::unique_ptr<uint8_t[]> rows;
     const uint8_t* body = data + pos;
     size_t available = size - pos;
+    const size_t needed = bodyBytes - rowBytes + lastRow;
+    if (type == RAS_ENCODED ? !CanFill(available, uint64_t(needed) * 3, 256) : !CanFill(available, needed))
+        return false;
     if (type == RAS_ENCODED) {
         rows.reset(new (std::nothrow) uint8_t[bodyBytes]());
         if (!rows) return false;
@@ -73,8 +70,18 @@ bool LoadRasMemory(Image* image, const uint8_t* data, size_t size) {
             uint8_t value = data[pos++];
             for (uint32_t i = 0; i <= count && n < bodyBytes; ++i) rows[n++] = value;
         }
+        if (n < needed) return false;
         body = rows.get();
         available = bodyBytes;
+    }
+    if (image->Allocate(int32_t(width), int32_t(height), format) != IMAGE_OK) return false;
+    if (mapped) {
+        const uint32_t n = mapLength / 3;
+        for (uint32_t i = 0; i < n; ++i) {
+            image->palette[i * 3] = map[i];
+            image->palette[i * 3 + 1] = map[n + i];
+            image->palette[i * 3 + 2] = map[2 * n + i];
+        }
     }
 
     for (uint32_t y = 0; y < height && size_t(y) * rowBytes < available; ++y) {

@@ -22,6 +22,14 @@ bool LoadTgaMemory(Image* image, const uint8_t* data, size_t size) {
     int32_t format = depth == 16  ? PIXEL_ARGB1555
                      : depth == 8 ? (mapped ? PIXEL_INDEXED8 : PIXEL_GRAY8)
                                   : int32_t(depth);
+    // Every pixel must be in the file before the image is allocated: stored as it is, or
+    // packed at best 128 pixels to a packet of a header byte and one pixel.
+    const size_t pixelsAt = pos + (mapped || mapType == 1 ? size_t(mapLength) * ((mapEntryBits + 7) / 8) : 0);
+    const uint64_t pixelBytes = uint64_t(width) * uint64_t(height) * (depth / 8);
+    const size_t rest = pixelsAt < size ? size - pixelsAt : 0;
+    if (type == 1 || type == 2 ? !CanFill(rest, pixelBytes)
+                               : !CanFill(rest, pixelBytes / (depth / 8) * (depth / 8 + 1), 128))
+        return false;
     if (image->Allocate(width, height, format) != IMAGE_OK) return false;
     if (mapped) {
         for (uint32_t i = 0; i < mapLength; ++i, pos += 3) {

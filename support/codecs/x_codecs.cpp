@@ -44,10 +44,13 @@ bool LoadXbmMemory(Image* image, const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     int64_t width = DefineValue(text, "_width"), height = DefineValue(text, "_height");
     if (width < 1 || height < 1) return false;
-    if (image->Allocate(int32_t(width), int32_t(height), PIXEL_GRAY8) != IMAGE_OK) return false;
     const size_t rowBytes = (size_t(width) + 7) / 8, total = rowBytes * size_t(height);
     size_t at = text.find('{');
     if (at == std::string_view::npos) return false;
+    // Each byte of the picture is written as "0x" and its digits: a text too short for them
+    // all fails before the image is allocated.
+    if (!CanFill(text.size() - at, uint64_t(total) * 2)) return false;
+    if (image->Allocate(int32_t(width), int32_t(height), PIXEL_GRAY8) != IMAGE_OK) return false;
     for (size_t n = 0; n < total;) {
         at = text.find("0x", at);
         if (at == std::string_view::npos) break;

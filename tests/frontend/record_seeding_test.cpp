@@ -209,6 +209,36 @@ TEST(SeedDefaultRecords, ShortListsAreRebuilt) {
     for (int32_t i = 0; i < 14; ++i) EXPECT_EQ(s.keys.Get(i), default_keys[i]);
 }
 
+// Bindings a damaged "keyboard.rec" brings that name no key (0, or past the named scan
+// codes) take their defaults; the others stay. A file stating more bindings than there are
+// actions is damaged as a whole, and every binding is the default.
+TEST(SeedDefaultRecords, BindingsOutsideTheScanCodeTableTakeTheirDefaults) {
+    TempDir dir;
+    std::string bindings(14, char(SCAN_Q));
+    bindings[0] = 0;
+    bindings[3] = char(KEY_NAME_COUNT);
+    bindings[7] = char(0xFF);
+    bindings[9] = char(KEY_NAME_COUNT - 1);
+    bindings[10] = 1;
+    WriteWholeFile(dir.File("keyboard.rec"), RecordFile(14, {bindings}));
+    WriteWholeFile(dir.File("bkeyboard.rec"), RecordFile(0x9A3C51E7u, {bindings}));
+    {
+        Stores s(dir);
+        s.Seed();
+        ASSERT_EQ(s.keys.Count(), 14);
+        for (int32_t i = 0; i < 14; ++i) {
+            const bool named = i != 0 && i != 3 && i != 7;
+            EXPECT_EQ(s.keys.Get(i), named ? uint8_t(bindings[size_t(i)]) : default_keys[i]) << i;
+        }
+        Stores garbage(dir, "b");
+        garbage.Seed();
+        for (int32_t i = 0; i < 14; ++i) EXPECT_EQ(garbage.keys.Get(i), default_keys[i]) << i;
+    }
+    std::string saved = ReadWholeFile(dir.File("keyboard.rec"));
+    ASSERT_EQ(saved.size(), 18u);
+    EXPECT_EQ(uint8_t(saved[4 + 7]), default_keys[7]) << "the default is what is written back";
+}
+
 TEST(ResetDefaultKeys, RestoresEveryDefaultAndKeepsTheCount) {
     TempDir dir;
     KeyboardStore keys(dir.File("keyboard.rec").c_str());

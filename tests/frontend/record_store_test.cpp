@@ -94,7 +94,7 @@ TEST_F(RecordStoreTest, PlayerFileRoundTripsByteForByte) {
     EXPECT_EQ(ReadWholeFile(path), file);
 }
 
-TEST_F(RecordStoreTest, CountThatDisagreesWithTheLengthTakesTheWholeRecordsPresent) {
+TEST_F(RecordStoreTest, TheStatedCountIsLoadedAsFarAsTheFileAndTheStoreReach) {
     std::string one = Image(Player("one", 1, 0, 0));
     std::string two = Image(Player("two", 2, 0, 0));
     std::string three = Image(Player("three", 3, 0, 0));
@@ -104,26 +104,82 @@ TEST_F(RecordStoreTest, CountThatDisagreesWithTheLengthTakesTheWholeRecordsPrese
         std::string tail;
         int32_t loaded;
     } cases[] = {
-        {3, {one, two}, "", 2},                     // count too high: the file was cut
-        {0xFFFFFFFFu, {one}, "", 1},                // absurd count: nothing absurd allocated
+        {3, {one, two}, "", 2},       // count too high: the file was cut
+        {0xFFFFFFFFu, {one}, "", 0},  // more than a store holds: a damaged file
+        {PlayerStore::MAX_RECORDS + 1u, {one}, "", 0},
         {0x7FFFFFFFu, {}, "", 0},                   // a count and no records
-        {1, {one, two, three}, "", 3},              // count too low: nothing is dropped
+        {1, {one, two, three}, "", 1},              // count too low: the rest is not the list's
         {2, {one, two}, std::string(100, 'z'), 2},  // part of a record at the end is ignored
-        {0, {one}, "", 1},
+        {0, {one}, "", 0},
     };
     int n = 0;
     for (const Case& c : cases) {
         std::string path = Path(("case" + std::to_string(n++) + ".rec").c_str());
-        WriteWholeFile(path, RecordFile(c.stated, c.records, c.tail));
+        const std::string file = RecordFile(c.stated, c.records, c.tail);
+        WriteWholeFile(path, file);
         {
             PlayerStore store(path.c_str());
             ASSERT_EQ(store.Count(), c.loaded) << c.stated;
             for (int32_t i = 0; i < c.loaded; ++i) EXPECT_EQ(Image(*store.Get(i)), c.records[size_t(i)]);
         }
         std::string saved = ReadWholeFile(path);
-        if (c.loaded == 0) continue;  // an empty store leaves the file as it was
-        EXPECT_EQ(saved, RecordFile(uint32_t(c.loaded), c.records)) << "rewritten with a true count";
+        if (c.loaded == 0) {
+            EXPECT_EQ(saved, file) << "an empty store leaves the file as it was";
+            continue;
+        }
+        EXPECT_EQ(saved, RecordFile(uint32_t(c.loaded),
+                                    std::vector<std::string>(c.records.begin(), c.records.begin() + c.loaded)))
+            << "rewritten with a true count";
     }
+}
+
+// Files far longer than their records, made sparse as a full disk would never let them be
+// written: only the stated records are read, and what is written back is the list.
+TEST_F(RecordStoreTest, AHugeFileLoadsOnlyItsStatedRecordsAndIsWrittenBackAtTheirSize) {
+    const off_t huge = off_t(1536) << 20;
+    auto sparse = [&](const char* name, const std::string& head) {
+        std::string path = Path(name);
+        WriteWholeFile(path, head);
+        fs::resize_file(path, uintmax_t(huge));
+        return path;
+    };
+    std::string keys(14, char(SCAN_Q));
+    std::string keyboardPath = sparse("keyboard.rec", RecordFile(14, {keys}));
+    {
+        KeyboardStore store(keyboardPath.c_str());
+        EXPECT_EQ(store.Count(), 14);
+        EXPECT_EQ(store.Get(13), SCAN_Q);
+    }
+    EXPECT_EQ(ReadWholeFile(keyboardPath), RecordFile(14, {keys}));
+
+    // All zeros: a count of none, so nothing to load and the file stays for seeding to replace.
+    std::string playerPath = sparse("player.rec", "");
+    {
+        PlayerStore store(playerPath.c_str());
+        EXPECT_EQ(store.Count(), 0);
+    }
+    EXPECT_EQ(fs::file_size(playerPath), uintmax_t(huge));
+    {
+        PlayerStore store(playerPath.c_str());
+        store.Set(0, Player("seeded", 0, 0, 0));
+    }
+    EXPECT_EQ(fs::file_size(playerPath), 4u + 380u);
+}
+
+// No store grows past what it holds, so none writes more than that back.
+TEST_F(RecordStoreTest, NoStoreGrowsPastWhatItHolds) {
+    KeyboardStore keys(Path("keyboard.rec").c_str());
+    keys.Set(KeyboardStore::MAX_RECORDS, SCAN_Q);
+    EXPECT_EQ(keys.Count(), 0);
+    keys.Set(KeyboardStore::MAX_RECORDS - 1, SCAN_Q);
+    EXPECT_EQ(keys.Count(), 14);
+    PlayerStore players(Path("player.rec").c_str());
+    players.Set(PlayerStore::MAX_RECORDS, Player("far", 0, 0, 0));
+    players.Set(INT32_MAX, Player("far", 0, 0, 0));
+    EXPECT_EQ(players.Count(), 0);
+    WeaponStore weapons(Path("weapon.rec").c_str());
+    weapons.Set(WeaponStore::MAX_RECORDS, WeaponRecord{});
+    EXPECT_EQ(weapons.Count(), 0);
 }
 
 TEST_F(RecordStoreTest, SetGrowsWithZeroFilledRecords) {

@@ -2,6 +2,10 @@
 // what the page's loaders do with a path that names no file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -157,6 +161,33 @@ TEST(BitmapFile, APathThatNamesNoFileLoadsNothing) {
         EXPECT_EQ(platform::LoadBitmapFile(path.c_str()), nullptr) << path;
         EXPECT_FALSE(launcher::ReadWavFile(path.c_str(), &wav)) << path;
     }
+}
+
+// A file whose length no picture or sound can have, or that is no regular file, is refused
+// as a missing one before anything is read: a device that never ends (a page naming
+// /dev/zero used to end the launcher out of memory), a pipe (the open would wait for a
+// writer), and sparse files one byte past the largest picture and sound. Each begins like a
+// good file of its kind.
+TEST(BitmapFile, FilesNoPageCanUseLoadNothing) {
+    TempDir dir;
+    const std::string bmp = BmpFile(1, 1, 24, 0, "", std::string(4, '\0'));
+    const std::string wav = content::EncodeWav({0.0f, 0.5f, -0.5f}, 22050);
+    auto sparse = [&](const std::string& name, const std::string& head, off_t length) {
+        WriteWholeFile(dir.File(name), head);
+        int fd = ::open(dir.File(name).c_str(), O_WRONLY);
+        EXPECT_EQ(::ftruncate(fd, length), 0);
+        ::close(fd);
+        return dir.File(name);
+    };
+    const std::string bigBmp = sparse("big.bmp", bmp, off_t(16384) * 16384 * 4 + 65536 + 1);
+    const std::string bigWav = sparse("big.wav", wav, off_t(platform::SOUND_BUFFER_MAX_BYTES) + 65536 + 1);
+    ASSERT_EQ(::mkfifo(dir.File("pipe").c_str(), 0600), 0);
+    for (const std::string& path : {std::string("/dev/zero"), dir.File("pipe"), bigBmp}) {
+        EXPECT_EQ(platform::LoadBitmapFile(path.c_str()), nullptr) << path;
+    }
+    launcher::WavData wav_data;
+    for (const std::string& path : {std::string("/dev/zero"), dir.File("pipe"), bigWav})
+        EXPECT_FALSE(launcher::ReadWavFile(path.c_str(), &wav_data)) << path;
 }
 
 }  // namespace

@@ -99,7 +99,10 @@ void LauncherTest::WritePagePictures() const {
 }
 
 void LauncherTest::WriteRegistry(const std::string& values) const {
-    Write("registry.reg", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test]\n" + values);
+    // Beside the file, then renamed over it, as the installer writes: a rewrite in place of
+    // the same length within one tick of the file clock would look unchanged.
+    Write("registry.reg.new", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test]\n" + values);
+    std::filesystem::rename(File("registry.reg.new"), File("registry.reg"));
 }
 
 void LauncherTest::OpenLauncher() {

@@ -197,6 +197,39 @@ TEST_F(LauncherPage, ExitDestroysTheWindowAndEndsTheLoop) {
     EXPECT_EQ(sounds, (std::vector<std::string>{"click.wav"}));
 }
 
+// A page of a size no window can have makes no window, and the program ends with 0 as when
+// its window cannot be made, where it used to wait for messages to a window no one sees.
+TEST_F(LauncherPage, APageNoWindowCanShowEndsTheProgramWithZero) {
+    struct Case {
+        const char* width;
+        const char* height;
+        bool shown;
+    } cases[] = {
+        {"20000", "20000", false}, {"100000", "100000", false}, {"-5", "0", false},     {"640", "0", false},
+        {"0", "480", false},       {"16385", "16", false},      {"16", "16385", false}, {"1", "1", true},
+        {"640", "480", true},
+    };
+    ASSERT_TRUE(launcher::RegisterLauncherClass());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.width) + " x " + c.height);
+        launcher::ResetLauncher();
+        platform::DiscardMessages();
+        Write("launcher.ini", std::string("[BaseInfo]\nwidth=") + c.width + "\nheight=" + c.height + "\n");
+        ASSERT_EQ(launcher::CreateLauncherWindow(), c.shown);
+        EXPECT_EQ(platform::IsWindow(Launcher().window), c.shown);
+        EXPECT_EQ(platform::FindWindow(launcher::LAUNCHER_CLASS) != nullptr, c.shown);
+        if (c.shown) {
+            int x = 0, y = 0, w = 0, h = 0;
+            platform::GetWindowRect(Launcher().window, &x, &y, &w, &h);
+            EXPECT_EQ(std::to_string(w), c.width);
+            EXPECT_EQ(std::to_string(h), c.height);
+            platform::DestroyWindow(Launcher().window);
+        } else {
+            EXPECT_EQ(launcher::LauncherMain(), 0);
+        }
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -1,7 +1,10 @@
 // The registry file: its REGEDIT4 text, the query's size rules and the writes the setup and
 // uninstall programs make.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -17,7 +20,10 @@ protected:
     void SetUp() override { setenv("TAVRINEL_REGISTRY", dir.File("sub/registry.reg").c_str(), 1); }
     void WriteText(const std::string& text) {
         std::filesystem::create_directories(dir.path() / "sub");
-        WriteWholeFile(dir.File("sub/registry.reg"), text);
+        // Beside the file and renamed over it, as the installer writes (see WriteRegistry of
+        // the launcher tests).
+        WriteWholeFile(dir.File("sub/registry.reg.new"), text);
+        std::filesystem::rename(dir.File("sub/registry.reg.new"), dir.File("sub/registry.reg"));
     }
     TempDir dir;
 };
@@ -172,6 +178,82 @@ TEST_F(Registry, EveryReadClosesItsKey) {
         launcher::ReadRegistryDword("K", "gone", 0);
     }
     EXPECT_EQ(platform::OpenRegistryKeyCount(), before);
+}
+
+// A registry that is no regular file, or longer than a registry can be, reads as a missing
+// one, and the writes fail rather than replace it with the one key they write: a sparse
+// file a byte past the bound that begins with a good key, and the path a link to a device
+// that never ends (which used to fill the memory).
+TEST_F(Registry, AFileNoRegistryCanBeReadsAsMissingAndIsKeptAsItIs) {
+    const std::string good = "REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"n\"=dword:00000001\n";
+    const std::string path = dir.File("sub/registry.reg");
+    struct Case {
+        const char* name;
+        bool sparse;
+    } cases[] = {{"a sparse file past the bound", true}, {"a link to /dev/zero", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        if (c.sparse) {
+            WriteText(good);
+            ASSERT_EQ(::truncate(path.c_str(), off_t(platform::REGISTRY_FILE_MAX_BYTES) + 1), 0);
+        } else {
+            std::filesystem::create_directories(dir.path() / "sub");
+            std::filesystem::create_symlink("/dev/zero", path);
+        }
+        EXPECT_EQ(launcher::ReadRegistryDword("K", "n", 5), 5);
+        EXPECT_EQ(platform::SetRegistryDword("K", "n", 2), platform::REGISTRY_WRITE_FAILED);
+        EXPECT_EQ(platform::DeleteRegistryKey("K"), platform::REGISTRY_WRITE_FAILED);
+        if (c.sparse) {
+            EXPECT_EQ(std::filesystem::file_size(path), platform::REGISTRY_FILE_MAX_BYTES + 1);
+            EXPECT_EQ(ReadWholeFile(path).substr(0, good.size()), good);
+        } else {
+            EXPECT_TRUE(std::filesystem::is_symlink(path));
+        }
+    }
+    // Back to a good file, the values are there again.
+    std::filesystem::remove(path);
+    WriteText(good);
+    EXPECT_EQ(launcher::ReadRegistryDword("K", "n", 5), 1);
+}
+
+// Reads of an unchanged file reuse its parsed values; a file replaced (another inode),
+// rewritten in place with another length, or rewritten in place with the same length and
+// another time is parsed again at the next read.
+TEST_F(Registry, AnUnchangedFileIsParsedOnceAndEveryChangeIsSeen) {
+    const std::string path = dir.File("sub/registry.reg");
+    auto text = [](char digit) {
+        return "REGEDIT4\n[HKEY_LOCAL_MACHINE\\K]\n\"n\"=dword:0000000" + std::string(1, digit) + "\n\"s\"=\"x\"\n";
+    };
+    WriteText(text('1'));
+    char buffer[16];
+    int64_t before = platform::RegistryFileParseCount();
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(launcher::ReadRegistryDword("K", "n", 0), 1);
+        EXPECT_EQ(launcher::ReadRegistryString("K", "s", "d", buffer, sizeof buffer), 1);
+    }
+    EXPECT_EQ(platform::RegistryFileParseCount() - before, 1);
+
+    WriteText(text('2'));  // replaced by a rename
+    EXPECT_EQ(launcher::ReadRegistryDword("K", "n", 0), 2);
+    ASSERT_EQ(platform::SetRegistryDword("K", "n", 3), platform::REGISTRY_OK);  // the store's own write
+    EXPECT_EQ(launcher::ReadRegistryDword("K", "n", 0), 3);
+
+    // In place: the inode stays.
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    WriteWholeFile(path, text('4') + "\"t\"=\"y\"\n");
+    EXPECT_EQ(launcher::ReadRegistryDword("K", "n", 0), 4);
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    WriteWholeFile(path, text('5') + "\"t\"=\"y\"\n");
+    // The same length: only the time tells, and a clock tick may not have passed.
+    struct timespec times[2] = {info.st_atim, info.st_mtim};
+    times[1].tv_sec += 10;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    EXPECT_EQ(launcher::ReadRegistryDword("K", "n", 0), 5);
+    before = platform::RegistryFileParseCount();
+    EXPECT_EQ(launcher::ReadRegistryDword("K", "n", 0), 5);
+    EXPECT_EQ(platform::RegistryFileParseCount(), before);
 }
 
 }  // namespace

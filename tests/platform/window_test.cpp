@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -115,6 +116,36 @@ TEST(DefaultWindowProcedure, SystemKeysBecomeSystemCommands) {
     EXPECT_FALSE(WaitingMessage());
     DestroyWindow(window);
     UnregisterWindowClass("PlainTestClass");
+}
+
+// A window shown on the desktop is made only at a size its surface can have; windows inside
+// another and windows that are not shown keep any size.
+TEST(WindowCreation, ADesktopWindowNeedsASizeItsSurfaceCanHave) {
+    const char* cls = "SIZED";
+    ASSERT_TRUE(platform::RegisterWindowClass(cls, PlainProc));
+    struct Case {
+        int width, height;
+        bool presented;
+        bool made;
+    } cases[] = {
+        {1, 1, true, true},          {platform::MAX_WINDOW_SIDE, 1, true, true},
+        {0, 480, true, false},       {640, 0, true, false},
+        {-5, 0, true, false},        {platform::MAX_WINDOW_SIDE + 1, 16, true, false},
+        {20000, 20000, true, false}, {0, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        platform::WindowDesc desc;
+        desc.className = cls;
+        desc.style = platform::WS_POPUP;
+        desc.width = c.width;
+        desc.height = c.height;
+        desc.presented = c.presented;
+        platform::Window window = platform::CreateWindow(desc);
+        EXPECT_EQ(window != nullptr, c.made);
+        platform::DestroyWindow(window);
+    }
+    platform::UnregisterWindowClass(cls);
 }
 
 }  // namespace

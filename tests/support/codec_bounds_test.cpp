@@ -1,0 +1,122 @@
+// Pictures that cost far more than they hold: a few bytes declaring a picture their data
+// cannot fill, even at the format's densest packing, are refused before anything of the
+// picture's size is allocated, by every codec that reads from memory.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/run_program.h"
+#include "common/temp_dir.h"
+#include "support/codecs/bmp_codec.h"
+#include "support/codecs/cel_codec.h"
+#include "support/codecs/gif_codec.h"
+#include "support/codecs/jpeg_codec.h"
+#include "support/codecs/pcx_codec.h"
+#include "support/codecs/ppm_codec.h"
+#include "support/codecs/ras_codec.h"
+#include "support/codecs/tga_codec.h"
+#include "support/codecs/x_codecs.h"
+#include "support/image.h"
+
+namespace {
+
+std::string LE16(uint32_t v) { return {char(v), char(v >> 8)}; }
+std::string LE32(uint32_t v) { return LE16(v) + LE16(v >> 16); }
+std::string BE32(uint32_t v) { return {char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+
+constexpr uint32_t SIDE = 8000;  // 64 million pixels: inside the image size limit
+
+std::string Ras(uint32_t type, const std::string& body) {
+    return BE32(0x59A66A95) + BE32(SIDE) + BE32(SIDE) + BE32(8) + BE32(0) + BE32(type) + BE32(0) + BE32(0) + body;
+}
+
+std::string Bmp() {
+    std::string info = LE32(40) + LE32(SIDE) + LE32(SIDE) + LE16(1) + LE16(24) + std::string(24, '\0');
+    std::string body(16, '\x55');
+    return "BM" + LE32(uint32_t(14 + info.size() + body.size())) + LE32(0) + LE32(54) + info + body;
+}
+
+std::string Pcx() {
+    std::string header(128, '\0');
+    header[0] = 10;
+    header[1] = 5;
+    header[2] = 1;
+    header[3] = 8;
+    header.replace(8, 2, LE16(SIDE - 1));
+    header.replace(10, 2, LE16(SIDE - 1));
+    header[65] = 1;
+    header.replace(66, 2, LE16(SIDE));
+    return header + std::string("\xFF\x01\xFF\x02", 4);
+}
+
+std::string Tga(uint8_t type) {
+    std::string header(18, '\0');
+    header[2] = char(type);
+    header.replace(12, 2, LE16(SIDE));
+    header.replace(14, 2, LE16(SIDE));
+    header[16] = 24;
+    return header + std::string(type == 10 ? "\xFF\x01\x02\x03" : "\x01\x02\x03", type == 10 ? 4 : 3);
+}
+
+std::string Cel() {
+    std::string header = "KiSS" + std::string(1, '\x20') + std::string(1, 8) + std::string(2, '\0') + LE16(SIDE) +
+                         LE16(SIDE) + std::string(20, '\0');
+    return header + "\x01\x02\x03";
+}
+
+std::string Gif() {
+    return std::string("GIF89a") + LE16(1) + LE16(1) + std::string("\x80\x00\x00", 3) + std::string(6, '\0') + "," +
+           LE16(0) + LE16(0) + LE16(SIDE) + LE16(SIDE) + std::string(1, '\0') + std::string("\x02\x02\x4C\x01\x00;", 6);
+}
+
+bool LoadJpeg(Image* image, const uint8_t* data, size_t size) {
+    JpegLoadOptions options;
+    return LoadJpegMemory(image, &options, data, size);
+}
+
+// A small JPEG by ImageMagick, its frame header saying it is SIDE x SIDE.
+std::string Jpeg() {
+    TempDir dir;
+    ProgramResult made =
+        RunProgram("/usr/bin/convert", {"-size", "16x16", "xc:#808080", dir.File("small.jpg")}, dir.path().string());
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    std::string file = ReadWholeFile(dir.File("small.jpg"));
+    size_t frame = file.find("\xFF\xC0");
+    EXPECT_NE(frame, std::string::npos);
+    if (frame == std::string::npos) return file;
+    file.replace(frame + 5, 4, std::string{char(SIDE >> 8), char(SIDE), char(SIDE >> 8), char(SIDE)});
+    return file;
+}
+
+TEST(CodecBounds, APictureItsDataCannotFillIsRefusedBeforeItIsAllocated) {
+    using Loader = bool (*)(Image*, const uint8_t*, size_t);
+    struct Case {
+        const char* name;
+        Loader load;
+        std::string file;
+    } cases[] = {
+        {"Sun raster, 43 bytes, run-length", LoadRasMemory,
+         Ras(2, std::string("\x80\xFF\x01\x80\xFF\x02\x80\xFF\x03\x04\x05", 11))},
+        {"Sun raster, stored rows", LoadRasMemory, Ras(1, std::string(11, '\x07'))},
+        {"bitmap", LoadBmpMemory, Bmp()},
+        {"PCX", LoadPcxMemory, Pcx()},
+        {"Targa, stored", LoadTgaMemory, Tga(2)},
+        {"Targa, run-length", LoadTgaMemory, Tga(10)},
+        {"KiSS cell", LoadCelMemory, Cel()},
+        {"GIF", LoadGifMemory, Gif()},
+        {"pixmap, raw", LoadPpmMemory, "P6 8000 8000 255 abcdef"},
+        {"pixmap, plain", LoadPpmMemory, "P3 8000 8000 255 1 2 3 4 5 6"},
+        {"X bitmap", LoadXbmMemory,
+         "#define x_width 8000\n#define x_height 8000\nstatic char x_bits[] = {0x00, 0x01};"},
+        {"JPEG", LoadJpeg, Jpeg()},
+    };
+    for (const Case& c : cases) {
+        Image image;
+        EXPECT_FALSE(c.load(&image, reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size())) << c.name;
+        EXPECT_EQ(image.pixels, nullptr) << c.name << ": nothing of the picture's size is allocated";
+    }
+    EXPECT_EQ(Ras(2, std::string(11, '\0')).size(), 43u);
+}
+
+}  // namespace
