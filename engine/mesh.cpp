@@ -67,7 +67,8 @@ Mesh::Mesh(const Mesh& other)
       boundsMin(other.boundsMin),
       boundsMax(other.boundsMax),
       radius(other.radius),
-      vertexNormalsStale(other.vertexNormalsStale) {
+      vertexNormalsStale(other.vertexNormalsStale),
+      polygonNormalsStale(other.polygonNormalsStale) {
     if (other.vertexCount > 0 && other.vertices) {
         vertices = new (std::nothrow) MeshVertex[size_t(other.vertexCount)];
         if (vertices) {
@@ -114,10 +115,12 @@ void Mesh::ComputePolygonNormals() {
         }
         p.normal = n;
     }
+    polygonNormalsStale = false;
     vertexNormalsStale = true;
 }
 
 void Mesh::ComputeVertexNormals() {
+    RefreshPolygonNormals();
     for (int32_t i = 0; i < vertexCount; ++i) vertices[i].normal = Vector3();
     for (int32_t i = 0; i < polygonCount; ++i) {
         const Polygon& p = polygons[i];

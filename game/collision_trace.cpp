@@ -295,6 +295,7 @@ void TryNode(int32_t i, RayHit& hit, Nearest& nearest, const Ray& ray, float ran
     local.direction.Normalize();
     if (!RayHitsSphere(local, Sphere{{0, 0, 0}, object->radius})) return;
 
+    object->mesh->RefreshPolygonNormals();
     const Mesh& mesh = *object->mesh;
     for (int32_t p = 0; p < mesh.polygonCount; ++p) {
         if (!RayHitsPolygon(local, mesh.polygons[p])) continue;

@@ -298,3 +298,34 @@ TEST(CollisionTrace, RayThroughASharedVertexHitsTheGround) {
         }
     EXPECT_EQ(misses, 0);
 }
+
+// The animation moves a player's vertices every frame and leaves the polygons' normals to
+// be made when something needs them: a trace that reaches the polygons judges them by
+// where the vertices stand now.
+TEST(CollisionTrace, AMovedPlayerMeshIsJudgedByItsCurrentShape) {
+    Level level;
+    level.Build();
+    Scene players;
+    // A plate at height 40 facing down, so a ray from above sees its back.
+    MeshObject* player = MakeObject(MakePolygonMesh(GridPolygons(-10, -10, 10, 10, 1, 40, false)));
+    player->name.Assign("BotPlayer");
+    player->Attach(&players);
+    players.Update();
+    SetDynamicCollider(0, player);
+
+    RayHit hit;
+    Ray ray = Down({2, 100, 3});
+    EXPECT_FALSE(TraceWorld(hit, &level.scene, ray, 200, TRACE_ALL, TRACE_SKIP_NOTHING));
+    // Mirrored in x the plate faces up.
+    Mesh& mesh = *player->mesh;
+    for (int32_t v = 0; v < mesh.vertexCount; ++v) mesh.vertices[v].position.x = -mesh.vertices[v].position.x;
+    mesh.PositionsChanged();
+    ray = Down({2, 100, 3});
+    ASSERT_TRUE(TraceWorld(hit, &level.scene, ray, 200, TRACE_ALL, TRACE_SKIP_NOTHING));
+    EXPECT_EQ(hit.object, player);
+    EXPECT_NEAR(ray.hit.y, 40, 1e-4);
+    ASSERT_NE(hit.polygon, nullptr);
+    EXPECT_NEAR(hit.polygon->normal.y, 1, 1e-5);
+    ClearDynamicCollider(0);
+    delete player;
+}
