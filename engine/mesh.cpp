@@ -117,6 +117,7 @@ void Mesh::ComputePolygonNormals() {
     }
     polygonNormalsStale = false;
     vertexNormalsStale = true;
+    ++positionsVersion;
 }
 
 void Mesh::ComputeVertexNormals() {
@@ -183,6 +184,7 @@ void Mesh::ComputeBounds() {
 }
 
 void Mesh::Centre() {
+    ++positionsVersion;
     Vector3 low, high;
     BoxOf(vertices, vertexCount, low, high);
     Vector3 centre = low.Plus(high).Scaled(0.5f);
@@ -190,6 +192,7 @@ void Mesh::Centre() {
 }
 
 void Mesh::CentreAndComputeBounds() {
+    ++positionsVersion;
     Vector3 low, high;
     BoxOf(vertices, vertexCount, low, high);
     Vector3 centre = low.Plus(high).Scaled(0.5f);
@@ -207,6 +210,7 @@ void Mesh::CentreAndComputeBounds() {
 }
 
 void Mesh::Scale(float s) {
+    ++positionsVersion;
     for (int32_t i = 0; i < vertexCount; ++i) vertices[i].position.ScaleBy(s);
 }
 
@@ -234,6 +238,7 @@ uint32_t KeyBits(float f) {
 }  // namespace
 
 int32_t Mesh::Weld(float grid) {
+    ++positionsVersion;
     if (vertexCount <= 0 || !vertices) return 0;
     if (!(grid > 0)) return 0;  // no grid to snap to
     float inverse = 1.0f / grid;

@@ -61,7 +61,10 @@ public:
     // After the vertices moved (the per-frame animation): both kinds of normal are made
     // again from the positions when they are next asked for, by a trace that reaches the
     // polygons or by the drawing; most animated meshes are neither traced nor drawn in a frame.
-    void PositionsChanged() { polygonNormalsStale = vertexNormalsStale = true; }
+    void PositionsChanged() {
+        polygonNormalsStale = vertexNormalsStale = true;
+        ++positionsVersion;
+    }
     void RefreshPolygonNormals() {
         if (polygonNormalsStale) ComputePolygonNormals();
     }
@@ -98,4 +101,8 @@ public:
     Polygon* polygons = nullptr;
     bool vertexNormalsStale = false;
     bool polygonNormalsStale = false;
+    // Counts the changes of the vertex positions made through the mesh's own operations
+    // (PositionsChanged, the polygon normals, centring, scaling and welding): what is worked
+    // out once from a mesh's shape is kept while the count stands.
+    uint32_t positionsVersion = 0;
 };
