@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -129,11 +130,42 @@ public:
         if (r) viewport = *r;
     }
     void DrawMesh(Mesh*) override {}
-    void SetWorldMatrix(const Matrix4*) override {}
-    void SetViewMatrix(const Matrix4*) override {}
-    void SetPerspective(float, float, float, float) override {}
-    void SetOrtho(float, float, float, float, float, float) override {}
-    void Project(Vector3* out, const Vector3* in) override { *out = *in; }
+    // The matrices and the projection are kept and Project follows the device contract, so
+    // that what the game culls as off screen (and so does not prepare for drawing) is what
+    // it culls on the plug-in.
+    void SetWorldMatrix(const Matrix4* m) override {
+        if (m) world = *m, dirty = true;
+    }
+    void SetViewMatrix(const Matrix4* m) override {
+        if (m) viewInverse = RelativeMatrix(IdentityMatrix(), *m), dirty = true;
+    }
+    void SetPerspective(float f, float a, float, float) override {
+        if (!(f > 0) || !(a > 0)) return;
+        perspective = true;
+        fov = f;
+        aspect = a;
+    }
+    void SetOrtho(float l, float top, float r, float bottom, float, float) override {
+        if (l == r || top == bottom) return;
+        perspective = false;
+        left = l, bound3 = top, right = r, bound4 = bottom;
+    }
+    void Project(Vector3* out, const Vector3* in) override {
+        if (dirty) toCamera = MatrixProduct(world, viewInverse), dirty = false;
+        Vector3 c = in->Transformed(toCamera);
+        float nx, ny;
+        if (perspective) {
+            float z = std::fabs(c.z) < 1e-6f ? std::copysign(1e-6f, c.z) : c.z;
+            float ratio = viewport.width > 0 ? float(viewport.height) / float(viewport.width) : 1.0f;
+            nx = fov / aspect * ratio * c.x / z;
+            ny = fov * c.y / z;
+        } else {
+            nx = 2 * (c.x - left) / (right - left) - 1;
+            ny = 2 * (c.y - bound4) / (bound3 - bound4) - 1;
+        }
+        *out = Vector3(float(viewport.x) + (1 + nx) * float(viewport.width) / 2,
+                       float(viewport.y) + (1 - ny) * float(viewport.height) / 2, c.z);
+    }
     void ClearLights() override {}
     void AddLight(LightNode*) override {}
     void DrawLines(::Vertex*, int32_t) override {}
@@ -144,6 +176,11 @@ public:
 
 private:
     NullTextureManager textures;
+    Matrix4 world = IdentityMatrix(), viewInverse = IdentityMatrix(), toCamera = IdentityMatrix();
+    bool dirty = false;
+    bool perspective = true;
+    float fov = 1.5707964f, aspect = 1.0f;
+    float left = -100, bound3 = 100, right = 100, bound4 = -100;
 };
 
 constexpr int32_t kFrames = 3000;

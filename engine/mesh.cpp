@@ -67,7 +67,8 @@ Mesh::Mesh(const Mesh& other)
       boundsMin(other.boundsMin),
       boundsMax(other.boundsMax),
       radius(other.radius),
-      vertexNormalsStale(other.vertexNormalsStale) {
+      vertexNormalsStale(other.vertexNormalsStale),
+      polygonNormalsStale(other.polygonNormalsStale) {
     if (other.vertexCount > 0 && other.vertices) {
         vertices = new (std::nothrow) MeshVertex[size_t(other.vertexCount)];
         if (vertices) {
@@ -114,10 +115,13 @@ void Mesh::ComputePolygonNormals() {
         }
         p.normal = n;
     }
+    polygonNormalsStale = false;
     vertexNormalsStale = true;
+    ++positionsVersion;
 }
 
 void Mesh::ComputeVertexNormals() {
+    RefreshPolygonNormals();
     for (int32_t i = 0; i < vertexCount; ++i) vertices[i].normal = Vector3();
     for (int32_t i = 0; i < polygonCount; ++i) {
         const Polygon& p = polygons[i];
@@ -180,6 +184,7 @@ void Mesh::ComputeBounds() {
 }
 
 void Mesh::Centre() {
+    ++positionsVersion;
     Vector3 low, high;
     BoxOf(vertices, vertexCount, low, high);
     Vector3 centre = low.Plus(high).Scaled(0.5f);
@@ -187,6 +192,7 @@ void Mesh::Centre() {
 }
 
 void Mesh::CentreAndComputeBounds() {
+    ++positionsVersion;
     Vector3 low, high;
     BoxOf(vertices, vertexCount, low, high);
     Vector3 centre = low.Plus(high).Scaled(0.5f);
@@ -204,6 +210,7 @@ void Mesh::CentreAndComputeBounds() {
 }
 
 void Mesh::Scale(float s) {
+    ++positionsVersion;
     for (int32_t i = 0; i < vertexCount; ++i) vertices[i].position.ScaleBy(s);
 }
 
@@ -231,6 +238,7 @@ uint32_t KeyBits(float f) {
 }  // namespace
 
 int32_t Mesh::Weld(float grid) {
+    ++positionsVersion;
     if (vertexCount <= 0 || !vertices) return 0;
     if (!(grid > 0)) return 0;  // no grid to snap to
     float inverse = 1.0f / grid;

@@ -54,11 +54,22 @@ public:
     // Each polygon's unit normal, then each vertex's: the normalised sum of its polygons'.
     void ComputeNormals();
     // The two halves. The polygon normals leave the vertex normals stale until the second
-    // half runs (a mesh object does that before it draws the mesh): the traces need the
-    // polygons' every frame, the drawing only the vertices' of what it draws.
+    // half runs (a mesh object does that before it draws the mesh): the drawing needs the
+    // vertices' only of what it draws.
     void ComputePolygonNormals();
     void ComputeVertexNormals();
+    // After the vertices moved (the per-frame animation): both kinds of normal are made
+    // again from the positions when they are next asked for, by a trace that reaches the
+    // polygons or by the drawing; most animated meshes are neither traced nor drawn in a frame.
+    void PositionsChanged() {
+        polygonNormalsStale = vertexNormalsStale = true;
+        ++positionsVersion;
+    }
+    void RefreshPolygonNormals() {
+        if (polygonNormalsStale) ComputePolygonNormals();
+    }
     void RefreshVertexNormals() {
+        RefreshPolygonNormals();
         if (vertexNormalsStale) ComputeVertexNormals();
     }
     Vector3 BoundsMin() const;
@@ -89,4 +100,9 @@ public:
     MeshVertex* vertices = nullptr;
     Polygon* polygons = nullptr;
     bool vertexNormalsStale = false;
+    bool polygonNormalsStale = false;
+    // Counts the changes of the vertex positions made through the mesh's own operations
+    // (PositionsChanged, the polygon normals, centring, scaling and welding): what is worked
+    // out once from a mesh's shape is kept while the count stands.
+    uint32_t positionsVersion = 0;
 };

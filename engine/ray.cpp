@@ -71,6 +71,7 @@ bool TraceRenderList(Scene* scene, Ray& ray, RayHit& result, bool anyHit) {
         Sphere bounds{{0, 0, 0}, object->radius};
         if (!IntersectRaySphere(local, bounds)) continue;
 
+        object->mesh->RefreshPolygonNormals();
         const Mesh& mesh = *object->mesh;
         for (int32_t i = 0; i < mesh.polygonCount; ++i) {
             if (!IntersectRayPolygon(local, mesh.polygons[i])) continue;

@@ -44,8 +44,8 @@ bool AnimationQueue::Step(MeshObject* object, const VertexAnimation* animation, 
     }
     t += step;
     if (usable) {
-        // The vertex normals wait until the mesh is drawn (most players are off screen).
-        mesh->ComputePolygonNormals();
+        // The normals wait until a trace reaches the mesh's polygons or the mesh is drawn.
+        mesh->PositionsChanged();
         // Centring and the bounds a mesh object's update takes from its mesh, in one go; the
         // bounds do not depend on the pivot, and their low corner is the pivot's height.
         mesh->CentreAndComputeBounds();

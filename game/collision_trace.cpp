@@ -15,6 +15,7 @@ int32_t collidable_count = 0;
 
 namespace {
 void ForgetStaticIndex();
+void ForgetMeshCulls();
 }  // namespace
 
 void CollectCollidables(SceneNode* node) {
@@ -269,7 +270,149 @@ private:
 StaticIndex static_index;
 int32_t collision_frame_depth = 0;
 
-void ForgetStaticIndex() { static_index.Forget(); }
+void ForgetStaticIndex() {
+    static_index.Forget();
+    ForgetMeshCulls();
+}
+
+// Boxes around runs of a level mesh's polygons, in the mesh's own space: a trace skips the
+// polygons of a run whose box its ray's line passes wide of, and tests the rest in order, so
+// it finds what a test of every polygon finds. A box holds each triangle widened by what
+// RayHitsPolygon's edge margin and rounding can accept beside it (the edge margin reaches
+// farthest at the sharpest corner); a run with a polygon that is not a plain triangle whose
+// normal is its corners' own up to rounding (a sliver, a quad, a normal set by hand) gets no
+// box and is always tested. Made on the first trace that reaches the mesh, and made again when the
+// mesh's positions changed (its count of changes, its arrays) or the list was built again.
+constexpr int32_t CULL_RUN = 4;
+
+struct CullBox {
+    Vector3 low, high;
+    bool always = false;
+};
+
+struct MeshCull {
+    const Mesh* mesh = nullptr;
+    const MeshVertex* vertices = nullptr;
+    const Polygon* polygons = nullptr;
+    int32_t vertexCount = 0, polygonCount = 0;
+    uint32_t version = 0;
+    std::vector<CullBox> runs;
+
+    bool Fits(const Mesh& m) const {
+        return mesh == &m && vertices == m.vertices && polygons == m.polygons && vertexCount == m.vertexCount &&
+               polygonCount == m.polygonCount && version == m.positionsVersion;
+    }
+};
+MeshCull mesh_culls[COLLISION_STATIC_LIMIT];
+
+void ForgetMeshCulls() {
+    for (MeshCull& c : mesh_culls) c = MeshCull{};
+}
+
+// How far beside the triangle a point RayHitsPolygon accepts can lie, with room for
+// rounding; negative when the polygon is left to be tested whatever the ray.
+double AcceptedReach(const Polygon& polygon) {
+    if (polygon.cornerCount != 3 || !polygon.corners) return -1;
+    for (int32_t k = 0; k < 3; ++k)
+        if (!polygon.corners[k]) return -1;
+    const Vector3& fa = polygon.corners[0]->position;
+    const Vector3& fb = polygon.corners[1]->position;
+    const Vector3& fc = polygon.corners[2]->position;
+    // The normal must be the corners' own up to rounding (a mesh moved after its normals
+    // were made keeps them within a few units in the last place).
+    Vector3 made = TriangleNormal(fa, fb, fc);
+    made.Normalize();
+    const Vector3& n = polygon.normal;
+    if (!(std::fabs(made.x - n.x) <= 1e-5f && std::fabs(made.y - n.y) <= 1e-5f && std::fabs(made.z - n.z) <= 1e-5f &&
+          std::fabs(n.Length() - 1) <= 1e-5f))
+        return -1;
+    double p[3][3] = {{fa.x, fa.y, fa.z}, {fb.x, fb.y, fb.z}, {fc.x, fc.y, fc.z}};
+    double scale = 1, diameter = 0, sharpest = 1;
+    for (int32_t k = 0; k < 3; ++k) {
+        const double* a = p[k];
+        const double* b = p[(k + 1) % 3];
+        const double* c = p[(k + 2) % 3];
+        double ab[3], ac[3];
+        for (int32_t i = 0; i < 3; ++i) {
+            if (!std::isfinite(a[i])) return -1;
+            scale = std::max(scale, std::fabs(a[i]) + 1);
+            ab[i] = b[i] - a[i];
+            ac[i] = c[i] - a[i];
+        }
+        double lab = std::sqrt(ab[0] * ab[0] + ab[1] * ab[1] + ab[2] * ab[2]);
+        double lac = std::sqrt(ac[0] * ac[0] + ac[1] * ac[1] + ac[2] * ac[2]);
+        if (!(lab > 0) || !(lac > 0)) return -1;
+        diameter = std::max(diameter, lab);
+        double cosine = std::clamp((ab[0] * ac[0] + ab[1] * ac[1] + ab[2] * ac[2]) / (lab * lac), -1.0, 1.0);
+        sharpest = std::min(sharpest, std::sqrt((1 - cosine) / 2));  // sin of the half angle
+    }
+    // The corners must turn about the normal the way the edge test reads them.
+    double ab[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+    double ac[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+    double turn = (ab[1] * ac[2] - ab[2] * ac[1]) * polygon.normal.x +
+                  (ab[2] * ac[0] - ab[0] * ac[2]) * polygon.normal.y +
+                  (ab[0] * ac[1] - ab[1] * ac[0]) * polygon.normal.z;
+    if (!(turn > 0) || sharpest < 0.01) return -1;
+    // The edge margin (TRACE_EDGE_MARGIN of a unit normal) and the rounding of the edge
+    // test, pushed out by the sharpest corner, then the tilt of the normal and the rounding
+    // of the hit point.
+    return (2 * TRACE_EDGE_MARGIN + 1e-5 * (scale + diameter)) / sharpest + 1e-3 * diameter + 1e-4 * scale;
+}
+
+const MeshCull& CullOf(int32_t slot, const Mesh& mesh) {
+    MeshCull& cull = mesh_culls[slot];
+    if (cull.Fits(mesh)) return cull;
+    cull.mesh = &mesh;
+    cull.vertices = mesh.vertices;
+    cull.polygons = mesh.polygons;
+    cull.vertexCount = mesh.vertexCount;
+    cull.polygonCount = mesh.polygonCount;
+    cull.version = mesh.positionsVersion;
+    cull.runs.assign(size_t((std::max(mesh.polygonCount, 0) + CULL_RUN - 1) / CULL_RUN), CullBox{});
+    for (int32_t p = 0; p < mesh.polygonCount; ++p) {
+        CullBox& box = cull.runs[size_t(p / CULL_RUN)];
+        const Polygon& polygon = mesh.polygons[p];
+        double reach = AcceptedReach(polygon);
+        if (reach < 0) box.always = true;
+        if (box.always) continue;
+        auto r = float(reach);
+        for (int32_t k = 0; k < 3; ++k) {
+            const Vector3& c = polygon.corners[k]->position;
+            Vector3 low(c.x - r, c.y - r, c.z - r), high(c.x + r, c.y + r, c.z + r);
+            if (p % CULL_RUN == 0 && k == 0) {
+                box.low = low;
+                box.high = high;
+            } else {
+                box.low = {std::min(box.low.x, low.x), std::min(box.low.y, low.y), std::min(box.low.z, low.z)};
+                box.high = {std::max(box.high.x, high.x), std::max(box.high.y, high.y), std::max(box.high.z, high.z)};
+            }
+        }
+    }
+    return cull;
+}
+
+// False only when the ray's line, from a little behind its origin on, misses the box
+// widened by `slack` (worked in double, so that its own rounding decides nothing). The
+// direction is a unit vector.
+bool LineMayMeet(const Ray& ray, const CullBox& box, float slack) {
+    if (box.always) return true;
+    double enter = -1, leave = 1e300;
+    const double o[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
+    const double d[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
+    const double lo[3] = {double(box.low.x) - slack, double(box.low.y) - slack, double(box.low.z) - slack};
+    const double hi[3] = {double(box.high.x) + slack, double(box.high.y) + slack, double(box.high.z) + slack};
+    for (int32_t i = 0; i < 3; ++i) {
+        if (d[i] == 0) {
+            if (o[i] < lo[i] || o[i] > hi[i]) return false;
+            continue;
+        }
+        double a = (lo[i] - o[i]) / d[i], b = (hi[i] - o[i]) / d[i];
+        if (a > b) std::swap(a, b);
+        enter = std::max(enter, a);
+        leave = std::min(leave, b);
+    }
+    return enter <= leave;
+}
 
 // The nearest hit so far over the nodes tried.
 struct Nearest {
@@ -295,8 +438,23 @@ void TryNode(int32_t i, RayHit& hit, Nearest& nearest, const Ray& ray, float ran
     local.direction.Normalize();
     if (!RayHitsSphere(local, Sphere{{0, 0, 0}, object->radius})) return;
 
+    object->mesh->RefreshPolygonNormals();
     const Mesh& mesh = *object->mesh;
+    // Level meshes stand still: their polygons are looked at through the runs' boxes.
+    const MeshCull* cull = nullptr;
+    float slack = 0;
+    if (i < collidable_count && std::isfinite(local.origin.x) && std::isfinite(local.origin.y) &&
+        std::isfinite(local.origin.z) && std::isfinite(local.direction.x) && std::isfinite(local.direction.y) &&
+        std::isfinite(local.direction.z)) {
+        cull = &CullOf(i, mesh);
+        slack =
+            1e-4f * (std::max({std::fabs(local.origin.x), std::fabs(local.origin.y), std::fabs(local.origin.z)}) + 1);
+    }
     for (int32_t p = 0; p < mesh.polygonCount; ++p) {
+        if (cull && p % CULL_RUN == 0 && !LineMayMeet(local, cull->runs[size_t(p / CULL_RUN)], slack)) {
+            p += CULL_RUN - 1;
+            continue;
+        }
         if (!RayHitsPolygon(local, mesh.polygons[p])) continue;
         float d = local.hit.Minus(local.origin).Length();
         if (d >= nearest.best) continue;

@@ -174,6 +174,33 @@ TEST(MeshObject, StaleVertexNormalsAreMadeWhenTheMeshIsDrawn) {
     object->Detach();
 }
 
+// Vertices that moved (the per-frame animation) leave both kinds of normal to the drawing:
+// a mesh drawn afterwards has the normals a whole ComputeNormals gives, one off the screen
+// keeps them stale.
+TEST(MeshObject, MovedVerticesGetBothNormalsWhenTheMeshIsDrawn) {
+    Stage s;
+    std::unique_ptr<MeshObject> object(MakeObject(MakePolygonMesh(GridPolygons(-10, -10, 10, 10, 3, 0))));
+    object->position = {0, -5, -50};  // behind the eye
+    object->Attach(&s.scene);
+    Mesh& mesh = *object->mesh;
+    for (int32_t i = 0; i < mesh.vertexCount; i += 4) mesh.vertices[i].position.y += float(i % 3) - 1.5f;
+    mesh.PositionsChanged();
+    Mesh expected(mesh);
+    expected.ComputeNormals();
+    s.Frame();
+    EXPECT_TRUE(s.device.drawnMeshes.empty());
+    EXPECT_TRUE(mesh.polygonNormalsStale);
+
+    object->position = {0, -5, 50};
+    s.Frame();
+    ASSERT_EQ(s.device.drawnMeshes.size(), 1u);
+    EXPECT_FALSE(mesh.polygonNormalsStale);
+    EXPECT_FALSE(mesh.vertexNormalsStale);
+    for (int32_t i = 0; i < mesh.polygonCount; ++i) EXPECT_TRUE(mesh.polygons[i].normal == expected.polygons[i].normal);
+    for (int32_t i = 0; i < mesh.vertexCount; ++i) EXPECT_TRUE(mesh.vertices[i].normal == expected.vertices[i].normal);
+    object->Detach();
+}
+
 TEST(MeshObject, SharersLeaveTheTemplateIntact) {
     auto source = std::make_unique<MeshObject>(3, 1);
     source->name.Assign("pellet");

@@ -298,3 +298,114 @@ TEST(CollisionTrace, RayThroughASharedVertexHitsTheGround) {
         }
     EXPECT_EQ(misses, 0);
 }
+
+// The animation moves a player's vertices every frame and leaves the polygons' normals to
+// be made when something needs them: a trace that reaches the polygons judges them by
+// where the vertices stand now.
+TEST(CollisionTrace, AMovedPlayerMeshIsJudgedByItsCurrentShape) {
+    Level level;
+    level.Build();
+    Scene players;
+    // A plate at height 40 facing down, so a ray from above sees its back.
+    MeshObject* player = MakeObject(MakePolygonMesh(GridPolygons(-10, -10, 10, 10, 1, 40, false)));
+    player->name.Assign("BotPlayer");
+    player->Attach(&players);
+    players.Update();
+    SetDynamicCollider(0, player);
+
+    RayHit hit;
+    Ray ray = Down({2, 100, 3});
+    EXPECT_FALSE(TraceWorld(hit, &level.scene, ray, 200, TRACE_ALL, TRACE_SKIP_NOTHING));
+    // Mirrored in x the plate faces up.
+    Mesh& mesh = *player->mesh;
+    for (int32_t v = 0; v < mesh.vertexCount; ++v) mesh.vertices[v].position.x = -mesh.vertices[v].position.x;
+    mesh.PositionsChanged();
+    ray = Down({2, 100, 3});
+    ASSERT_TRUE(TraceWorld(hit, &level.scene, ray, 200, TRACE_ALL, TRACE_SKIP_NOTHING));
+    EXPECT_EQ(hit.object, player);
+    EXPECT_NEAR(ray.hit.y, 40, 1e-4);
+    ASSERT_NE(hit.polygon, nullptr);
+    EXPECT_NEAR(hit.polygon->normal.y, 1, 1e-5);
+    ClearDynamicCollider(0);
+    delete player;
+}
+
+// A level mesh's polygons are looked at in runs behind boxes: over rolling ground off the
+// origin, rays at every slant (through vertices, along edges, and grazing the mesh's rim
+// within the edge margin, where only the widened edge test hits) find the polygon and point
+// a test of every polygon in order finds.
+TEST(CollisionTrace, BoxedPolygonRunsFindWhatEveryPolygonFinds) {
+    Level level;
+    const Vector3 at(-734.25f, 12.5f, 411.75f);
+    auto height = [](int i, int j) { return 5.1f * float((i * 5 + j * 11) % 7) - 13.7f; };
+    const int cells = 12;
+    const float step = 31.7f;
+    std::vector<std::vector<Vector3>> polygons;
+    for (int i = 0; i < cells; ++i)
+        for (int j = 0; j < cells; ++j) {
+            Vector3 a(step * float(i) - 190.2f, height(i, j), step * float(j) - 170.4f);
+            Vector3 b(a.x + step, height(i + 1, j), a.z);
+            Vector3 c(a.x + step, height(i + 1, j + 1), a.z + step);
+            Vector3 d(a.x, height(i, j + 1), a.z + step);
+            polygons.push_back({a, d, c});
+            polygons.push_back({a, c, b});
+        }
+    MeshObject* ground = level.Add(polygons, "ground", at);
+    level.Build();
+    const Mesh& mesh = *ground->mesh;
+    // Every polygon in order, as a trace of this one mesh did before the runs.
+    auto everyPolygon = [&](const Ray& ray, const Polygon*& best, Vector3& point) {
+        Matrix4 toLocal = RelativeMatrix(IdentityMatrix(), ground->world);
+        Ray local;
+        local.origin = ray.origin.Transformed(toLocal);
+        local.direction = ray.origin.Plus(ray.direction).Transformed(toLocal).Minus(local.origin);
+        local.direction.Normalize();
+        float nearest = 1e7f;
+        best = nullptr;
+        for (int32_t p = 0; p < mesh.polygonCount; ++p) {
+            if (!RayHitsPolygon(local, mesh.polygons[p])) continue;
+            float d = local.hit.Minus(local.origin).Length();
+            if (d >= nearest) continue;
+            nearest = d;
+            best = &mesh.polygons[p];
+            point = local.hit.Transformed(ground->world);
+        }
+    };
+    std::vector<Ray> rays;
+    for (int i = 0; i <= cells; ++i)
+        for (int j = 0; j <= cells; ++j) {
+            Vector3 v(step * float(i) - 190.2f + at.x, height(i, j) + at.y, step * float(j) - 170.4f + at.z);
+            for (Vector3 from :
+                 {Vector3{0, 40, 0}, Vector3{35, 20, -3}, Vector3{-300, 9, 170}, Vector3{0.5f, 300, 0}}) {
+                Ray ray;
+                ray.origin = v.Plus(from);
+                ray.direction = from.Negated();
+                ray.direction.Normalize();
+                rays.push_back(ray);
+            }
+        }
+    // Just outside the rim at x = the last column's edge, inside the edge margin.
+    float rim = step * float(cells) - 190.2f + at.x;
+    for (float beyond : {0.0002f, 0.0006f, 0.02f})
+        for (int j = 0; j < cells; ++j)
+            rays.push_back(Down({rim + beyond, 100, step * (float(j) + 0.5f) - 170.4f + at.z}));
+    int hits = 0, rimHits = 0;
+    for (size_t r = 0; r < rays.size(); ++r) {
+        const Polygon* expected;
+        Vector3 expectedPoint;
+        everyPolygon(rays[r], expected, expectedPoint);
+        Ray ray = rays[r];
+        RayHit hit;
+        bool found = TraceWorld(hit, &level.scene, ray, 5000, TRACE_ALL, TRACE_SKIP_NOTHING);
+        ASSERT_EQ(found, expected != nullptr) << r;
+        if (!found) continue;
+        ++hits;
+        if (rays[r].origin.x > rim) ++rimHits;
+        EXPECT_EQ(hit.polygon, expected) << r;
+        EXPECT_EQ(ray.hit.x, expectedPoint.x) << r;
+        EXPECT_EQ(ray.hit.y, expectedPoint.y) << r;
+        EXPECT_EQ(ray.hit.z, expectedPoint.z) << r;
+    }
+    EXPECT_GT(hits, int(rays.size()) / 2);
+    EXPECT_GT(rimHits, 0) << "the edge margin must reach past the rim";
+}
