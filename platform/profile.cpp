@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <cctype>
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "platform/file_read.h"
 #include "platform/registry_text.h"
 
 namespace platform {
@@ -26,11 +28,14 @@ std::string_view Trim(std::string_view text) {
 // The raw value of the first matching key in the first matching section.
 std::optional<std::string> FindValue(const char* section, const char* key, const char* file) {
     if (!section || !key || !file) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string line;
+    std::vector<uint8_t> bytes;
+    if (!ReadFileBytes(file, PROFILE_FILE_MAX_BYTES, &bytes)) return std::nullopt;
+    std::string_view rest(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     bool inSection = false, sectionSeen = false;
-    while (std::getline(in, line)) {
+    while (!rest.empty()) {
+        size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         std::string_view text = Trim(line);
         if (!text.empty() && text.front() == '[') {
             size_t close = text.find(']');

@@ -4,7 +4,11 @@
 #include "common/temp_dir.h"
 #include "platform/profile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -98,6 +102,32 @@ TEST_F(Profile, LfAndCrlfFilesReadAlike) {
         EXPECT_STREQ(buffer, "value") << file;
         EXPECT_EQ(platform::GetProfileInt("a", "num", 0, file.c_str()), 5) << file;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Files no page can be: longer than a page may be (sparse, its keys at the start), a device,
+// a pipe that nobody writes. Each reads as a missing file, without waiting or allocating.
+TEST_F(Profile, AFileNoPageCanBeReadsAsMissing) {
+    std::string longer = Write("[s]\nkey=value\n");
+    ASSERT_EQ(truncate(longer.c_str(), off_t(platform::PROFILE_FILE_MAX_BYTES) + 1), 0);
+    std::string device = dir.File("zero.ini");
+    std::filesystem::create_symlink("/dev/zero", device);
+    std::string pipe = dir.File("pipe.ini");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& file : {longer, device, pipe}) {
+        char buffer[16];
+        EXPECT_EQ(platform::GetProfileString("s", "key", "dflt", buffer, sizeof buffer, file.c_str()), 4u) << file;
+        EXPECT_STREQ(buffer, "dflt") << file;
+        EXPECT_EQ(platform::GetProfileInt("s", "key", 7, file.c_str()), 7) << file;
+    }
+    std::string page = Write("[s]\nkey=value\n");
+    ASSERT_EQ(truncate(page.c_str(), off_t(platform::PROFILE_FILE_MAX_BYTES)), 0);
+    char buffer[16];
+    platform::GetProfileString("s", "key", "dflt", buffer, sizeof buffer, page.c_str());
+    EXPECT_STREQ(buffer, "value") << "a page of the largest size still reads";
 }
 
 }  // namespace
