@@ -207,7 +207,15 @@ void PlayMatch(MatchRun& run, const GameCopy& copy, const char* mode, int32_t ar
     // ends: held while the front end resumes, it ends the program).
     ASSERT_TRUE(HoldKeys(run, {"w", "Left"}, "1.5"));
     ASSERT_TRUE(HoldKeys(run, {"space"}, "1.0"));
-    ASSERT_TRUE(run.session.Grab(run.walk.display, &frame));
+    // A round can end or the player be hit out meanwhile; the head-up display comes back with
+    // the next round or the respawn.
+    run.watch.WaitFor(
+        [&] {
+            return run.session.Grab(run.walk.display, &frame) && LevelShare(frame, arena) > 0.8 &&
+                   SomethingDrawnAt(frame, boxX, boxY, AMMO_BOX_WIDTH / 3) && AmmoCountPixels(frame) >= 30 &&
+                   MarkGreenPixels(frame, w / 2, h / 2 - AIM_MARK_RAISE, AIM_MARK_SIZE / 2) >= 20;
+        },
+        40s);
     EXPECT_GT(LevelShare(frame, arena), 0.8) << "the level";
     EXPECT_TRUE(SomethingDrawnAt(frame, boxX, boxY, AMMO_BOX_WIDTH / 3)) << "the ammunition box";
     EXPECT_GE(AmmoCountPixels(frame), 30) << "the ammunition count in its box";
