@@ -94,8 +94,9 @@ struct LanSettings {
     uint32_t replyWaitMs = 5000;
     // A peer that sends nothing for this long counts as lost.
     uint32_t peerTimeoutMs = 10000;
-    // A host drops a connection that has no player this long after it connected.
-    uint32_t admitMs = 5000;
+    // A host drops a connection that has no player this long after it connected: long enough
+    // for a busy machine's join and player creation (each may wait replyWaitMs).
+    uint32_t admitMs = 10000;
 };
 
 struct LanSessionInfo {

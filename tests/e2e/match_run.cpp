@@ -47,14 +47,16 @@ bool MatchClockShown(const Frame& frame) {
 
 void GoToMainMenu(GameSession& session, unsigned long display) {
     session.HoldKey(display, "Escape");
-    // The last line's icon starts its flight 2 s in.
-    session.watch.WaitFor([] { return false; }, 3500ms);
+    // The last line's icon starts its flight 2 s in; its flight takes longer the slower the
+    // frames come (about 1 s at 60 frames a second, 4 s at 4).
+    session.watch.WaitFor([] { return false; }, 6000ms);
 }
 
 void OpenPlayNow(GameSession& session, unsigned long display) {
     session.PressAt(display, MainMenuIconX(0), MainMenuIconY(0));
-    // The Play Now screen's mode icons fly in half a second apart; the last one 3 s in.
-    session.watch.WaitFor([] { return false; }, 5500ms);
+    // The Play Now screen's mode icons fly in half a second apart; the last one 3 s in, then
+    // its flight (as above).
+    session.watch.WaitFor([] { return false; }, 8000ms);
 }
 
 bool WaitForMatchClock(GameSession& session, unsigned long display, std::chrono::milliseconds limit) {

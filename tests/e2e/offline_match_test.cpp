@@ -228,7 +228,7 @@ void PlayMatch(MatchRun& run, const GameCopy& copy, const char* mode, int32_t ar
     // view turns beneath it, little of the middle third keeps its colour, much of the lower
     // right does. The marker moves while it fires or reloads and the view stands while the
     // player is out, so turns are tried until one finds the level turning and the marker at
-    // rest.
+    // rest (a round's texts over the middle can hold still too).
     StillShares still;
     const bool atRest = run.watch.WaitFor(
         [&] {
@@ -239,7 +239,7 @@ void PlayMatch(MatchRun& run, const GameCopy& copy, const char* mode, int32_t ar
             still = StillThroughTheTurn(turning);
             // The CO2 guns, slimmer than the pump gun, keep about 0.45 of it still, the pump gun
             // about 0.6.
-            return still.upperRight < 0.3 && still.lowerRight > 0.3;
+            return still.upperRight < 0.3 && still.lowerRight > 0.3 && still.middle < 0.10;
         },
         40s);
     EXPECT_TRUE(atRest) << "no marker at rest in the lower right while the level turned: " << still.lowerRight
