@@ -4,7 +4,6 @@
 #include "engine/mesh_object.h"
 #include "engine/object_set.h"
 #include "engine/texture.h"
-#include "game/animation_queue.h"
 #include "game/game_local.h"
 #include "game/log.h"
 #include "game/map.h"
@@ -106,7 +105,6 @@ Flag::Flag(GameLocal* game, int32_t team, const Vector3& basePosition)
     : game(game), team(team), basePosition(basePosition) {
     animation = new VertexAnimation;
     LoadPVF(*animation, "graphics.dat/models/flag.pvf", game ? game->log : nullptr);
-    animQueue = new AnimationQueue;
     modelSet = new ObjectSet3DS("flag00.3ds", "graphics.dat/models/", &match_textures);
     MeshObject* first = modelSet->GetMeshObject(0);
     if (modelSet->loadError || !first || !first->mesh) {
@@ -127,7 +125,6 @@ Flag::~Flag() {
     if (model) model->Detach();
     modelSet->DeleteContents();
     delete modelSet;
-    delete animQueue;
     delete animation;
 }
 

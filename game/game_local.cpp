@@ -167,10 +167,8 @@ bool InitStartGame(GameLocal* game) {
     if (!SetupFonts(game, game->renderContext ? game->renderContext->device : nullptr)) {
         if (game->log) game->log->Printf("ShutDown Game");
         CloseGameLog(game);
-        game->fontsReady = 0;
         return false;
     }
-    game->fontsReady = 1;
     fly_camera.moveAcceleration = {0.9f, 0.9f, 0.9f};
     fly_camera.turnAcceleration = {0.001f, 0.001f, 0.001f};
     if (game->log) game->log->Printf("Leaving InitStartGame...");

@@ -245,7 +245,7 @@ void UpdateGameFrame(GameLocal* game) {
                 Player* p = game->players[i];
                 if (!p) continue;
                 if (game->log) game->log->Printf("Player is type: %d", p->type);
-                if (!p->countdownRunning) UpdatePlayer(p, 0);
+                if (!p->countdownRunning) UpdatePlayer(p);
                 if (p->hitOut) HandleHitOut(game, p);
                 if (p->respawning) StepCountdown(p);
             }

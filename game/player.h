@@ -89,7 +89,7 @@ struct Player {
     int32_t botState = BOT_START;
     uint8_t hasGoal = 0;
     Vector3 goal;
-    int32_t goalKind = -1;
+    int32_t goalKind = -1;  // which goal the rules set; nothing reads it
     uint32_t countdownStart = 0;
     int32_t countdownStep = 0;
     uint8_t respawning = 0, frozen = 0, countdownRunning = 0;
