@@ -155,8 +155,8 @@ void StepCountdown(Player* p) {
         SetHidden(p->mesh, false);
         SetHidden(p->nameTag, false);
     } else {
-        // The countdown ended; the respawned player still blinks its tag for a while.
-        p->respawning = 1;
+        // The countdown ended: the tag blinks for a while. Only network players come here, whose
+        // respawning comes from their peer's state; a bot's ends at step 0 (RespawnPlayer).
         if (now - p->blinkTime > 150) {
             if (p->nameTag) p->nameTag->flags ^= NODEFLAG_HIDDEN;
             p->blinkTime = now;
