@@ -21,6 +21,7 @@
 #include "game/match_clock.h"
 #include "game/match_fonts.h"
 #include "game/match_frame.h"
+#include "game/match_launch.h"
 #include "game/name_tag_set.h"
 #include "game/net_match.h"
 #include "game/player.h"
@@ -40,9 +41,6 @@ TextureLibrary match_textures;
 TextureLibrary player_textures;
 
 namespace {
-
-// The arena chooser's position of each level of "resource.dat".
-constexpr int32_t ARENA_OF_LEVEL[5] = {3, 0, 1, 4, 2};
 
 struct SkySpec {
     const char* sides[4];
@@ -160,11 +158,13 @@ bool GameLocal::KeyDown(int32_t scanCode) const {
 
 uint32_t GameLocal::MatchTime() const { return PoolClock() - matchStart; }
 
+RenderDevice* MatchDevice(const GameLocal* game) { return game->renderContext ? game->renderContext->device : nullptr; }
+
 Vector3 ListenerPosition(const GameLocal* game) { return game && game->camera ? game->camera->position : Vector3(); }
 
 bool InitStartGame(GameLocal* game) {
     if (game->log) game->log->Printf("Setup Fonts");
-    if (!SetupFonts(game, game->renderContext ? game->renderContext->device : nullptr)) {
+    if (!SetupFonts(game, MatchDevice(game))) {
         if (game->log) game->log->Printf("ShutDown Game");
         CloseGameLog(game);
         return false;
@@ -211,7 +211,7 @@ bool StartGame(GameLocal* game, int32_t level, int32_t characterModel, int32_t g
     // Sky, far plane, clearing and the level's light all follow the level played. The map
     // lights the level by the selected arena, which is the player's own choice: it is set to
     // the level's arena for the load and put back right after.
-    game->skyArena = level >= 0 && level < 5 ? ARENA_OF_LEVEL[level] : -1;
+    game->skyArena = ArenaForLevel(level);
     const int32_t chosenArena = GetSelectedArena();
     if (game->skyArena >= 0) SetSelectedArena(game->skyArena);
     std::string folder = std::string("graphics.dat/") + entry.levelFolder;

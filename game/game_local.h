@@ -105,6 +105,9 @@ public:
     int32_t skyArena = -1;
 };
 
+// The match's render device (null without a render context).
+RenderDevice* MatchDevice(const GameLocal* game);
+
 // The one match object while a match runs (the network layer and the rules reach it here).
 extern GameLocal* game_local;
 extern int32_t match_ammo;

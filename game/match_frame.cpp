@@ -59,8 +59,6 @@ const BotLine BOTS_ATTACK_DEFEND[7] = {{1, ROLE_ATTACKER}, {1, ROLE_ATTACKER}, {
 
 void SetText(char* buffer, size_t size, const char* text) { std::snprintf(buffer, size, "%s", text ? text : ""); }
 
-RenderDevice* Device(GameLocal* game) { return game->renderContext ? game->renderContext->device : nullptr; }
-
 void SetHidden(SceneNode* node, bool hidden) {
     if (!node) return;
     if (hidden)
@@ -81,7 +79,7 @@ void StartRound(GameLocal* game) {
                                                                          : BOTS_FFA;
         for (int32_t i = 0; i < 7; ++i) AddBot(game, bots[i].team, bots[i].role);
     }
-    if (RenderDevice* device = Device(game)) {
+    if (RenderDevice* device = MatchDevice(game)) {
         player_textures.UploadAll(device);
         game->nameTags->RegisterTexture(device);
     }
@@ -224,7 +222,7 @@ void ResetMatchFrameState() {
 void UpdateGameFrame(GameLocal* game) {
     // Nothing moves the level's nodes during a frame.
     CollisionFrame still;
-    RenderDevice* device = Device(game);
+    RenderDevice* device = MatchDevice(game);
     if (game->running) {
         if (game->restartRound) StartRound(game);
         Player* local = game->players[0];
@@ -289,7 +287,7 @@ bool RunMainLoop(GameLocal* game) {
             }
             continue;
         }
-        RenderDevice* device = Device(game);
+        RenderDevice* device = MatchDevice(game);
         if (game->KeyDown(SCAN_F12) && device) TakeScreenshot(device, "tv", "jpg");
         if (game->KeyDown(SCAN_ESC)) quit_match = 1;
         if (device) {

@@ -225,22 +225,7 @@ JoinReply NetMatch::MatchSettings() {
 Vector3 ChooseNetSpawnPoint(GameLocal* game) {
     if (!game || game->gameType != GAMETYPE_FFA || !game->map) return {};
     const Vector3* points = game->map->ffaSpawnPoints;
-    int32_t bestIndex = 0;
-    float best = 0;
-    for (int32_t c = 0; c < 8; ++c) {
-        float nearest = 1000000.0f;
-        for (int32_t i = 0; i < game->numPlayers; ++i) {
-            Player* other = game->players[i];
-            if (!other || !other->root) continue;
-            float d = points[c].Minus(other->root->position).Length();
-            if (d < nearest) nearest = d;
-        }
-        if (nearest > best) {
-            best = nearest;
-            bestIndex = c;
-        }
-    }
-    return points[bestIndex];
+    return points[FarthestSpawn(game, points, 8, -1)];
 }
 
 void PlacePlayerAt(Player* player, const Vector3& point) {

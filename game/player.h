@@ -101,6 +101,9 @@ struct Player {
 };
 
 void RespawnPlayer(Player* player, bool withCountdown);
+// The index of the candidate whose nearest player (all but array entry `skip`; -1 skips none)
+// is farthest away; 0 when no candidate beats a distance of 0.
+int32_t FarthestSpawn(const GameLocal* game, const Vector3* candidates, int32_t count, int32_t skip);
 void ResetPlayerState(Player* player);
 // The four-second countdown after a respawn: frozen and unseen until the match frame ends it.
 void StartRespawnCountdown(Player* player);
