@@ -10,6 +10,7 @@
 #include "game/match_clock.h"
 #include "game/match_frame.h"
 #include "game/player.h"
+#include "game/pool_model.h"
 #include "game/roster.h"
 #include "game/ticker.h"
 #include "game/vertex_animation.h"
@@ -116,8 +117,7 @@ Flag::Flag(GameLocal* game, int32_t team, const Vector3& basePosition)
     Texture* cloth =
         match_textures.Get(team != TEAM_BLUE ? "graphics.dat/models/red.JPG" : "graphics.dat/models/blue.JPG", 3);
     if (cloth && game && game->renderContext && game->renderContext->device) cloth->Upload(game->renderContext->device);
-    for (int32_t p = 0; p < model->mesh->polygonCount; ++p)
-        if (Material* m = model->mesh->polygons[p].material) m->texture = cloth;
+    SetObjectMaterial(model, cloth, 0);
     model->position = basePosition;
 }
 

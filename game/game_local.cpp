@@ -13,6 +13,7 @@
 #include "frontend/match_settings.h"
 #include "frontend/sound_bank.h"
 #include "game/animation_queue.h"
+#include "game/bot.h"
 #include "game/first_person_gun.h"
 #include "game/flag.h"
 #include "game/gun.h"
@@ -304,14 +305,9 @@ void SetupRoundPlayers(GameLocal* game) {
     ModelEntry entry;
     game->resources->GetModel(entry, model);
     std::string folder = std::string("graphics.dat/") + entry.folder;
-    if (game->animationCache) player->animation = game->animationCache->Find((folder + "model.pvf").c_str(), log);
     player->root = new SceneNode;
-    player->modelSet = new ObjectSet3DS((folder + "model.3ds").c_str(), "bitmaps.dat/bitmaps/skins/", &player_textures);
-    MeshObject* first = player->modelSet->GetMeshObject(0);
-    if (!player->modelSet->loadError && first && first->mesh) {
-        player->mesh = first;
-        first->rotation.Orthonormalize();
-        first->mesh->Weld(0.0001f);
+    if (LoadCharacterModel(game, player, folder, "bitmaps.dat/bitmaps/skins/")) {
+        player->mesh->rotation.Orthonormalize();
     } else if (log) {
         log->Printf("[startgame] - Model %s missing, the player is not drawn", (folder + "model.3ds").c_str());
     }
@@ -320,13 +316,7 @@ void SetupRoundPlayers(GameLocal* game) {
     player->clip = player->clipSize = match_ammo;
     player->reserve = 400 - match_ammo;
     player->animQueue = new AnimationQueue;
-    const char* skins[3] = {"ared.jpg", "ablue.jpg", "aneut.jpg"};
-    Texture* skin =
-        player_textures.Get((folder + skins[game->skin >= 0 && game->skin < 3 ? game->skin : 0]).c_str(), 3);
-    if (skin) skin->Convert(16);
-    if (player->mesh)
-        for (int32_t p = 0; p < player->mesh->mesh->polygonCount; ++p)
-            if (Material* m = player->mesh->mesh->polygons[p].material) m->texture = skin;
+    SkinCharacter(player, folder, game->skin >= 0 && game->skin < 3 ? game->skin : 0);
     player->root->position = {};
     if (player->mesh) player->mesh->position = {};
     if (game->isNetworkGame) {
