@@ -21,6 +21,7 @@
 #include "game/name_tag_set.h"
 #include "game/player.h"
 #include "game/player_update.h"
+#include "game/pool_model.h"
 #include "game/roster.h"
 #include "game/ticker.h"
 #include "game/vertex_animation_cache.h"
@@ -35,9 +36,9 @@ const char* const CHARACTER_FOLDERS[4] = {
 
 const char* const BOT_SKIN_FOLDER = "graphics.dat/bitmaps/skins/";
 
-bool LoadCharacterModel(GameLocal* game, Player* player, const std::string& folder) {
+bool LoadCharacterModel(GameLocal* game, Player* player, const std::string& folder, const char* textureFolder) {
     if (game->animationCache) player->animation = game->animationCache->Find((folder + "model.pvf").c_str(), game->log);
-    player->modelSet = new ObjectSet3DS((folder + "model.3ds").c_str(), BOT_SKIN_FOLDER, &player_textures);
+    player->modelSet = new ObjectSet3DS((folder + "model.3ds").c_str(), textureFolder, &player_textures);
     MeshObject* first = player->modelSet->GetMeshObject(0);
     if (player->modelSet->loadError || !first || !first->mesh) return false;
     player->mesh = first;
@@ -45,12 +46,12 @@ bool LoadCharacterModel(GameLocal* game, Player* player, const std::string& fold
     return true;
 }
 
-Texture* SkinCharacter(Player* player, const std::string& folder) {
-    Texture* skin = player_textures.Get((folder + (player->team == TEAM_RED ? "ared.jpg" : "ablue.jpg")).c_str(), 3);
+Texture* SkinCharacter(Player* player, const std::string& folder, int32_t skinIndex) {
+    static const char* const SKINS[3] = {"ared.jpg", "ablue.jpg", "aneut.jpg"};
+    if (skinIndex < 0 || skinIndex > 2) skinIndex = player->team == TEAM_RED ? 0 : 1;
+    Texture* skin = player_textures.Get((folder + SKINS[skinIndex]).c_str(), 3);
     if (skin) skin->Convert(16);
-    if (player->mesh)
-        for (int32_t p = 0; p < player->mesh->mesh->polygonCount; ++p)
-            if (Material* m = player->mesh->mesh->polygons[p].material) m->texture = skin;
+    SetObjectMaterial(player->mesh, skin, 0);
     return skin;
 }
 

@@ -20,13 +20,15 @@ extern const char* const CHARACTER_FOLDERS[4];
 extern const char* const BOT_SKIN_FOLDER;
 
 // The character model in `folder` (one of CHARACTER_FOLDERS) on the player: its vertex
-// animation, its model set (whose textures load into the match's player textures) and its
-// first mesh object, welded. False, with no mesh on the player, when the model did not load;
-// the set stays with the player, whose destructor frees it.
-bool LoadCharacterModel(GameLocal* game, Player* player, const std::string& folder);
-// The team's skin ("ared.jpg" or "ablue.jpg" in `folder`) from the player textures on every
-// polygon of the player's mesh; the texture, or null when it did not load.
-Texture* SkinCharacter(Player* player, const std::string& folder);
+// animation, its model set (whose textures load from `textureFolder` into the match's player
+// textures) and its first mesh object, welded. False, with no mesh on the player, when the
+// model did not load; the set stays with the player, whose destructor frees it.
+bool LoadCharacterModel(GameLocal* game, Player* player, const std::string& folder,
+                        const char* textureFolder = BOT_SKIN_FOLDER);
+// A skin from `folder` out of the player textures on every polygon of the player's mesh:
+// `skin` 0 "ared.jpg", 1 "ablue.jpg", 2 "aneut.jpg", -1 the team's ("ared.jpg" for red, else
+// "ablue.jpg"); the texture, or null when it did not load.
+Texture* SkinCharacter(Player* player, const std::string& folder, int32_t skin = -1);
 
 // Nothing when eight players are in the match. False (logged, nobody added) when the
 // character model does not load.

@@ -13,6 +13,7 @@
 #include "game/game_local.h"
 #include "game/hud.h"
 #include "game/log.h"
+#include "game/pool_model.h"
 
 namespace {
 
@@ -79,10 +80,7 @@ FirstPersonGun::FirstPersonGun(GameLocal* game, int32_t gunModel, int32_t skin) 
     std::string skinFile = folder + SKINS[skin >= 0 && skin < 4 ? skin : 0];
     if (log) log->Printf("Loading FirstPersonGun Skin %s", skinFile.c_str());
     Texture* skinTexture = match_textures.Get(skinFile.c_str(), 1);
-    if (model) {
-        for (int32_t p = 0; p < model->mesh->polygonCount; ++p)
-            if (Material* m = model->mesh->polygons[p].material) m->texture = skinTexture;
-    }
+    SetObjectMaterial(model, skinTexture, 0);
     if (skinTexture) skinTexture->Convert(16);
     scene->ambient = {0.5f, 0.5f, 0.5f};
     action = GUN_ACTION_RELOAD;

@@ -4,13 +4,13 @@
 #include "engine/mesh_object.h"
 #include "engine/object_set.h"
 #include "engine/texture.h"
-#include "game/animation_queue.h"
 #include "game/game_local.h"
 #include "game/log.h"
 #include "game/map.h"
 #include "game/match_clock.h"
 #include "game/match_frame.h"
 #include "game/player.h"
+#include "game/pool_model.h"
 #include "game/roster.h"
 #include "game/ticker.h"
 #include "game/vertex_animation.h"
@@ -106,7 +106,6 @@ Flag::Flag(GameLocal* game, int32_t team, const Vector3& basePosition)
     : game(game), team(team), basePosition(basePosition) {
     animation = new VertexAnimation;
     LoadPVF(*animation, "graphics.dat/models/flag.pvf", game ? game->log : nullptr);
-    animQueue = new AnimationQueue;
     modelSet = new ObjectSet3DS("flag00.3ds", "graphics.dat/models/", &match_textures);
     MeshObject* first = modelSet->GetMeshObject(0);
     if (modelSet->loadError || !first || !first->mesh) {
@@ -118,8 +117,7 @@ Flag::Flag(GameLocal* game, int32_t team, const Vector3& basePosition)
     Texture* cloth =
         match_textures.Get(team != TEAM_BLUE ? "graphics.dat/models/red.JPG" : "graphics.dat/models/blue.JPG", 3);
     if (cloth && game && game->renderContext && game->renderContext->device) cloth->Upload(game->renderContext->device);
-    for (int32_t p = 0; p < model->mesh->polygonCount; ++p)
-        if (Material* m = model->mesh->polygons[p].material) m->texture = cloth;
+    SetObjectMaterial(model, cloth, 0);
     model->position = basePosition;
 }
 
@@ -127,7 +125,6 @@ Flag::~Flag() {
     if (model) model->Detach();
     modelSet->DeleteContents();
     delete modelSet;
-    delete animQueue;
     delete animation;
 }
 

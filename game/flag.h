@@ -5,7 +5,6 @@
 
 #include "engine/vector.h"
 
-class AnimationQueue;
 class GameLocal;
 class MeshObject;
 class ObjectSet3DS;
@@ -19,9 +18,8 @@ struct Flag {
     Flag& operator=(const Flag&) = delete;
     void FollowHolder(float timeScale);
 
-    int32_t animState[2] = {0, 15};
+    // Loaded with the flag; nothing plays it (the flag hangs still).
     VertexAnimation* animation = nullptr;
-    AnimationQueue* animQueue = nullptr;
     GameLocal* game = nullptr;
     uint8_t held = 0;
     Player* holder = nullptr;

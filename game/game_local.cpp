@@ -13,6 +13,7 @@
 #include "frontend/match_settings.h"
 #include "frontend/sound_bank.h"
 #include "game/animation_queue.h"
+#include "game/bot.h"
 #include "game/first_person_gun.h"
 #include "game/flag.h"
 #include "game/gun.h"
@@ -21,6 +22,7 @@
 #include "game/match_clock.h"
 #include "game/match_fonts.h"
 #include "game/match_frame.h"
+#include "game/match_launch.h"
 #include "game/name_tag_set.h"
 #include "game/net_match.h"
 #include "game/player.h"
@@ -40,9 +42,6 @@ TextureLibrary match_textures;
 TextureLibrary player_textures;
 
 namespace {
-
-// The arena chooser's position of each level of "resource.dat".
-constexpr int32_t ARENA_OF_LEVEL[5] = {3, 0, 1, 4, 2};
 
 struct SkySpec {
     const char* sides[4];
@@ -160,17 +159,17 @@ bool GameLocal::KeyDown(int32_t scanCode) const {
 
 uint32_t GameLocal::MatchTime() const { return PoolClock() - matchStart; }
 
+RenderDevice* MatchDevice(const GameLocal* game) { return game->renderContext ? game->renderContext->device : nullptr; }
+
 Vector3 ListenerPosition(const GameLocal* game) { return game && game->camera ? game->camera->position : Vector3(); }
 
 bool InitStartGame(GameLocal* game) {
     if (game->log) game->log->Printf("Setup Fonts");
-    if (!SetupFonts(game, game->renderContext ? game->renderContext->device : nullptr)) {
+    if (!SetupFonts(game, MatchDevice(game))) {
         if (game->log) game->log->Printf("ShutDown Game");
         CloseGameLog(game);
-        game->fontsReady = 0;
         return false;
     }
-    game->fontsReady = 1;
     fly_camera.moveAcceleration = {0.9f, 0.9f, 0.9f};
     fly_camera.turnAcceleration = {0.001f, 0.001f, 0.001f};
     if (game->log) game->log->Printf("Leaving InitStartGame...");
@@ -213,7 +212,7 @@ bool StartGame(GameLocal* game, int32_t level, int32_t characterModel, int32_t g
     // Sky, far plane, clearing and the level's light all follow the level played. The map
     // lights the level by the selected arena, which is the player's own choice: it is set to
     // the level's arena for the load and put back right after.
-    game->skyArena = level >= 0 && level < 5 ? ARENA_OF_LEVEL[level] : -1;
+    game->skyArena = ArenaForLevel(level);
     const int32_t chosenArena = GetSelectedArena();
     if (game->skyArena >= 0) SetSelectedArena(game->skyArena);
     std::string folder = std::string("graphics.dat/") + entry.levelFolder;
@@ -306,14 +305,9 @@ void SetupRoundPlayers(GameLocal* game) {
     ModelEntry entry;
     game->resources->GetModel(entry, model);
     std::string folder = std::string("graphics.dat/") + entry.folder;
-    if (game->animationCache) player->animation = game->animationCache->Find((folder + "model.pvf").c_str(), log);
     player->root = new SceneNode;
-    player->modelSet = new ObjectSet3DS((folder + "model.3ds").c_str(), "bitmaps.dat/bitmaps/skins/", &player_textures);
-    MeshObject* first = player->modelSet->GetMeshObject(0);
-    if (!player->modelSet->loadError && first && first->mesh) {
-        player->mesh = first;
-        first->rotation.Orthonormalize();
-        first->mesh->Weld(0.0001f);
+    if (LoadCharacterModel(game, player, folder, "bitmaps.dat/bitmaps/skins/")) {
+        player->mesh->rotation.Orthonormalize();
     } else if (log) {
         log->Printf("[startgame] - Model %s missing, the player is not drawn", (folder + "model.3ds").c_str());
     }
@@ -322,13 +316,7 @@ void SetupRoundPlayers(GameLocal* game) {
     player->clip = player->clipSize = match_ammo;
     player->reserve = 400 - match_ammo;
     player->animQueue = new AnimationQueue;
-    const char* skins[3] = {"ared.jpg", "ablue.jpg", "aneut.jpg"};
-    Texture* skin =
-        player_textures.Get((folder + skins[game->skin >= 0 && game->skin < 3 ? game->skin : 0]).c_str(), 3);
-    if (skin) skin->Convert(16);
-    if (player->mesh)
-        for (int32_t p = 0; p < player->mesh->mesh->polygonCount; ++p)
-            if (Material* m = player->mesh->mesh->polygons[p].material) m->texture = skin;
+    SkinCharacter(player, folder, game->skin >= 0 && game->skin < 3 ? game->skin : 0);
     player->root->position = {};
     if (player->mesh) player->mesh->position = {};
     if (game->isNetworkGame) {

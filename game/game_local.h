@@ -69,8 +69,9 @@ public:
     SessionPlayer sessionPlayers[MAX_PLAYERS];
     uint8_t isHost = 0;
     uint8_t isNetworkGame = 0;
-    uint8_t infoReceived[MAX_PLAYERS] = {};
-    uint32_t lastBroadcast = 0;
+    // A client waits for the host's spawn reply (the centre line says so); set by the round start
+    // and the suicide key, cleared by the reply. The peers' info-received bytes and the time of the
+    // last broadcast are the network game's own (NetGame).
     uint8_t waitingForServer = 0;
     CameraNode* camera = nullptr;
     FirstPersonGun* gun = nullptr;
@@ -81,7 +82,7 @@ public:
     int32_t level = 0;
     int32_t cameraMode = 0;
     int32_t mouseLook = 0;
-    int32_t mouseYUnflipped = 0;
+    int32_t mouseYUnflipped = 0;  // 0: the vertical mouse is flipped; nothing reads or changes it
     float mouseFactor = 0;
     int32_t running = 0;
     uint32_t clockStart = 0;
@@ -102,8 +103,10 @@ public:
     VertexAnimationCache* animationCache = nullptr;
     // The arena whose sky, far plane and clearing the match uses: the level played.
     int32_t skyArena = -1;
-    uint8_t fontsReady = 0;
 };
+
+// The match's render device (null without a render context).
+RenderDevice* MatchDevice(const GameLocal* game);
 
 // The one match object while a match runs (the network layer and the rules reach it here).
 extern GameLocal* game_local;

@@ -92,7 +92,7 @@ MeshObject* MakePelletObject(int32_t team) { return MakePooledCopy(pellet_templa
 void ReleasePellets() {
     for (Pellet* pool : {red_pellets, blue_pellets})
         for (int32_t i = 0; i < PELLET_POOL_SIZE; ++i) {
-            delete pool[i].model;
+            ReleaseTemplateInstance(pool[i].model);
             pool[i] = Pellet();
         }
     for (int32_t team = 0; team < 2; ++team) {

@@ -17,7 +17,7 @@ struct Gun {
     Gun(GameLocal* game, Player* owner) : game(game), owner(owner) {}
     GameLocal* game;
     Player* owner;
-    uint8_t triggerHeld = 0;
+    uint8_t triggerHeld = 0;  // set by FireGun, cleared by ReleaseTrigger; nothing reads it
 };
 
 struct Pellet {

@@ -28,11 +28,9 @@ const char* const RULES[4][4] = {
     {"Every person for themselves!", "", "", "First to 12 kills wins"},
 };
 
-RenderDevice* Device(GameLocal* game) { return game->renderContext ? game->renderContext->device : nullptr; }
-
 void Centred(RenderDevice* device, Font* font, int32_t y, const char* text) {
     if (!font || !text) return;
-    font->Printf(device, int32_t((640 - font->GetTextWidth(text)) / 2), y, "%s", text);
+    font->Printf(device, CentredOn(font, 320, text), y, "%s", text);
 }
 
 void DrawPicture(RenderDevice* device, ScreenRect* rect) {
@@ -79,7 +77,7 @@ void LayoutCo2Meter(GameLocal* game, ScreenRect* meter, float level) {
 }
 
 void DrawFirstPersonLayer(GameLocal* game) {
-    RenderDevice* device = Device(game);
+    RenderDevice* device = MatchDevice(game);
     if (!device) return;
     device->Frame(FRAME_FLUSH);
     device->Clear(CLEAR_KEEP_COLOUR);
@@ -98,7 +96,7 @@ void DrawFirstPersonLayer(GameLocal* game) {
 }
 
 void DrawAmmoBox(GameLocal* game) {
-    RenderDevice* device = Device(game);
+    RenderDevice* device = MatchDevice(game);
     FirstPersonGun* gun = game->gun;
     if (!gun) return;
     uint32_t now = PoolClock();
@@ -124,7 +122,7 @@ void DrawAmmoBox(GameLocal* game) {
 }
 
 void DrawMatchStatus(GameLocal* game) {
-    RenderDevice* device = Device(game);
+    RenderDevice* device = MatchDevice(game);
     Font* normal1 = GetFont(FONT_NORMAL1);
     if (!game->gameOver) DrawTicker(device, normal1);
     DrawScoreboard(device, normal1);
@@ -159,7 +157,7 @@ void DrawMatchStatus(GameLocal* game) {
 }
 
 void DrawCentreTexts(GameLocal* game) {
-    RenderDevice* device = Device(game);
+    RenderDevice* device = MatchDevice(game);
     uint32_t now = PoolClock();
     if (suicide_armed_at && now - suicide_armed_at >= SUICIDE_ARMED_MS) {
         suicide_armed_at = 0;
@@ -184,7 +182,7 @@ void DrawCentreTexts(GameLocal* game) {
 }
 
 void DrawEndTexts(GameLocal* game) {
-    RenderDevice* device = Device(game);
+    RenderDevice* device = MatchDevice(game);
     Font* normal1 = GetFont(FONT_NORMAL1);
     Centred(device, normal1, 400, "Please ESC to Return to the Menu");
     Centred(device, normal1, 10, end_text);

@@ -114,3 +114,5 @@ bool DrawTranslucentRect(RenderDevice* device, float x, float y, float w, float 
     device->SetState(STATE_DEPTH, 1);
     return true;
 }
+
+int32_t CentredOn(Font* font, float x, const char* text) { return int32_t(x - font->GetTextWidth(text) * 0.5f); }

@@ -23,4 +23,6 @@ enum FontId : int32_t {
 bool SetupFonts(GameLocal* game, RenderDevice* device);
 Font* GetFont(int32_t id);
 void FreeFonts();
+// The left edge that centres the text on x.
+int32_t CentredOn(Font* font, float x, const char* text);
 bool DrawTranslucentRect(RenderDevice* device, float x, float y, float width, float height, float r, float g, float b);

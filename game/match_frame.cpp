@@ -59,8 +59,6 @@ const BotLine BOTS_ATTACK_DEFEND[7] = {{1, ROLE_ATTACKER}, {1, ROLE_ATTACKER}, {
 
 void SetText(char* buffer, size_t size, const char* text) { std::snprintf(buffer, size, "%s", text ? text : ""); }
 
-RenderDevice* Device(GameLocal* game) { return game->renderContext ? game->renderContext->device : nullptr; }
-
 void SetHidden(SceneNode* node, bool hidden) {
     if (!node) return;
     if (hidden)
@@ -81,7 +79,7 @@ void StartRound(GameLocal* game) {
                                                                          : BOTS_FFA;
         for (int32_t i = 0; i < 7; ++i) AddBot(game, bots[i].team, bots[i].role);
     }
-    if (RenderDevice* device = Device(game)) {
+    if (RenderDevice* device = MatchDevice(game)) {
         player_textures.UploadAll(device);
         game->nameTags->RegisterTexture(device);
     }
@@ -155,8 +153,8 @@ void StepCountdown(Player* p) {
         SetHidden(p->mesh, false);
         SetHidden(p->nameTag, false);
     } else {
-        // The countdown ended; the respawned player still blinks its tag for a while.
-        p->respawning = 1;
+        // The countdown ended: the tag blinks for a while. Only network players come here, whose
+        // respawning comes from their peer's state; a bot's ends at step 0 (RespawnPlayer).
         if (now - p->blinkTime > 150) {
             if (p->nameTag) p->nameTag->flags ^= NODEFLAG_HIDDEN;
             p->blinkTime = now;
@@ -224,7 +222,7 @@ void ResetMatchFrameState() {
 void UpdateGameFrame(GameLocal* game) {
     // Nothing moves the level's nodes during a frame.
     CollisionFrame still;
-    RenderDevice* device = Device(game);
+    RenderDevice* device = MatchDevice(game);
     if (game->running) {
         if (game->restartRound) StartRound(game);
         Player* local = game->players[0];
@@ -245,7 +243,7 @@ void UpdateGameFrame(GameLocal* game) {
                 Player* p = game->players[i];
                 if (!p) continue;
                 if (game->log) game->log->Printf("Player is type: %d", p->type);
-                if (!p->countdownRunning) UpdatePlayer(p, 0);
+                if (!p->countdownRunning) UpdatePlayer(p);
                 if (p->hitOut) HandleHitOut(game, p);
                 if (p->respawning) StepCountdown(p);
             }
@@ -289,7 +287,7 @@ bool RunMainLoop(GameLocal* game) {
             }
             continue;
         }
-        RenderDevice* device = Device(game);
+        RenderDevice* device = MatchDevice(game);
         if (game->KeyDown(SCAN_F12) && device) TakeScreenshot(device, "tv", "jpg");
         if (game->KeyDown(SCAN_ESC)) quit_match = 1;
         if (device) {

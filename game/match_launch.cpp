@@ -104,10 +104,9 @@ MatchParameters MultiplayerMatchParameters(NetLaunch* net, int32_t setup) {
             }
             result = wait.Turn(uint32_t(hires_timer.GetMilliseconds()));
         }
-        // An offer naming no level of the five, or points a match would end with at once,
-        // plays no match.
-        if (result != JoinWait::REPLIED || wait.reply.gameType < 0 || wait.reply.gameType > 3 || wait.reply.level < 0 ||
-            wait.reply.level > 4 || wait.reply.pointsToWin <= 0) {
+        // The reply's decoder already refused levels past the five and points a match would end
+        // with at once; an offer of no game type plays no match either.
+        if (result != JoinWait::REPLIED || wait.reply.gameType < GAMETYPE_CTF || wait.reply.gameType > GAMETYPE_FFA) {
             p.gameType = GAMETYPE_NONE;
             return p;
         }

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "game/match_types.h"
+
 struct FrontEnd;
 class GameLocal;
 struct NetLaunch;
@@ -11,7 +13,7 @@ struct MatchParameters {
     int32_t level = -1;  // -1: the arena position gave no level
     int32_t characterModel = 0;
     int32_t gunModel = 0;
-    int32_t gameType = 0;
+    int32_t gameType = GAMETYPE_CTF;
     int32_t ammunition = 0;
     int32_t minutes = 20;
     int32_t pointsToWin = 0;

@@ -47,7 +47,6 @@ void NetGame::SendSpawnRequest() {
     uint8_t request[NET_HEADER_SIZE];
     EncodeHeader(request, localId, MSG_SPAWN_REQUEST);
     Send(0, request, sizeof request, true);
-    waitingForServer = true;
 }
 
 bool NetGame::ReceiveNetMessage() {
@@ -148,7 +147,6 @@ void NetGame::HandleMessage(uint32_t from, const uint8_t* data, size_t size, uin
             Vector3 point;
             // Only the host places players.
             if (!FromHost(from) || !DecodeSpawnReply(data, size, point)) return;
-            waitingForServer = false;
             if (hooks) hooks->SpawnAt(point);
             return;
         }

@@ -73,9 +73,8 @@ public:
     PlayerInfo ownInfo;
     int32_t numPlayers = 1;
     bool isHost = false;
-    bool waitingForServer = false;
     bool quitMatch = false;
-    uint32_t lastBroadcast = 0;
+    uint32_t lastBroadcast = 0;  // time of the last state broadcast; nothing reads it
 
     uint8_t receiveBuffer[NET_RECEIVE_BUFFER_SIZE] = {};
     uint32_t receiveSize = 0;

@@ -44,7 +44,6 @@ void ProcessNetMessages(GameLocal* game) {
     NetMatch* match = NetMatchOf(game);
     if (!match) return;
     match->net.ProcessNetMessages(PoolClock());
-    game->lastBroadcast = match->net.lastBroadcast;
     // The host is gone: the match ends.
     if (match->net.quitMatch) quit_match = 1;
 }

@@ -139,7 +139,6 @@ void NetMatch::AddPlayer(int32_t entry, const PlayerInfo& info) {
     if (model == 2 && player->mesh)
         player->mesh->rotation =
             MatrixProduct(player->mesh->rotation, RotationMatrix(0, -std::numbers::pi_v<float> / 2, 0));
-    game->infoReceived[entry] = 1;
     game->numPlayers += 1;
     if (log) log->Printf("[net] - network player %u added at %d", info.playerId, entry);
 }
@@ -157,7 +156,6 @@ void NetMatch::RemovePlayer(int32_t entry) {
     for (int32_t i = entry; i < last; ++i) {
         Player* moved = game->players[i + 1];
         game->players[i] = moved;
-        game->infoReceived[i] = game->infoReceived[i + 1];
         MoveSlot(i + 1, i);
         if (!moved) continue;
         moved->id = i;
@@ -165,7 +163,6 @@ void NetMatch::RemovePlayer(int32_t entry) {
         TagPlayer(game, moved, i);
     }
     game->players[last] = nullptr;
-    game->infoReceived[last] = 0;
     if (game->nameTags)
         if (SceneNode* tag = game->nameTags->GetTag(last)) tag->Detach();
     ClearSlot(last);
@@ -228,22 +225,7 @@ JoinReply NetMatch::MatchSettings() {
 Vector3 ChooseNetSpawnPoint(GameLocal* game) {
     if (!game || game->gameType != GAMETYPE_FFA || !game->map) return {};
     const Vector3* points = game->map->ffaSpawnPoints;
-    int32_t bestIndex = 0;
-    float best = 0;
-    for (int32_t c = 0; c < 8; ++c) {
-        float nearest = 1000000.0f;
-        for (int32_t i = 0; i < game->numPlayers; ++i) {
-            Player* other = game->players[i];
-            if (!other || !other->root) continue;
-            float d = points[c].Minus(other->root->position).Length();
-            if (d < nearest) nearest = d;
-        }
-        if (nearest > best) {
-            best = nearest;
-            bestIndex = c;
-        }
-    }
-    return points[bestIndex];
+    return points[FarthestSpawn(game, points, 8, -1)];
 }
 
 void PlacePlayerAt(Player* player, const Vector3& point) {

@@ -65,7 +65,6 @@ bool IsWellFormedNetMessage(const uint8_t* data, size_t size) {
     return wanted != 0 && size == wanted;
 }
 
-uint32_t NetMessageSender(const uint8_t* data) { return ReadLE32(data); }
 uint32_t NetMessageIdOf(const uint8_t* data) { return ReadLE32(data + 4); }
 
 PlayerInfo MakePlayerInfo(uint32_t playerId, int32_t modelIndex, const char* name, bool isHost) {

@@ -39,7 +39,6 @@ constexpr int32_t NET_GAME_TYPE_NONE = -1;   // code 4 on the wire
 size_t NetMessageSize(uint32_t id);
 // True when the message is a known id of exactly its size.
 bool IsWellFormedNetMessage(const uint8_t* data, size_t size);
-uint32_t NetMessageSender(const uint8_t* data);
 uint32_t NetMessageIdOf(const uint8_t* data);
 
 struct PlayerInfo {

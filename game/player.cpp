@@ -109,6 +109,25 @@ void ResetPlayerState(Player* player) {
     player->countdownStep = -99;
 }
 
+int32_t FarthestSpawn(const GameLocal* game, const Vector3* candidates, int32_t count, int32_t skip) {
+    int32_t bestIndex = 0;
+    float best = 0;
+    for (int32_t c = 0; c < count; ++c) {
+        float nearest = 1000000.0f;
+        for (int32_t i = 0; i < game->numPlayers; ++i) {
+            const Player* other = game->players[i];
+            if (i == skip || !other || !other->root) continue;
+            float d = candidates[c].Minus(other->root->position).Length();
+            if (d < nearest) nearest = d;
+        }
+        if (nearest > best) {
+            best = nearest;
+            bestIndex = c;
+        }
+    }
+    return bestIndex;
+}
+
 void RespawnPlayer(Player* player, bool withCountdown) {
     GameLocal* game = player->game;
     if (!game || !game->map || !player->root) return;
@@ -119,22 +138,7 @@ void RespawnPlayer(Player* player, bool withCountdown) {
     else
         candidates = map.ffaSpawnPoints;
     int32_t count = game->gameType != GAMETYPE_FFA ? 4 : 8;
-    int32_t bestIndex = 0;
-    float best = 0;
-    for (int32_t c = 0; c < count; ++c) {
-        float nearest = 1000000.0f;
-        for (int32_t i = 0; i < game->numPlayers; ++i) {
-            Player* other = game->players[i];
-            if (i == player->id || !other || !other->root) continue;
-            float d = candidates[c].Minus(other->root->position).Length();
-            if (d < nearest) nearest = d;
-        }
-        if (nearest > best) {
-            best = nearest;
-            bestIndex = c;
-        }
-    }
-    Vector3 spot = candidates[bestIndex];
+    Vector3 spot = candidates[FarthestSpawn(game, candidates, count, player->id)];
     spot.y += HalfHeight(game->players[0] ? game->players[0] : player);
     player->root->position = spot;
     if (player->mesh) player->mesh->position = {};

@@ -89,7 +89,7 @@ struct Player {
     int32_t botState = BOT_START;
     uint8_t hasGoal = 0;
     Vector3 goal;
-    int32_t goalKind = -1;
+    int32_t goalKind = -1;  // which goal the rules set; nothing reads it
     uint32_t countdownStart = 0;
     int32_t countdownStep = 0;
     uint8_t respawning = 0, frozen = 0, countdownRunning = 0;
@@ -101,6 +101,9 @@ struct Player {
 };
 
 void RespawnPlayer(Player* player, bool withCountdown);
+// The index of the candidate whose nearest player (all but array entry `skip`; -1 skips none)
+// is farthest away; 0 when no candidate beats a distance of 0.
+int32_t FarthestSpawn(const GameLocal* game, const Vector3* candidates, int32_t count, int32_t skip);
 void ResetPlayerState(Player* player);
 // The four-second countdown after a respawn: frozen and unseen until the match frame ends it.
 void StartRespawnCountdown(Player* player);

@@ -243,7 +243,7 @@ void MoveWithGravity(Player* player, bool smoothed) {
         root->position = player->previousPosition;
 }
 
-void UpdatePlayer(Player* player, int32_t) {
+void UpdatePlayer(Player* player) {
     GameLocal* game = player->game;
     if (!game || !player->root) return;
     player->previousUpdate = player->lastUpdate;

@@ -8,7 +8,7 @@ struct Player;
 constexpr uint8_t SCAN_TAB = 15;
 constexpr uint8_t SCAN_F5 = 63;
 
-void UpdatePlayer(Player* player, int32_t unused);
+void UpdatePlayer(Player* player);
 // This frame's time scale: one unit per 100 ms since the previous update.
 float PlayerTimeScale(const Player* player);
 // Gravity, the feelers and the path check after the frame's movement (shared with bots,

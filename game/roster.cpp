@@ -42,9 +42,6 @@ bool SlotUsed(int32_t slot) { return roster.slotRecord[slot] >= 0 || roster.slot
 
 float SlotRating(int32_t slot) { return PlayerRating(roster.slotScore[slot], roster.slotAgainst[slot]); }
 
-// The text's left edge when it is centred on x.
-int32_t Centred(Font* font, float x, const char* text) { return int32_t(x - font->GetTextWidth(text) * 0.5f); }
-
 }  // namespace
 
 void ResetRoster(const int32_t records[ROSTER_SLOTS]) {
@@ -158,9 +155,9 @@ void DrawScoreboard(RenderDevice* device, Font* font) {
         font->scale = 1.2f * s;
         font->Printf(device, int32_t(x + 40 * s), int32_t(y), "%s", roster.teamName[t]);
         font->scale = 0.6f * s;
-        font->Printf(device, Centred(font, x + 256 * s, "Score"), int32_t(y), "Score");
-        font->Printf(device, Centred(font, x + 236 * s, "For"), int32_t(y + 15 * s), "For");
-        font->Printf(device, Centred(font, x + 276 * s, "Against"), int32_t(y + 15 * s), "Against");
+        font->Printf(device, CentredOn(font, x + 256 * s, "Score"), int32_t(y), "Score");
+        font->Printf(device, CentredOn(font, x + 236 * s, "For"), int32_t(y + 15 * s), "For");
+        font->Printf(device, CentredOn(font, x + 276 * s, "Against"), int32_t(y + 15 * s), "Against");
         y += 32 * s;
         const Vector3& c = roster.teamColour[t];
         for (int32_t round = 0; round < count; ++round) {

@@ -67,7 +67,7 @@ MeshObject* MakeSplatObject(int32_t team) { return MakePooledCopy(splat_template
 void ReleaseSplats() {
     for (SplatSlot* pool : {red_splats, blue_splats})
         for (int32_t i = 0; i < SPLAT_POOL_SIZE; ++i) {
-            delete pool[i].model;
+            ReleaseTemplateInstance(pool[i].model);
             pool[i] = SplatSlot();
         }
     for (int32_t team = 0; team < 2; ++team) {

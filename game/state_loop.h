@@ -60,6 +60,7 @@ enum LoopEnd { LOOP_END_QUIT_MESSAGE, LOOP_END_SPACE, LOOP_END_LATCH };
 // Which screen runs a code, and whether it takes the fonts in the order 1, 2 (else 2, 1).
 MenuScreen* ScreenForState(const FrontEndScreens& screens, int32_t state, bool* fontsInOrder);
 
+// How the loop ended: the application goes on the same way whatever it is; the tests read it.
 LoopEnd RunStateLoop(FrontEnd& frontEnd);
 
 // Releases every texture and uploads the menu fonts and the pointer again.

@@ -89,7 +89,7 @@ void MatchFixture::Frame(uint32_t ms) {
 void MatchFixture::Update(Player* player, uint32_t ms) {
     Step(ms);
     Fetch();
-    UpdatePlayer(player, 0);
+    UpdatePlayer(player);
 }
 
 void MatchFixture::Key(SDL_Scancode scancode, bool down) {

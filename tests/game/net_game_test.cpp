@@ -25,8 +25,6 @@ std::vector<uint8_t> Header(uint32_t from, uint32_t id) {
 TEST(NetGame, RoundStartAddsEveryPeerOnEveryMachineAndTheClientIsPlaced) {
     Lan lan(2);
     for (auto& m : lan.machines) m->game->StartRound(MakePlayerInfo(0, 1, m->name, false), 1000);
-    EXPECT_TRUE(lan[1].game->waitingForServer);
-    EXPECT_FALSE(lan[0].game->waitingForServer);
     // The pumps run until every machine has the others and both clients are placed (at most
     // five seconds), then a little longer for anything that would come after.
     auto settled = [&] {
@@ -62,7 +60,6 @@ TEST(NetGame, RoundStartAddsEveryPeerOnEveryMachineAndTheClientIsPlaced) {
     for (size_t i = 1; i < 3; ++i) {
         ASSERT_EQ(lan[i].match.spawned.size(), 1u);
         EXPECT_EQ(lan[i].match.spawned[0].z, 20.0f);
-        EXPECT_FALSE(lan[i].game->waitingForServer);
     }
     EXPECT_TRUE(lan[0].match.spawned.empty());
 }
@@ -210,13 +207,11 @@ TEST(NetGame, MessagesOnlyTheHostMaySendAreIgnoredFromAClient) {
     EncodeHit(lan.Id(0), HitMessage{lan.Id(2), liar, {1, 1, 1}}, hit);  // claims to be the host
     uint8_t spawn[SPAWN_REPLY_SIZE];
     EncodeSpawnReply(lan.Id(0), {9, 9, 9}, spawn);
-    target.waitingForServer = true;
     target.HandleMessage(liar, hit, sizeof hit, 1000);
     target.HandleMessage(liar, spawn, sizeof spawn, 1000);
     EXPECT_TRUE(lan[2].match.hitOut.empty());
     EXPECT_TRUE(lan[2].match.counted.empty());
     EXPECT_TRUE(lan[2].match.spawned.empty());
-    EXPECT_TRUE(target.waitingForServer);
     // A client's info claiming to host changes nothing about who hosts.
     PlayerInfo info = MakePlayerInfo(liar, 0, "LIAR", true);
     uint8_t bytes[PLAYER_INFO_SIZE];

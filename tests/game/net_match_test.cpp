@@ -126,7 +126,7 @@ TEST(NetMatch, AHostBuildsAPuppetForEachPeerAndMovesItByItsStates) {
         EXPECT_EQ(puppet->netId, lan.Id(size_t(entry)));
         EXPECT_EQ(puppet->model, models[entry]);
         EXPECT_STREQ(GetSlotName(entry), names[entry]);
-        EXPECT_TRUE(m.game->infoReceived[entry]);
+        EXPECT_TRUE(NetMatchOf(m.game.get())->net.infoReceived[entry]);
         ASSERT_NE(puppet->mesh, nullptr) << "the character model of the peer's choice";
         EXPECT_EQ(std::string(puppet->mesh->name.Get()), "NetPlayer" + std::to_string(entry));
         EXPECT_EQ(puppet->mesh->parent, puppet->root);
@@ -207,7 +207,7 @@ TEST(NetMatch, APeerLeavingTakesItsPlayerOutAndTheLaterOnesMoveDownWithTheirSlot
     EXPECT_EQ(second->nameTag, m.game->nameTags->GetTag(1));
     EXPECT_EQ(second->nameTag->parent, second->mesh);
     EXPECT_EQ(m.game->nameTags->GetTag(2)->parent, nullptr);
-    EXPECT_EQ(m.game->infoReceived[2], 0);
+    EXPECT_EQ(NetMatchOf(m.game.get())->net.infoReceived[2], 0);
     for (const Pellet* pool : {red_pellets, blue_pellets})
         for (int32_t i = 0; i < PELLET_POOL_SIZE; ++i)
             if (pool[i].launchTime) {
