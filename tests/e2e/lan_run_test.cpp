@@ -3,12 +3,11 @@
 // hold both windows side by side. Each is driven through the menus as a player does: the
 // first to choose Multiplayer finds no session and hosts one, the second finds it and joins.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "common/loopback_port.h"
 #include "e2e/match_run.h"
 #include "frontend/play_now_screen.h"
 #include "frontend/game_state.h"
@@ -18,22 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// A UDP port of the loopback that no one holds now, for this run's session discovery.
-int FreeLoopbackPort() {
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    if (s < 0) return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = -1;
-    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    close(s);
-    return port;
-}
 
 // Whether a session on the run's port answers with at least `players` players, as a third
 // machine looking for sessions sees it, within the time.

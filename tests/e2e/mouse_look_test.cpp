@@ -3,13 +3,12 @@
 // sensitivity, motion up and down changes the pitch, the button fires; back in the menus the
 // pointer follows the mouse.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <thread>
 
+#include "common/loopback_port.h"
 #include "e2e/match_run.h"
 #include "e2e/screen_walk.h"
 #include "frontend/game_state.h"
@@ -58,22 +57,6 @@ int BestShift(const Frame& before, const Frame& after, bool vertical, int x0, in
 // The whole frame's mean difference.
 double FrameDifference(const Frame& a, const Frame& b) {
     return MeanDifference(a, b, 0, 0, DISPLAY_WIDTH, DISPLAY_HEIGHT);
-}
-
-// A UDP port of the loopback that no one holds now, for the run's session discovery.
-int FreeLoopbackPort() {
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    if (s < 0) return -1;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = -1;
-    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    close(s);
-    return port;
 }
 
 class Play {

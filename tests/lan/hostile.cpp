@@ -1,10 +1,7 @@
 #include "hostile.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/loopback_port.h"
 #include "common/run_program.h"
 
 namespace hostile {
@@ -20,17 +18,7 @@ using Ms = std::chrono::milliseconds;
 
 int Since(Clock::time_point start) { return int(std::chrono::duration_cast<Ms>(Clock::now() - start).count()); }
 
-uint16_t FreeDiscoveryPort() {
-    int sock = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
-    close(sock);
-    return ntohs(address.sin_port);
-}
+uint16_t FreeDiscoveryPort() { return FreeLoopbackPort(); }
 
 Running::Running(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
                  const std::string& workingDir)

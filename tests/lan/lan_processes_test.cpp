@@ -5,9 +5,6 @@
 // the host leaves, which ends everybody's match.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,25 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "common/loopback_port.h"
 #include "common/run_program.h"
 #include "common/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A UDP port nobody uses now, for this run's session discovery: parallel runs never meet.
-uint16_t FreeDiscoveryPort() {
-    int sock = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
-    close(sock);
-    return ntohs(address.sin_port);
-}
 
 // The runtime folder as a fresh install: the content linked in, no records of earlier runs.
 void CopyRuntime(const fs::path& to) {
@@ -87,7 +72,7 @@ struct Machine {
 // `count` machines, the first one hosting and leaving; machine `suicider` gives itself up.
 std::vector<Seen> PlayLanMatch(int count, int suicider) {
     const std::vector<std::string> env = {"TAVRINEL_LAN_ADDRESS=127.255.255.255",
-                                          "TAVRINEL_LAN_PORT=" + std::to_string(FreeDiscoveryPort()),
+                                          "TAVRINEL_LAN_PORT=" + std::to_string(FreeLoopbackPort()),
                                           "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "LP_NUM_THREADS=1"};
     std::vector<std::unique_ptr<Machine>> machines;
     auto start = [&](int i) {
