@@ -219,6 +219,11 @@ void DispatchInputEvent(const SDL_Event& event) {
     }
 }
 
+void ForgetPointer() {
+    cursor.pointerKnown = false;
+    cursor.warpOutstanding = false;
+}
+
 void BeforeFetch() {
     if (!cursor.movePending) return;
     cursor.movePending = false;

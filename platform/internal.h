@@ -16,5 +16,8 @@ void DispatchInputEvent(const SDL_Event& event);
 // Called once before each batch of fetched events (for cursor moves requested since the
 // last fetch).
 void BeforeFetch();
+// The pointer left one of our windows or came into one: where it was last seen no longer
+// tells where it is, and a move of ours whose event has not come back never will.
+void ForgetPointer();
 
 }  // namespace platform::detail

@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/cursor.h"
+#include "platform/internal.h"
 #include "platform/window_record.h"
 
 namespace platform {
@@ -302,6 +303,8 @@ bool HasGeneratedMessage() {
 
 void WindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
+        case SDL_WINDOWEVENT_ENTER:
+        case SDL_WINDOWEVENT_LEAVE: ForgetPointer(); break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:

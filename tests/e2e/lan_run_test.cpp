@@ -52,6 +52,12 @@ bool PressMultiplayerUntil(GameSession& session, unsigned long display, int port
     return false;
 }
 
+// The end of a copy's own log, for a failure's message.
+std::string LogTail(const GameCopy& copy) {
+    std::string log = ReadWholeFile(copy.File("dabber.log"));
+    return "\nits log ends:\n" + log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+}
+
 // The 640 x 480 window of one process, once mapped (0 if none came in time).
 unsigned long DisplayOf(XWatch& watch, int pid, std::chrono::milliseconds limit) {
     unsigned long found = 0;
@@ -151,10 +157,10 @@ TEST(LanRun, OneCopyHostsAndTheOtherJoinsThroughTheMenusAndBothReachTheMatch) {
     const int awayX = DISPLAY_WIDTH + 20, awayY = DISPLAY_HEIGHT + 20;
     ASSERT_TRUE(PressMultiplayerUntil(session, hostDisplay, port, 1, awayX, awayY))
         << "the first copy opened no session\n"
-        << host.Err();
+        << host.Err() << LogTail(a);
     ASSERT_TRUE(PressMultiplayerUntil(session, clientDisplay, port, 2, awayX, awayY))
         << "the second copy did not join\n"
-        << client.Err();
+        << client.Err() << LogTail(b);
     ASSERT_TRUE(WaitForMatchClock(session, hostDisplay, 60s)) << "the first copy did not host a match\n" << host.Err();
     ASSERT_TRUE(WaitForMatchClock(session, clientDisplay, 60s)) << "the second copy did not reach the match\n"
                                                                 << client.Err();
