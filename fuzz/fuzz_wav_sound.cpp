@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/sound.h"
+#include "support/app_window.h"
 #include "support/sound.h"
 
 namespace {
@@ -39,6 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fclose(file);
     {
         Sound sound(InputPath().c_str());
+        // The sound device's hidden windows go at exit, as the game's shut-down takes them
+        // (registered once they exist, so before the window list itself goes).
+        static const bool windowsGoAtExit = std::atexit(DestroyUtilityWindows) == 0;
+        (void)windowsGoAtExit;
         platform::HoldSoundOutput(true);
         if (sound.IsReady()) {
             sound.Play();
