@@ -24,7 +24,7 @@ bool IntersectRaySphere(Ray& ray, const Sphere& sphere) {
     return true;
 }
 
-bool IntersectRayPolygon(Ray& ray, const Polygon& polygon) {
+bool IntersectRayPolygon(Ray& ray, const Polygon& polygon, float edgeMargin) {
     int32_t n = polygon.cornerCount;
     if (n < 1 || !polygon.corners) return false;
     const Vector3& normal = polygon.normal;
@@ -39,13 +39,30 @@ bool IntersectRayPolygon(Ray& ray, const Polygon& polygon) {
     // edge; unlike that test it still holds for an origin on the plane itself, where those
     // planes collapse and every point would pass (a floor vertex would be shadowed by the
     // underside of any box standing on the same floor).
+    float normalLength = -1;  // worked out for the first edge that needs it
     for (int32_t i = 0; i < n; ++i) {
         const Vector3& a = polygon.corners[i]->position;
         const Vector3& b = polygon.corners[i + 1 < n ? i + 1 : 0]->position;
-        if (Cross(b.Minus(a), point.Minus(a)).Dot(normal) < 0) return false;
+        Vector3 edge = b.Minus(a);
+        // |edge| x |normal| x the point's distance inside the edge line.
+        float inside = Cross(edge, point.Minus(a)).Dot(normal);
+        // A limit widened outward is never above zero, so a point inside the edge line
+        // passes without it.
+        if (!(inside < 0) && !(edgeMargin < 0)) continue;
+        if (edgeMargin == 0) return false;
+        if (normalLength < 0) normalLength = normal.Length();
+        if (inside < -edgeMargin * edge.Length() * normalLength) return false;
     }
     ray.hit = point;
     return true;
+}
+
+Ray RayIntoObject(const Ray& ray, const Matrix4& toLocal) {
+    Ray local;
+    local.origin = ray.origin.Transformed(toLocal);
+    local.direction = ray.origin.Plus(ray.direction).Transformed(toLocal).Minus(local.origin);
+    local.direction.Normalize();
+    return local;
 }
 
 namespace {
@@ -62,11 +79,7 @@ bool TraceRenderList(Scene* scene, Ray& ray, RayHit& result, bool anyHit) {
         auto* object = dynamic_cast<MeshObject*>(node);
         if (!object || !object->mesh) continue;
 
-        Matrix4 toLocal = RelativeMatrix(IdentityMatrix(), object->world);
-        Ray local;
-        local.origin = ray.origin.Transformed(toLocal);
-        local.direction = ray.origin.Plus(ray.direction).Transformed(toLocal).Minus(local.origin);
-        local.direction.Normalize();
+        Ray local = RayIntoObject(ray, RelativeMatrix(IdentityMatrix(), object->world));
 
         Sphere bounds{{0, 0, 0}, object->radius};
         if (!IntersectRaySphere(local, bounds)) continue;

@@ -37,5 +37,11 @@ struct RayHit {
 // Both write the hit point into the ray. From inside the sphere the exit point is taken.
 bool IntersectRaySphere(Ray& ray, const Sphere& sphere);
 // One-sided: only polygons that face the ray's origin count; a ray in the polygon's plane
-// or meeting its back never hits.
-bool IntersectRayPolygon(Ray& ray, const Polygon& polygon);
+// or meeting its back never hits. The hit point is judged inside every edge in the
+// polygon's own plane; `edgeMargin` widens each edge by that much (of a unit normal), so
+// that a ray through an edge or a vertex shared by neighbouring polygons cannot slip
+// between them by rounding. The shadow rays use none.
+bool IntersectRayPolygon(Ray& ray, const Polygon& polygon, float edgeMargin = 0);
+// The ray in the space whose matrix into the world is the inverse of `toLocal`: the origin
+// and a point one unit along, carried over, and the direction between them made unit length.
+Ray RayIntoObject(const Ray& ray, const Matrix4& toLocal);

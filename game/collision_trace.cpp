@@ -41,28 +41,6 @@ void SetDynamicCollider(int32_t slot, MeshObject* mesh) {
 
 void ClearDynamicCollider(int32_t slot) { SetDynamicCollider(slot, nullptr); }
 
-bool RayHitsPolygon(Ray& ray, const Polygon& polygon) {
-    int32_t n = polygon.cornerCount;
-    if (n < 1 || !polygon.corners) return false;
-    const Vector3& normal = polygon.normal;
-    float facing = ray.direction.Dot(normal);
-    if (!(facing < 0)) return false;
-    float t = (normal.Dot(polygon.corners[0]->position) - normal.Dot(ray.origin)) / facing;
-    if (t < 0) return false;
-    Vector3 point = ray.origin.Plus(ray.direction.Scaled(t));
-    float normalLength = normal.Length();
-    for (int32_t i = 0; i < n; ++i) {
-        const Vector3& a = polygon.corners[i]->position;
-        const Vector3& b = polygon.corners[i + 1 < n ? i + 1 : 0]->position;
-        Vector3 edge = b.Minus(a);
-        // |edge| x |normal| x the point's distance inside the edge line.
-        float inside = Cross(edge, point.Minus(a)).Dot(normal);
-        if (inside < -TRACE_EDGE_MARGIN * edge.Length() * normalLength) return false;
-    }
-    ray.hit = point;
-    return true;
-}
-
 namespace {
 
 bool Same(const char* name, const char* other) { return other && std::strcmp(name, other) == 0; }
@@ -431,11 +409,7 @@ void TryNode(int32_t i, RayHit& hit, Nearest& nearest, const Ray& ray, float ran
     auto* object = dynamic_cast<MeshObject*>(node);
     if (!object || !object->mesh) return;
 
-    const Matrix4& toLocal = ToLocal(i, object->world);
-    Ray local;
-    local.origin = ray.origin.Transformed(toLocal);
-    local.direction = ray.origin.Plus(ray.direction).Transformed(toLocal).Minus(local.origin);
-    local.direction.Normalize();
+    Ray local = RayIntoObject(ray, ToLocal(i, object->world));
     if (!RayHitsSphere(local, Sphere{{0, 0, 0}, object->radius})) return;
 
     object->mesh->RefreshPolygonNormals();

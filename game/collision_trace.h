@@ -54,9 +54,10 @@ public:
 
 // The sphere test is the engine's: the entry point, or the exit point from inside.
 inline bool RayHitsSphere(Ray& ray, const Sphere& sphere) { return IntersectRaySphere(ray, sphere); }
-// One-sided, judged in the polygon's own plane like the engine's shadow test (so a ray that
-// starts in a polygon's plane does not hit every polygon of that plane), with each edge
-// widened by TRACE_EDGE_MARGIN: a ray through a vertex or an edge shared by neighbouring
-// polygons must not slip between them by rounding (a player standing on a floor vertex).
+// The engine's polygon test with each edge widened by TRACE_EDGE_MARGIN: a ray through a
+// vertex or an edge shared by neighbouring polygons must not slip between them by rounding
+// (a player standing on a floor vertex).
 constexpr float TRACE_EDGE_MARGIN = 0.001f;
-bool RayHitsPolygon(Ray& ray, const Polygon& polygon);
+inline bool RayHitsPolygon(Ray& ray, const Polygon& polygon) {
+    return IntersectRayPolygon(ray, polygon, TRACE_EDGE_MARGIN);
+}

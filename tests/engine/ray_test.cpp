@@ -57,6 +57,7 @@ TEST(RaycastPolygon, OneSidedWithEdgesInclusive) {
         Vector3 origin, direction;
         bool hit;
         Vector3 point;
+        float margin = 0;  // of each edge
     } cases[] = {
         {"front face", {1, 1, 0}, {0, 0, 1}, true, {1, 1, 5}},
         {"oblique", {0, 0, 0}, {1, 1, 5}, true, {1, 1, 5}},
@@ -72,13 +73,34 @@ TEST(RaycastPolygon, OneSidedWithEdgesInclusive) {
         // The ray starts in the plane beside the polygon: nothing of it is met.
         {"origin in the plane, outside", {9, 9, 5}, {0, 0, 1}, false, {}},
         {"origin in the plane, beside an edge", {-0.5f, 1, 5}, {0.1f, 0, 1}, false, {}},
+        // Each edge widened outward by the margin, and only by it.
+        {"inside, a margin", {1, 1, 0}, {0, 0, 1}, true, {1, 1, 5}, 0.01f},
+        {"just outside a short edge", {-0.005f, 1, 0}, {0, 0, 1}, false, {}},
+        {"just outside a short edge, a margin", {-0.005f, 1, 0}, {0, 0, 1}, true, {-0.005f, 1, 5}, 0.01f},
+        {"beyond the margin of a short edge", {-0.02f, 1, 0}, {0, 0, 1}, false, {}, 0.01f},
+        {"just outside the long edge, a margin", {2.004f, 2.004f, 0}, {0, 0, 1}, true, {2.004f, 2.004f, 5}, 0.01f},
+        {"beyond the margin of the long edge", {2.01f, 2.01f, 0}, {0, 0, 1}, false, {}, 0.01f},
+        {"beside a corner, a margin", {-0.005f, -0.005f, 0}, {0, 0, 1}, true, {-0.005f, -0.005f, 5}, 0.01f},
+        {"back face, a margin", {1, 1, 10}, {0, 0, -1}, false, {}, 0.01f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Ray ray = MakeRay(c.origin, c.direction);
-        EXPECT_EQ(IntersectRayPolygon(ray, triangle), c.hit);
+        EXPECT_EQ(IntersectRayPolygon(ray, triangle, c.margin), c.hit);
         if (c.hit) ExpectNear(ray.hit, c.point);
     }
+}
+
+// The edge margin widens each edge outward by its length of a unit normal, whatever the
+// normal's own length.
+TEST(RaycastPolygon, TheEdgeMarginIsADistanceInThePlane) {
+    std::unique_ptr<Mesh> mesh(MakePolygonMesh({{{0, 0, 5}, {0, 4, 5}, {4, 0, 5}}}));
+    Polygon& triangle = mesh->polygons[0];
+    triangle.normal = triangle.normal.Scaled(2);
+    Ray within = MakeRay({-0.008f, 1, 0}, {0, 0, 1});
+    EXPECT_TRUE(IntersectRayPolygon(within, triangle, 0.01f));
+    Ray beyond = MakeRay({-0.02f, 1, 0}, {0, 0, 1});
+    EXPECT_FALSE(IntersectRayPolygon(beyond, triangle, 0.01f));
 }
 
 TEST(RaycastPolygon, QuadUsesAllFourEdges) {
