@@ -152,6 +152,14 @@ public:
         return true;
     }
 
+    // After Candidates answered: the range cull TryNode makes first, worked from the index's
+    // copy of the entry's position and radius, which are the node's to the bit, so that a
+    // node out of range is not read at all (most candidates are).
+    bool InRange(int32_t slot, const Vector3& origin, float range) const {
+        const Entry& e = entries[size_t(slot)];
+        return e.node && !(e.centre.Minus(origin).Length() > range + e.radius);
+    }
+
 private:
     struct Entry {
         const SceneNode* node;
@@ -456,8 +464,11 @@ bool TraceWorld(RayHit& hit, SceneNode* root, Ray& ray, float range, int32_t mod
     uint64_t bits[StaticIndex::WORDS];
     if (static_index.Candidates(ray.origin, range, bits)) {
         for (int32_t w = 0; w < StaticIndex::WORDS; ++w)
-            for (uint64_t word = bits[w]; word; word &= word - 1)
-                TryNode(w * 64 + std::countr_zero(word), hit, nearest, ray, range, mode, skipName);
+            for (uint64_t word = bits[w]; word; word &= word - 1) {
+                int32_t slot = w * 64 + std::countr_zero(word);
+                if (static_index.InRange(slot, ray.origin, range))
+                    TryNode(slot, hit, nearest, ray, range, mode, skipName);
+            }
     } else {
         for (int32_t i = 0; i < collidable_count; ++i) TryNode(i, hit, nearest, ray, range, mode, skipName);
     }

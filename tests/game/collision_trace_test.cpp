@@ -2,6 +2,7 @@
 // the player slots.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -107,6 +108,37 @@ TEST(CollisionTrace, RangeOnlyCullsBySphereAndAHitCountsAtAnyDistance) {
     EXPECT_FALSE(TraceWorld(hit, &small.scene, toward, 1.0f, TRACE_ALL, TRACE_SKIP_NOTHING));
     EXPECT_TRUE(TraceWorld(hit, &small.scene, toward, 1000.0f, TRACE_ALL, TRACE_SKIP_NOTHING));
     EXPECT_NEAR(toward.hit.x, 500, 0.01);
+}
+
+// Within a match frame the index culls its candidates by their spheres before reading the
+// nodes: a sphere whose far side lies exactly at the range still counts, one a float
+// beyond it does not, as for a walk over the whole list.
+TEST(CollisionTrace, TheIndexKeepsASphereThatReachesExactlyTheRange) {
+    Level level;
+    MeshObject* crate = level.Add(GridPolygons(-5, -5, 5, 5, 1, 0), "crate", {500, 0, 0});
+    // Crates far apart, so that a short trace looks at a few columns of the index only.
+    for (int i = 1; i <= 6; ++i)
+        level.Add(GridPolygons(-5, -5, 5, 5, 1, 0), "crate", {500 + 900.0f * float(i), 0, 700.0f * float(i % 3)});
+    level.Build();
+    CollisionFrame still;
+    Ray toward;
+    toward.origin = {0, 10, 0};
+    toward.direction = {500, -10, 0};
+    toward.direction.Normalize();
+    float distance = crate->WorldPosition().Minus(toward.origin).Length();
+    // The least range whose reach, with the crate's radius, is the crate's distance.
+    float range = distance - crate->radius;
+    while (range + crate->radius < distance) range = std::nextafter(range, 1e9f);
+    while (range + crate->radius > distance) range = std::nextafter(range, 0.0f);
+    ASSERT_EQ(range + crate->radius, distance);
+    RayHit hit;
+    Ray ray = toward;
+    EXPECT_TRUE(TraceWorld(hit, &level.scene, ray, range, TRACE_ALL, TRACE_SKIP_NOTHING));
+    EXPECT_EQ(hit.object, crate);
+    float shorter = range;
+    while (shorter + crate->radius >= distance) shorter = std::nextafter(shorter, 0.0f);
+    ray = toward;
+    EXPECT_FALSE(TraceWorld(hit, &level.scene, ray, shorter, TRACE_ALL, TRACE_SKIP_NOTHING));
 }
 
 // The nodes are found by where they stood when the list was last looked at: a node that
