@@ -133,21 +133,10 @@ void Mesh::ComputeVertexNormals() {
 }
 
 namespace {
-// Both corners of the box in one pass (the per-frame animation asks for them twice a step);
-// each axis compares exactly as a pass of its own would.
-void Widen(const Vector3& p, Vector3& low, Vector3& high) {
-    if (p.x < low.x) low.x = p.x;
-    if (p.y < low.y) low.y = p.y;
-    if (p.z < low.z) low.z = p.z;
-    if (p.x > high.x) high.x = p.x;
-    if (p.y > high.y) high.y = p.y;
-    if (p.z > high.z) high.z = p.z;
-}
-
 void BoxOf(const MeshVertex* vertices, int32_t count, Vector3& low, Vector3& high) {
     low = Vector3(FLT_MAX, FLT_MAX, FLT_MAX);
     high = Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX);
-    for (int32_t i = 0; i < count; ++i) Widen(vertices[i].position, low, high);
+    for (int32_t i = 0; i < count; ++i) WidenBox(vertices[i].position, low, high);
 }
 }  // namespace
 
@@ -192,21 +181,32 @@ void Mesh::Centre() {
 }
 
 void Mesh::CentreAndComputeBounds() {
-    ++positionsVersion;
     Vector3 low, high;
     BoxOf(vertices, vertexCount, low, high);
+    CentreAndComputeBounds(low, high);
+}
+
+void Mesh::CentreAndComputeBounds(const Vector3& low, const Vector3& high) {
+    ++positionsVersion;
     Vector3 centre = low.Plus(high).Scaled(0.5f);
-    boundsMin = Vector3(FLT_MAX, FLT_MAX, FLT_MAX);
-    boundsMax = Vector3(-FLT_MAX, -FLT_MAX, -FLT_MAX);
     float largest = 0;
     for (int32_t i = 0; i < vertexCount; ++i) {
         Vector3& p = vertices[i].position;
         p = p.Minus(centre);
-        Widen(p, boundsMin, boundsMax);
         float squared = p.LengthSquared();
         if (squared > largest) largest = squared;
     }
     radius = std::sqrt(largest);
+    // Rounding is monotonic, so the box of the moved positions is the moved box, to the bit:
+    // the lowest position less the centre is the lowest of the positions less the centre,
+    // and a zero keeps its sign either way. A centre that is not finite moves every
+    // position to NaN, which no box takes in.
+    if (std::isfinite(centre.x) && std::isfinite(centre.y) && std::isfinite(centre.z)) {
+        boundsMin = low.Minus(centre);
+        boundsMax = high.Minus(centre);
+    } else {
+        BoxOf(vertices, vertexCount, boundsMin, boundsMax);
+    }
 }
 
 void Mesh::Scale(float s) {

@@ -17,6 +17,17 @@ struct MeshVertex : Vertex {
 
 static_assert(sizeof(MeshVertex) == 76);
 
+// The empty box, then each point in turn: each axis compares exactly as a pass of its own
+// would (low from FLT_MAX, high from -FLT_MAX; a NaN coordinate never enters).
+inline void WidenBox(const Vector3& p, Vector3& low, Vector3& high) {
+    if (p.x < low.x) low.x = p.x;
+    if (p.y < low.y) low.y = p.y;
+    if (p.z < low.z) low.z = p.z;
+    if (p.x > high.x) high.x = p.x;
+    if (p.y > high.y) high.y = p.y;
+    if (p.z > high.z) high.z = p.z;
+}
+
 class Polygon {
 public:
     Polygon() { Resize(3); }
@@ -79,6 +90,10 @@ public:
     // Centre, then ComputeBounds, in two passes instead of four (the animation does both
     // every step); the same results.
     void CentreAndComputeBounds();
+    // The same in one pass, given the box of the positions as they stand (low and high as
+    // WidenBox makes them over every vertex in order from an empty box); the animation
+    // widens it as it moves the vertices.
+    void CentreAndComputeBounds(const Vector3& low, const Vector3& high);
     void Scale(float s);
     // Merges vertices that snap to the same grid point; returns the number removed.
     int32_t Weld(float grid);

@@ -1,6 +1,7 @@
 #include "game/animation_queue.h"
 
 #include <algorithm>
+#include <cfloat>
 
 #include "engine/mesh.h"
 #include "engine/mesh_object.h"
@@ -27,6 +28,7 @@ bool AnimationQueue::Step(MeshObject* object, const VertexAnimation* animation, 
     if (!object || frames.empty()) return false;
     Mesh* mesh = object->mesh;
     bool usable = mesh && animation && animation->frameCount > 0;
+    Vector3 low(FLT_MAX, FLT_MAX, FLT_MAX), high(-FLT_MAX, -FLT_MAX, -FLT_MAX);
     if (usable) {
         // A replaced file may hold fewer frames or vertices than the queue and the mesh expect.
         auto frameOf = [animation](int32_t f) -> const std::vector<Vector3>& {
@@ -39,8 +41,13 @@ bool AnimationQueue::Step(MeshObject* object, const VertexAnimation* animation, 
             for (int32_t v = 0; v < n; ++v) mesh->vertices[v].position = a[size_t(v)];
             firstStep = 0;
         }
-        for (int32_t v = 0; v < n; ++v)
-            mesh->vertices[v].position = a[size_t(v)].Plus(b[size_t(v)].Minus(a[size_t(v)]).Scaled(t));
+        // The box of the new positions as they are made, for the centring below.
+        for (int32_t v = 0; v < n; ++v) {
+            Vector3& p = mesh->vertices[v].position;
+            p = a[size_t(v)].Plus(b[size_t(v)].Minus(a[size_t(v)]).Scaled(t));
+            WidenBox(p, low, high);
+        }
+        for (int32_t v = std::max(n, 0); v < mesh->vertexCount; ++v) WidenBox(mesh->vertices[v].position, low, high);
     }
     t += step;
     if (usable) {
@@ -48,7 +55,7 @@ bool AnimationQueue::Step(MeshObject* object, const VertexAnimation* animation, 
         mesh->PositionsChanged();
         // Centring and the bounds a mesh object's update takes from its mesh, in one go; the
         // bounds do not depend on the pivot, and their low corner is the pivot's height.
-        mesh->CentreAndComputeBounds();
+        mesh->CentreAndComputeBounds(low, high);
         TakeMeshBounds(*object, *mesh);
         object->pivot.y = mesh->boundsMin.y;
     }

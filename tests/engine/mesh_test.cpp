@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <cstring>
 
 #include "common/recording_device.h"
@@ -96,26 +97,42 @@ TEST(Mesh, NormalsBoundsCentreAndScale) {
 }
 
 // The animation's one-go centring and bounds come out bit for bit as Centre then
-// ComputeBounds, whatever the positions (a NaN coordinate included).
+// ComputeBounds, whatever the positions (a NaN coordinate, signed zeros about a zero
+// centre, an infinity that leaves no finite centre, positions whose distance from the
+// centre overflows), also when the box of the positions is handed in.
 TEST(Mesh, CentreAndComputeBoundsIsCentreThenComputeBounds) {
     uint32_t seed = 99;
     auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
         return float(seed >> 8) / 16777216.0f * 200 - 60;
     };
-    for (int round = 0; round < 4; ++round) {
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
         Mesh one(37, 1);
         for (int32_t i = 0; i < one.vertexCount; ++i) one.vertices[i].position = {next(), next() * 0.1f, next()};
         if (round == 3) one.vertices[5].position.y = std::nanf("");
-        Mesh two(one);
+        if (round == 4)  // about a centre of zero on every axis, its lowest a negative zero
+            for (int32_t i = 0; i < one.vertexCount; ++i)
+                one.vertices[i].position =
+                    i % 3 == 0 ? Vector3(-0.0f, 0.0f, -0.0f) : Vector3(i % 2 ? 2.0f : -2.0f, 0.0f, -0.0f);
+        if (round == 5) one.vertices[7].position.x = inf;
+        if (round == 6) one.vertices[7].position.z = -inf, one.vertices[9].position.z = inf;
+        if (round == 7) one.vertices[7].position.x = 3e38f, one.vertices[9].position.x = -1e38f;
+        Mesh two(one), three(one);
         one.Centre();
         one.ComputeBounds();
         two.CentreAndComputeBounds();
-        for (int32_t i = 0; i < one.vertexCount; ++i)
-            EXPECT_EQ(std::memcmp(&one.vertices[i].position, &two.vertices[i].position, sizeof(Vector3)), 0) << i;
-        EXPECT_EQ(std::memcmp(&one.boundsMin, &two.boundsMin, sizeof(Vector3)), 0) << round;
-        EXPECT_EQ(std::memcmp(&one.boundsMax, &two.boundsMax, sizeof(Vector3)), 0) << round;
-        EXPECT_EQ(std::memcmp(&one.radius, &two.radius, sizeof(float)), 0) << round;
+        Vector3 low(FLT_MAX, FLT_MAX, FLT_MAX), high(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+        for (int32_t i = 0; i < three.vertexCount; ++i) WidenBox(three.vertices[i].position, low, high);
+        three.CentreAndComputeBounds(low, high);
+        for (const Mesh* m : {&two, &three}) {
+            for (int32_t i = 0; i < one.vertexCount; ++i)
+                EXPECT_EQ(std::memcmp(&one.vertices[i].position, &m->vertices[i].position, sizeof(Vector3)), 0) << i;
+            EXPECT_EQ(std::memcmp(&one.boundsMin, &m->boundsMin, sizeof(Vector3)), 0);
+            EXPECT_EQ(std::memcmp(&one.boundsMax, &m->boundsMax, sizeof(Vector3)), 0);
+            EXPECT_EQ(std::memcmp(&one.radius, &m->radius, sizeof(float)), 0);
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 // ".pvf" loading, the animation cache and the frame queue.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 
 #include "common/temp_dir.h"
@@ -228,7 +230,12 @@ TEST(AnimationQueue, FramesAndVerticesPastTheAnimationStayInBounds) {
     queue.PushRange(268, 269);
     queue.Push(-3);
     for (int i = 0; i < 6; ++i) queue.Step(puppet.object, &animation, 0.5f, 0, nullptr);
-    // The vertices the animation does not cover keep their place relative to the others.
-    EXPECT_EQ(puppet.object->mesh->vertexCount, 4);
+    // The vertices the animation does not cover keep their place relative to the others,
+    // and the box the step leaves holds them too.
+    const Mesh& mesh = *puppet.object->mesh;
+    EXPECT_EQ(mesh.vertexCount, 4);
+    Vector3 low = mesh.BoundsMin(), high = mesh.BoundsMax();
+    EXPECT_EQ(std::memcmp(&mesh.boundsMin, &low, sizeof low), 0);
+    EXPECT_EQ(std::memcmp(&mesh.boundsMax, &high, sizeof high), 0);
     EXPECT_FALSE(queue.Step(puppet.object, nullptr, 0.5f, 0, nullptr));
 }
