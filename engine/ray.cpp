@@ -57,14 +57,6 @@ bool IntersectRayPolygon(Ray& ray, const Polygon& polygon, float edgeMargin) {
     return true;
 }
 
-Ray RayIntoObject(const Ray& ray, const Matrix4& toLocal) {
-    Ray local;
-    local.origin = ray.origin.Transformed(toLocal);
-    local.direction = ray.origin.Plus(ray.direction).Transformed(toLocal).Minus(local.origin);
-    local.direction.Normalize();
-    return local;
-}
-
 namespace {
 // The walk of RayHit::Trace. With `anyHit` it stops at the first polygon met, which is all
 // a shadow test needs to know.

@@ -44,4 +44,10 @@ bool IntersectRaySphere(Ray& ray, const Sphere& sphere);
 bool IntersectRayPolygon(Ray& ray, const Polygon& polygon, float edgeMargin = 0);
 // The ray in the space whose matrix into the world is the inverse of `toLocal`: the origin
 // and a point one unit along, carried over, and the direction between them made unit length.
-Ray RayIntoObject(const Ray& ray, const Matrix4& toLocal);
+inline Ray RayIntoObject(const Ray& ray, const Matrix4& toLocal) {
+    Ray local;
+    local.origin = ray.origin.Transformed(toLocal);
+    local.direction = ray.origin.Plus(ray.direction).Transformed(toLocal).Minus(local.origin);
+    local.direction.Normalize();
+    return local;
+}

@@ -73,7 +73,11 @@ inline void NormalizeGuarded(Vector3& v, bool lookAt = false) {
         return;
     }
     v.ScaleBy(1.0f / length);
-    float newLength = v.Length();
+    // A squared length in [0.25, 3.9] has its root in [0.5, 1.98], which passes either
+    // test: only a length far from one (a NaN included) needs the root itself.
+    float squared = v.LengthSquared();
+    if (squared >= 0.25f && squared <= 3.9f) return;
+    float newLength = std::sqrt(squared);
     // Written so that a NaN fails the test too.
     if (!(newLength > 0) || (lookAt ? !(newLength < 2) : newLength > 2)) v = Vector3();
 }
