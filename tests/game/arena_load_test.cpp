@@ -59,11 +59,7 @@ bool PlainTraceWorld(RayHit& hit, Ray& ray, float range, int32_t mode, const cha
         if (node->WorldPosition().Minus(ray.origin).Length() > range + node->radius) continue;
         auto* object = dynamic_cast<MeshObject*>(node);
         if (!object || !object->mesh) continue;
-        Matrix4 toLocal = RelativeMatrix(IdentityMatrix(), object->world);
-        Ray local;
-        local.origin = ray.origin.Transformed(toLocal);
-        local.direction = ray.origin.Plus(ray.direction).Transformed(toLocal).Minus(local.origin);
-        local.direction.Normalize();
+        Ray local = RayIntoObject(ray, RelativeMatrix(IdentityMatrix(), object->world));
         if (!RayHitsSphere(local, Sphere{{0, 0, 0}, object->radius})) continue;
         const Mesh& mesh = *object->mesh;
         for (int32_t p = 0; p < mesh.polygonCount; ++p) {

@@ -35,12 +35,16 @@ public:
     std::vector<MeshObject*> objects;
 };
 
-Ray Down(Vector3 from) {
+// A ray from `from` along `direction`, made unit length.
+Ray Along(Vector3 from, Vector3 direction) {
     Ray ray;
     ray.origin = from;
-    ray.direction = {0, -1, 0};
+    ray.direction = direction;
+    ray.direction.Normalize();
     return ray;
 }
+
+Ray Down(Vector3 from) { return Along(from, {0, -1, 0}); }
 
 // A wall in the plane z = 100 facing -z (toward the origin).
 std::vector<std::vector<Vector3>> Wall() {
@@ -101,10 +105,7 @@ TEST(CollisionTrace, RangeOnlyCullsBySphereAndAHitCountsAtAnyDistance) {
     Level small;
     small.Add(GridPolygons(-5, -5, 5, 5, 1, 0), "crate", {500, 0, 0});
     small.Build();
-    Ray toward;
-    toward.origin = {0, 10, 0};
-    toward.direction = {500, -10, 0};
-    toward.direction.Normalize();
+    Ray toward = Along({0, 10, 0}, {500, -10, 0});
     EXPECT_FALSE(TraceWorld(hit, &small.scene, toward, 1.0f, TRACE_ALL, TRACE_SKIP_NOTHING));
     EXPECT_TRUE(TraceWorld(hit, &small.scene, toward, 1000.0f, TRACE_ALL, TRACE_SKIP_NOTHING));
     EXPECT_NEAR(toward.hit.x, 500, 0.01);
@@ -121,10 +122,7 @@ TEST(CollisionTrace, TheIndexKeepsASphereThatReachesExactlyTheRange) {
         level.Add(GridPolygons(-5, -5, 5, 5, 1, 0), "crate", {500 + 900.0f * float(i), 0, 700.0f * float(i % 3)});
     level.Build();
     CollisionFrame still;
-    Ray toward;
-    toward.origin = {0, 10, 0};
-    toward.direction = {500, -10, 0};
-    toward.direction.Normalize();
+    Ray toward = Along({0, 10, 0}, {500, -10, 0});
     float distance = crate->WorldPosition().Minus(toward.origin).Length();
     // The least range whose reach, with the crate's radius, is the crate's distance.
     float range = distance - crate->radius;
@@ -387,11 +385,7 @@ TEST(CollisionTrace, BoxedPolygonRunsFindWhatEveryPolygonFinds) {
     const Mesh& mesh = *ground->mesh;
     // Every polygon in order, as a trace of this one mesh did before the runs.
     auto everyPolygon = [&](const Ray& ray, const Polygon*& best, Vector3& point) {
-        Matrix4 toLocal = RelativeMatrix(IdentityMatrix(), ground->world);
-        Ray local;
-        local.origin = ray.origin.Transformed(toLocal);
-        local.direction = ray.origin.Plus(ray.direction).Transformed(toLocal).Minus(local.origin);
-        local.direction.Normalize();
+        Ray local = RayIntoObject(ray, RelativeMatrix(IdentityMatrix(), ground->world));
         float nearest = 1e7f;
         best = nullptr;
         for (int32_t p = 0; p < mesh.polygonCount; ++p) {
