@@ -100,6 +100,28 @@ bool GameSession::Surrender(const std::vector<GameProcess*>& games, std::chrono:
     }
 }
 
+bool GameSession::Hold(unsigned long display, const std::vector<std::string>& down,
+                       const std::vector<std::string>& up) {
+    // A window that draws nothing meanwhile (still loading, or a window of another program)
+    // gets its release after a fifth of a second or the bound, as a player's press.
+    constexpr auto LIMIT = 20s;
+    const auto start = std::chrono::steady_clock::now();
+    if (!input.XDoTool(down)) return false;
+    watch.WaitForFrames(display, PRESS_FRAMES, LIMIT);
+    std::this_thread::sleep_until(start + 200ms);
+    if (!input.XDoTool(up)) return false;
+    watch.WaitForFrames(display, PRESS_FRAMES, LIMIT);
+    return true;
+}
+
+bool GameSession::PressAt(unsigned long display, int gameX, int gameY) {
+    return input.MoveTo(watch, display, gameX, gameY) && Hold(display, {"mousedown", "1"}, {"mouseup", "1"});
+}
+
+bool GameSession::HoldKey(unsigned long display, const std::string& key) {
+    return Hold(display, {"windowfocus", std::to_string(display), "keydown", key}, {"keyup", key});
+}
+
 bool GameSession::PressHotSpot(unsigned long display, const HitRect& hit) {
     if (hit.right < hit.left || hit.bottom < hit.top || hit.left < 0 || hit.top < 0) return false;
     return PressAt(display, int((hit.left + hit.right) / 2), int((hit.top + hit.bottom) / 2));

@@ -65,9 +65,18 @@ public:
     // Presses the left button on a hot spot: the centre of the rectangle a screen gives its
     // icon, in the 640 x 480 game space.
     bool PressHotSpot(unsigned long display, const HitRect& hit);
-    bool PressAt(unsigned long display, int gameX, int gameY) { return input.Click(watch, display, gameX, gameY); }
+    // The left button pressed on a game-space point of the display, and a key of it, each
+    // held until the game has drawn frames with it down (a screen looks at the button and
+    // the key table once a frame, and on a loaded machine one frame can outlast a player's
+    // press), then let go until it has drawn frames with it up.
+    bool PressAt(unsigned long display, int gameX, int gameY);
     bool Keys(unsigned long display, const std::vector<std::string>& keys) { return input.Keys(display, keys); }
-    bool HoldKey(unsigned long display, const std::string& key) { return input.HoldKey(display, key); }
+    bool HoldKey(unsigned long display, const std::string& key);
+    // Waits until the display has drawn `frames` frames from now (or is gone, or the time is
+    // up): what was sent to it before has been in the game's hands for a frame.
+    bool WaitForFrames(unsigned long display, int frames, std::chrono::milliseconds limit) {
+        return watch.WaitForFrames(display, frames, limit);
+    }
     // The way a player leaves: Escape skips the intro to the main menu, whose Surrender icon
     // is pressed until the game has ended (its icon flies in first). The exit code, or -2
     // when the time ran out.
@@ -87,7 +96,14 @@ public:
     XServer& server;
     XWatch& watch;
     XDriver input;
+
+private:
+    bool Hold(unsigned long display, const std::vector<std::string>& down, const std::vector<std::string>& up);
 };
+
+// The frames a press is held for, and let go for: one may be a frame begun before it came,
+// and one drawing more is allowed for a frame the server reports in two parts.
+constexpr int PRESS_FRAMES = 3;
 
 // Properties a match frame is checked by, as its pixels depend on real time and chance.
 // The share of the frame's pixels that are not (near) one colour: a drawn level covers most.

@@ -2,8 +2,17 @@
 // grabs, and the frame properties a match is checked by.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "common/run_program.h"
 #include "e2e/game_run.h"
+
+// Last, with the names that meet the test framework's own taken away again.
+#include <X11/Xlib.h>
+#undef None
+#undef Bool
+#undef Status
 
 namespace {
 
@@ -82,6 +91,73 @@ TEST(Harness, AWindowDumpThatIsNotWholeIsRefused) {
         {"other version", whole.substr(0, 7) + char(6) + whole.substr(8)},
     };
     for (const Case& c : cases) EXPECT_FALSE(ReadXwd(c.bytes, &frame)) << c.what;
+}
+
+// Another client of the server that draws on a window, as a game's frames do.
+class Painter {
+public:
+    Painter(const XServer& server, unsigned long window)
+        : display(XOpenDisplay(server.Display().c_str())), window(window) {}
+    ~Painter() {
+        Stop();
+        if (display) XCloseDisplay(display);
+    }
+    bool Connected() const { return display != nullptr; }
+    void Fill() {
+        XFillRectangle(display, window, DefaultGC(display, DefaultScreen(display)), 0, 0, 8, 8);
+        XSync(display, False);
+    }
+    // One drawing every 20 ms on a thread of its own until Stop.
+    void Start() {
+        going = true;
+        thread = std::thread([this] {
+            while (going) {
+                Fill();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    void Stop() {
+        going = false;
+        if (thread.joinable()) thread.join();
+    }
+    // A window over the whole of the other one.
+    void Cover(int x, int y, int width, int height) {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        Window cover = XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height), 0,
+                                     CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+        XMapRaised(display, cover);
+        XSync(display, False);
+    }
+
+private:
+    Display* display;
+    unsigned long window;
+    std::thread thread;
+    std::atomic<bool> going{false};
+};
+
+TEST(Harness, EachDrawingAfterTheLastCountedIsAFrameAndNoneIsWaitedForUnderACoveringWindow) {
+    XServer server;
+    ASSERT_TRUE(server.Running());
+    XWatch watch(server);
+    unsigned long probe = watch.MakeProbeWindow(20, 20, 64, 48);
+    ASSERT_TRUE(watch.WaitFor([&] { return watch.MappedStack().size() == 1; }, 5s));
+    Painter painter(server, probe);
+    ASSERT_TRUE(painter.Connected());
+    EXPECT_FALSE(watch.WaitForFrames(probe, 1, 300ms)) << "nothing drawn";
+    // Each drawing after the last one counted is a frame.
+    painter.Start();
+    EXPECT_TRUE(watch.WaitForFrames(probe, 5, 20s));
+    EXPECT_TRUE(watch.WaitForFrames(probe, 5, 20s)) << "counted again from the second call";
+    // Under a window that covers it, its drawing is not reported: no wait.
+    painter.Cover(10, 10, 100, 100);
+    ASSERT_TRUE(watch.WaitFor([&] { return watch.MappedStack().size() == 2; }, 5s));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(watch.WaitForFrames(probe, 1, 10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    painter.Stop();
 }
 
 Frame Filled(int w, int h, uint8_t b, uint8_t g, uint8_t r) {

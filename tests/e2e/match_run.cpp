@@ -45,18 +45,31 @@ bool MatchClockShown(const Frame& frame) {
     return true;
 }
 
+namespace {
+
+// A screen's icons fly in on both clocks: each starts after its delay in time, and its
+// flight moves on once a frame, so the slower the frames come the longer it takes (about
+// 1 s at 60 frames a second, 4 s at 4, in 15 frames). Waits for the time and for `frames`
+// frames as well, the most a loaded machine's slow frames ask for.
+void WaitForFlights(GameSession& session, unsigned long display, std::chrono::milliseconds time, int frames) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    session.WaitForFrames(display, frames, 120s);
+    session.watch.WaitFor([&] { return std::chrono::steady_clock::now() >= end; }, time);
+}
+
+}  // namespace
+
 void GoToMainMenu(GameSession& session, unsigned long display) {
     session.HoldKey(display, "Escape");
-    // The last line's icon starts its flight 2 s in; its flight takes longer the slower the
-    // frames come (about 1 s at 60 frames a second, 4 s at 4).
-    session.watch.WaitFor([] { return false; }, 6000ms);
+    // The last line's icon starts its flight 2 s in (after the intro's fade).
+    WaitForFlights(session, display, 6000ms, 60);
 }
 
 void OpenPlayNow(GameSession& session, unsigned long display) {
     session.PressAt(display, MainMenuIconX(0), MainMenuIconY(0));
-    // The Play Now screen's mode icons fly in half a second apart; the last one 3 s in, then
-    // its flight (as above).
-    session.watch.WaitFor([] { return false; }, 8000ms);
+    // The Play Now screen's mode icons fly in half a second apart; the last one 3 s in (after
+    // the main menu's fade), then its flight.
+    WaitForFlights(session, display, 8000ms, 60);
 }
 
 bool WaitForMatchClock(GameSession& session, unsigned long display, std::chrono::milliseconds limit) {

@@ -3,9 +3,11 @@
 // restart, and the statistics and research screens paged. The game's clock is the test's
 // (the platform's test clock), so every screen rests at the same time on every run.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include "e2e/screen_walk.h"
 #include "frontend/choice_menu_screen.h"
@@ -149,6 +151,29 @@ TEST(MenuWalk, TheStatisticsScreensOpenFromTheirMenu) {
     ASSERT_TRUE(run.Back()) << run.walk.fault;
     EXPECT_EQ(run.walk.Quit(), 0) << run.game.Err();
     EXPECT_EQ(run.game.Err(), "");
+}
+
+// A loaded machine's game may not look at its input for a while: stopped from before a press
+// until well after it, it still takes the press and the pointer's move at the held time, so
+// the next screen rests on the same picture.
+TEST(MenuWalk, AGameThatLooksLateAtAPressStillRestsOnTheSamePicture) {
+    XServer server;
+    ASSERT_TRUE(server.Running()) << "Xvfb is needed (scripts/deps.sh installs it)";
+    TempDir dir;
+    GameCopy copy(dir.path(), "tavrinel");
+    WalkRun run(server, copy);
+    ASSERT_TRUE(run.walk.ToMainMenu()) << run.walk.fault;
+    ASSERT_EQ(kill(run.game.Pid(), SIGSTOP), 0);
+    std::thread resume([&] {
+        std::this_thread::sleep_for(1500ms);
+        kill(run.game.Pid(), SIGCONT);
+    });
+    const bool chosen = run.Menu(LINE_STATISTICS);
+    resume.join();
+    ASSERT_TRUE(chosen) << run.walk.fault;
+    run.Expect("walk_statistics");
+    ASSERT_TRUE(run.Back()) << run.walk.fault;
+    EXPECT_EQ(run.walk.Quit(), 0) << run.game.Err();
 }
 
 TEST(MenuWalk, TheResearchBrowsersPageForwardAndBack) {

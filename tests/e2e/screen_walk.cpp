@@ -12,8 +12,18 @@ namespace {
 constexpr auto STEP_LIMIT = 90s;
 }  // namespace
 
+// Input sent while the clock holds is taken at the held time only once the game has drawn
+// frames after it: on a loaded machine the game may not even have looked before the clock
+// is raised, and would take it a turn later, so that what follows starts a turn late.
+bool ScreenWalk::Settle(const char* what) {
+    if (!session.WaitForFrames(display, PRESS_FRAMES, STEP_LIMIT))
+        return (fault = std::string("no frames drawn after the ") + what), false;
+    return true;
+}
+
 bool ScreenWalk::RunAndRest(uint64_t ms) {
     if (!session.input.MoveTo(session.watch, display, POINTER_REST_X, POINTER_REST_Y)) return (fault = "move"), false;
+    if (!Settle("move")) return false;
     clock.RunFor(ms);
     if (!clock.WaitUntilHeld(STEP_LIMIT))
         return (fault = "the game's clock stopped at " + std::to_string(clock.GameTime())), false;
@@ -24,14 +34,14 @@ bool ScreenWalk::RunAndRest(uint64_t ms) {
 
 bool ScreenWalk::Press(const std::vector<std::string>& down, const std::vector<std::string>& up) {
     if (!session.input.XDoTool(down)) return (fault = "down"), false;
-    // Given time to reach the game, then one frame of the clock runs with it down: the screen
+    // Seen down at the held time, then one frame of the clock runs with it down: the screen
     // reads it once a frame, and on a slow machine a press shorter than a frame is missed.
-    std::this_thread::sleep_for(100ms);
+    if (!Settle("press")) return false;
     clock.RunFor(platform::TEST_CLOCK_TURN_MS);
     const bool seen = clock.WaitUntilHeld(STEP_LIMIT);
     if (!session.input.XDoTool(up)) return (fault = "up"), false;
     if (!seen) return (fault = "the clock stopped during a press"), false;
-    return true;
+    return Settle("release");
 }
 
 bool ScreenWalk::Click(int x, int y) {
@@ -56,12 +66,12 @@ bool ScreenWalk::Hold(int x, int y, uint64_t ms) {
     if (!session.input.MoveTo(session.watch, display, x, y) || !session.input.XDoTool({"mousedown", "1"}))
         return (fault = "mouse down"), false;
     // Seen down in frames at the held time first, then for `ms` of running time.
-    std::this_thread::sleep_for(200ms);
+    if (!Settle("press")) return false;
     clock.RunFor(ms);
     const bool held = clock.WaitUntilHeld(STEP_LIMIT);
-    std::this_thread::sleep_for(200ms);
     if (!session.input.XDoTool({"mouseup", "1"})) return (fault = "mouse up"), false;
     if (!held) return (fault = "the clock stopped while the button was held"), false;
+    if (!Settle("release")) return false;
     return RunAndRest(0);
 }
 

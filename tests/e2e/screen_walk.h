@@ -42,6 +42,8 @@ public:
     std::string fault;
 
 private:
+    // Waits for the game to draw frames after input sent while the clock holds.
+    bool Settle(const char* what);
     bool RunAndRest(uint64_t ms);
     // xdotool's `down` arguments, one frame of the clock, then `up`.
     bool Press(const std::vector<std::string>& down, const std::vector<std::string>& up);

@@ -1,8 +1,5 @@
 #include "e2e/x_session.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,12 +13,34 @@
 #include "common/run_program.h"
 #include "common/temp_dir.h"
 
+// Last: the library's internal header (for the damage requests) defines min and max.
+#include <X11/Xlib.h>
+#include <X11/Xlibint.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/damageproto.h>
+#undef min
+#undef max
+
 namespace {
 
 Display* Dpy(void* p) { return static_cast<Display*>(p); }
 
 // A window can be gone by the time its event is read; that is no fault of the test.
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+// The damage extension's report, queued as an event of its own type whose window is the
+// drawable drawn on and whose serial is the damage object's id (the Xlib library of the
+// extension is not needed for so little).
+Bool DamageWireToEvent(Display* d, XEvent* event, xEvent* wire) {
+    const auto* notify = reinterpret_cast<const xDamageNotifyEvent*>(wire);
+    event->xany.type = notify->type & 0x7F;
+    event->xany.serial = notify->damage;
+    event->xany.send_event = (notify->type & 0x80) != 0;
+    event->xany.display = d;
+    event->xany.window = notify->drawable;
+    return True;
+}
 
 uint32_t BigEndian32(const std::string& bytes, size_t at) {
     const auto* b = reinterpret_cast<const uint8_t*>(bytes.data()) + at;
@@ -94,6 +113,26 @@ XWatch::XWatch(const XServer& server) {
     display = d;
     root = DefaultRootWindow(d);
     XSelectInput(d, root, SubstructureNotifyMask);
+    int firstError = 0;
+    if (XQueryExtension(d, DAMAGE_NAME, &damageOpcode, &damageEvent, &firstError)) {
+        XESetWireToEvent(d, damageEvent + XDamageNotify, DamageWireToEvent);
+        // The version is asked first: the server serves a client only what it says it knows.
+        Display* dpy = d;  // the name the library's request macros use
+        LockDisplay(dpy);
+        xDamageQueryVersionReq* request;
+        GetReq(DamageQueryVersion, request);
+        request->reqType = uint8_t(damageOpcode);
+        request->damageReqType = X_DamageQueryVersion;
+        request->majorVersion = 1;
+        request->minorVersion = 1;
+        xDamageQueryVersionReply reply;
+        const bool answered = _XReply(dpy, reinterpret_cast<xReply*>(&reply), 0, xTrue);
+        UnlockDisplay(dpy);
+        SyncHandle();
+        if (!answered) damageOpcode = damageEvent = -1;
+    } else {
+        damageOpcode = damageEvent = -1;
+    }
     XSync(d, False);
 }
 
@@ -154,6 +193,24 @@ void XWatch::Pump() {
                 windows[e.xdestroywindow.window].mapped = false;
                 windows[e.xdestroywindow.window].destroyed = true;
                 break;
+            default:
+                if (damageEvent >= 0 && e.type == damageEvent + XDamageNotify) {
+                    // One report until the damage is taken away again: each is a new drawing.
+                    ++drawn[e.xany.window];
+                    Display* dpy = d;
+                    LockDisplay(dpy);
+                    xDamageSubtractReq* request;
+                    GetReq(DamageSubtract, request);
+                    request->reqType = uint8_t(damageOpcode);
+                    request->damageReqType = X_DamageSubtract;
+                    request->damage = uint32_t(e.xany.serial);
+                    request->repair = None;
+                    request->parts = None;
+                    UnlockDisplay(dpy);
+                    SyncHandle();
+                    XFlush(d);
+                }
+                break;
             case ButtonPress:
             case KeyPress:
             case MotionNotify:
@@ -165,7 +222,6 @@ void XWatch::Pump() {
                 else
                     probeEvents.push_back({e.type, e.xmotion.x, e.xmotion.y, 0});
                 break;
-            default: break;
         }
     }
 }
@@ -178,6 +234,55 @@ bool XWatch::WaitFor(const std::function<bool()>& done, std::chrono::millisecond
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+bool XWatch::FollowDrawing(unsigned long window) {
+    if (!display || damageOpcode < 0) return false;
+    if (damageOf.count(window)) return true;
+    Display* dpy = Dpy(display);
+    const XID damage = XAllocID(dpy);
+    LockDisplay(dpy);
+    xDamageCreateReq* request;
+    GetReq(DamageCreate, request);
+    request->reqType = uint8_t(damageOpcode);
+    request->damageReqType = X_DamageCreate;
+    request->damage = uint32_t(damage);
+    request->drawable = uint32_t(window);
+    request->level = XDamageReportNonEmpty;
+    UnlockDisplay(dpy);
+    SyncHandle();
+    damageOf[window] = damage;
+    return true;
+}
+
+bool XWatch::Covered(unsigned long window) {
+    const std::vector<unsigned long> stack = MappedStack();
+    auto at = std::find(stack.begin(), stack.end(), window);
+    if (at == stack.end()) return false;
+    const XWindowInfo& w = windows[window];
+    for (auto above = at + 1; above != stack.end(); ++above) {
+        const XWindowInfo& o = windows[*above];
+        if (o.x <= w.x && o.y <= w.y && o.x + o.width >= w.x + w.width && o.y + o.height >= w.y + w.height) return true;
+    }
+    return false;
+}
+
+bool XWatch::WaitForFrames(unsigned long window, int frames, std::chrono::milliseconds limit) {
+    // Drawing on a window hidden under another is not drawing the server reports.
+    if (!FollowDrawing(window) || Covered(window)) return false;
+    // What the server reported before this moment is taken first and not counted.
+    XSync(Dpy(display), False);
+    Pump();
+    const uint64_t from = drawn[window];
+    bool gone = false;
+    const bool shown = WaitFor(
+        [&] {
+            auto w = windows.find(window);
+            gone = w != windows.end() && (w->second.destroyed || (w->second.everMapped && !w->second.mapped));
+            return gone || drawn[window] >= from + uint64_t(frames);
+        },
+        limit);
+    return shown && !gone;
 }
 
 std::vector<XWindowInfo> XWatch::Windows() const {

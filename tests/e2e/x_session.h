@@ -65,6 +65,14 @@ public:
     int WindowPid(unsigned long window);
     // A window's top-left corner on the screen.
     bool Origin(unsigned long window, int* x, int* y);
+    // Waits until the window has shown `frames` more frames (each a drawing after the last
+    // one counted, as the server's damage reports tell) from the moment of the call, so
+    // that input sent before the call has been in the game's hands for a whole frame;
+    // false when the time ran out, the window is gone or wholly under another window (whose
+    // drawing the server does not report), or the server reports no drawing.
+    bool WaitForFrames(unsigned long window, int frames, std::chrono::milliseconds limit);
+    // Whether one window above it covers it whole.
+    bool Covered(unsigned long window);
 
     // A window of this connection's own, for checking the input path and the grabs (its
     // background is red 0x33, green 0x66, blue 0xCC); the events it gets are kept in order.
@@ -80,7 +88,12 @@ public:
 
 private:
     void Note(unsigned long window);
+    // Starts following the window's drawing (once); false when the server cannot tell.
+    bool FollowDrawing(unsigned long window);
     void* display = nullptr;  // Display*, kept opaque so X's macros stay out of the tests
+    int damageOpcode = -1, damageEvent = -1;
+    std::map<unsigned long, unsigned long> damageOf;  // window -> its damage object
+    std::map<unsigned long, uint64_t> drawn;          // window -> drawings reported
     unsigned long root = 0;
     unsigned long probe = 0;
     std::vector<unsigned long> order;
