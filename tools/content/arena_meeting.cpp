@@ -60,8 +60,7 @@ LevelDesign BuildMeetingGround(int arena) {
         level.BlockBox(x0, -STAND_HALF, x1, STAND_HALF, -10, STAND_TOP);
     }
     for (int i = 0; i < 4; ++i)
-        level.Light(V(i % 2 ? 250.0f : -250.0f, WALL_HEIGHT - 30, i < 2 ? 250.0f : -250.0f), V(0.9f, 0.9f, 0.9f),
-                    700);
+        level.Light(V(i % 2 ? 250.0f : -250.0f, WALL_HEIGHT - 30, i < 2 ? 250.0f : -250.0f), V(0.9f, 0.9f, 0.9f), 700);
     level.PlanGrid(120, 30);
     // Point 0 where the first player rises; point 1 on the stand; the rest behind point 0.
     level.ffaSpawnPlaces = {{0, 0}, {-STAND_AHEAD, 0}};
