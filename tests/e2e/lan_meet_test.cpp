@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "common/loopback_port.h"
 #include "common/run_program.h"
@@ -280,12 +279,12 @@ TEST(LanMeet, EachMachineDrawsTheOtherAndAHitCountsOnBothScoreboards) {
     ASSERT_TRUE(clientView.Grab(&away));
     KeepGrab(away, "meet_client_facing_away");
     EXPECT_LT(RedInView(away).pixels, 5) << "the joined player faces away from the host";
-    // Each turns to face the other, the joined copy first: the pointer then stays over the
-    // host's window, whose player shoots.
+    // Each turns to face the other: the joined copy with the mouse, then the host with the
+    // turn keys (a window in a match holds the pointer in its middle while it is over it, so
+    // the pointer stays with the joined copy).
     ASSERT_TRUE(clientView.FaceTheOther(&clientSees, 120s)) << "the joined copy does not draw the host";
     KeepGrab(clientSees, "meet_client_sees_the_host");
     ASSERT_TRUE(hostView.FaceTheOther(&hostSees, 120s, true)) << "the host cannot face the other player";
-    KeepGrab(hostSees, "meet_host_sees_the_other");
     KeepGrab(hostSees, "meet_host_sees_the_other");
     const Red hostRed = RedInView(hostSees), clientRed = RedInView(clientSees);
     EXPECT_GE(hostRed.pixels, CHARACTER_RED);
