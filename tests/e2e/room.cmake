@@ -10,3 +10,8 @@ add_dependencies(${test_target} direct3d game_content)
 # run two games): ctest counts three of its parallel jobs for one, so that a busy suite does
 # not starve the game's real-time menus and network.
 list(APPEND test_properties PROCESSORS 3)
+# The meeting run builds its own content folder with the project's content builder, and
+# keeps its grabs of each machine's view in renders/e2e/ of the build folder, to be looked at.
+target_compile_definitions(${test_target} PRIVATE TAVRINEL_CONTENT_TOOL="$<TARGET_FILE:content>"
+                                                  TAVRINEL_E2E_GRABS_DIR="${CMAKE_BINARY_DIR}/renders/e2e")
+add_dependencies(${test_target} content)

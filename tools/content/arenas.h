@@ -12,5 +12,8 @@ LevelDesign BuildHilltopVillage();
 LevelDesign BuildGhettoville();
 
 LevelDesign BuildArena(int arena);  // by position in the arena table
+// The test fixture built in place of every arena with --meeting-ground, in the arena's own
+// textures (arena_meeting.cpp).
+LevelDesign BuildMeetingGround(int arena);
 
 }  // namespace content

@@ -27,7 +27,7 @@ std::vector<std::string> ContentSink::Errors() const {
     return errors;
 }
 
-std::vector<ContentJob> AllContentJobs() {
+std::vector<ContentJob> AllContentJobs(const ContentOptions& options) {
     std::vector<ContentJob> jobs;
     AddSoundJobs(jobs);
     AddMusicJobs(jobs);
@@ -36,7 +36,7 @@ std::vector<ContentJob> AllContentJobs() {
     AddPictureJobs(jobs);
     AddTextureJobs(jobs);
     AddModelJobs(jobs);
-    AddLevelJobs(jobs);
+    AddLevelJobs(jobs, options.meetingGround);
     AddLauncherJobs(jobs);
     return jobs;
 }

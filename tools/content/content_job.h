@@ -40,10 +40,15 @@ void AddFontJobs(std::vector<ContentJob>& jobs);
 void AddPictureJobs(std::vector<ContentJob>& jobs);
 void AddTextureJobs(std::vector<ContentJob>& jobs);
 void AddModelJobs(std::vector<ContentJob>& jobs);
-void AddLevelJobs(std::vector<ContentJob>& jobs);
+// With `meetingGround`, every level is the meeting ground test fixture instead of its arena.
+void AddLevelJobs(std::vector<ContentJob>& jobs, bool meetingGround);
 void AddLauncherJobs(std::vector<ContentJob>& jobs);
 
-std::vector<ContentJob> AllContentJobs();
+// What the builder is asked to make differently from the shipped content.
+struct ContentOptions {
+    bool meetingGround = false;  // --meeting-ground
+};
+std::vector<ContentJob> AllContentJobs(const ContentOptions& options = {});
 
 // Runs the jobs on `threads` threads (at least one), longest first.
 void RunContentJobs(std::vector<ContentJob>& jobs, ContentSink& sink, unsigned threads);

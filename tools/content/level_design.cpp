@@ -410,6 +410,18 @@ void LevelDesign::Finish(LevelDataFile& data, WaypointFile& waypoints) {
         ffa.push_back(best);
     }
     for (int i = 0; i < 8; ++i) data.ffaSpawns[i] = nodes[ffa[i]];
+    if (!ffaSpawnPlaces.empty()) {
+        if (ffaSpawnPlaces.size() != data.ffaSpawns.size())
+            throw std::runtime_error("the free-for-all spawn places are not eight");
+        for (size_t i = 0; i < ffaSpawnPlaces.size(); ++i) {
+            const auto [x, z] = ffaSpawnPlaces[i];
+            // The floor below a walker's height over the level's ground there.
+            float y;
+            if (!FloorAt(soup, x, z, ground(x, z) + PLAYER_HEIGHT + 30, y))
+                throw std::runtime_error("no floor under a free-for-all spawn place");
+            data.ffaSpawns[i] = V(x, y, z);
+        }
+    }
     data.blueBase = blueBase;
     data.redBase = redBase;
 }

@@ -38,6 +38,9 @@ public:
     // A team's spawn points lie at least `spawnOffFlag` from its flag, within `spawnNear` of
     // it where the graph allows, on the side away from the way carriers walk home.
     float spawnOffFlag = 300.0f, spawnNear = 800.0f;
+    // When eight places (x, z) are given, the free-for-all spawn points stand on the floor
+    // there, in that order, instead of being spread by farthest-point choice.
+    std::vector<std::pair<float, float>> ffaSpawnPlaces;
 
     int Material(const std::string& texture, bool twoSided = false);
     ModelMesh& NewMesh(const std::string& name);

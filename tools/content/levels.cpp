@@ -13,12 +13,13 @@
 
 namespace content {
 
-void AddLevelJobs(std::vector<ContentJob>& jobs) {
+void AddLevelJobs(std::vector<ContentJob>& jobs, bool meetingGround) {
     for (int arena = 0; arena < ARENA_COUNT; ++arena) {
         std::vector<std::string> outputs = {LevelModelPath(arena), LevelDataPath(arena), WaypointPath(arena)};
         jobs.push_back(
-            {std::string("level ") + Arenas()[arena].id, outputs, 20, [arena, outputs](ContentSink& sink) {
-                 LevelDesign level = BuildArena(arena);
+            {std::string("level ") + Arenas()[arena].id, outputs, 20,
+             [arena, outputs, meetingGround](ContentSink& sink) {
+                 LevelDesign level = meetingGround ? BuildMeetingGround(arena) : BuildArena(arena);
                  LevelDataFile data;
                  WaypointFile waypoints;
                  level.Finish(data, waypoints);

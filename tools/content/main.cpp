@@ -1,6 +1,8 @@
 // The content builder: makes every file the game and the launcher read and writes them into
 // the runtime folder. Usage: content <folder> [--only <text>]... [--threads <n>] [--list]
-// With --only, just the jobs whose name or outputs contain one of the texts run (for tests).
+// [--meeting-ground]. With --only, just the jobs whose name or outputs contain one of the
+// texts run (for tests); with --meeting-ground every level is the small test arena where two
+// players rise face to face (for the end-to-end runs of two machines).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,12 +36,15 @@ int main(int argc, char** argv) {
     std::vector<std::string> only;
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     bool list = false;
+    ContentOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--only" && i + 1 < argc) {
             only.push_back(argv[++i]);
         } else if (arg == "--threads" && i + 1 < argc) {
             threads = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
+        } else if (arg == "--meeting-ground") {
+            options.meetingGround = true;
         } else if (arg == "--list") {
             list = true;
         } else if (folder.empty()) {
@@ -49,7 +54,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    std::vector<ContentJob> jobs = AllContentJobs();
+    std::vector<ContentJob> jobs = AllContentJobs(options);
 
     // Every manifest file is made by exactly one job, and no job makes anything else.
     std::set<std::string> claimed;
@@ -78,7 +83,8 @@ int main(int argc, char** argv) {
         return problems ? 1 : 0;
     }
     if (folder.empty()) {
-        std::fprintf(stderr, "usage: content <folder> [--only <text>]... [--threads <n>] [--list]\n");
+        std::fprintf(stderr,
+                     "usage: content <folder> [--only <text>]... [--threads <n>] [--list] [--meeting-ground]\n");
         return 2;
     }
     if (problems) return 1;

@@ -1,0 +1,324 @@
+// Two machines of a Multiplayer match meet: two copies on one X server, both made with the
+// content builder's meeting ground in place of every level (whatever level the host draws,
+// the first player rises at free-for-all point 0 and the second, the point farthest from it,
+// on a low stand straight ahead of it). Each copy draws the other's character, and a pellet
+// the host fires into the other player counts on both scoreboards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "common/loopback_port.h"
+#include "common/run_program.h"
+#include "e2e/match_run.h"
+#include "frontend/game_state.h"
+#include "frontend/play_now_screen.h"
+#include "platform/lan_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Whether a session on the run's port answers with at least `players` players within the
+// time, as a third machine looking for sessions sees it.
+bool SessionWithPlayers(int port, uint32_t players, std::chrono::milliseconds limit) {
+    platform::LanSettings settings;
+    settings.discoveryAddress = "127.255.255.255";
+    settings.discoveryPort = uint16_t(port);
+    settings.enumerateMs = 100;
+    platform::LanSession looking(settings);
+    const auto end = std::chrono::steady_clock::now() + limit;
+    std::vector<platform::LanSessionInfo> found;
+    do {
+        if (looking.EnumSessions(platform::Guid{}, found) == platform::DP_OK)
+            for (const platform::LanSessionInfo& session : found)
+                if (session.currentPlayers >= players) return true;
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
+// The 640 x 480 window of one process, once mapped (0 if none came in time).
+unsigned long DisplayOf(XWatch& watch, int pid, std::chrono::milliseconds limit) {
+    unsigned long found = 0;
+    watch.WaitFor(
+        [&] {
+            for (const XWindowInfo& w : watch.Windows())
+                if (w.mapped && w.width == DISPLAY_WIDTH && w.height == DISPLAY_HEIGHT && watch.WindowPid(w.id) == pid)
+                    found = w.id;
+            return found != 0;
+        },
+        limit);
+    return found;
+}
+
+// Side by side, each window's input and grabs are its own.
+bool PlaceWindow(GameSession& session, unsigned long window, int x, int y) {
+    if (!session.input.XDoTool({"windowmove", "--sync", std::to_string(window), std::to_string(x), std::to_string(y)}))
+        return false;
+    int left = -1, top = -1;
+    return session.watch.WaitFor([&] { return session.watch.Origin(window, &left, &top) && left == x && top == y; },
+                                 5s);
+}
+
+// From the Play Now screen into the Multiplayer match: the icon pressed until the session on
+// the port holds `players` players (a press made while the icons still fly in is lost on a
+// busy machine). After each press the pointer waits at `away`, off both windows.
+bool JoinMultiplayer(GameSession& session, unsigned long display, int port, uint32_t players, int awayX, int awayY) {
+    for (int press = 0; press < 4; ++press) {
+        if (!session.PressAt(display, PlayModeIconX(PLAYMODE_MULTIPLAYER), PlayModeIconY(PLAYMODE_MULTIPLAYER)) ||
+            !session.input.XDoTool({"mousemove", "--sync", std::to_string(awayX), std::to_string(awayY)}))
+            return false;
+        if (SessionWithPlayers(port, players, 10s)) return true;
+    }
+    return false;
+}
+
+// What of a character's red jersey shows in the view: the pixels of a deep red, however dim
+// the level's light (nothing of the meeting ground is red) outside the scoreboard, the first-person marker at the lower
+// right (its hopper is red) and the head-up boxes, and their centre.
+struct Red {
+    int pixels = 0;
+    double x = 0, y = 0;
+};
+Red RedInView(const Frame& frame) {
+    Red red;
+    for (int y = 70; y < 420; ++y)
+        for (int x = 0; x < DISPLAY_WIDTH; ++x) {
+            if (x >= 370 && y >= 250) continue;
+            const uint8_t* p = frame.At(x, y);  // blue, green, red
+            if (p[2] >= 24 && p[2] >= 3 * p[1] + 4 && p[2] >= 3 * p[0] + 4) {
+                ++red.pixels;
+                red.x += x;
+                red.y += y;
+            }
+        }
+    if (red.pixels) red.x /= red.pixels, red.y /= red.pixels;
+    return red;
+}
+// A character at the other's distance shows a few hundred such pixels.
+constexpr int CHARACTER_RED = 40;
+
+// Mean difference of two frames over a box.
+double MeanDifference(const Frame& a, const Frame& b, int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            for (int c = 0; c < 3; ++c) sum += std::abs(int(a.At(x, y)[c]) - int(b.At(x, y)[c]));
+    return sum / (3.0 * (x1 - x0) * (y1 - y0));
+}
+
+// The scoreboard's two rows' "For" and "Against" numbers, as the white pixels of each (drawn
+// at (10, 10) at three quarters of its size; the meeting ground's roof is dark behind them).
+using Cell = std::vector<bool>;
+struct Board {
+    Cell cells[2][2];  // [row][for, against]
+};
+Board ReadBoard(const Frame& frame) {
+    Board board;
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 2; ++column) {
+            const int x0 = 180 + 30 * column, y0 = 38 + 12 * row;
+            for (int y = y0; y < y0 + 12; ++y)
+                for (int x = x0; x < x0 + 12; ++x) {
+                    const uint8_t* p = frame.At(x, y);
+                    board.cells[row][column].push_back(std::min({p[0], p[1], p[2]}) > 140);
+                }
+        }
+    return board;
+}
+// Whether two numbers are drawn alike (a few edge pixels may round either way).
+bool Alike(const Cell& a, const Cell& b) {
+    int differ = 0, lit = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        differ += a[i] != b[i];
+        lit += a[i] + b[i];
+    }
+    return lit > 0 && differ <= 3;
+}
+// The board after one hit, read against the "0" of the board before it: the rows go by
+// rating, so the shooter's row leads with 1 for and 0 against, and the victim's row follows
+// with 0 for and 1 against.
+bool OneHitCounted(const Board& board, const Cell& zero) {
+    const Cell& one = board.cells[0][0];
+    return !Alike(one, zero) && Alike(board.cells[0][1], zero) && Alike(board.cells[1][0], zero) &&
+           Alike(board.cells[1][1], one);
+}
+
+// A grab kept to be looked at, as a binary PPM picture in the build's renders/e2e/.
+void KeepGrab(const Frame& frame, const std::string& name) {
+    fs::create_directories(TAVRINEL_E2E_GRABS_DIR);
+    std::ofstream out(fs::path(TAVRINEL_E2E_GRABS_DIR) / (name + ".ppm"), std::ios::binary);
+    out << "P6\n" << frame.width << " " << frame.height << "\n255\n";
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const uint8_t* p = frame.At(x, y);
+            const char rgb[3] = {char(p[2]), char(p[1]), char(p[0])};
+            out.write(rgb, 3);
+        }
+}
+
+// The view of one copy in a match, turned with the mouse as a player turns: relative motion
+// over its window, whose turn the next frame takes.
+class View {
+public:
+    View(GameSession& session, unsigned long display) : session(session), display(display) {}
+
+    bool Grab(Frame* frame) { return session.Grab(display, frame); }
+    // A relative motion of dx pixels, then grabs until the view has turned (the walls behind
+    // the middle of the view move) or the time is up.
+    bool Turn(int dx, Frame* frame) {
+        Frame before;
+        if (!Grab(&before) || !session.input.XDoTool({"mousemove_relative", "--sync", "--", std::to_string(dx), "0"}))
+            return false;
+        session.watch.WaitFor([&] { return Grab(frame) && MeanDifference(before, *frame, 0, 80, 360, 250) > 1.0; }, 5s);
+        return Grab(frame);
+    }
+    // The same with the turn keys, held for half as long as the turn asks (the view's middle
+    // moves by about 450 pixels a second while one is held), so the turns close in on the
+    // middle however long the game's frames are.
+    bool TurnByKeys(int dx, Frame* frame) {
+        Frame before;
+        const double seconds = std::clamp(std::abs(dx) / 900.0, 0.02, 0.3);
+        const std::string key = dx > 0 ? "Right" : "Left";
+        if (!Grab(&before) || !session.input.XDoTool({"windowfocus", std::to_string(display), "keydown", key, "sleep",
+                                                      std::to_string(seconds), "keyup", key}))
+            return false;
+        session.watch.WaitFor([&] { return Grab(frame) && MeanDifference(before, *frame, 0, 80, 360, 250) > 1.0; }, 5s);
+        return Grab(frame);
+    }
+    // Turns right until the other's character shows, then toward it until it stands in the
+    // middle of the view (where the aiming mark is) on two grabs in a row; with the mouse,
+    // or with the turn keys when `keys`.
+    bool FaceTheOther(Frame* frame, std::chrono::milliseconds limit, bool keys = false) {
+        if ((!keys && !session.input.MoveTo(session.watch, display, DISPLAY_WIDTH / 2, DISPLAY_HEIGHT / 2)) ||
+            !Grab(frame))
+            return false;
+        int centred = 0;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            const Red red = RedInView(*frame);
+            int dx = 60;
+            if (red.pixels >= CHARACTER_RED) {
+                const double off = red.x - DISPLAY_WIDTH / 2;
+                if (std::abs(off) <= 8 && ++centred == 2) return true;
+                if (std::abs(off) > 8) centred = 0;
+                // A pixel of motion turns the view by about a pixel in its middle.
+                dx = std::clamp(int(std::lround(off)), -90, 90);
+            }
+            if (dx == 0 && !Grab(frame)) return false;
+            if (dx != 0 && !(keys ? TurnByKeys(dx, frame) : Turn(dx, frame))) return false;
+        }
+        return false;
+    }
+
+    GameSession& session;
+    unsigned long display;
+};
+
+// The end of a copy's own log, for a failure's message.
+std::string LogTail(const GameCopy& copy) {
+    std::string log = ReadWholeFile(copy.File("dabber.log"));
+    return "\nits log ends:\n" + log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+}
+
+TEST(LanMeet, EachMachineDrawsTheOtherAndAHitCountsOnBothScoreboards) {
+    constexpr int SCREEN_WIDTH = DISPLAY_WIDTH * 2 + 40, SCREEN_HEIGHT = DISPLAY_HEIGHT + 40;
+    XServer server(SCREEN_WIDTH, SCREEN_HEIGHT);
+    ASSERT_TRUE(server.Running()) << "Xvfb is needed (scripts/deps.sh installs it)";
+    XWatch watch(server);
+    GameSession session(server, watch);
+    const int port = FreeLoopbackPort();
+    ASSERT_GT(port, 0);
+    const std::vector<std::string> lan = {"TAVRINEL_LAN_ADDRESS=127.255.255.255",
+                                          "TAVRINEL_LAN_PORT=" + std::to_string(port)};
+    TempDir dir;
+    GameCopy a(dir.path(), "copyA"), b(dir.path(), "copyB");
+    // Both copies' levels are the meeting ground, made by the content builder.
+    for (const GameCopy* copy : {&a, &b}) {
+        ProgramResult made =
+            RunProgram(TAVRINEL_CONTENT_TOOL, {copy->Folder().string(), "--meeting-ground", "--threads", "2"},
+                       dir.path().string());
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+    }
+
+    // The host goes into its match alone; the other copy joins it. Between presses the
+    // pointer waits below both windows, between them.
+    const int awayX = DISPLAY_WIDTH + 20, awayY = DISPLAY_HEIGHT + 20;
+    GameProcess host(a, server, lan);
+    const unsigned long hostDisplay = DisplayOf(watch, host.Pid(), 30s);
+    ASSERT_NE(hostDisplay, 0u) << host.Err();
+    ASSERT_TRUE(PlaceWindow(session, hostDisplay, 0, 0));
+    GoToMainMenu(session, hostDisplay);
+    OpenPlayNow(session, hostDisplay);
+    ASSERT_TRUE(JoinMultiplayer(session, hostDisplay, port, 1, awayX, awayY)) << "the first copy opened no session\n"
+                                                                              << host.Err() << LogTail(a);
+    ASSERT_TRUE(WaitForMatchClock(session, hostDisplay, 60s)) << "the first copy did not host a match\n" << host.Err();
+    View hostView(session, hostDisplay);
+    Frame alone;
+    ASSERT_TRUE(hostView.Grab(&alone));
+    KeepGrab(alone, "meet_host_alone");
+    EXPECT_LT(RedInView(alone).pixels, 5) << "nothing red stands in the meeting ground";
+
+    GameProcess client(b, server, lan);
+    const unsigned long clientDisplay = DisplayOf(watch, client.Pid(), 30s);
+    ASSERT_NE(clientDisplay, 0u) << client.Err();
+    ASSERT_TRUE(PlaceWindow(session, clientDisplay, DISPLAY_WIDTH + 40, 0));
+    GoToMainMenu(session, clientDisplay);
+    OpenPlayNow(session, clientDisplay);
+    ASSERT_TRUE(JoinMultiplayer(session, clientDisplay, port, 2, awayX, awayY)) << "the second copy did not join\n"
+                                                                                << client.Err() << LogTail(b);
+    ASSERT_TRUE(WaitForMatchClock(session, clientDisplay, 60s)) << "the second copy did not reach the match\n"
+                                                                << client.Err();
+    View clientView(session, clientDisplay);
+
+    // The second player rises on the stand ahead of the first, facing the same way: it sees
+    // nothing of the host until it turns round.
+    Frame hostSees, clientSees, away;
+    ASSERT_TRUE(clientView.Grab(&away));
+    KeepGrab(away, "meet_client_facing_away");
+    EXPECT_LT(RedInView(away).pixels, 5) << "the joined player faces away from the host";
+    // Each turns to face the other: the joined copy with the mouse, then the host with the
+    // turn keys (a window in a match holds the pointer in its middle while it is over it, so
+    // the pointer stays with the joined copy).
+    ASSERT_TRUE(clientView.FaceTheOther(&clientSees, 120s)) << "the joined copy does not draw the host";
+    KeepGrab(clientSees, "meet_client_sees_the_host");
+    ASSERT_TRUE(hostView.FaceTheOther(&hostSees, 120s, true)) << "the host cannot face the other player";
+    KeepGrab(hostSees, "meet_host_sees_the_other");
+    const Red hostRed = RedInView(hostSees), clientRed = RedInView(clientSees);
+    EXPECT_GE(hostRed.pixels, CHARACTER_RED);
+    EXPECT_GE(clientRed.pixels, CHARACTER_RED);
+    // Before any hit both rows read 0 for and 0 against.
+    const Board hostBefore = ReadBoard(hostSees), clientBefore = ReadBoard(clientSees);
+    const Cell zero = hostBefore.cells[0][0];
+    for (const Board* board : {&hostBefore, &clientBefore})
+        for (const auto& row : board->cells)
+            for (const Cell& cell : row) ASSERT_TRUE(Alike(cell, zero)) << "a score before any hit is not 0";
+
+    // The host fires at the other until the hit counts on its scoreboard, then it shows on the
+    // other's too.
+    Frame hostAfter, clientAfter;
+    ASSERT_TRUE(watch.WaitFor(
+        [&] {
+            if (!session.HoldKey(hostDisplay, "space") || !hostView.Grab(&hostAfter)) return false;
+            return OneHitCounted(ReadBoard(hostAfter), zero);
+        },
+        60s))
+        << "no hit counted on the host's scoreboard\n"
+        << host.Err();
+    EXPECT_TRUE(watch.WaitFor(
+        [&] { return clientView.Grab(&clientAfter) && OneHitCounted(ReadBoard(clientAfter), zero); }, 30s))
+        << "the hit does not count on the other's scoreboard\n"
+        << client.Err();
+    KeepGrab(hostAfter, "meet_host_after_the_hit");
+    KeepGrab(clientAfter, "meet_client_after_the_hit");
+    EXPECT_TRUE(LeaveMatch(session, hostDisplay, 30s)) << host.Err();
+    EXPECT_TRUE(LeaveMatch(session, clientDisplay, 30s)) << client.Err();
+    for (auto [game, display] : {std::pair{&client, clientDisplay}, std::pair{&host, hostDisplay}}) {
+        EXPECT_EQ(session.Quit(*game, display, 60s), 0) << game->Err();
+        EXPECT_EQ(game->Err(), "");
+    }
+}
+
+}  // namespace
