@@ -155,7 +155,9 @@ TEST_P(MouseLook, AMatchPlayedWithTheMouseAlone) {
         const int step = std::min(left, 100);
         ASSERT_TRUE(play.Turn(step));
         left -= step;
-        if (left <= whole / 2 && half.bgr.empty()) ASSERT_TRUE(play.Still(&half));
+        if (left <= whole / 2 && half.bgr.empty()) {
+            ASSERT_TRUE(play.Still(&half));
+        }
     }
     ASSERT_TRUE(play.Still(&turned));
     EXPECT_GT(FrameDifference(start, half), 8.0) << "half way round the view faces elsewhere";

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -96,7 +98,9 @@ XServer::XServer(int width, int height) {
         pid = -1;
         return;
     }
-    display = ":" + number.substr(0, number.find('\n'));
+    char name[24];
+    std::snprintf(name, sizeof name, ":%d", std::atoi(number.c_str()));
+    display = name;
 }
 
 XServer::~XServer() {
