@@ -11,73 +11,18 @@
 
 #include "common/loopback_port.h"
 #include "common/run_program.h"
+#include "e2e/lan_copies.h"
 #include "e2e/match_run.h"
-#include "frontend/game_state.h"
-#include "frontend/play_now_screen.h"
-#include "platform/lan_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Whether a session on the run's port answers with at least `players` players within the
-// time, as a third machine looking for sessions sees it.
-bool SessionWithPlayers(int port, uint32_t players, std::chrono::milliseconds limit) {
-    platform::LanSettings settings;
-    settings.discoveryAddress = "127.255.255.255";
-    settings.discoveryPort = uint16_t(port);
-    settings.enumerateMs = 100;
-    platform::LanSession looking(settings);
-    const auto end = std::chrono::steady_clock::now() + limit;
-    std::vector<platform::LanSessionInfo> found;
-    do {
-        if (looking.EnumSessions(platform::Guid{}, found) == platform::DP_OK)
-            for (const platform::LanSessionInfo& session : found)
-                if (session.currentPlayers >= players) return true;
-    } while (std::chrono::steady_clock::now() < end);
-    return false;
-}
-
-// The 640 x 480 window of one process, once mapped (0 if none came in time).
-unsigned long DisplayOf(XWatch& watch, int pid, std::chrono::milliseconds limit) {
-    unsigned long found = 0;
-    watch.WaitFor(
-        [&] {
-            for (const XWindowInfo& w : watch.Windows())
-                if (w.mapped && w.width == DISPLAY_WIDTH && w.height == DISPLAY_HEIGHT && watch.WindowPid(w.id) == pid)
-                    found = w.id;
-            return found != 0;
-        },
-        limit);
-    return found;
-}
-
-// Side by side, each window's input and grabs are its own.
-bool PlaceWindow(GameSession& session, unsigned long window, int x, int y) {
-    if (!session.input.XDoTool({"windowmove", "--sync", std::to_string(window), std::to_string(x), std::to_string(y)}))
-        return false;
-    int left = -1, top = -1;
-    return session.watch.WaitFor([&] { return session.watch.Origin(window, &left, &top) && left == x && top == y; },
-                                 5s);
-}
-
-// From the Play Now screen into the Multiplayer match: the icon pressed until the session on
-// the port holds `players` players (a press made while the icons still fly in is lost on a
-// busy machine). After each press the pointer waits at `away`, off both windows.
-bool JoinMultiplayer(GameSession& session, unsigned long display, int port, uint32_t players, int awayX, int awayY) {
-    for (int press = 0; press < 4; ++press) {
-        if (!session.PressAt(display, PlayModeIconX(PLAYMODE_MULTIPLAYER), PlayModeIconY(PLAYMODE_MULTIPLAYER)) ||
-            !session.input.XDoTool({"mousemove", "--sync", std::to_string(awayX), std::to_string(awayY)}))
-            return false;
-        if (SessionWithPlayers(port, players, 10s)) return true;
-    }
-    return false;
-}
-
 // What of a character's red jersey shows in the view: the pixels of a deep red, however dim
-// the level's light (nothing of the meeting ground is red) outside the scoreboard, the first-person marker at the lower
-// right (its hopper is red) and the head-up boxes, and their centre.
+// the level's light (nothing of the meeting ground is red), outside the scoreboard, the
+// first-person marker at the lower right (its hopper is red) and the head-up boxes; and
+// their centre.
 struct Red {
     int pixels = 0;
     double x = 0, y = 0;
@@ -217,12 +162,6 @@ public:
     unsigned long display;
 };
 
-// The end of a copy's own log, for a failure's message.
-std::string LogTail(const GameCopy& copy) {
-    std::string log = ReadWholeFile(copy.File("dabber.log"));
-    return "\nits log ends:\n" + log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
-}
-
 TEST(LanMeet, EachMachineDrawsTheOtherAndAHitCountsOnBothScoreboards) {
     constexpr int SCREEN_WIDTH = DISPLAY_WIDTH * 2 + 40, SCREEN_HEIGHT = DISPLAY_HEIGHT + 40;
     XServer server(SCREEN_WIDTH, SCREEN_HEIGHT);
@@ -252,8 +191,9 @@ TEST(LanMeet, EachMachineDrawsTheOtherAndAHitCountsOnBothScoreboards) {
     ASSERT_TRUE(PlaceWindow(session, hostDisplay, 0, 0));
     GoToMainMenu(session, hostDisplay);
     OpenPlayNow(session, hostDisplay);
-    ASSERT_TRUE(JoinMultiplayer(session, hostDisplay, port, 1, awayX, awayY)) << "the first copy opened no session\n"
-                                                                              << host.Err() << LogTail(a);
+    ASSERT_TRUE(PressMultiplayerUntil(session, hostDisplay, port, 1, awayX, awayY))
+        << "the first copy opened no session\n"
+        << host.Err() << LogTail(a, 2000);
     ASSERT_TRUE(WaitForMatchClock(session, hostDisplay, 60s)) << "the first copy did not host a match\n" << host.Err();
     View hostView(session, hostDisplay);
     Frame alone;
@@ -267,8 +207,9 @@ TEST(LanMeet, EachMachineDrawsTheOtherAndAHitCountsOnBothScoreboards) {
     ASSERT_TRUE(PlaceWindow(session, clientDisplay, DISPLAY_WIDTH + 40, 0));
     GoToMainMenu(session, clientDisplay);
     OpenPlayNow(session, clientDisplay);
-    ASSERT_TRUE(JoinMultiplayer(session, clientDisplay, port, 2, awayX, awayY)) << "the second copy did not join\n"
-                                                                                << client.Err() << LogTail(b);
+    ASSERT_TRUE(PressMultiplayerUntil(session, clientDisplay, port, 2, awayX, awayY))
+        << "the second copy did not join\n"
+        << client.Err() << LogTail(b, 2000);
     ASSERT_TRUE(WaitForMatchClock(session, clientDisplay, 60s)) << "the second copy did not reach the match\n"
                                                                 << client.Err();
     View clientView(session, clientDisplay);

@@ -8,78 +8,13 @@
 #include <filesystem>
 
 #include "common/loopback_port.h"
+#include "e2e/lan_copies.h"
 #include "e2e/match_run.h"
-#include "frontend/play_now_screen.h"
-#include "frontend/game_state.h"
-#include "platform/lan_session.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Whether a session on the run's port answers with at least `players` players, as a third
-// machine looking for sessions sees it, within the time.
-bool SessionWithPlayers(int port, uint32_t players, std::chrono::milliseconds limit) {
-    platform::LanSettings settings;
-    settings.discoveryAddress = "127.255.255.255";
-    settings.discoveryPort = uint16_t(port);
-    settings.enumerateMs = 100;
-    platform::LanSession looking(settings);
-    const auto end = std::chrono::steady_clock::now() + limit;
-    std::vector<platform::LanSessionInfo> found;
-    do {
-        if (looking.EnumSessions(platform::Guid{}, found) == platform::DP_OK)
-            for (const platform::LanSessionInfo& session : found)
-                if (session.currentPlayers >= players) return true;
-    } while (std::chrono::steady_clock::now() < end);
-    return false;
-}
-
-// Presses the window's Multiplayer icon until the session on the port has `players` players:
-// a press made while the Play Now screen's icons are still flying in is lost on a busy
-// machine, and one made once the launch has begun changes nothing. After each press the
-// pointer leaves the window for the point `away` of the screen: a window in a match keeps the
-// pointer in its middle (mouse look) while it is over it, and would take the other's press.
-bool PressMultiplayerUntil(GameSession& session, unsigned long display, int port, uint32_t players, int awayX,
-                           int awayY) {
-    for (int press = 0; press < 4; ++press) {
-        if (!session.PressAt(display, PlayModeIconX(PLAYMODE_MULTIPLAYER), PlayModeIconY(PLAYMODE_MULTIPLAYER)) ||
-            !session.input.XDoTool({"mousemove", "--sync", std::to_string(awayX), std::to_string(awayY)}))
-            return false;
-        if (SessionWithPlayers(port, players, 10s)) return true;
-    }
-    return false;
-}
-
-// The end of a copy's own log, for a failure's message.
-std::string LogTail(const GameCopy& copy) {
-    std::string log = ReadWholeFile(copy.File("dabber.log"));
-    return "\nits log ends:\n" + log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
-}
-
-// The 640 x 480 window of one process, once mapped (0 if none came in time).
-unsigned long DisplayOf(XWatch& watch, int pid, std::chrono::milliseconds limit) {
-    unsigned long found = 0;
-    watch.WaitFor(
-        [&] {
-            for (const XWindowInfo& w : watch.Windows())
-                if (w.mapped && w.width == DISPLAY_WIDTH && w.height == DISPLAY_HEIGHT && watch.WindowPid(w.id) == pid)
-                    found = w.id;
-            return found != 0;
-        },
-        limit);
-    return found;
-}
-
-// The game opens its window centred; side by side, each window's input and grabs are its own.
-bool MoveTo(GameSession& session, unsigned long window, int x, int y) {
-    if (!session.input.XDoTool({"windowmove", "--sync", std::to_string(window), std::to_string(x), std::to_string(y)}))
-        return false;
-    int left = -1, top = -1;
-    return session.watch.WaitFor([&] { return session.watch.Origin(window, &left, &top) && left == x && top == y; },
-                                 5s);
-}
 
 // The match's scoreboard (drawn at (10, 10) at three quarters of its size): under the title
 // line, one row per player, each led by a small square of its team's colour laid over the
@@ -140,14 +75,14 @@ TEST(LanRun, OneCopyHostsAndTheOtherJoinsThroughTheMenusAndBothReachTheMatch) {
     GameProcess host(a, server, lan);
     const unsigned long hostDisplay = DisplayOf(watch, host.Pid(), 30s);
     ASSERT_NE(hostDisplay, 0u) << host.Err();
-    ASSERT_TRUE(MoveTo(session, hostDisplay, 0, 0));
+    ASSERT_TRUE(PlaceWindow(session, hostDisplay, 0, 0));
     // Each goes to the Play Now screen while its intro still runs (Escape skips only that).
     GoToMainMenu(session, hostDisplay);
     OpenPlayNow(session, hostDisplay);
     GameProcess client(b, server, lan);
     const unsigned long clientDisplay = DisplayOf(watch, client.Pid(), 30s);
     ASSERT_NE(clientDisplay, 0u) << client.Err();
-    ASSERT_TRUE(MoveTo(session, clientDisplay, DISPLAY_WIDTH + 40, 0));
+    ASSERT_TRUE(PlaceWindow(session, clientDisplay, DISPLAY_WIDTH + 40, 0));
     GoToMainMenu(session, clientDisplay);
     OpenPlayNow(session, clientDisplay);
 

@@ -1,0 +1,32 @@
+// Two copies of the game on one X server and the loopback network, as the LAN runs drive
+// them: each copy's window found and placed side by side, the Multiplayer icon pressed until
+// the session holds the players expected, and a copy's log for a failure's message.
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "e2e/game_run.h"
+
+// Whether a session on the run's port answers with at least `players` players within the
+// time, as a third machine looking for sessions sees it.
+bool SessionWithPlayers(int port, uint32_t players, std::chrono::milliseconds limit);
+
+// The 640 x 480 window of one process, once mapped (0 if none came in time).
+unsigned long DisplayOf(XWatch& watch, int pid, std::chrono::milliseconds limit);
+
+// The window moved to (x, y) of the screen: the game opens its window centred, and side by
+// side each window's input and grabs are its own.
+bool PlaceWindow(GameSession& session, unsigned long window, int x, int y);
+
+// Presses the window's Multiplayer icon until the session on the port has `players` players:
+// a press made while the Play Now screen's icons are still flying in is lost on a busy
+// machine, and one made once the launch has begun changes nothing. After each press the
+// pointer leaves the window for the point `away` of the screen: a window in a match keeps the
+// pointer in its middle (mouse look) while it is over it, and would take the other's press.
+bool PressMultiplayerUntil(GameSession& session, unsigned long display, int port, uint32_t players, int awayX,
+                           int awayY);
+
+// The end of a copy's own log (its last `bytes`), for a failure's message.
+std::string LogTail(const GameCopy& copy, size_t bytes = 3000);
