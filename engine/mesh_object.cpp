@@ -210,25 +210,20 @@ void MeshObject::DrawSphere(RenderDevice* device) const {
 
 namespace {
 
-void CollectNodes(SceneNode* node, std::vector<LightNode*>& lights, std::vector<MeshObject*>& meshes) {
+void CollectMeshes(SceneNode* node, std::vector<MeshObject*>& meshes) {
     for (SceneNode* n = node; n; n = n->nextSibling) {
-        if (n->kind == NODE_LIGHT) lights.push_back(static_cast<LightNode*>(n));
         // Hidden ones too: pooled copies are shown later.
         if (auto* object = dynamic_cast<MeshObject*>(n)) meshes.push_back(object);
-        if (n->firstChild) CollectNodes(n->firstChild, lights, meshes);
+        if (n->firstChild) CollectMeshes(n->firstChild, meshes);
     }
 }
-
-// The device takes at most this many lights a draw.
-constexpr int32_t MOST_LIGHTS = 8;
 
 }  // namespace
 
 void PrepareSceneDrawing(RenderDevice* device, Scene* scene) {
     if (!device || !scene) return;
-    std::vector<LightNode*> lights;
     std::vector<MeshObject*> meshes;
-    CollectNodes(scene->firstChild, lights, meshes);
+    CollectMeshes(scene->firstChild, meshes);
     device->SetFog(&scene->fog);
     device->ambient = scene->ambient;
     // An eye far above everything, with a view depth too short to reach any of it.
@@ -236,33 +231,14 @@ void PrepareSceneDrawing(RenderDevice* device, Scene* scene) {
     away.m[13] = 1e7f;
     device->SetViewMatrix(&away);
     device->SetPerspective(1.0f, 1.0f, 1e-6f, 1e-5f);
-    std::vector<LightNode*> directional, point;
+    device->ClearLights();
     for (MeshObject* object : meshes) {
-        directional.clear();
-        point.clear();
-        for (LightNode* light : lights) {
-            if (!(light->lightMask & object->lightMask)) continue;
-            if (light->lightKind == LIGHT_DIRECTIONAL) directional.push_back(light);
-            if (light->lightKind == LIGHT_POINT) point.push_back(light);
-        }
-        std::vector<Mesh*> drawn{object->mesh};
-        if (object->lodList)
-            for (const LodEntry* e = object->lodList->head; e; e = e->next) drawn.push_back(e->mesh);
         device->SetWorldMatrix(&object->world);
-        // Directional lights are never out of range, so a frame lights a mesh with all of
-        // them and some of the point lights, unless the device's limit cuts the list.
-        const int32_t allDirectional = int32_t(directional.size());
-        for (int32_t d = 0; d <= allDirectional; ++d)
-            for (int32_t p = 0; p <= int32_t(point.size()) && d + p <= MOST_LIGHTS; ++p) {
-                if (d != allDirectional && d + p != MOST_LIGHTS) continue;
-                device->ClearLights();
-                for (int32_t i = 0; i < d; ++i) device->AddLight(directional[size_t(i)]);
-                for (int32_t i = 0; i < p; ++i) device->AddLight(point[size_t(i)]);
-                for (Mesh* mesh : drawn)
-                    if (mesh) device->DrawMesh(mesh);
-            }
+        if (object->mesh) device->DrawMesh(object->mesh);
+        if (object->lodList)
+            for (const LodEntry* e = object->lodList->head; e; e = e->next)
+                if (e->mesh) device->DrawMesh(e->mesh);
     }
     // Transparent polygons are drawn at a flush: draw them now, where they are not seen.
     device->Frame(FRAME_FLUSH);
-    device->ClearLights();
 }

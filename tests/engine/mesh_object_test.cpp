@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -224,107 +224,61 @@ TEST(MeshObject, SharersLeaveTheTemplateIntact) {
     source.reset();  // frees the mesh once (the sanitizer build would see a second time)
 }
 
-// Writes down the numbers of directional and point lights each drawn mesh had, among the
-// first eight (the most a device takes).
-class LightCountDevice : public RecordingDevice {
+// Writes down each drawn mesh with the world matrix's position it was drawn under.
+class MeshListDevice : public RecordingDevice {
 public:
     void DrawMesh(Mesh* mesh) override {
         RecordingDevice::DrawMesh(mesh);
-        int directional = 0, point = 0;
-        for (size_t i = 0; i < lights.size() && i < 8; ++i)
-            ++(lights[i]->lightKind == LIGHT_DIRECTIONAL ? directional : point);
-        counts.insert({directional, point});
-        meshes.insert(mesh);
+        drawn.push_back({mesh, worldMatrix.Translation()});
     }
-    std::set<std::pair<int, int>> counts;
-    std::set<Mesh*> meshes;
+    std::vector<std::pair<Mesh*, Vector3>> drawn;
 };
 
-struct PrepareCase {
-    const char* name;
-    int directional, point;
-    std::set<std::pair<int, int>> expected;
-};
-
-TEST(PrepareSceneDrawing, DrawsEachMeshForEveryNumberOfLightsItCanMeet) {
-    const PrepareCase cases[] = {
-        {"no lights", 0, 0, {{0, 0}}},
-        {"a sun and three lamps", 1, 3, {{1, 0}, {1, 1}, {1, 2}, {1, 3}}},
-        {"lamps only", 0, 2, {{0, 0}, {0, 1}, {0, 2}}},
-        {"more than the device takes", 2, 8, {{2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4}, {2, 5}, {2, 6}, {1, 7}, {0, 8}}},
-    };
-    for (const PrepareCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        Scene scene;
-        MeshObject object;
-        MakeBox(object, 1);
-        object.Attach(&scene);
-        std::vector<std::unique_ptr<LightNode>> lights;
-        for (int i = 0; i < c.directional + c.point; ++i) {
-            if (i < c.directional)
-                lights.push_back(std::make_unique<DirectionalLight>());
-            else
-                lights.push_back(std::make_unique<PointLight>());
-            lights.back()->Attach(&scene);
-        }
-        scene.Update();
-        LightCountDevice device;
-        device.Open(640, 480);
-        PrepareSceneDrawing(&device, &scene);
-        EXPECT_EQ(device.counts, c.expected);
-        EXPECT_EQ(device.meshes, std::set<Mesh*>{object.mesh});
-        EXPECT_EQ(device.Calls("Frame 1").size(), 1u) << "the transparent polygons are drawn too";
-    }
-}
-
-// Lamps along a corridor, each reaching a few metres, and a mesh walked past them: every
-// number of lights a frame gives it was drawn before the first frame. Hidden meshes, meshes
-// below others and levels of detail are drawn too; lights of another mask are left out.
-TEST(PrepareSceneDrawing, CoversEveryNumberOfLightsTheFramesGive) {
-    Stage s;
+// Every mesh of the tree, those below other nodes, hidden ones and levels of detail too, is
+// drawn once under its own world matrix, with the scene's fog and ambient light, and the
+// transparent polygons are flushed.
+TEST(PrepareSceneDrawing, DrawsEveryMeshOfTheTreeOnceUnderItsWorldMatrix) {
+    Scene scene;
+    scene.ambient = {0.3f, 0.2f, 0.1f};
     SceneNode holder;
-    holder.Attach(&s.scene);
-    MeshObject walker, pooled, masked;
-    MakeBox(walker, 1);
+    holder.position = {5, 0, 0};
+    holder.Attach(&scene);
+    MeshObject below, pooled, far;
+    MakeBox(below, 1);
     MakeBox(pooled, 1);
-    MakeBox(masked, 1);
-    walker.Attach(&holder);
-    pooled.Attach(&s.scene);
+    MakeBox(far, 1);
+    below.position = {0, 2, 0};
+    below.Attach(&holder);
     pooled.flags |= NODEFLAG_HIDDEN;
-    masked.Attach(&s.scene);
-    masked.lightMask = 2;
+    pooled.drawMode = DRAW_HIDDEN;
+    pooled.position = {0, 0, 7};
+    pooled.Attach(&scene);
     Mesh nearMesh;
-    walker.lodList->head = new LodEntry{nullptr, &nearMesh, 1};
-    DirectionalLight sun;
-    sun.Attach(&s.scene);
-    std::vector<std::unique_ptr<PointLight>> lamps;
-    for (int i = 0; i < 6; ++i) {
-        lamps.push_back(std::make_unique<PointLight>());
-        lamps.back()->SetRange(6);
-        lamps.back()->position = {0, 0, 40.0f + 4.0f * float(i)};
-        lamps.back()->lightMask = 1;
-        lamps.back()->Attach(&s.scene);
-    }
-    s.scene.Update();
-    LightCountDevice before;
-    before.Open(640, 480);
-    PrepareSceneDrawing(&before, &s.scene);
-    EXPECT_EQ(before.meshes, (std::set<Mesh*>{walker.mesh, &nearMesh, pooled.mesh, masked.mesh}));
-    EXPECT_TRUE(before.counts.count({1, 6}));
-    EXPECT_FALSE(before.counts.count({0, 0})) << "the sun lights every mesh";
+    far.lodList->head = new LodEntry{nullptr, &nearMesh, 1};
+    far.position = {-3, 0, 0};
+    far.Attach(&scene);
+    PointLight lamp;
+    lamp.Attach(&scene);
+    scene.Update();
 
-    LightCountDevice frames;
-    frames.Open(640, 480);
-    std::set<std::pair<int, int>> seen;
-    for (float z = 20; z < 80; z += 0.5f) {
-        walker.position = {0, 0, z};
-        s.scene.Update();
-        s.scene.CollectVisible(&s.camera);
-        s.scene.Render(&frames, &s.camera);
+    MeshListDevice device;
+    device.Open(640, 480);
+    PrepareSceneDrawing(&device, &scene);
+    std::vector<std::pair<Mesh*, Vector3>> expected = {
+        {below.mesh, {5, 2, 0}}, {pooled.mesh, {0, 0, 7}}, {far.mesh, {-3, 0, 0}}, {&nearMesh, {-3, 0, 0}}};
+    ASSERT_EQ(device.drawn.size(), expected.size());
+    for (const auto& [mesh, at] : expected) {
+        auto found =
+            std::find_if(device.drawn.begin(), device.drawn.end(), [&](const auto& d) { return d.first == mesh; });
+        ASSERT_NE(found, device.drawn.end());
+        EXPECT_EQ(found->second.x, at.x);
+        EXPECT_EQ(found->second.y, at.y);
+        EXPECT_EQ(found->second.z, at.z);
     }
-    EXPECT_GE(frames.counts.size(), 4u) << "the walk meets several numbers of lamps";
-    for (const auto& [directional, point] : frames.counts)
-        EXPECT_TRUE(before.counts.count({directional, point})) << directional << " directional, " << point << " point";
+    EXPECT_EQ(device.fog, &scene.fog);
+    EXPECT_EQ(device.ambient.x, 0.3f);
+    EXPECT_EQ(device.Calls("Frame 1").size(), 1u) << "the transparent polygons are drawn too";
+    EXPECT_TRUE(device.lights.empty());
 }
 
 TEST(MeshObject, SelectLod) {
