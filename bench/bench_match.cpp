@@ -5,11 +5,14 @@
 // pellets, traces, scene walks) as its own p50 / p99, in real time and, from the same match
 // replayed on a device that draws nothing, in the main thread's CPU time (which the
 // machine's load does not move), the longest frame after the
-// match's first second and how many frames there took more than twice the median, and peak
-// resident memory. The match plays in a scratch folder that links the runtime folder's
+// match's first second and how many frames there took more than twice the median, peak
+// resident memory, and the match's start after the menus' own fade-out (1000 ms, not played
+// here): the level's load, the first frame (which sets up the round and has the plug-in make
+// its drawing states) and their sum. The match plays in a scratch folder that links the runtime folder's
 // content, so the records it writes never land in the runtime folder.
 // Goals: frame p95 under 8.3 ms, the simulation's CPU p99 under 0.5 ms, no frame after the
-// first second longer than twice the median, peak memory under 200 MB.
+// first second longer than twice the median, peak memory under 200 MB, the start after the
+// fade-out under 0.3 s.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -187,8 +190,9 @@ constexpr int32_t kFrames = 3000;
 constexpr int32_t kFrameMs = 16;
 
 // Plays the timedemo's match on `device`, calling `frame(index, ms, cpuMs)` after each frame
-// with its real time and the main thread's CPU time.
-template <typename OnFrame> void PlayMatch(RenderDevice& device, int32_t level, OnFrame frame) {
+// with its real time and the main thread's CPU time; `loadMs` gets the level's load.
+template <typename OnFrame>
+void PlayMatch(RenderDevice& device, int32_t level, OnFrame frame, double* loadMs = nullptr) {
     stepped_counter = platform::ReadCounter();
     platform::SetCounterSource(SteppedCounter);
     random_seed = 1234;
@@ -202,8 +206,10 @@ template <typename OnFrame> void PlayMatch(RenderDevice& device, int32_t level, 
         game->renderContext->device = &device;
         game->animationCache = &cache;
         game->pointsToWin = 1000;  // the timedemo plays all its frames
+        const auto loadStart = Clock::now();
         InitStartGame(game.get());
         StartGame(game.get(), level, 0, 1, 0, GAMETYPE_FFA, 120);
+        if (loadMs) *loadMs = Seconds(Clock::now() - loadStart) * 1000;
         for (int32_t f = 0; f < kFrames; ++f) {
             stepped_counter += kFrameMs * 1'000'000;
             auto start = Clock::now();
@@ -242,13 +248,17 @@ void BM_Timedemo(benchmark::State& state) {
     // Frames of the match's first second are left out of the hitch count.
     constexpr int32_t kFirstSecond = 1000 / kFrameMs;
     std::vector<double> afterFirstSecond;
+    double loadMs = 0;
     for (auto _ : state) {
-        PlayMatch(device, level, [&](int32_t f, double ms, double) {
-            frames.push_back(ms);
-            simulation.push_back(ms - Seconds(device.inside) * 1000);
-            device.inside = {};
-            if (f >= kFirstSecond) afterFirstSecond.push_back(ms);
-        });
+        PlayMatch(
+            device, level,
+            [&](int32_t f, double ms, double) {
+                frames.push_back(ms);
+                simulation.push_back(ms - Seconds(device.inside) * 1000);
+                device.inside = {};
+                if (f >= kFirstSecond) afterFirstSecond.push_back(ms);
+            },
+            &loadMs);
         PlayMatch(nothing, level, [&](int32_t, double, double cpuMs) { simulationCpu.push_back(cpuMs); });
     }
     rusage usage{};
@@ -267,6 +277,9 @@ void BM_Timedemo(benchmark::State& state) {
     state.counters["frames_over_2x_median"] = double(
         std::count_if(afterFirstSecond.begin(), afterFirstSecond.end(), [&](double ms) { return ms > 2 * median; }));
     state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
+    state.counters["start_load_ms"] = loadMs;
+    state.counters["start_first_frame_ms"] = frames.empty() ? 0 : frames.front();
+    state.counters["start_after_fade_ms"] = loadMs + (frames.empty() ? 0 : frames.front());
 }
 
 }  // namespace

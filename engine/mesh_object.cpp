@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "engine/camera_node.h"
 #include "engine/light_node.h"
@@ -205,4 +206,39 @@ void MeshObject::DrawBox(RenderDevice* device) const {
 
 void MeshObject::DrawSphere(RenderDevice* device) const {
     if (device) DrawSphereOf(device, radius);
+}
+
+namespace {
+
+void CollectMeshes(SceneNode* node, std::vector<MeshObject*>& meshes) {
+    for (SceneNode* n = node; n; n = n->nextSibling) {
+        // Hidden ones too: pooled copies are shown later.
+        if (auto* object = dynamic_cast<MeshObject*>(n)) meshes.push_back(object);
+        if (n->firstChild) CollectMeshes(n->firstChild, meshes);
+    }
+}
+
+}  // namespace
+
+void PrepareSceneDrawing(RenderDevice* device, Scene* scene) {
+    if (!device || !scene) return;
+    std::vector<MeshObject*> meshes;
+    CollectMeshes(scene->firstChild, meshes);
+    device->SetFog(&scene->fog);
+    device->ambient = scene->ambient;
+    // An eye far above everything, with a view depth too short to reach any of it.
+    Matrix4 away;
+    away.m[13] = 1e7f;
+    device->SetViewMatrix(&away);
+    device->SetPerspective(1.0f, 1.0f, 1e-6f, 1e-5f);
+    device->ClearLights();
+    for (MeshObject* object : meshes) {
+        device->SetWorldMatrix(&object->world);
+        if (object->mesh) device->DrawMesh(object->mesh);
+        if (object->lodList)
+            for (const LodEntry* e = object->lodList->head; e; e = e->next)
+                if (e->mesh) device->DrawMesh(e->mesh);
+    }
+    // Transparent polygons are drawn at a flush: draw them now, where they are not seen.
+    device->Frame(FRAME_FLUSH);
 }

@@ -52,3 +52,12 @@ void DrawMeshOutline(RenderDevice* device, const Mesh& mesh);
 // The debug drawings of `bits` in their order: box, sphere, axes, pivot axes, then the
 // vertex and face normals of `mesh` (when there is one).
 void DrawNodeDebug(RenderDevice* device, const SceneNode& node, const Mesh* mesh, uint32_t bits);
+
+// Draws every mesh of the scene's tree once (hidden ones and their levels of detail too),
+// under its own world matrix, with the fog and ambient light the scene draws with, where
+// nothing reaches the screen: a device that makes its drawing state for a material, a kind
+// of vertex or a kind of world matrix on first use has made every state a frame of this
+// scene can need. It leaves the scene's fog and ambient light set, as the scene's Render
+// does, no lights, and the view and projection pointing away; the scene's next Render sets
+// them again.
+void PrepareSceneDrawing(RenderDevice* device, Scene* scene);

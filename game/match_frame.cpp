@@ -82,6 +82,16 @@ void StartRound(GameLocal* game) {
     if (RenderDevice* device = MatchDevice(game)) {
         player_textures.UploadAll(device);
         game->nameTags->RegisterTexture(device);
+        // Everything the round draws is in place, pooled copies included: have the device
+        // make its drawing states now, so no later frame waits for one.
+        if (game->map && game->map->scene) {
+            game->map->scene->Update();
+            PrepareSceneDrawing(device, game->map->scene);
+        }
+        if (game->gun && game->gun->scene) {
+            game->gun->scene->Update();
+            PrepareSceneDrawing(device, game->gun->scene);
+        }
     }
     game->restartRound = 0;
 }

@@ -193,11 +193,6 @@ bool GlDevice::Apply(const DrawSetup& s) {
     if (s.fog) key |= PROGRAM_FOG;
     if (s.vertexColour && s.colourMode != COLOUR_VERTEX) key |= PROGRAM_VERTEX_COLOUR;
     if (s.colourMode == COLOUR_LIT && s.worldLighting) key |= PROGRAM_WORLD_LIGHTING;
-    if (s.colourMode == COLOUR_LIT) {
-        uint32_t point = 0;
-        for (int32_t i = 0; i < s.lightCount; ++i) point += s.lights[i].point ? 1 : 0;
-        key |= LightBits(uint32_t(s.lightCount) - point, point);
-    }
     const Program* p = shaders.Get(key);
     if (!p) return false;
     if (gl.program != p->id) {
@@ -230,6 +225,8 @@ bool GlDevice::Apply(const DrawSetup& s) {
                 ++nd;
             }
         }
+        glUniform1i(p->directionalCount, nd);
+        glUniform1i(p->pointCount, np);
         if (nd) {
             glUniform3fv(p->directionalDirection, nd, direction);
             glUniform3fv(p->directionalColour, nd, dirColour);

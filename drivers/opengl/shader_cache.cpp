@@ -28,15 +28,13 @@ uniform mat4 u_world;
 uniform mat3 u_normalMatrix;
 #endif
 uniform vec3 u_ambient;
-#if DIRECTIONAL_LIGHTS > 0
-uniform vec3 u_directionalDirection[DIRECTIONAL_LIGHTS];
-uniform vec3 u_directionalColour[DIRECTIONAL_LIGHTS];
-#endif
-#if POINT_LIGHTS > 0
-uniform vec3 u_pointPosition[POINT_LIGHTS];
-uniform vec3 u_pointColour[POINT_LIGHTS];
-uniform vec2 u_pointParams[POINT_LIGHTS];
-#endif
+uniform int u_directionalCount;
+uniform int u_pointCount;
+uniform vec3 u_directionalDirection[MAX_LIGHTS];
+uniform vec3 u_directionalColour[MAX_LIGHTS];
+uniform vec3 u_pointPosition[MAX_LIGHTS];
+uniform vec3 u_pointColour[MAX_LIGHTS];
+uniform vec2 u_pointParams[MAX_LIGHTS];
 #endif
 void main() {
     vec4 p = vec4(a_position, 1.0);
@@ -54,7 +52,6 @@ void main() {
 #endif
 #else
     vec3 light = u_ambient;
-#if DIRECTIONAL_LIGHTS > 0 || POINT_LIGHTS > 0
 #if WORLD_LIGHTING
     vec3 n = u_normalMatrix * a_normal;
 #else
@@ -63,18 +60,14 @@ void main() {
     float len = length(n);
     // A zero normal (a vertex of no polygon) takes the ambient light only.
     n = len > 0.0 ? n / len : vec3(0.0);
-#endif
-#if DIRECTIONAL_LIGHTS > 0
-    for (int i = 0; i < DIRECTIONAL_LIGHTS; ++i)
+    for (int i = 0; i < u_directionalCount; ++i)
         light += max(dot(u_directionalDirection[i], n), 0.0) * u_directionalColour[i];
-#endif
-#if POINT_LIGHTS > 0
 #if WORLD_LIGHTING
     vec3 wp = (u_world * p).xyz;
 #else
     vec3 wp = a_position;
 #endif
-    for (int i = 0; i < POINT_LIGHTS; ++i) {
+    for (int i = 0; i < u_pointCount; ++i) {
         vec3 l = u_pointPosition[i] - wp;
         float d = max(length(l), 1e-20);
         // intensity x cos(angle) x (1 - distance / range), for faces turned to the light
@@ -82,7 +75,6 @@ void main() {
         float c = u_pointParams[i].x * k * (1.0 - d / u_pointParams[i].y);
         light += max(c, 0.0) * u_pointColour[i];
     }
-#endif
 #if VERTEX_COLOUR
     v_colour = clamp(vec4(u_material.rgb * light, u_material.a) + a_colour, 0.0, 1.0);
 #else
@@ -132,11 +124,11 @@ std::string Header(uint32_t key) {
     char text[400];
     std::snprintf(text, sizeof text,
                   "#version 120\n#define MODE %u\n#define TEXTURE1 %d\n#define TEXTURE2 %d\n"
-                  "#define CHROME %d\n#define FOG %d\n#define DIRECTIONAL_LIGHTS %u\n#define POINT_LIGHTS %u\n"
+                  "#define CHROME %d\n#define FOG %d\n#define MAX_LIGHTS %d\n"
                   "#define WORLD_LIGHTING %d\n#define VERTEX_COLOUR %d\n",
                   key & PROGRAM_MODE_MASK, (key & PROGRAM_TEXTURE1) ? 1 : 0, (key & PROGRAM_TEXTURE2) ? 1 : 0,
-                  (key & PROGRAM_CHROME) ? 1 : 0, (key & PROGRAM_FOG) ? 1 : 0, DirectionalLightsOf(key),
-                  PointLightsOf(key), (key & PROGRAM_WORLD_LIGHTING) ? 1 : 0, (key & PROGRAM_VERTEX_COLOUR) ? 1 : 0);
+                  (key & PROGRAM_CHROME) ? 1 : 0, (key & PROGRAM_FOG) ? 1 : 0, MAX_LIGHTS,
+                  (key & PROGRAM_WORLD_LIGHTING) ? 1 : 0, (key & PROGRAM_VERTEX_COLOUR) ? 1 : 0);
     return text;
 }
 
@@ -161,7 +153,6 @@ GLuint Compile(GLenum type, const std::string& header, const char* body) {
 }  // namespace
 
 const Program* ShaderCache::Get(uint32_t key) {
-    if (DirectionalLightsOf(key) + PointLightsOf(key) > uint32_t(MAX_LIGHTS)) return nullptr;
     Program& p = programs[key];
     if (p.id) return &p;
     if (p.failed) return nullptr;
@@ -201,6 +192,8 @@ const Program* ShaderCache::Get(uint32_t key) {
     p.depthRow = glGetUniformLocation(id, "u_depthRow");
     p.material = glGetUniformLocation(id, "u_material");
     p.ambient = glGetUniformLocation(id, "u_ambient");
+    p.directionalCount = glGetUniformLocation(id, "u_directionalCount");
+    p.pointCount = glGetUniformLocation(id, "u_pointCount");
     p.directionalDirection = glGetUniformLocation(id, "u_directionalDirection");
     p.directionalColour = glGetUniformLocation(id, "u_directionalColour");
     p.pointPosition = glGetUniformLocation(id, "u_pointPosition");

@@ -1,5 +1,7 @@
 // The GLSL programs of the plug-in: one source compiled in variants by lighting mode,
-// textures, fog and numbers of lights, each made on first use.
+// textures and fog, each made on first use. A lit program loops over as many lights as the
+// draw has, so one program serves every number of lights and no frame waits for a new one
+// when a mesh comes into reach of another lamp.
 #pragma once
 #include <cstdint>
 #include <unordered_map>
@@ -22,21 +24,12 @@ enum ProgramBits : uint32_t {
     PROGRAM_TEXTURE2 = 8,
     PROGRAM_CHROME = 16,  // the second texture counts twice
     PROGRAM_FOG = 32,
-    // Lit programs are made for their numbers of lights, so that the loops unroll.
-    PROGRAM_DIRECTIONAL_SHIFT = 6,
-    PROGRAM_POINT_SHIFT = 10,
     // Lights in world space, for world matrices that scale or shear; otherwise the device
     // moves the lights into the mesh's own space and the shader skips the transforms.
     PROGRAM_WORLD_LIGHTING = 1 << 14,
     // Adds the vertices' colour and alpha (baked light, cloud alpha); left out when all are 0.
     PROGRAM_VERTEX_COLOUR = 1 << 15,
 };
-
-inline uint32_t LightBits(uint32_t directional, uint32_t point) {
-    return directional << PROGRAM_DIRECTIONAL_SHIFT | point << PROGRAM_POINT_SHIFT;
-}
-inline uint32_t DirectionalLightsOf(uint32_t key) { return (key >> PROGRAM_DIRECTIONAL_SHIFT) & 15; }
-inline uint32_t PointLightsOf(uint32_t key) { return (key >> PROGRAM_POINT_SHIFT) & 15; }
 
 // Attribute slots, bound before linking.
 enum Attribute : GLuint {
@@ -52,6 +45,7 @@ struct Program {
     bool failed = false;
     GLint clip = -1, world = -1, normalMatrix = -1, depthRow = -1;
     GLint material = -1, ambient = -1;
+    GLint directionalCount = -1, pointCount = -1;
     GLint directionalDirection = -1, directionalColour = -1;
     GLint pointPosition = -1, pointColour = -1, pointParams = -1;
     GLint texture1 = -1, texture2 = -1;

@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 #include "driver_fixture.h"
 #include "engine/matrix4.h"
 
 namespace {
+
+// The most lights one draw takes.
+constexpr int MAX_DRAW_LIGHTS = 8;
 
 struct LightCase {
     const char* name;
@@ -102,6 +106,42 @@ TEST_F(LightingTest, LightsAddUpAndAreCopiedWhenAdded) {
 
     // ClearLights leaves the ambient colour, read again at every draw.
     EXPECT_TRUE(PixelNear(MeshFrame(mesh.get(), {0.4f, 0.4f, 0.4f}), W / 2, H / 2, 0.2f, 0.2f, 0.2f));
+}
+
+// Every mix of directional and point lights up to the eight a draw takes, one after another
+// on the same device, each light adding its own term; a ninth is dropped.
+TEST_F(LightingTest, EveryNumberOfEachKindOfLightAddsUp) {
+    Material m;
+    m.SetColour(1, 1, 1);
+    auto mesh = QuadMesh(-4, -4, 4, 4, 10, &m);
+    std::vector<DirectionalLight> suns(MAX_DRAW_LIGHTS);
+    std::vector<PointLight> lamps(MAX_DRAW_LIGHTS + 1);
+    for (DirectionalLight& sun : suns) {
+        sun.world.SetRow(2, {0, 0, -1});
+        sun.colour = {0.08f, 0, 0};
+    }
+    for (PointLight& lamp : lamps) {
+        lamp.world.SetRow(3, {0, 0, 5});
+        lamp.intensity = 1;
+        lamp.range = 20;
+        lamp.colour = {0, 0.08f, 0.04f};
+    }
+    const float term = PointTerm({0, 0, 5}, 1, 20);
+    for (int d = 0; d <= MAX_DRAW_LIGHTS; ++d)
+        for (int p = 0; d + p <= MAX_DRAW_LIGHTS + 1 && p <= MAX_DRAW_LIGHTS; ++p) {
+            SCOPED_TRACE(testing::Message() << d << " directional, " << p << " point");
+            BeginFrame();
+            LookForward();
+            device->ambient = {0.1f, 0.1f, 0.1f};
+            device->ClearLights();
+            for (int i = 0; i < d; ++i) device->AddLight(&suns[size_t(i)]);
+            for (int i = 0; i < p; ++i) device->AddLight(&lamps[size_t(i)]);
+            device->DrawMesh(mesh.get());
+            EndFrame();
+            const int drawnPoint = std::min(p, MAX_DRAW_LIGHTS - d);
+            EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, 0.1f + 0.08f * float(d),
+                                  0.1f + 0.08f * term * float(drawnPoint), 0.1f + 0.04f * term * float(drawnPoint)));
+        }
 }
 
 TEST_F(LightingTest, ShadeModeZeroIsUnlitAndFlatUsesTheFaceNormal) {

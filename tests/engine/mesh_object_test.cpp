@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "common/recording_device.h"
 #include "engine/camera_node.h"
@@ -219,6 +222,63 @@ TEST(MeshObject, SharersLeaveTheTemplateIntact) {
     EXPECT_EQ(source->mesh, mesh);
     EXPECT_FLOAT_EQ(source->mesh->vertices[1].position.x, 4.0f);
     source.reset();  // frees the mesh once (the sanitizer build would see a second time)
+}
+
+// Writes down each drawn mesh with the world matrix's position it was drawn under.
+class MeshListDevice : public RecordingDevice {
+public:
+    void DrawMesh(Mesh* mesh) override {
+        RecordingDevice::DrawMesh(mesh);
+        drawn.push_back({mesh, worldMatrix.Translation()});
+    }
+    std::vector<std::pair<Mesh*, Vector3>> drawn;
+};
+
+// Every mesh of the tree, those below other nodes, hidden ones and levels of detail too, is
+// drawn once under its own world matrix, with the scene's fog and ambient light, and the
+// transparent polygons are flushed.
+TEST(PrepareSceneDrawing, DrawsEveryMeshOfTheTreeOnceUnderItsWorldMatrix) {
+    Scene scene;
+    scene.ambient = {0.3f, 0.2f, 0.1f};
+    SceneNode holder;
+    holder.position = {5, 0, 0};
+    holder.Attach(&scene);
+    MeshObject below, pooled, far;
+    MakeBox(below, 1);
+    MakeBox(pooled, 1);
+    MakeBox(far, 1);
+    below.position = {0, 2, 0};
+    below.Attach(&holder);
+    pooled.flags |= NODEFLAG_HIDDEN;
+    pooled.drawMode = DRAW_HIDDEN;
+    pooled.position = {0, 0, 7};
+    pooled.Attach(&scene);
+    Mesh nearMesh;
+    far.lodList->head = new LodEntry{nullptr, &nearMesh, 1};
+    far.position = {-3, 0, 0};
+    far.Attach(&scene);
+    PointLight lamp;
+    lamp.Attach(&scene);
+    scene.Update();
+
+    MeshListDevice device;
+    device.Open(640, 480);
+    PrepareSceneDrawing(&device, &scene);
+    std::vector<std::pair<Mesh*, Vector3>> expected = {
+        {below.mesh, {5, 2, 0}}, {pooled.mesh, {0, 0, 7}}, {far.mesh, {-3, 0, 0}}, {&nearMesh, {-3, 0, 0}}};
+    ASSERT_EQ(device.drawn.size(), expected.size());
+    for (const auto& [mesh, at] : expected) {
+        auto found =
+            std::find_if(device.drawn.begin(), device.drawn.end(), [&](const auto& d) { return d.first == mesh; });
+        ASSERT_NE(found, device.drawn.end());
+        EXPECT_EQ(found->second.x, at.x);
+        EXPECT_EQ(found->second.y, at.y);
+        EXPECT_EQ(found->second.z, at.z);
+    }
+    EXPECT_EQ(device.fog, &scene.fog);
+    EXPECT_EQ(device.ambient.x, 0.3f);
+    EXPECT_EQ(device.Calls("Frame 1").size(), 1u) << "the transparent polygons are drawn too";
+    EXPECT_TRUE(device.lights.empty());
 }
 
 TEST(MeshObject, SelectLod) {
