@@ -144,7 +144,9 @@ TEST_F(PrelightScene, MovedTurnedObjectInAMovedScene) {
             // In the wall's shadow: no light colour on top.
             EXPECT_NEAR(ColourOf(v).x, 0.1f + 0.2f * diffuse, 2e-3f) << "vertex " << i;
         }
-        if (c.faces) EXPECT_GT(panel->mesh->vertices[0].r, 0.2f) << "the panel is lit";
+        if (c.faces) {
+            EXPECT_GT(panel->mesh->vertices[0].r, 0.2f) << "the panel is lit";
+        }
     }
 }
 

@@ -213,9 +213,12 @@ TEST(BackgroundLayers, TintZeroLightsOnlyTheTopLeftCorner) {
             EXPECT_FLOAT_EQ(v.alpha, 1);
             EXPECT_FLOAT_EQ(v.r, v.g);
             auto at = [](float a, float b) { return std::fabs(a - b) < 1e-3f; };
-            if (at(v.position.x, -10) && at(v.position.y, -10)) EXPECT_FLOAT_EQ(v.r, 0.75f);
-            if (at(v.position.x, 650) || at(v.position.y, 490))
+            if (at(v.position.x, -10) && at(v.position.y, -10)) {
+                EXPECT_FLOAT_EQ(v.r, 0.75f);
+            }
+            if (at(v.position.x, 650) || at(v.position.y, 490)) {
                 EXPECT_NEAR(v.r, 0, 1e-6) << "black away from the corner";
+            }
         }
     const Vertex& first = device.polygons[0].vertices[0];
     EXPECT_FLOAT_EQ(first.position.x, -10);

@@ -228,8 +228,9 @@ TEST_F(TextEffects, PairRowsLeaveOutAPairWithANullPartAndCentreTheRest) {
     for (int i = 0; i < 6; ++i) {
         EXPECT_FLOAT_EQ(e.letters[i].path[2].x, xs[i]) << i;
         EXPECT_FLOAT_EQ(e.letters[i].path[2].y, ys[i]) << i;
-        if (i == 0 || i == 2 || i == 3 || i == 4)
+        if (i == 0 || i == 2 || i == 3 || i == 4) {
             EXPECT_FLOAT_EQ(e.letters[i].path[1].x, -300) << "each item from (-300, 0)";
+        }
         EXPECT_EQ(e.letters[i].startTime, e.letters[0].startTime) << "the whole row starts at once";
         EXPECT_FLOAT_EQ(e.letters[i].startScale, 0.1f);
     }
