@@ -19,7 +19,10 @@ protected:
         glass.SetColour(0.2f, 0.6f, 0.9f);
         glass.alpha = 0.5f;
         glass.SetBlend(BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA);
+        // Each object's own empty mesh gives way to the test's.
+        delete wall.mesh;
         wall.mesh = GridMesh(-6, -4.5f, 6, 4.5f, 10, 4, &solid).release();
+        delete pane.mesh;
         pane.mesh = QuadMesh(-2, -2, 2, 2, 8, &glass).release();
         camera.Attach(&scene);
         wall.Attach(&scene);
