@@ -2,11 +2,21 @@
 
 #include <vector>
 
+#include "common/loopback_port.h"
 #include "frontend/game_state.h"
 #include "frontend/play_now_screen.h"
 #include "platform/lan_session.h"
 
 using namespace std::chrono_literals;
+
+TwoCopies::TwoCopies()
+    : server(DISPLAY_WIDTH * 2 + 40, DISPLAY_HEIGHT + 40),
+      watch(server),
+      session(server, watch),
+      port(FreeLoopbackPort()),
+      lan{"TAVRINEL_LAN_ADDRESS=127.255.255.255", "TAVRINEL_LAN_PORT=" + std::to_string(port)},
+      a(dir.path(), "copyA"),
+      b(dir.path(), "copyB") {}
 
 bool SessionWithPlayers(int port, uint32_t players, std::chrono::milliseconds limit) {
     platform::LanSettings settings;

@@ -6,8 +6,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "common/temp_dir.h"
 #include "e2e/game_run.h"
+
+// The stage of a LAN run: one X server wide enough for two game windows side by side,
+// watched and driven, a free loopback port for the copies' sessions (0 if none was found)
+// and the environment that points them at it, and two copies of the runtime folder.
+struct TwoCopies {
+    TwoCopies();
+    XServer server;
+    XWatch watch;
+    GameSession session;
+    int port;
+    std::vector<std::string> lan;
+    TempDir dir;
+    GameCopy a, b;
+};
 
 // Whether a session on the run's port answers with at least `players` players within the
 // time, as a third machine looking for sessions sees it.

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/loopback_port.h"
 #include "common/run_program.h"
 #include "e2e/lan_copies.h"
 #include "e2e/match_run.h"
@@ -163,22 +162,20 @@ public:
 };
 
 TEST(LanMeet, EachMachineDrawsTheOtherAndAHitCountsOnBothScoreboards) {
-    constexpr int SCREEN_WIDTH = DISPLAY_WIDTH * 2 + 40, SCREEN_HEIGHT = DISPLAY_HEIGHT + 40;
-    XServer server(SCREEN_WIDTH, SCREEN_HEIGHT);
-    ASSERT_TRUE(server.Running()) << "Xvfb is needed (scripts/deps.sh installs it)";
-    XWatch watch(server);
-    GameSession session(server, watch);
-    const int port = FreeLoopbackPort();
-    ASSERT_GT(port, 0);
-    const std::vector<std::string> lan = {"TAVRINEL_LAN_ADDRESS=127.255.255.255",
-                                          "TAVRINEL_LAN_PORT=" + std::to_string(port)};
-    TempDir dir;
-    GameCopy a(dir.path(), "copyA"), b(dir.path(), "copyB");
+    TwoCopies stage;
+    ASSERT_TRUE(stage.server.Running()) << "Xvfb is needed (scripts/deps.sh installs it)";
+    ASSERT_GT(stage.port, 0);
+    XServer& server = stage.server;
+    XWatch& watch = stage.watch;
+    GameSession& session = stage.session;
+    const int port = stage.port;
+    const std::vector<std::string>& lan = stage.lan;
+    GameCopy &a = stage.a, &b = stage.b;
     // Both copies' levels are the meeting ground, made by the content builder.
     for (const GameCopy* copy : {&a, &b}) {
         ProgramResult made =
             RunProgram(TAVRINEL_CONTENT_TOOL, {copy->Folder().string(), "--meeting-ground", "--threads", "2"},
-                       dir.path().string());
+                       stage.dir.path().string());
         ASSERT_EQ(made.exitCode, 0) << made.err;
     }
 

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 
-#include "common/loopback_port.h"
 #include "e2e/lan_copies.h"
 #include "e2e/match_run.h"
 
@@ -60,17 +59,15 @@ bool ShowsRows(GameSession& session, unsigned long window, int rows, std::chrono
 }
 
 TEST(LanRun, OneCopyHostsAndTheOtherJoinsThroughTheMenusAndBothReachTheMatch) {
-    constexpr int SCREEN_WIDTH = DISPLAY_WIDTH * 2 + 40, SCREEN_HEIGHT = DISPLAY_HEIGHT + 40;
-    XServer server(SCREEN_WIDTH, SCREEN_HEIGHT);
-    ASSERT_TRUE(server.Running()) << "Xvfb is needed (scripts/deps.sh installs it)";
-    XWatch watch(server);
-    GameSession session(server, watch);
-    const int port = FreeLoopbackPort();
-    ASSERT_GT(port, 0);
-    const std::vector<std::string> lan = {"TAVRINEL_LAN_ADDRESS=127.255.255.255",
-                                          "TAVRINEL_LAN_PORT=" + std::to_string(port)};
-    TempDir dir;
-    GameCopy a(dir.path(), "copyA"), b(dir.path(), "copyB");
+    TwoCopies stage;
+    ASSERT_TRUE(stage.server.Running()) << "Xvfb is needed (scripts/deps.sh installs it)";
+    ASSERT_GT(stage.port, 0);
+    XServer& server = stage.server;
+    XWatch& watch = stage.watch;
+    GameSession& session = stage.session;
+    const int port = stage.port;
+    const std::vector<std::string>& lan = stage.lan;
+    GameCopy &a = stage.a, &b = stage.b;
 
     GameProcess host(a, server, lan);
     const unsigned long hostDisplay = DisplayOf(watch, host.Pid(), 30s);
