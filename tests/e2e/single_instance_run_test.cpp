@@ -52,28 +52,41 @@ TEST(SingleInstanceRun, ASecondStartOfTheSameFileEndsWithZeroAndTheFirstComesFor
     unsigned long splash = session.WaitForSplash(20s);
     ASSERT_NE(splash, 0u) << first.Err();
 
-    Cover cover(server);
-    unsigned long covering = 0;
-    ASSERT_TRUE(watch.WaitFor(
-        [&] {
-            std::vector<unsigned long> stack = watch.MappedStack();
-            for (const XWindowInfo& w : watch.Windows())
-                if (w.mapped && w.resClass == "XLogo" && !stack.empty() && stack.back() == w.id) covering = w.id;
-            return covering != 0;
-        },
-        10s))
-        << "x11-apps' xlogo is needed (scripts/deps.sh installs it)";
+    // The second start asks the first copy to bring its shown window (the splash while it
+    // loads, the display once that is open) over another program's. On a slow machine the
+    // first copy can move from one to the other while the second is starting: that round
+    // shows nothing, and the cover goes up again over the window then shown.
+    bool cameForward = false;
+    for (int round = 0; round < 3 && !cameForward; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const unsigned long shownDisplay = watch.FindMapped(GAME_WINDOW_CLASS, DISPLAY_WIDTH, DISPLAY_HEIGHT);
+        const unsigned long shown = shownDisplay ? shownDisplay : splash;
+        Cover cover(server);
+        unsigned long covering = 0;
+        ASSERT_TRUE(watch.WaitFor(
+            [&] {
+                std::vector<unsigned long> stack = watch.MappedStack();
+                for (const XWindowInfo& w : watch.Windows())
+                    if (w.mapped && w.resClass == "XLogo" && !stack.empty() && stack.back() == w.id) covering = w.id;
+                return covering != 0;
+            },
+            10s))
+            << "x11-apps' xlogo is needed (scripts/deps.sh installs it)";
 
-    GameProcess second(copy, server);
-    EXPECT_EQ(second.Wait(20s), 0) << second.Err();
-    EXPECT_EQ(second.Err(), "");
-    EXPECT_TRUE(watch.WaitFor(
-        [&] {
-            std::vector<unsigned long> stack = watch.MappedStack();
-            return !stack.empty() && stack.back() == splash;
-        },
-        10s))
-        << "the first copy's splash came over the other program";
+        GameProcess second(copy, server);
+        EXPECT_EQ(second.Wait(20s), 0) << second.Err();
+        EXPECT_EQ(second.Err(), "");
+        cameForward = watch.WaitFor(
+            [&] {
+                std::vector<unsigned long> stack = watch.MappedStack();
+                return !stack.empty() && stack.back() == shown;
+            },
+            10s);
+        const bool displayOpenedMeanwhile =
+            !shownDisplay && watch.FindMapped(GAME_WINDOW_CLASS, DISPLAY_WIDTH, DISPLAY_HEIGHT) != 0;
+        ASSERT_TRUE(cameForward || displayOpenedMeanwhile) << "the first copy's window came over the other program";
+    }
+    EXPECT_TRUE(cameForward) << "the first copy's window came over the other program";
     int splashes = 0;
     for (const XWindowInfo& w : watch.Windows())
         if (w.resClass == GAME_WINDOW_CLASS && w.width == SPLASH_WIDTH && w.height == SPLASH_HEIGHT) ++splashes;
