@@ -32,7 +32,6 @@ struct DrawSetup {
     bool depthTest = false, depthWrite = false;
     bool fog = false;
     bool worldLighting = false;  // lights in world space; else already in the mesh's space
-    bool vertexColour = true;    // add the vertex colour and alpha
     bool compact = false;        // the vertices are CompactVertex records
     Mat4 clip;
     Mat4 world;

@@ -87,7 +87,7 @@ private:
     template <class Out> void FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Out* opaque);
     void DestroyGl();
     // The setups of the three kinds of drawing.
-    DrawSetup Setup3D(const MaterialState& material, uint32_t colourMode, bool vertexColour = true);
+    DrawSetup Setup3D(const MaterialState& material, uint32_t colourMode);
     DrawSetup SetupOverlay(const MaterialState& material) const;
     void TakeMaterial(DrawSetup* setup, const MaterialState& material) const;
     const Mat4& ViewMatrix3D();

@@ -96,10 +96,9 @@ void GlDevice::TakeMaterial(DrawSetup* s, const MaterialState& m) const {
     s->chrome = m.textureMode == 2;
 }
 
-DrawSetup GlDevice::Setup3D(const MaterialState& m, uint32_t colourMode, bool vertexColour) {
+DrawSetup GlDevice::Setup3D(const MaterialState& m, uint32_t colourMode) {
     DrawSetup s;
     s.colourMode = colourMode;
-    s.vertexColour = vertexColour;
     TakeMaterial(&s, m);
     bool depth = (stateBits & STATE_DEPTH) && (stateBits & STATE_BACKDROP);
     s.depthTest = depth;
@@ -167,6 +166,7 @@ void GlDevice::BindVertexLayout(bool compact) {
         glVertexAttribPointer(ATTRIB_UV, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(CompactVertex, u)));
         glDisableVertexAttribArray(ATTRIB_COLOUR);
         glDisableVertexAttribArray(ATTRIB_UV2);
+        // Every program adds the vertex colour: a mesh without one adds this zero.
         glVertexAttrib4f(ATTRIB_COLOUR, 0, 0, 0, 0);
         glVertexAttrib2f(ATTRIB_UV2, 0, 0);
     } else {
@@ -191,7 +191,6 @@ bool GlDevice::Apply(const DrawSetup& s) {
     if (t2) key |= PROGRAM_TEXTURE2;
     if (t2 && s.chrome) key |= PROGRAM_CHROME;
     if (s.fog) key |= PROGRAM_FOG;
-    if (s.vertexColour && s.colourMode != COLOUR_VERTEX) key |= PROGRAM_VERTEX_COLOUR;
     if (s.colourMode == COLOUR_LIT && s.worldLighting) key |= PROGRAM_WORLD_LIGHTING;
     const Program* p = shaders.Get(key);
     if (!p) return false;
@@ -342,7 +341,7 @@ void GlDevice::DrawMesh(Mesh* mesh) {
     int32_t opaqueVertices = 0;
     for (MeshGroup& g : groups) {
         if (g.state.Transparent()) {
-            g.batch = queue.AddBatch(Setup3D(g.state, ColourModeOf(g.state), vertexColour));
+            g.batch = queue.AddBatch(Setup3D(g.state, ColourModeOf(g.state)));
         } else {
             g.first = opaqueVertices;
             opaqueVertices += g.vertexCount;
@@ -365,7 +364,7 @@ void GlDevice::DrawMesh(Mesh* mesh) {
     stream.Unmap();
     for (const MeshGroup& g : groups) {
         if (g.batch >= 0 || g.vertexCount == 0) continue;
-        DrawSetup setup = Setup3D(g.state, ColourModeOf(g.state), vertexColour);
+        DrawSetup setup = Setup3D(g.state, ColourModeOf(g.state));
         setup.compact = compact;
         if (Apply(setup)) glDrawArrays(GL_TRIANGLES, firstVertex + g.first, g.vertexCount);
     }

@@ -45,11 +45,7 @@ void main() {
 #if MODE == 0
     v_colour = a_colour;
 #elif MODE == 1
-#if VERTEX_COLOUR
     v_colour = clamp(u_material + a_colour, 0.0, 1.0);
-#else
-    v_colour = clamp(u_material, 0.0, 1.0);
-#endif
 #else
     vec3 light = u_ambient;
 #if WORLD_LIGHTING
@@ -75,11 +71,7 @@ void main() {
         float c = u_pointParams[i].x * k * (1.0 - d / u_pointParams[i].y);
         light += max(c, 0.0) * u_pointColour[i];
     }
-#if VERTEX_COLOUR
     v_colour = clamp(vec4(u_material.rgb * light, u_material.a) + a_colour, 0.0, 1.0);
-#else
-    v_colour = clamp(vec4(u_material.rgb * light, u_material.a), 0.0, 1.0);
-#endif
 #endif
 }
 )";
@@ -124,11 +116,10 @@ std::string Header(uint32_t key) {
     char text[400];
     std::snprintf(text, sizeof text,
                   "#version 120\n#define MODE %u\n#define TEXTURE1 %d\n#define TEXTURE2 %d\n"
-                  "#define CHROME %d\n#define FOG %d\n#define MAX_LIGHTS %d\n"
-                  "#define WORLD_LIGHTING %d\n#define VERTEX_COLOUR %d\n",
+                  "#define CHROME %d\n#define FOG %d\n#define MAX_LIGHTS %d\n#define WORLD_LIGHTING %d\n",
                   key & PROGRAM_MODE_MASK, (key & PROGRAM_TEXTURE1) ? 1 : 0, (key & PROGRAM_TEXTURE2) ? 1 : 0,
                   (key & PROGRAM_CHROME) ? 1 : 0, (key & PROGRAM_FOG) ? 1 : 0, MAX_LIGHTS,
-                  (key & PROGRAM_WORLD_LIGHTING) ? 1 : 0, (key & PROGRAM_VERTEX_COLOUR) ? 1 : 0);
+                  (key & PROGRAM_WORLD_LIGHTING) ? 1 : 0);
     return text;
 }
 

@@ -27,8 +27,6 @@ enum ProgramBits : uint32_t {
     // Lights in world space, for world matrices that scale or shear; otherwise the device
     // moves the lights into the mesh's own space and the shader skips the transforms.
     PROGRAM_WORLD_LIGHTING = 1 << 14,
-    // Adds the vertices' colour and alpha (baked light, cloud alpha); left out when all are 0.
-    PROGRAM_VERTEX_COLOUR = 1 << 15,
 };
 
 // Attribute slots, bound before linking.
