@@ -154,7 +154,8 @@ bool AnimationBounds::ClearOfSlivers(int32_t polygon, int32_t a, int32_t b) cons
         perimeter += std::max(LengthOf(Minus(pa[next], pa[k])), LengthOf(Minus(pb[next], pb[k])));
     }
     double m = double(TRACE_EDGE_MARGIN);
-    double wanted = 1.01 * m * perimeter * perimeter / double(MOVING_POLYGON_REACH) + 1e-5 * (magnitude + 1) * perimeter;
+    double wanted =
+        1.01 * m * perimeter * perimeter / double(MOVING_POLYGON_REACH) + 1e-5 * (magnitude + 1) * perimeter;
     return least >= wanted;
 }
 
