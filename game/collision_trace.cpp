@@ -168,11 +168,41 @@ public:
         return e.node && !(e.centre.Minus(origin).Length() > range + e.radius);
     }
 
+    // After Candidates answered: false only when the ray's line passes so far from the
+    // entry's sphere that the sphere test TryNode makes in the node's own space fails
+    // whatever its rounding, so that such a node (most in range are) is not read either.
+    // The sphere in the world is the node's radius through its world matrix, which for an
+    // entry of this test turns and moves, and scales by little: the matrix's and its
+    // inverse's 3 x 3 parts have Frobenius norms of at most 2, and the reach is the radius
+    // times the first. The margin takes in the rounding of the ray carried into the node's
+    // space (about a unit in the last place of the origin's and the node's coordinates
+    // turns the direction) and of the sphere test's difference of squares at the distance.
+    bool LineMayReach(int32_t slot, const Ray& ray) const {
+        const Entry& e = entries[size_t(slot)];
+        if (!(e.reach >= 0)) return true;
+        const double o[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
+        const double d[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
+        const double c[3] = {e.centre.x, e.centre.y, e.centre.z};
+        double v[3], size = 1;
+        for (int32_t i = 0; i < 3; ++i) {
+            v[i] = c[i] - o[i];
+            size += std::fabs(o[i]) + std::fabs(c[i]);
+        }
+        double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        if (!(dd > 0.25) || !(dd < 4) || !std::isfinite(size)) return true;
+        double cross[3] = {v[1] * d[2] - v[2] * d[1], v[2] * d[0] - v[0] * d[2], v[0] * d[1] - v[1] * d[0]};
+        double away = std::sqrt((cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]) / dd);
+        double along = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        double margin = 2 * (4e-6 * size * (along + 1) + 2e-3 * (along + 1) + 1e-3 * (double(e.radius) + 1));
+        return !(away > e.reach + margin);
+    }
+
 private:
     struct Entry {
         const SceneNode* node;
         Vector3 centre;
         float radius;
+        double reach;  // the sphere's radius in the world, or -1 where LineMayReach keeps the node
     };
 
     static bool SameBits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof(Vector3)) == 0; }
@@ -184,9 +214,30 @@ private:
             const Entry& e = entries[size_t(i)];
             const SceneNode* node = collidable_nodes[i];
             if (node != e.node) return false;
-            if (node && (!SameBits(node->WorldPosition(), e.centre) || !SameBits(node->radius, e.radius))) return false;
+            if (node && (std::memcmp(&node->world, &worlds[size_t(i)], sizeof(Matrix4)) != 0 ||
+                         !SameBits(node->radius, e.radius)))
+                return false;
         }
         return true;
+    }
+
+    // The world radius of a node's sphere for LineMayReach, or -1 when its matrix scales
+    // too much, or too little, or is not finite.
+    static double ReachOf(const SceneNode& node) {
+        const Matrix4& m = node.world;
+        Matrix4 inverse = RelativeMatrix(IdentityMatrix(), m);
+        double forward = 0, backward = 0;
+        for (int32_t r = 0; r < 3; ++r)
+            for (int32_t c = 0; c < 3; ++c) {
+                forward += double(m.m[r * 4 + c]) * double(m.m[r * 4 + c]);
+                backward += double(inverse.m[r * 4 + c]) * double(inverse.m[r * 4 + c]);
+            }
+        for (float f : inverse.m)
+            if (!std::isfinite(f)) return -1;
+        for (float f : m.m)
+            if (!std::isfinite(f)) return -1;
+        if (!(forward <= 4) || !(backward <= 4) || !std::isfinite(node.radius) || node.radius < 0) return -1;
+        return double(node.radius) * std::sqrt(forward) * (1 + 1e-6);
     }
 
     int32_t Column(double x) const {
@@ -199,6 +250,7 @@ private:
     void Build() {
         made = true;
         entries.assign(size_t(collidable_count), Entry{});
+        worlds.assign(size_t(collidable_count), Matrix4());
         always.clear();
         columns = rows = 0;
         struct Box {
@@ -214,6 +266,8 @@ private:
             if (!node) continue;
             e.centre = node->WorldPosition();
             e.radius = node->radius;
+            e.reach = ReachOf(*node);
+            worlds[size_t(i)] = node->world;
             const Vector3& c = e.centre;
             // A sphere that is not finite passes the cull wherever it is.
             if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(e.radius) ||
@@ -255,6 +309,7 @@ private:
     bool made = false;
     bool trusted = false;
     std::vector<Entry> entries;
+    std::vector<Matrix4> worlds;  // each entry's world matrix when the index was made
     std::vector<int32_t> always;
     std::vector<uint32_t> cellFirst;
     std::vector<uint16_t> cellSlots;
@@ -570,7 +625,7 @@ bool TraceWorld(RayHit& hit, SceneNode* root, Ray& ray, float range, int32_t mod
         for (int32_t w = 0; w < StaticIndex::WORDS; ++w)
             for (uint64_t word = bits[w]; word; word &= word - 1) {
                 int32_t slot = w * 64 + std::countr_zero(word);
-                if (static_index.InRange(slot, ray.origin, range))
+                if (static_index.InRange(slot, ray.origin, range) && static_index.LineMayReach(slot, ray))
                     TryNode(slot, hit, nearest, ray, range, mode, skipName);
             }
     } else {
