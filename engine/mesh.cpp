@@ -1,5 +1,6 @@
 #include "engine/mesh.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -105,19 +106,38 @@ void Mesh::ComputeNormals() {
     ComputeVertexNormals();
 }
 
-void Mesh::ComputePolygonNormals() {
-    for (int32_t i = 0; i < polygonCount; ++i) {
-        Polygon& p = polygons[i];
-        Vector3 n;
-        if (p.cornerCount >= 3 && p.corners[0] && p.corners[1] && p.corners[2]) {
-            n = TriangleNormal(p.corners[0]->position, p.corners[1]->position, p.corners[2]->position);
-            n.Normalize();
-        }
-        p.normal = n;
+namespace {
+void MakePolygonNormal(Polygon& p) {
+    Vector3 n;
+    if (p.cornerCount >= 3 && p.corners[0] && p.corners[1] && p.corners[2]) {
+        n = TriangleNormal(p.corners[0]->position, p.corners[1]->position, p.corners[2]->position);
+        n.Normalize();
     }
+    p.normal = n;
+}
+}  // namespace
+
+void Mesh::ComputePolygonNormals() {
+    for (int32_t i = 0; i < polygonCount; ++i) MakePolygonNormal(polygons[i]);
     polygonNormalsStale = false;
+    polygonNormalMade.clear();
     vertexNormalsStale = true;
-    ++positionsVersion;
+    ++normalsVersion;
+}
+
+void Mesh::RefreshPolygonNormals(int32_t first, int32_t count) {
+    if (!polygonNormalsStale) return;
+    first = std::max(first, 0);
+    int32_t end = int32_t(std::min(int64_t(first) + std::max(count, 0), int64_t(polygonCount)));
+    if (first >= end) return;
+    if (polygonNormalMade.size() != size_t(polygonCount)) polygonNormalMade.assign(size_t(polygonCount), 0);
+    for (int32_t i = first; i < end; ++i) {
+        if (polygonNormalMade[size_t(i)]) continue;
+        MakePolygonNormal(polygons[i]);
+        polygonNormalMade[size_t(i)] = 1;
+    }
+    vertexNormalsStale = true;
+    ++normalsVersion;
 }
 
 void Mesh::ComputeVertexNormals() {
@@ -186,7 +206,7 @@ void Mesh::CentreAndComputeBounds() {
     CentreAndComputeBounds(low, high);
 }
 
-void Mesh::CentreAndComputeBounds(const Vector3& low, const Vector3& high) {
+Vector3 Mesh::CentreAndComputeBounds(const Vector3& low, const Vector3& high) {
     ++positionsVersion;
     Vector3 centre = low.Plus(high).Scaled(0.5f);
     float largest = 0;
@@ -207,6 +227,7 @@ void Mesh::CentreAndComputeBounds(const Vector3& low, const Vector3& high) {
     } else {
         BoxOf(vertices, vertexCount, boundsMin, boundsMax);
     }
+    return centre;
 }
 
 void Mesh::Scale(float s) {

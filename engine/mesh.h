@@ -2,6 +2,7 @@
 // the baked lighting walk. The device reads the vertex and polygon records as they are.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "engine/bounds.h"
 #include "engine/vertex.h"
@@ -74,11 +75,15 @@ public:
     // polygons or by the drawing; most animated meshes are neither traced nor drawn in a frame.
     void PositionsChanged() {
         polygonNormalsStale = vertexNormalsStale = true;
+        if (!polygonNormalMade.empty()) polygonNormalMade.assign(polygonNormalMade.size(), 0);
         ++positionsVersion;
     }
+    // Every stale polygon normal, or only those of polygons first .. first + count - 1 (a
+    // trace that looks at some of the polygons); a normal is the same whenever it is made.
     void RefreshPolygonNormals() {
         if (polygonNormalsStale) ComputePolygonNormals();
     }
+    void RefreshPolygonNormals(int32_t first, int32_t count);
     void RefreshVertexNormals() {
         RefreshPolygonNormals();
         if (vertexNormalsStale) ComputeVertexNormals();
@@ -92,8 +97,8 @@ public:
     void CentreAndComputeBounds();
     // The same in one pass, given the box of the positions as they stand (low and high as
     // WidenBox makes them over every vertex in order from an empty box); the animation
-    // widens it as it moves the vertices.
-    void CentreAndComputeBounds(const Vector3& low, const Vector3& high);
+    // widens it as it moves the vertices. Returns the centre taken off every position.
+    Vector3 CentreAndComputeBounds(const Vector3& low, const Vector3& high);
     void Scale(float s);
     // Merges vertices that snap to the same grid point; returns the number removed.
     int32_t Weld(float grid);
@@ -116,8 +121,12 @@ public:
     Polygon* polygons = nullptr;
     bool vertexNormalsStale = false;
     bool polygonNormalsStale = false;
-    // Counts the changes of the vertex positions made through the mesh's own operations
-    // (PositionsChanged, the polygon normals, centring, scaling and welding): what is worked
-    // out once from a mesh's shape is kept while the count stands.
+    // Count the changes made through the mesh's own operations, of the vertex positions
+    // (PositionsChanged, centring, scaling and welding) and of the polygon normals: what is
+    // worked out once from a mesh's shape is kept while the counts stand.
     uint32_t positionsVersion = 0;
+    uint32_t normalsVersion = 0;
+    // While the polygon normals are stale: which polygons have theirs made already (1), by
+    // polygon; empty when none has.
+    std::vector<uint8_t> polygonNormalMade;
 };

@@ -22,6 +22,11 @@ void AnimationQueue::Clear(int32_t mode) {
         frames.clear();
 }
 
+bool AnimationBlend::Holds(const Mesh& m) const {
+    return animation && mesh == &m && vertices == m.vertices && vertexCount == m.vertexCount &&
+           positionsVersion == m.positionsVersion;
+}
+
 bool AnimationQueue::Step(MeshObject* object, const VertexAnimation* animation, float step, int32_t mode, Log* log) {
     (void)mode;
     (void)log;
@@ -29,14 +34,20 @@ bool AnimationQueue::Step(MeshObject* object, const VertexAnimation* animation, 
     Mesh* mesh = object->mesh;
     bool usable = mesh && animation && animation->frameCount > 0;
     Vector3 low(FLT_MAX, FLT_MAX, FLT_MAX), high(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    blend = AnimationBlend{};
+    AnimationBlend made;
     if (usable) {
         // A replaced file may hold fewer frames or vertices than the queue and the mesh expect.
-        auto frameOf = [animation](int32_t f) -> const std::vector<Vector3>& {
-            return animation->frames[size_t(std::clamp(f, 0, animation->frameCount - 1))];
-        };
+        auto indexOf = [animation](int32_t f) { return std::clamp(f, 0, animation->frameCount - 1); };
+        auto frameOf = [&](int32_t f) -> const std::vector<Vector3>& { return animation->frames[size_t(indexOf(f))]; };
         const std::vector<Vector3>& a = frameOf(frames[0]);
         const std::vector<Vector3>& b = frameOf(frames.size() > 1 ? frames[1] : frames[0]);
         int32_t n = std::min({animation->vertexCount, mesh->vertexCount, int32_t(a.size()), int32_t(b.size())});
+        if (n == mesh->vertexCount && t >= 0 && t <= 1) {
+            made.animation = animation;
+            made.frameA = indexOf(frames[0]);
+            made.frameB = indexOf(frames.size() > 1 ? frames[1] : frames[0]);
+        }
         if (firstStep) {
             for (int32_t v = 0; v < n; ++v) mesh->vertices[v].position = a[size_t(v)];
             firstStep = 0;
@@ -55,7 +66,15 @@ bool AnimationQueue::Step(MeshObject* object, const VertexAnimation* animation, 
         mesh->PositionsChanged();
         // Centring and the bounds a mesh object's update takes from its mesh, in one go; the
         // bounds do not depend on the pivot, and their low corner is the pivot's height.
-        mesh->CentreAndComputeBounds(low, high);
+        Vector3 centre = mesh->CentreAndComputeBounds(low, high);
+        if (made.animation) {
+            made.mesh = mesh;
+            made.vertices = mesh->vertices;
+            made.vertexCount = mesh->vertexCount;
+            made.positionsVersion = mesh->positionsVersion;
+            made.centre = centre;
+            blend = made;
+        }
         TakeMeshBounds(*object, *mesh);
         object->pivot.y = mesh->boundsMin.y;
     }

@@ -4,9 +4,31 @@
 #include <cstdint>
 #include <deque>
 
+#include "engine/vector.h"
+
 class Log;
+class Mesh;
 class MeshObject;
+struct MeshVertex;
 struct VertexAnimation;
+
+// What the last step made a mesh's positions from: every vertex blended between stored
+// frames frameA and frameB of the animation at some point from 0 to 1, then the centre
+// taken off. It
+// holds while the mesh, its vertex array and its count of position changes are the ones
+// noted here.
+struct AnimationBlend {
+    const VertexAnimation* animation = nullptr;  // null: the positions came from no blend
+    const Mesh* mesh = nullptr;
+    const MeshVertex* vertices = nullptr;
+    int32_t vertexCount = 0;
+    uint32_t positionsVersion = 0;
+    int32_t frameA = 0, frameB = 0;
+    Vector3 centre;
+
+    // Whether the mesh's positions are still those the blend made.
+    bool Holds(const Mesh& m) const;
+};
 
 class AnimationQueue {
 public:
@@ -28,4 +50,6 @@ public:
     std::deque<int32_t> frames;
     uint8_t firstStep = 1;
     float t = 0;
+    // Set by each step: a blend only when every vertex of the mesh came from the two frames.
+    AnimationBlend blend;
 };

@@ -263,7 +263,7 @@ void BotScanForEnemies(Player* bot) {
     if (bot->outOfRound) return;
     GameLocal* game = bot->game;
     for (int32_t i = 0; i < game->numPlayers; ++i)
-        if (game->players[i]) SetDynamicCollider(i, game->players[i]->mesh);
+        if (Player* p = game->players[i]) SetDynamicCollider(i, p->mesh, p->animQueue ? &p->animQueue->blend : nullptr);
     uint32_t now = bot->lastUpdate;
     for (int32_t i = 0; i < game->numPlayers; ++i) {
         Player* other = game->players[i];

@@ -9,6 +9,9 @@
 #include "engine/mesh.h"
 #include "engine/mesh_object.h"
 #include "engine/scene_node.h"
+#include "game/animation_bounds.h"
+#include "game/animation_queue.h"
+#include "game/vertex_animation.h"
 
 SceneNode* collidable_nodes[COLLISION_LIST_SIZE] = {};
 int32_t collidable_count = 0;
@@ -34,9 +37,14 @@ void BuildCollisionList(SceneNode* root) {
     for (int32_t i = 0; i < COLLISION_DYNAMIC_SLOTS; ++i) collidable_nodes[collidable_count + i] = nullptr;
 }
 
-void SetDynamicCollider(int32_t slot, MeshObject* mesh) {
+namespace {
+const AnimationBlend* dynamic_blends[COLLISION_DYNAMIC_SLOTS] = {};
+}  // namespace
+
+void SetDynamicCollider(int32_t slot, MeshObject* mesh, const AnimationBlend* blend) {
     if (slot < 0 || slot >= COLLISION_DYNAMIC_SLOTS) return;
     collidable_nodes[collidable_count + slot] = mesh;
+    dynamic_blends[slot] = mesh ? blend : nullptr;
 }
 
 void ClearDynamicCollider(int32_t slot) { SetDynamicCollider(slot, nullptr); }
@@ -160,11 +168,41 @@ public:
         return e.node && !(e.centre.Minus(origin).Length() > range + e.radius);
     }
 
+    // After Candidates answered: false only when the ray's line passes so far from the
+    // entry's sphere that the sphere test TryNode makes in the node's own space fails
+    // whatever its rounding, so that such a node (most in range are) is not read either.
+    // The sphere in the world is the node's radius through its world matrix, which for an
+    // entry of this test turns and moves, and scales by little: the matrix's and its
+    // inverse's 3 x 3 parts have Frobenius norms of at most 2, and the reach is the radius
+    // times the first. The margin takes in the rounding of the ray carried into the node's
+    // space (about a unit in the last place of the origin's and the node's coordinates
+    // turns the direction) and of the sphere test's difference of squares at the distance.
+    bool LineMayReach(int32_t slot, const Ray& ray) const {
+        const Entry& e = entries[size_t(slot)];
+        if (!(e.reach >= 0)) return true;
+        const double o[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
+        const double d[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
+        const double c[3] = {e.centre.x, e.centre.y, e.centre.z};
+        double v[3], size = 1;
+        for (int32_t i = 0; i < 3; ++i) {
+            v[i] = c[i] - o[i];
+            size += std::fabs(o[i]) + std::fabs(c[i]);
+        }
+        double dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        if (!(dd > 0.25) || !(dd < 4) || !std::isfinite(size)) return true;
+        double cross[3] = {v[1] * d[2] - v[2] * d[1], v[2] * d[0] - v[0] * d[2], v[0] * d[1] - v[1] * d[0]};
+        double away = std::sqrt((cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]) / dd);
+        double along = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        double margin = 2 * (4e-6 * size * (along + 1) + 2e-3 * (along + 1) + 1e-3 * (double(e.radius) + 1));
+        return !(away > e.reach + margin);
+    }
+
 private:
     struct Entry {
         const SceneNode* node;
         Vector3 centre;
         float radius;
+        double reach;  // the sphere's radius in the world, or -1 where LineMayReach keeps the node
     };
 
     static bool SameBits(const Vector3& a, const Vector3& b) { return std::memcmp(&a, &b, sizeof(Vector3)) == 0; }
@@ -176,9 +214,30 @@ private:
             const Entry& e = entries[size_t(i)];
             const SceneNode* node = collidable_nodes[i];
             if (node != e.node) return false;
-            if (node && (!SameBits(node->WorldPosition(), e.centre) || !SameBits(node->radius, e.radius))) return false;
+            if (node && (std::memcmp(&node->world, &worlds[size_t(i)], sizeof(Matrix4)) != 0 ||
+                         !SameBits(node->radius, e.radius)))
+                return false;
         }
         return true;
+    }
+
+    // The world radius of a node's sphere for LineMayReach, or -1 when its matrix scales
+    // too much, or too little, or is not finite.
+    static double ReachOf(const SceneNode& node) {
+        const Matrix4& m = node.world;
+        Matrix4 inverse = RelativeMatrix(IdentityMatrix(), m);
+        double forward = 0, backward = 0;
+        for (int32_t r = 0; r < 3; ++r)
+            for (int32_t c = 0; c < 3; ++c) {
+                forward += double(m.m[r * 4 + c]) * double(m.m[r * 4 + c]);
+                backward += double(inverse.m[r * 4 + c]) * double(inverse.m[r * 4 + c]);
+            }
+        for (float f : inverse.m)
+            if (!std::isfinite(f)) return -1;
+        for (float f : m.m)
+            if (!std::isfinite(f)) return -1;
+        if (!(forward <= 4) || !(backward <= 4) || !std::isfinite(node.radius) || node.radius < 0) return -1;
+        return double(node.radius) * std::sqrt(forward) * (1 + 1e-6);
     }
 
     int32_t Column(double x) const {
@@ -191,6 +250,7 @@ private:
     void Build() {
         made = true;
         entries.assign(size_t(collidable_count), Entry{});
+        worlds.assign(size_t(collidable_count), Matrix4());
         always.clear();
         columns = rows = 0;
         struct Box {
@@ -206,6 +266,8 @@ private:
             if (!node) continue;
             e.centre = node->WorldPosition();
             e.radius = node->radius;
+            e.reach = ReachOf(*node);
+            worlds[size_t(i)] = node->world;
             const Vector3& c = e.centre;
             // A sphere that is not finite passes the cull wherever it is.
             if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z) || !std::isfinite(e.radius) ||
@@ -247,6 +309,7 @@ private:
     bool made = false;
     bool trusted = false;
     std::vector<Entry> entries;
+    std::vector<Matrix4> worlds;  // each entry's world matrix when the index was made
     std::vector<int32_t> always;
     std::vector<uint32_t> cellFirst;
     std::vector<uint16_t> cellSlots;
@@ -281,12 +344,12 @@ struct MeshCull {
     const MeshVertex* vertices = nullptr;
     const Polygon* polygons = nullptr;
     int32_t vertexCount = 0, polygonCount = 0;
-    uint32_t version = 0;
+    uint32_t version = 0, normalsVersion = 0;
     std::vector<CullBox> runs;
 
     bool Fits(const Mesh& m) const {
         return mesh == &m && vertices == m.vertices && polygons == m.polygons && vertexCount == m.vertexCount &&
-               polygonCount == m.polygonCount && version == m.positionsVersion;
+               polygonCount == m.polygonCount && version == m.positionsVersion && normalsVersion == m.normalsVersion;
     }
 };
 MeshCull mesh_culls[COLLISION_STATIC_LIMIT];
@@ -354,6 +417,7 @@ const MeshCull& CullOf(int32_t slot, const Mesh& mesh) {
     cull.vertexCount = mesh.vertexCount;
     cull.polygonCount = mesh.polygonCount;
     cull.version = mesh.positionsVersion;
+    cull.normalsVersion = mesh.normalsVersion;
     cull.runs.assign(size_t((std::max(mesh.polygonCount, 0) + CULL_RUN - 1) / CULL_RUN), CullBox{});
     for (int32_t p = 0; p < mesh.polygonCount; ++p) {
         CullBox& box = cull.runs[size_t(p / CULL_RUN)];
@@ -378,15 +442,12 @@ const MeshCull& CullOf(int32_t slot, const Mesh& mesh) {
 }
 
 // False only when the ray's line, from a little behind its origin on, misses the box
-// widened by `slack` (worked in double, so that its own rounding decides nothing). The
-// direction is a unit vector.
-bool LineMayMeet(const Ray& ray, const CullBox& box, float slack) {
-    if (box.always) return true;
+// (worked in double, so that its own rounding decides nothing). The direction is a unit
+// vector.
+bool LineMayMeet(const Ray& ray, const double (&lo)[3], const double (&hi)[3]) {
     double enter = -1, leave = 1e300;
     const double o[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
     const double d[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
-    const double lo[3] = {double(box.low.x) - slack, double(box.low.y) - slack, double(box.low.z) - slack};
-    const double hi[3] = {double(box.high.x) + slack, double(box.high.y) + slack, double(box.high.z) + slack};
     for (int32_t i = 0; i < 3; ++i) {
         if (d[i] == 0) {
             if (o[i] < lo[i] || o[i] > hi[i]) return false;
@@ -400,11 +461,98 @@ bool LineMayMeet(const Ray& ray, const CullBox& box, float slack) {
     return enter <= leave;
 }
 
+// The same for a run's box widened by `slack`.
+bool LineMayMeet(const Ray& ray, const CullBox& box, float slack) {
+    if (box.always) return true;
+    const double lo[3] = {double(box.low.x) - slack, double(box.low.y) - slack, double(box.low.z) - slack};
+    const double hi[3] = {double(box.high.x) + slack, double(box.high.y) + slack, double(box.high.z) + slack};
+    return LineMayMeet(ray, lo, hi);
+}
+
+// Whether the ray's line may meet the box low..high (in the stored frames' space) once the
+// centre is taken off, widened by `reach` and by what the blend's and the centring's
+// rounding can move a position.
+bool LineMayMeet(const Ray& ray, const Vector3& low, const Vector3& high, const Vector3& centre, double reach) {
+    const double c[3] = {centre.x, centre.y, centre.z};
+    const double l[3] = {low.x, low.y, low.z}, h[3] = {high.x, high.y, high.z};
+    double magnitude = 1;
+    for (int32_t i = 0; i < 3; ++i)
+        magnitude = std::max({magnitude, std::fabs(l[i]), std::fabs(h[i]), std::fabs(c[i])});
+    double widen = reach + 1e-5 * magnitude;
+    double lo[3], hi[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        lo[i] = l[i] - c[i] - widen;
+        hi[i] = h[i] - c[i] + widen;
+        // A box that is not finite, or is empty, holds nothing the trace can skip.
+        if (!std::isfinite(lo[i]) || !std::isfinite(hi[i]) || !(lo[i] <= hi[i])) return true;
+    }
+    return LineMayMeet(ray, lo, hi);
+}
+
+// What a player slot's trace knows of the mesh's bounds, kept while the mesh and the
+// animation's bounds are the ones it was found for.
+struct MovingCull {
+    const Mesh* mesh = nullptr;
+    const MeshVertex* vertices = nullptr;
+    const Polygon* polygons = nullptr;
+    int32_t vertexCount = 0, polygonCount = 0;
+    const VertexAnimation* animation = nullptr;
+    AnimationBounds* bounds = nullptr;
+    uint64_t serial = 0;
+};
+MovingCull moving_culls[COLLISION_DYNAMIC_SLOTS];
+
+AnimationBounds* BoundsOf(int32_t slot, const Mesh& mesh, const VertexAnimation& animation) {
+    MovingCull& cull = moving_culls[slot];
+    const AnimationBounds* held = animation.bounds.Held();
+    if (cull.mesh == &mesh && cull.vertices == mesh.vertices && cull.polygons == mesh.polygons &&
+        cull.vertexCount == mesh.vertexCount && cull.polygonCount == mesh.polygonCount &&
+        cull.animation == &animation && held && cull.bounds == held && cull.serial == held->Serial())
+        return cull.bounds;
+    cull = MovingCull{};
+    AnimationBounds* bounds = AnimationBounds::Of(animation, mesh);
+    if (!bounds) return nullptr;
+    cull = {&mesh,      mesh.vertices, mesh.polygons,   mesh.vertexCount, mesh.polygonCount,
+            &animation, bounds,        bounds->Serial()};
+    return bounds;
+}
+
 // The nearest hit so far over the nodes tried.
 struct Nearest {
     float best = 1e7f;
     Vector3 world;
 };
+
+// The polygon tests of a mesh the animation blend made, in order, over the runs whose box
+// the ray's line may meet (and every run the blend may bring near a sliver), so that it
+// finds what a test of every polygon finds; only the polygons tested have their normals made.
+void TryMovingMesh(MeshObject& object, Mesh& mesh, AnimationBounds& bounds, const AnimationBlend& blend, Ray& local,
+                   RayHit& hit, Nearest& nearest) {
+    uint64_t boxed = bounds.BoxedRuns(blend.frameA, blend.frameB);
+    // The rounding of the ray carried into the mesh's space, as for the level's runs.
+    double slack =
+        1e-4 * (std::max({std::fabs(local.origin.x), std::fabs(local.origin.y), std::fabs(local.origin.z)}) + 1);
+    double reach = double(MOVING_POLYGON_REACH) + slack;
+    const int32_t length = bounds.RunLength();
+    for (int32_t r = 0; r < bounds.RunCount(); ++r) {
+        int32_t first = r * length, end = std::min(first + length, mesh.polygonCount);
+        if (boxed & (uint64_t(1) << r)) {
+            Vector3 low, high;
+            bounds.RunBox(blend.frameA, blend.frameB, r, low, high);
+            if (!LineMayMeet(local, low, high, blend.centre, reach)) continue;
+        }
+        mesh.RefreshPolygonNormals(first, end - first);
+        for (int32_t p = first; p < end; ++p) {
+            if (!RayHitsPolygon(local, mesh.polygons[p])) continue;
+            float d = local.hit.Minus(local.origin).Length();
+            if (d >= nearest.best) continue;
+            nearest.best = d;
+            nearest.world = local.hit.Transformed(object.world);
+            hit.object = &object;
+            hit.polygon = &mesh.polygons[p];
+        }
+    }
+}
 
 void TryNode(int32_t i, RayHit& hit, Nearest& nearest, const Ray& ray, float range, int32_t mode,
              const char* skipName) {
@@ -419,6 +567,17 @@ void TryNode(int32_t i, RayHit& hit, Nearest& nearest, const Ray& ray, float ran
 
     Ray local = RayIntoObject(ray, ToLocal(i, object->world));
     if (!RayHitsSphere(local, Sphere{{0, 0, 0}, object->radius})) return;
+
+    Mesh& moving = *object->mesh;
+    const AnimationBlend* blend = i >= collidable_count ? dynamic_blends[i - collidable_count] : nullptr;
+    if (blend && blend->Holds(moving) && std::isfinite(local.origin.x) && std::isfinite(local.origin.y) &&
+        std::isfinite(local.origin.z) && std::isfinite(local.direction.x) && std::isfinite(local.direction.y) &&
+        std::isfinite(local.direction.z)) {
+        if (AnimationBounds* bounds = BoundsOf(i - collidable_count, moving, *blend->animation)) {
+            TryMovingMesh(*object, moving, *bounds, *blend, local, hit, nearest);
+            return;
+        }
+    }
 
     object->mesh->RefreshPolygonNormals();
     const Mesh& mesh = *object->mesh;
@@ -466,7 +625,7 @@ bool TraceWorld(RayHit& hit, SceneNode* root, Ray& ray, float range, int32_t mod
         for (int32_t w = 0; w < StaticIndex::WORDS; ++w)
             for (uint64_t word = bits[w]; word; word &= word - 1) {
                 int32_t slot = w * 64 + std::countr_zero(word);
-                if (static_index.InRange(slot, ray.origin, range))
+                if (static_index.InRange(slot, ray.origin, range) && static_index.LineMayReach(slot, ray))
                     TryNode(slot, hit, nearest, ray, range, mode, skipName);
             }
     } else {

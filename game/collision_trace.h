@@ -7,6 +7,7 @@
 
 class MeshObject;
 class SceneNode;
+struct AnimationBlend;
 
 constexpr int32_t COLLISION_LIST_SIZE = 1024;
 constexpr int32_t COLLISION_STATIC_LIMIT = 1016;
@@ -32,8 +33,11 @@ void BuildCollisionList(SceneNode* root);
 // Appends the node and its following siblings (and, unless a node's flags carry bit 1, their
 // children) while fewer than 1016 are listed; the rest are silently left out.
 void CollectCollidables(SceneNode* node);
-// Slot 0-7, the player's slot; other slots are ignored.
-void SetDynamicCollider(int32_t slot, MeshObject* mesh);
+// Slot 0-7, the player's slot; other slots are ignored. With the blend its animation made
+// the mesh's positions from (while the blend holds for the mesh), a trace that reaches the
+// mesh looks at its polygons through the boxes its animation's stored frames give them
+// (game/animation_bounds.h) and makes the normals only of the polygons it tests.
+void SetDynamicCollider(int32_t slot, MeshObject* mesh, const AnimationBlend* blend = nullptr);
 void ClearDynamicCollider(int32_t slot);
 
 // The nearest polygon hit over the listed mesh nodes. A node whose bounding sphere lies

@@ -10,6 +10,7 @@
 #include "engine/texture.h"
 #include "frontend/match_settings.h"
 #include "frontend/sound_bank.h"
+#include "game/animation_queue.h"
 #include "game/bot.h"
 #include "game/collision_trace.h"
 #include "game/first_person_gun.h"
@@ -98,7 +99,10 @@ void StartRound(GameLocal* game) {
 
 void StepPellets(GameLocal* game) {
     for (int32_t i = 0; i < game->numPlayers; ++i)
-        SetDynamicCollider(i, game->players[i] ? game->players[i]->mesh : nullptr);
+        if (Player* p = game->players[i])
+            SetDynamicCollider(i, p->mesh, p->animQueue ? &p->animQueue->blend : nullptr);
+        else
+            ClearDynamicCollider(i);
     for (int32_t i = 0; i < PELLET_POOL_SIZE; ++i)
         for (Pellet* pool : {red_pellets, blue_pellets}) {
             Pellet* p = &pool[i];

@@ -9,6 +9,7 @@
 
 bool LoadPVFFromMemory(VertexAnimation& animation, const uint8_t* data, size_t size, const char* fileName, Log* log) {
     animation.name[0] = '\0';
+    animation.bounds.Reset();
     animation.frames.clear();
     animation.frameCount = animation.vertexCount = 0;
     ByteCursor in(data, size);

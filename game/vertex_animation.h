@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/vector.h"
+#include "game/animation_bounds.h"
 
 class Log;
 
@@ -14,6 +15,8 @@ struct VertexAnimation {
     int32_t frameCount = 0;  // frames actually held
     int32_t vertexCount = 0;
     std::vector<std::vector<Vector3>> frames;  // frameCount x vertexCount positions
+    // What the collision traces work out once from the frames (kept while they stand).
+    mutable AnimationBoundsHolder bounds;
 };
 
 // False for a missing file, a wrong magic, a negative count, a frame number out of order or

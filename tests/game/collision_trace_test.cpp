@@ -167,6 +167,34 @@ TEST(CollisionTrace, AMovedNodeIsFoundWhereItStandsNow) {
     EXPECT_EQ(hit.object, tiles[0]);
 }
 
+// The index skips a node whose sphere the ray's line passes far from, judging the sphere in
+// the world through the node's matrix: a node that scales its mesh reaches past its radius,
+// and one scaled where it stands (its position the same) is judged by its new matrix.
+TEST(CollisionTrace, AScaledNodeIsFoundAsFarAsItReaches) {
+    Level level;
+    MeshObject* grown = level.Add(GridPolygons(-5, -5, 5, 5, 1, 0), "grown");
+    grown->rotation = ScaleMatrix(1.1f, 1.1f, 1.1f);
+    MeshObject* later = level.Add(GridPolygons(-5, -5, 5, 5, 1, 0), "later", {300, 0, 0});
+    for (int i = 0; i < 20; ++i) level.Add(GridPolygons(-5, -5, 5, 5, 1, 0), "tile", {float(i) * 40 - 400, 0, 200});
+    level.Build();
+    ASSERT_NEAR(grown->radius, std::sqrt(50.0f), 1e-4);
+    // 7.5 from the centre: past the radius, within the scaled corner at 5.5, 5.5.
+    RayHit hit;
+    Ray ray = Down({5.3f, 5, 5.3f});
+    ASSERT_TRUE(TraceWorld(hit, &level.scene, ray, 20, TRACE_ALL, TRACE_SKIP_NOTHING));
+    EXPECT_EQ(hit.object, grown);
+
+    // 12.7 from the centre: past the unscaled node's reach, within its corner once it scales
+    // by 1.9.
+    ray = Down({309, 5, 9});
+    EXPECT_FALSE(TraceWorld(hit, &level.scene, ray, 20, TRACE_ALL, TRACE_SKIP_NOTHING));
+    later->rotation = ScaleMatrix(1.9f, 1.9f, 1.9f);
+    level.scene.Update();
+    ray = Down({309, 5, 9});
+    ASSERT_TRUE(TraceWorld(hit, &level.scene, ray, 20, TRACE_ALL, TRACE_SKIP_NOTHING));
+    EXPECT_EQ(hit.object, later);
+}
+
 TEST(CollisionTrace, RayFromInsideTheBoundsStillTestsThePolygons) {
     Level level;
     level.Add(GridPolygons(-100, -100, 100, 100, 4, 0), "floor");
