@@ -14,9 +14,8 @@ struct VertexAnimation;
 
 // What the last step made a mesh's positions from: every vertex blended between stored
 // frames frameA and frameB of the animation at some point from 0 to 1, then the centre
-// taken off. It
-// holds while the mesh, its vertex array and its count of position changes are the ones
-// noted here.
+// taken off. It holds while the mesh, its vertex array and its count of position changes
+// are the ones noted here.
 struct AnimationBlend {
     const VertexAnimation* animation = nullptr;  // null: the positions came from no blend
     const Mesh* mesh = nullptr;

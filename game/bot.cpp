@@ -262,8 +262,7 @@ void BotCheckTarget(Player* bot) { BotScanForEnemies(bot); }
 void BotScanForEnemies(Player* bot) {
     if (bot->outOfRound) return;
     GameLocal* game = bot->game;
-    for (int32_t i = 0; i < game->numPlayers; ++i)
-        if (Player* p = game->players[i]) SetDynamicCollider(i, p->mesh, p->animQueue ? &p->animQueue->blend : nullptr);
+    SetPlayerColliders(game);
     uint32_t now = bot->lastUpdate;
     for (int32_t i = 0; i < game->numPlayers; ++i) {
         Player* other = game->players[i];
@@ -282,5 +281,5 @@ void BotScanForEnemies(Player* bot) {
         }
         bot->lastScanTime = now;
     }
-    for (int32_t i = 0; i < game->numPlayers; ++i) ClearDynamicCollider(i);
+    ClearPlayerColliders(game);
 }

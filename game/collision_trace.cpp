@@ -523,6 +523,27 @@ struct Nearest {
     Vector3 world;
 };
 
+// Tests polygons first .. end - 1 of the mesh in order against the ray in the mesh's space,
+// keeping the nearest hit.
+void TestPolygons(MeshObject& object, const Mesh& mesh, int32_t first, int32_t end, Ray& local, RayHit& hit,
+                  Nearest& nearest) {
+    for (int32_t p = first; p < end; ++p) {
+        if (!RayHitsPolygon(local, mesh.polygons[p])) continue;
+        float d = local.hit.Minus(local.origin).Length();
+        if (d >= nearest.best) continue;
+        nearest.best = d;
+        nearest.world = local.hit.Transformed(object.world);
+        hit.object = &object;
+        hit.polygon = &mesh.polygons[p];
+    }
+}
+
+// Whether the ray carried into a mesh's space is finite: the boxes' tests judge only those.
+bool Finite(const Ray& ray) {
+    return std::isfinite(ray.origin.x) && std::isfinite(ray.origin.y) && std::isfinite(ray.origin.z) &&
+           std::isfinite(ray.direction.x) && std::isfinite(ray.direction.y) && std::isfinite(ray.direction.z);
+}
+
 // The polygon tests of a mesh the animation blend made, in order, over the runs whose box
 // the ray's line may meet (and every run the blend may bring near a sliver), so that it
 // finds what a test of every polygon finds; only the polygons tested have their normals made.
@@ -542,15 +563,7 @@ void TryMovingMesh(MeshObject& object, Mesh& mesh, AnimationBounds& bounds, cons
             if (!LineMayMeet(local, low, high, blend.centre, reach)) continue;
         }
         mesh.RefreshPolygonNormals(first, end - first);
-        for (int32_t p = first; p < end; ++p) {
-            if (!RayHitsPolygon(local, mesh.polygons[p])) continue;
-            float d = local.hit.Minus(local.origin).Length();
-            if (d >= nearest.best) continue;
-            nearest.best = d;
-            nearest.world = local.hit.Transformed(object.world);
-            hit.object = &object;
-            hit.polygon = &mesh.polygons[p];
-        }
+        TestPolygons(object, mesh, first, end, local, hit, nearest);
     }
 }
 
@@ -570,9 +583,7 @@ void TryNode(int32_t i, RayHit& hit, Nearest& nearest, const Ray& ray, float ran
 
     Mesh& moving = *object->mesh;
     const AnimationBlend* blend = i >= collidable_count ? dynamic_blends[i - collidable_count] : nullptr;
-    if (blend && blend->Holds(moving) && std::isfinite(local.origin.x) && std::isfinite(local.origin.y) &&
-        std::isfinite(local.origin.z) && std::isfinite(local.direction.x) && std::isfinite(local.direction.y) &&
-        std::isfinite(local.direction.z)) {
+    if (blend && blend->Holds(moving) && Finite(local)) {
         if (AnimationBounds* bounds = BoundsOf(i - collidable_count, moving, *blend->animation)) {
             TryMovingMesh(*object, moving, *bounds, *blend, local, hit, nearest);
             return;
@@ -584,25 +595,14 @@ void TryNode(int32_t i, RayHit& hit, Nearest& nearest, const Ray& ray, float ran
     // Level meshes stand still: their polygons are looked at through the runs' boxes.
     const MeshCull* cull = nullptr;
     float slack = 0;
-    if (i < collidable_count && std::isfinite(local.origin.x) && std::isfinite(local.origin.y) &&
-        std::isfinite(local.origin.z) && std::isfinite(local.direction.x) && std::isfinite(local.direction.y) &&
-        std::isfinite(local.direction.z)) {
+    if (i < collidable_count && Finite(local)) {
         cull = &CullOf(i, mesh);
         slack =
             1e-4f * (std::max({std::fabs(local.origin.x), std::fabs(local.origin.y), std::fabs(local.origin.z)}) + 1);
     }
-    for (int32_t p = 0; p < mesh.polygonCount; ++p) {
-        if (cull && p % CULL_RUN == 0 && !LineMayMeet(local, cull->runs[size_t(p / CULL_RUN)], slack)) {
-            p += CULL_RUN - 1;
-            continue;
-        }
-        if (!RayHitsPolygon(local, mesh.polygons[p])) continue;
-        float d = local.hit.Minus(local.origin).Length();
-        if (d >= nearest.best) continue;
-        nearest.best = d;
-        nearest.world = local.hit.Transformed(object->world);
-        hit.object = object;
-        hit.polygon = &mesh.polygons[p];
+    for (int32_t first = 0; first < mesh.polygonCount; first += CULL_RUN) {
+        if (cull && !LineMayMeet(local, cull->runs[size_t(first / CULL_RUN)], slack)) continue;
+        TestPolygons(*object, mesh, first, std::min(first + CULL_RUN, mesh.polygonCount), local, hit, nearest);
     }
 }
 

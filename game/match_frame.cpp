@@ -10,7 +10,6 @@
 #include "engine/texture.h"
 #include "frontend/match_settings.h"
 #include "frontend/sound_bank.h"
-#include "game/animation_queue.h"
 #include "game/bot.h"
 #include "game/collision_trace.h"
 #include "game/first_person_gun.h"
@@ -98,11 +97,7 @@ void StartRound(GameLocal* game) {
 }
 
 void StepPellets(GameLocal* game) {
-    for (int32_t i = 0; i < game->numPlayers; ++i)
-        if (Player* p = game->players[i])
-            SetDynamicCollider(i, p->mesh, p->animQueue ? &p->animQueue->blend : nullptr);
-        else
-            ClearDynamicCollider(i);
+    SetPlayerColliders(game);
     for (int32_t i = 0; i < PELLET_POOL_SIZE; ++i)
         for (Pellet* pool : {red_pellets, blue_pellets}) {
             Pellet* p = &pool[i];
@@ -110,7 +105,7 @@ void StepPellets(GameLocal* game) {
             StepPellet(game, p);
             if (p->launchTime && PoolClock() - p->launchTime > PELLET_LIFETIME_MS) FreePellet(p);
         }
-    for (int32_t i = 0; i < game->numPlayers; ++i) ClearDynamicCollider(i);
+    ClearPlayerColliders(game);
     ExpireSplats(red_splats);
     ExpireSplats(blue_splats);
 }

@@ -202,3 +202,15 @@ bool CollideWithWalls(Player* player) {
     }
     return feelers[0].hitFlag != 0;
 }
+
+void SetPlayerColliders(GameLocal* game) {
+    for (int32_t i = 0; i < game->numPlayers; ++i)
+        if (Player* p = game->players[i])
+            SetDynamicCollider(i, p->mesh, p->animQueue ? &p->animQueue->blend : nullptr);
+        else
+            ClearDynamicCollider(i);
+}
+
+void ClearPlayerColliders(GameLocal* game) {
+    for (int32_t i = 0; i < game->numPlayers; ++i) ClearDynamicCollider(i);
+}

@@ -101,6 +101,11 @@ struct Player {
 };
 
 void RespawnPlayer(Player* player, bool withCountdown);
+// Gives each player's slot of the collision traces the player's mesh, with the blend its
+// animation made the positions from; the slots of missing players are cleared.
+void SetPlayerColliders(GameLocal* game);
+// Clears every player's slot of the traces again.
+void ClearPlayerColliders(GameLocal* game);
 // The index of the candidate whose nearest player (all but array entry `skip`; -1 skips none)
 // is farthest away; 0 when no candidate beats a distance of 0.
 int32_t FarthestSpawn(const GameLocal* game, const Vector3* candidates, int32_t count, int32_t skip);
