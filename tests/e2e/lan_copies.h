@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "common/temp_dir.h"
 #include "e2e/game_run.h"
 
@@ -23,6 +25,16 @@ struct TwoCopies {
     std::vector<std::string> lan;
     TempDir dir;
     GameCopy a, b;
+};
+
+// A LAN run's test on its own stage, which stops before its body when the stage has no X
+// server or no port.
+class LanStage : public ::testing::Test, protected TwoCopies {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.Running()) << "Xvfb is needed (scripts/deps.sh installs it)";
+        ASSERT_GT(port, 0);
+    }
 };
 
 // Whether a session on the run's port answers with at least `players` players within the

@@ -161,21 +161,14 @@ public:
     unsigned long display;
 };
 
-TEST(LanMeet, EachMachineDrawsTheOtherAndAHitCountsOnBothScoreboards) {
-    TwoCopies stage;
-    ASSERT_TRUE(stage.server.Running()) << "Xvfb is needed (scripts/deps.sh installs it)";
-    ASSERT_GT(stage.port, 0);
-    XServer& server = stage.server;
-    XWatch& watch = stage.watch;
-    GameSession& session = stage.session;
-    const int port = stage.port;
-    const std::vector<std::string>& lan = stage.lan;
-    GameCopy &a = stage.a, &b = stage.b;
+class LanMeet : public LanStage {};
+
+TEST_F(LanMeet, EachMachineDrawsTheOtherAndAHitCountsOnBothScoreboards) {
     // Both copies' levels are the meeting ground, made by the content builder.
     for (const GameCopy* copy : {&a, &b}) {
         ProgramResult made =
             RunProgram(TAVRINEL_CONTENT_TOOL, {copy->Folder().string(), "--meeting-ground", "--threads", "2"},
-                       stage.dir.path().string());
+                       dir.path().string());
         ASSERT_EQ(made.exitCode, 0) << made.err;
     }
 

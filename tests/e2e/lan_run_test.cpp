@@ -58,17 +58,9 @@ bool ShowsRows(GameSession& session, unsigned long window, int rows, std::chrono
         limit);
 }
 
-TEST(LanRun, OneCopyHostsAndTheOtherJoinsThroughTheMenusAndBothReachTheMatch) {
-    TwoCopies stage;
-    ASSERT_TRUE(stage.server.Running()) << "Xvfb is needed (scripts/deps.sh installs it)";
-    ASSERT_GT(stage.port, 0);
-    XServer& server = stage.server;
-    XWatch& watch = stage.watch;
-    GameSession& session = stage.session;
-    const int port = stage.port;
-    const std::vector<std::string>& lan = stage.lan;
-    GameCopy &a = stage.a, &b = stage.b;
+class LanRun : public LanStage {};
 
+TEST_F(LanRun, OneCopyHostsAndTheOtherJoinsThroughTheMenusAndBothReachTheMatch) {
     GameProcess host(a, server, lan);
     const unsigned long hostDisplay = DisplayOf(watch, host.Pid(), 30s);
     ASSERT_NE(hostDisplay, 0u) << host.Err();
