@@ -82,13 +82,19 @@ TEST(MeshObject, LightsThatReachIt) {
     Stage s;
     MeshObject object;
     MakeBox(object, 1);
+    // One corner pushed out to (0, 0, 2) gives a radius of exactly 2, so the distance to a
+    // light at the sum of the radii is exact in float and lands on the edge itself.
+    object.mesh->vertices[7].position = {0, 0, 2};
+    object.Update();
+    ASSERT_EQ(object.radius, 2.0f);
     object.position = {0, 0, 50};
     object.Attach(&s.scene);
     PointLight near, edge;
     near.Attach(&s.scene);
     edge.Attach(&s.scene);
+    ASSERT_EQ(edge.radius, 100.0f);
     near.position = {0, 0, 50 + near.radius + object.radius - 0.5f};
-    edge.position = {0, 0, 50 + edge.radius + object.radius};
+    edge.position = {0, 0, 152};
     DirectionalLight sun;
     sun.Attach(&s.scene);
     sun.position = {0, 1e5f, 0};

@@ -67,6 +67,20 @@ TEST_F(PrelightScene, OccluderShadowsTheVerticesBelowIt) {
     EXPECT_EQ(prelight_test_count, objects[0]->mesh->vertexCount + objects[1]->mesh->vertexCount);
 }
 
+// A caster far from the lit floor, half way up to a light 5000 units high, still shadows it.
+TEST_F(PrelightScene, AFarOccluderShadowsToo) {
+    MeshObject* floor = Add(MakePolygonMesh(GridPolygons(-10, -10, 10, 10, 1, 0)));
+    Add(MakePolygonMesh(GridPolygons(-100, -100, 100, 100, 1, 0, false)), {0, 2500, 0});
+    Bake({0, 5000, 0}, {0.3f, 0.3f, 0.3f});
+    for (int32_t i = 0; i < floor->mesh->vertexCount; ++i) {
+        const MeshVertex& v = floor->mesh->vertices[i];
+        Vector3 toLight = Vector3(0, 5000, 0).Minus(v.position);
+        float d = toLight.Length();
+        float diffuse = toLight.y / d * (1 - d / 25000);
+        EXPECT_NEAR(v.r, 0.1f + 0.3f * diffuse, 1e-3f) << "vertex " << i << " is in the shadow";
+    }
+}
+
 TEST_F(PrelightScene, UndersideOfABoxOnTheFloorShadowsNothingElse) {
     // The box's bottom lies in the floor's plane, facing down: the rays of the floor's
     // vertices start in that plane but, outside the bottom, meet none of it.

@@ -157,6 +157,20 @@ TEST_F(TraceScene, NearestHitInWorldSpace) {
     ExpectNear(aside.hit, {-0.8f, 0, 20});
 }
 
+// A level spans thousands of units: a panel far down the ray is still met, by both walks.
+TEST_F(TraceScene, GeometryThousandsOfUnitsAwayIsMet) {
+    MeshObject* far = AddPanel({0, 0, 4000});
+    scene.Update();
+    List({far});
+    Ray nearest = MakeRay({0.25f, 0.5f, 0}, {0, 0, 1}), any = nearest;
+    RayHit hit;
+    ASSERT_TRUE(hit.Trace(&scene, nearest));
+    EXPECT_EQ(hit.object, far);
+    ExpectNear(nearest.hit, {0.25f, 0.5f, 4000});
+    ASSERT_TRUE(hit.TraceAny(&scene, any));
+    EXPECT_EQ(hit.object, far);
+}
+
 TEST_F(TraceScene, AnyHitAgreesWithTheNearestOnWhetherSomethingIsHit) {
     MeshObject* far = AddPanel({0, 0, 20});
     MeshObject* near = AddPanel({0.5f, 0, 10});

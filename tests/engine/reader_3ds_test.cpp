@@ -278,6 +278,18 @@ TEST(ObjectSet3DS, Fog) {
     LoadedSet second(f.Load(f.Write(off, "off.3ds")));
     EXPECT_EQ(second->GetScene()->fog.enabled, 0);
     EXPECT_FLOAT_EQ(second->GetScene()->fog.g, 0.5f);
+
+    // A fog chunk without a colour sub-chunk is mid grey.
+    Model3ds plain;
+    plain.fog.present = true;
+    plain.fog.enabled = true;
+    plain.fog.writeColour = false;
+    LoadedSet third(f.Load(f.Write(plain, "plain.3ds")));
+    const FogSettings& grey = third->GetScene()->fog;
+    EXPECT_EQ(grey.enabled, 1);
+    EXPECT_EQ(grey.r, 0.5f);
+    EXPECT_EQ(grey.g, 0.5f);
+    EXPECT_EQ(grey.b, 0.5f);
 }
 
 Model3ds::Node ObjectNode(const std::string& name, uint16_t id, uint16_t parent) {

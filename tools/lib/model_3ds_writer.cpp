@@ -344,7 +344,7 @@ std::vector<uint8_t> EncodeModel3ds(const Model3ds& model) {
         out.Float(model.fog.nearDensity);
         out.Float(model.fog.farPlane);
         out.Float(model.fog.farDensity);
-        WriteColourChunk(out, model.fog.colour);
+        if (model.fog.writeColour) WriteColourChunk(out, model.fog.colour);
         out.End();
     }
     if (model.fog.enabled) out.Empty(0x2201);

@@ -64,6 +64,7 @@ struct Model3ds {
     struct Fog {
         bool enabled = false;  // writes the chunk that switches the scene's fog on
         bool present = false;  // writes the fog chunk with its colour
+        bool writeColour = true;
         Vector3 colour{0.5f, 0.5f, 0.5f};
         float nearPlane = 0, nearDensity = 0, farPlane = 1000, farDensity = 100;
     };
