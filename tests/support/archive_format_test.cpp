@@ -125,6 +125,28 @@ TEST_F(ArchiveFormat, CompressedMemberMustUnpackToExactlyItsSize) {
     }
 }
 
+// A member stored as it is is served at its unpacked size, cut to the bytes it holds.
+TEST_F(ArchiveFormat, PlainMemberIsServedAtItsUnpackedSizeNeverPastItsBytes) {
+    std::vector<uint8_t> text = TextBytes(3000), image;
+    std::vector<PackedEntry> placed =
+        Pack("plain.dat", {Member("p.txt", text, PackCompression::Never)}, NoHeaderMember(), &image);
+    ASSERT_FALSE(placed[0].entry.flags & ARCHIVE_COMPRESSED);
+    ASSERT_EQ(placed[0].entry.storedSize, 3000u);
+    struct Case {
+        uint32_t unpackedSize, served;
+    } cases[] = {{3000, 3000}, {1000, 1000}, {0, 0}, {2999, 2999}, {3001, 3000}, {0xFFFFFFFFu, 3000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unpackedSize);
+        std::vector<uint8_t> changed = image;
+        ArchiveEntry entry = placed[0].entry;
+        entry.unpackedSize = c.unpackedSize;
+        ASSERT_TRUE(WriteArchiveEntryAt(changed, placed[0].entryOffset, entry));
+        lstream().CloseArchive();
+        WriteBytesToFile("plain.dat", changed);
+        EXPECT_EQ(ReadMember("plain.dat/p.txt"), std::vector<uint8_t>(text.begin(), text.begin() + c.served));
+    }
+}
+
 TEST_F(ArchiveFormat, LaterOfTwoNamesDifferingInCaseWins) {
     Pack("case.dat", {Member("Menu/Font.TGA", Bytes("first")), Member("menu/font.tga", Bytes("second"))});
     EXPECT_EQ(ReadMember("case.dat/Menu/Font.TGA"), Bytes("second"));

@@ -144,6 +144,16 @@ TEST(GifCodec, LzwEdgeCases) {
     }
     // Code sizes that would put the clear code beyond the tables.
     EXPECT_FALSE(LoadGif(image, Screen("GIF89a", 1, 1, 2) + Descriptor(1, 1) + std::string("\x0C\x01\x00\x00;", 5)));
+    // Whole 1 x 1 streams (clear, the literal 1, end) in codes one bit wider than the
+    // minimum: 11 is the largest the tables hold.
+    for (int minimum : {11, 12}) {
+        CodeWriter cw;
+        const int size = minimum + 1;
+        for (uint32_t code : {1u << minimum, 1u, (1u << minimum) + 1}) cw.Put(code, size);
+        std::string file = Screen("GIF89a", 1, 1, 2) + Descriptor(1, 1) + char(minimum) + cw.Blocks() + ";";
+        EXPECT_EQ(LoadGif(image, file), minimum <= 11) << "minimum code size " << minimum;
+        if (minimum <= 11) EXPECT_EQ(PixelBytes(image), std::vector<uint8_t>{1});
+    }
 
     // Data that stops early leaves the rest of the pixels 0 and fails.
     std::string stream = LiteralStream(3, {7, 7, 7, 7});

@@ -173,6 +173,27 @@ TEST(ImageConvert, DitheredFourBitPacking) {
     EXPECT_EQ(plainReds, std::vector<uint32_t>(8, 0));
 }
 
+TEST(ImageConvert, DitheredFourBitPackingCarriesEachRemainderLessSeven) {
+    // Green and blue 7 carry no error ((7 AND 15) - 7 = 0), so only red's remainders run
+    // along the rows; the error restarts at the first pixel of each row. Worked by hand:
+    // after 200 the error is 1, after 30 + 1 it is 9, after 45 + 9 it is 8, and so on.
+    const uint8_t reds[12] = {12, 200, 30, 45, 100, 3, 250, 17, 88, 64, 129, 31};
+    std::vector<uint8_t> bytes;
+    for (uint8_t red : reds) Append(bytes, {7, 7, red, 0xFF});
+    SetDitherMode(1);
+    auto image = MakeImage(6, 2, PIXEL_ARGB8888, bytes);
+    image->Convert(PIXEL_ARGB4444);
+    SetDitherMode(0);
+    std::vector<uint32_t> packed;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 6; ++x) {
+            EXPECT_EQ(Pixel16(*image, x, y) & 0xF0FF, 0xF000u) << x << ", " << y;
+            packed.push_back((Pixel16(*image, x, y) >> 8) & 15);
+        }
+    // Plain packing would give 0 12 1 2 6 0 / 15 1 5 4 8 1.
+    EXPECT_EQ(packed, (std::vector<uint32_t>{0, 12, 1, 3, 6, 1, 15, 1, 5, 3, 7, 0}));
+}
+
 TEST(ImageConvert, IndexedToTrueColourAndBackQuantizes) {
     // Large enough for the learner's one-in-ten sampling to see both colours often.
     auto image = MakeImage(64, 64, PIXEL_INDEXED8);

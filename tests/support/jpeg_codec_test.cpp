@@ -86,6 +86,11 @@ TEST_F(JpegCodecTest, Reduction) {
         {640, 480, JPEG_SCALE_BUDGET, 24, 8},  // 921600 bytes, ratio 37
         {640, 480, JPEG_SCALE_BUDGET, 10, 8},  // below 24 counts as 24
         {100, 80, JPEG_SCALE_BUDGET, 24, 1},   // 24000 bytes, ratio 0
+        {100, 80, JPEG_SCALE_BUDGET, 23, 1},   // counted as 24: ratio 0, not 1
+        {100, 80, JPEG_SCALE_BUDGET, 1, 1},    // counted as 24: ratio 0, not 23
+        {100, 80, JPEG_SCALE_BUDGET, 0, 1},    // counted as 24: no division by zero
+        {100, 80, JPEG_SCALE_BUDGET, -40, 1},  // counted as 24
+        {160, 120, JPEG_SCALE_BUDGET, 30, 2},  // 57600 bytes: a budget above 24 is kept, ratio 1
         {160, 120, JPEG_SCALE_BUDGET, 24, 4},  // ratio 2
         {120, 80, JPEG_SCALE_BUDGET, 24, 2},   // ratio 1
         {640, 480, JPEG_SCALE_PREVIEW, 0, 8}, {640, 480, JPEG_SCALE_FULL, 0, 1},

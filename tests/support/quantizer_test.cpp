@@ -195,6 +195,63 @@ TEST(Remap, DitherCarriesTheErrorAlongTheRow) {
     }
 }
 
+// A palette of the given entries, the rest white, far from every pixel of these tests.
+std::vector<uint8_t> FewColours(const std::vector<std::vector<uint8_t>>& entries) {
+    std::vector<uint8_t> palette(768, 255);
+    for (size_t i = 0; i < entries.size(); ++i)
+        for (size_t k = 0; k < 3; ++k) palette[i * 3 + k] = entries[i][k];
+    return palette;
+}
+
+TEST(Remap, DistanceWeighsRedAndGreenTwiceBlue) {
+    // Grey 100 between a red that is 10 off (20 by the weights) and a blue that is 15 or 25
+    // off: the blue wins at 15, the red at 25.
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> near, far;
+        int chosen;
+    } cases[] = {
+        {"red 10 off against blue 15 off", {110, 100, 100}, {100, 100, 115}, 1},
+        {"red 10 off against blue 25 off", {110, 100, 100}, {100, 100, 125}, 0},
+        {"green 10 off against blue 15 off", {100, 110, 100}, {100, 100, 115}, 1},
+        {"green 10 off against blue 25 off", {100, 110, 100}, {100, 100, 125}, 0},
+    };
+    const uint8_t grey[4] = {100, 100, 100, 255};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> palette = FewColours({c.near, c.far});
+        uint8_t out = 9;
+        RemapToPalette(1, 1, grey, &out, palette.data(), 2, 0);
+        EXPECT_EQ(out, c.chosen);
+    }
+}
+
+TEST(Remap, DitherClampsTheRedErrorTo128EitherWay) {
+    // The first pixel of each row is forced onto an entry 250 off in red; the second pixel
+    // then wants its red less the clamped error, and its palette tells 127, 128 and 129
+    // apart (green 200 keeps the first pixel away from them).
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> first;
+        uint8_t firstRed, secondRed;
+        int wantRed;
+    } cases[] = {
+        {"error -250 taken as -128", {0, 0, 0}, 250, 0, 128},
+        {"error 250 taken as 128", {255, 0, 0}, 5, 255, 127},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> palette =
+            FewColours({c.first, {126, 200, 0}, {127, 200, 0}, {128, 200, 0}, {129, 200, 0}});
+        const uint8_t row[8] = {0, 0, c.firstRed, 255, 0, 200, c.secondRed, 255};
+        uint8_t out[2] = {9, 9};
+        RemapToPalette(2, 1, row, out, palette.data(), 2, 1);
+        EXPECT_EQ(out[0], 0);
+        EXPECT_EQ(palette[out[1] * 3], c.wantRed);
+        EXPECT_EQ(palette[out[1] * 3 + 1], 200);
+    }
+}
+
 TEST(SharedPalette, LevelChainsAreRemappedLevelByLevel) {
     // 4 x 4 with its 2 x 2 and 1 x 1 levels behind it (21 pixels), all pure green.
     auto image = MakeImage(4, 4, PIXEL_ARGB8888);

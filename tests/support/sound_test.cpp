@@ -186,7 +186,8 @@ TEST_F(SoundTest, HeadersThatLieAreRefusedOrCut) {
         const char* what;
         std::string bytes;
         bool ready;
-        size_t frames;  // audible frames when ready
+        size_t frames;    // audible frames when ready
+        uint32_t buffer;  // the sound's buffer in bytes when ready: no more than the file holds
     };
     WavSpec upper;
     upper.dataId = "DATA";
@@ -205,16 +206,16 @@ TEST_F(SoundTest, HeadersThatLieAreRefusedOrCut) {
     WavSpec many;
     many.channels = 6;  // played as stereo, but the block alignment then does not match
     Case cases[] = {
-        {"identifier in capitals", MakeWav(upper, tone), true, 50},
-        {"list chunk at byte 36", MakeWav(list, tone), false, 0},
-        {"data size past the end of the file", MakeWav(past, tone), true, 50},
-        {"block alignment against channels and depth", MakeWav(badAlign, tone), false, 0},
-        {"unsupported depth", MakeWav(deep, tone), false, 0},
-        {"no sample data", MakeWav(empty, tone), false, 0},
-        {"rate below the device's range", MakeWav(slow, tone), false, 0},
-        {"six channels", MakeWav(many, tone), false, 0},
-        {"file shorter than the header", MakeWav(WavSpec{}, tone).substr(0, 30), false, 0},
-        {"odd byte after the last frame", MakeWav(WavSpec{}, tone + "x"), true, 50},
+        {"identifier in capitals", MakeWav(upper, tone), true, 50, 100},
+        {"list chunk at byte 36", MakeWav(list, tone), false, 0, 0},
+        {"data size past the end of the file", MakeWav(past, tone), true, 50, 100},
+        {"block alignment against channels and depth", MakeWav(badAlign, tone), false, 0, 0},
+        {"unsupported depth", MakeWav(deep, tone), false, 0, 0},
+        {"no sample data", MakeWav(empty, tone), false, 0, 0},
+        {"rate below the device's range", MakeWav(slow, tone), false, 0, 0},
+        {"six channels", MakeWav(many, tone), false, 0, 0},
+        {"file shorter than the header", MakeWav(WavSpec{}, tone).substr(0, 30), false, 0, 0},
+        {"odd byte after the last frame", MakeWav(WavSpec{}, tone + "x"), true, 50, 101},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -224,6 +225,12 @@ TEST_F(SoundTest, HeadersThatLieAreRefusedOrCut) {
             EXPECT_FALSE(s.Play());
             continue;
         }
+        ASSERT_EQ(s.record->voiceCount, 1);
+        uint8_t* data = nullptr;
+        uint32_t held = 0;
+        ASSERT_TRUE(platform::LockSoundBuffer(s.record->voices[0], &data, &held));
+        platform::UnlockSoundBuffer(s.record->voices[0]);
+        EXPECT_EQ(held, c.buffer);
         ASSERT_TRUE(s.Play());
         MixedFrames m = Mix(200);
         EXPECT_EQ(m.Audible(), c.frames);
