@@ -249,16 +249,35 @@ TEST_F(LightingTest, WorldMatricesLightTheSameWorld) {
     auto draw = [&](Mesh* mesh, const Matrix4& world) {
         return MeshFrame(mesh, {0.05f, 0.05f, 0.05f}, {&point, &sun}, world);
     };
+    // An uneven scale followed by a turn about all three axes: the grid's own plane is
+    // tilted, and its normals reach the world only through the inverse transpose.
+    const Vector3 stretch{2, 0.5f, 1.5f};
+    const Matrix4 turn = RotationMatrix(0.5f, 0.7f, 0.3f), back = TransposeRotation(turn);
+    Matrix4 skewed = MatrixProduct(ScaleMatrix(stretch.x, stretch.y, stretch.z), turn);
+    skewed.SetRow(3, {0, 0, 10});
+    auto underSkew = GridMesh(-4, -3, 4, 3, 0, 6, &m);
+    for (int i = 0; i < inWorld->vertexCount; ++i) {
+        Vector3 p = RotatedVector(inWorld->vertices[i].position.Minus({0, 0, 10}), back);
+        underSkew->vertices[i].position = {p.x / stretch.x, p.y / stretch.y, p.z / stretch.z};
+    }
+    Vector3 n = RotatedVector({0, 0, -1}, back);
+    n = NormalizedVector({n.x * stretch.x, n.y * stretch.y, n.z * stretch.z});
+    for (int i = 0; i < underSkew->vertexCount; ++i) underSkew->vertices[i].normal = n;
+    for (int i = 0; i < underSkew->polygonCount; ++i) underSkew->polygons[i].normal = n;
+
     Frame a = draw(inWorld.get(), Matrix4()), b = draw(underRigid.get(), rigid), c = draw(underScale.get(), scaled);
+    Frame d = draw(underSkew.get(), skewed);
     // The light stands right of the centre: that side is brighter.
     EXPECT_GT(a.At(56, 36)[2], a.At(40, 36)[2] + 20);
-    int worstB = 0, worstC = 0;
+    int worstB = 0, worstC = 0, worstD = 0;
     for (size_t i = 0; i < a.bgr.size(); ++i) {
         worstB = std::max(worstB, std::abs(int(a.bgr[i]) - int(b.bgr[i])));
         worstC = std::max(worstC, std::abs(int(a.bgr[i]) - int(c.bgr[i])));
+        worstD = std::max(worstD, std::abs(int(a.bgr[i]) - int(d.bgr[i])));
     }
     EXPECT_LE(worstB, 3) << "lit in its own space under a rigid world matrix";
     EXPECT_LE(worstC, 3) << "lit in the world under a scaling one";
+    EXPECT_LE(worstD, 3) << "lit in the world under a turned and unevenly scaled one";
 }
 
 TEST_F(LightingTest, GoldenLitGrid) {
