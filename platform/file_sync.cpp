@@ -8,7 +8,7 @@
 namespace platform {
 
 namespace {
-detail::FolderSyncObserver folder_sync_observer = nullptr;
+detail::FolderFlush folder_flush = nullptr;
 
 std::string FolderOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -27,14 +27,14 @@ bool RenameDurably(const std::string& from, const std::string& to) {
     const std::string folder = FolderOf(to);
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return true;
-    const bool synced = ::fsync(fd) == 0;
+    // Whether the flush worked or not, the rename is done: there is nothing to undo.
+    (void)(folder_flush ? folder_flush(fd) : ::fsync(fd));
     ::close(fd);
-    if (synced && folder_sync_observer) folder_sync_observer(folder);
     return true;
 }
 
 namespace detail {
-void SetFolderSyncObserver(FolderSyncObserver observer) { folder_sync_observer = observer; }
+void SetFolderFlush(FolderFlush flush) { folder_flush = flush; }
 }  // namespace detail
 
 }  // namespace platform

@@ -16,9 +16,10 @@ bool SyncFile(std::FILE* file);
 bool RenameDurably(const std::string& from, const std::string& to);
 
 namespace detail {
-// Told the folder of every flush after a rename (tests).
-using FolderSyncObserver = void (*)(const std::string& folder);
-void SetFolderSyncObserver(FolderSyncObserver observer);
+// Tests: the call that flushes the open folder after a rename, in place of fsync; it is
+// given the folder's descriptor and answers as fsync does. Null puts fsync back.
+using FolderFlush = int (*)(int folder);
+void SetFolderFlush(FolderFlush flush);
 }  // namespace detail
 
 }  // namespace platform

@@ -3,6 +3,9 @@
 // registry, each seen flushing the folder that holds it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -19,7 +22,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> flushed;
+// What each flush was given: the descriptor's file, and whether it was a folder.
+struct Flushed {
+    dev_t device;
+    ino_t inode;
+    bool folder;
+    bool fileThere;  // the saved file already under its own name: the flush follows the rename
+};
+std::vector<Flushed> flushed;
+std::string saving;  // the path being saved
+
+int RecordFlush(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return -1;
+    flushed.push_back({info.st_dev, info.st_ino, S_ISDIR(info.st_mode), fs::exists(saving)});
+    return ::fsync(fd);
+}
 
 struct FlushCase {
     const char* what;
@@ -42,19 +60,25 @@ TEST(FolderFlush, EveryRenamedSaveFlushesItsFolder) {
              unsetenv("TAVRINEL_REGISTRY");
          }},
     };
-    platform::detail::SetFolderSyncObserver([](const std::string& folder) { flushed.push_back(folder); });
+    platform::detail::SetFolderFlush(RecordFlush);
     for (const FlushCase& c : cases) {
         TempDir dir;
         ScopedWorkingDir inDir{dir.path()};
         const std::string path = dir.File(c.file);
+        struct stat folder {};
+        ASSERT_EQ(::stat(dir.path().c_str(), &folder), 0);
+        saving = path;
         flushed.clear();
         for (int i = 0; i < 2; ++i) c.save(path);  // made, then replaced
         EXPECT_TRUE(fs::exists(path)) << c.what;
         ASSERT_EQ(flushed.size(), 2u) << c.what << ": the folder is flushed after each rename";
-        for (const std::string& folder : flushed)
-            EXPECT_TRUE(fs::equivalent(folder, dir.path())) << c.what << " flushed " << folder;
+        for (const Flushed& f : flushed) {
+            EXPECT_TRUE(f.folder && f.device == folder.st_dev && f.inode == folder.st_ino)
+                << c.what << ": the flush was given the file's own folder";
+            EXPECT_TRUE(f.fileThere) << c.what << ": flushed after the rename";
+        }
     }
-    platform::detail::SetFolderSyncObserver(nullptr);
+    platform::detail::SetFolderFlush(nullptr);
 }
 
 }  // namespace

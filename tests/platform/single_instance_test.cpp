@@ -90,6 +90,35 @@ TEST(SingleInstanceSocket, TheNameIsEveryUsersOwn) {
     EXPECT_NE(a, b);
     EXPECT_EQ(platform::ClaimInstanceName(longest.c_str()), platform::INSTANCE_FIRST);
     platform::ReleaseInstanceName();
+
+    // Run as root the id is 0 whatever the name is built from: a child that becomes another
+    // user shows the name is that user's, claimed beside ours.
+    if (getuid() != 0) return;
+    const std::string theirs = platform::detail::InstanceSocketNameFor(name.c_str(), 65534);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
+        char report[2] = {platform::InstanceSocketName(name.c_str()) == theirs ? 'y' : 'n',
+                          platform::ClaimInstanceName(name.c_str()) == platform::INSTANCE_FIRST ? 'y' : 'n'};
+        (void)!write(ready[1], report, sizeof report);
+        pause();
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    close(ready[1]);
+    char report[2] = {};
+    EXPECT_EQ(read(ready[0], report, sizeof report), 2);
+    close(ready[0]);
+    EXPECT_EQ(report[0], 'y') << "another user's name carries that user's id";
+    EXPECT_EQ(report[1], 'y') << "another user's copy claims its name";
+    EXPECT_LT(BindName(theirs, false), 0) << "held by the other user's copy";
+    EXPECT_EQ(platform::ClaimInstanceName(name.c_str()), platform::INSTANCE_FIRST) << "ours is free beside it";
+    EXPECT_LT(BindName(platform::InstanceSocketName(name.c_str()), false), 0) << "and held by us";
+    platform::ReleaseInstanceName();
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
 }
 
 // Something that is no copy of ours took our very name first: a socket that takes no
@@ -126,6 +155,36 @@ TEST(SingleInstanceSocket, AHolderThatIsNoCopyOfOursDoesNotStopThisOne) {
     platform::ReleaseInstanceName();
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
+}
+
+// A copy's request that comes in two parts, the second after the running copy has already
+// looked at the first, is kept until it is whole and then answered.
+TEST(SingleInstanceSocket, ARequestInTwoPartsIsKeptUntilWhole) {
+    const std::string name = FreshName();
+    ASSERT_TRUE(platform::RegisterWindowClass("InstanceTwoPartClass", RaiseProc));
+    platform::WindowDesc desc;
+    desc.className = "InstanceTwoPartClass";
+    desc.width = desc.height = 10;
+    platform::Window window = platform::CreateWindow(desc);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(platform::ClaimInstanceName(name.c_str()), platform::INSTANCE_FIRST);
+    platform::SetInstanceWindow(window);
+    raises = 0;
+    int copy = Connect(platform::InstanceSocketName(name.c_str()));
+    ASSERT_GE(copy, 0);
+    ASSERT_EQ(send(copy, "RA", 2, MSG_NOSIGNAL), 2);
+    // The connection is taken and its first half read, a few turns over.
+    for (int turn = 0; turn < 3; ++turn) HandleEverything();
+    EXPECT_EQ(raises, 0) << "half a request does nothing";
+    ASSERT_EQ(send(copy, "IS", 2, MSG_NOSIGNAL), 2) << "the half-read connection is still open";
+    for (auto until = Clock::now() + std::chrono::seconds(5); raises == 0 && Clock::now() < until;) {
+        HandleEverything();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(raises, 1) << "the whole request came through";
+    close(copy);
+    platform::ReleaseInstanceName();
+    platform::DestroyWindow(window);
 }
 
 // Forty connections that send nothing, made again as fast as they are dropped, neither
