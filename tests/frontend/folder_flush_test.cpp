@@ -41,19 +41,20 @@ int RecordFlush(int fd) {
 
 struct FlushCase {
     const char* what;
-    const char* file;  // in the test's folder
+    const char* file;  // in the test's folder, the working folder while it runs
     std::function<void(const std::string& path)> save;
 };
 
 TEST(FolderFlush, EveryRenamedSaveFlushesItsFolder) {
     const FlushCase cases[] = {
         {"settings", "states.rec", [](const std::string&) { SaveSettings(); }},
-        {"records", "player.rec",
+        // Saved in a folder other than the working one, which is then not the one flushed.
+        {"records", "saves/player.rec",
          [](const std::string& path) {
              const uint8_t bytes[] = {1, 0, 0, 0, 7};
              ASSERT_TRUE(WriteFileReplacing(path, bytes, sizeof bytes));
          }},
-        {"registry", "registry.reg",
+        {"registry", "config/registry.reg",
          [](const std::string& path) {
              setenv("TAVRINEL_REGISTRY", path.c_str(), 1);
              EXPECT_EQ(platform::SetRegistryDword("SOFTWARE\\Game", "installed", 1), platform::REGISTRY_OK);
@@ -65,8 +66,9 @@ TEST(FolderFlush, EveryRenamedSaveFlushesItsFolder) {
         TempDir dir;
         ScopedWorkingDir inDir{dir.path()};
         const std::string path = dir.File(c.file);
+        fs::create_directories(fs::path(path).parent_path());
         struct stat folder {};
-        ASSERT_EQ(::stat(dir.path().c_str(), &folder), 0);
+        ASSERT_EQ(::stat(fs::path(path).parent_path().c_str(), &folder), 0);
         saving = path;
         flushed.clear();
         for (int i = 0; i < 2; ++i) c.save(path);  // made, then replaced

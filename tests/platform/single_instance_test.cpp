@@ -113,7 +113,9 @@ TEST(SingleInstanceSocket, TheNameIsEveryUsersOwn) {
     close(ready[0]);
     EXPECT_EQ(report[0], 'y') << "another user's name carries that user's id";
     EXPECT_EQ(report[1], 'y') << "another user's copy claims its name";
-    EXPECT_LT(BindName(theirs, false), 0) << "held by the other user's copy";
+    int taken = BindName(theirs, false);
+    EXPECT_LT(taken, 0) << "held by the other user's copy";
+    if (taken >= 0) close(taken);
     EXPECT_EQ(platform::ClaimInstanceName(name.c_str()), platform::INSTANCE_FIRST) << "ours is free beside it";
     EXPECT_LT(BindName(platform::InstanceSocketName(name.c_str()), false), 0) << "and held by us";
     platform::ReleaseInstanceName();

@@ -143,7 +143,10 @@ TEST_F(ArchiveFormat, PlainMemberIsServedAtItsUnpackedSizeNeverPastItsBytes) {
         ASSERT_TRUE(WriteArchiveEntryAt(changed, placed[0].entryOffset, entry));
         lstream().CloseArchive();
         WriteBytesToFile("plain.dat", changed);
-        EXPECT_EQ(ReadMember("plain.dat/p.txt"), std::vector<uint8_t>(text.begin(), text.begin() + c.served));
+        std::optional<std::vector<uint8_t>> got = ReadMember("plain.dat/p.txt");
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->size(), c.served);
+        EXPECT_TRUE(*got == std::vector<uint8_t>(text.begin(), text.begin() + c.served)) << "the member's first bytes";
     }
 }
 

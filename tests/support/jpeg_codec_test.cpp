@@ -103,7 +103,7 @@ TEST_F(JpegCodecTest, Reduction) {
         options.budgetKilobytes = c.budget;
         Image image(dir.File(name).c_str(), &options);
         ASSERT_TRUE(image.IsOk()) << name;
-        EXPECT_EQ(options.scaleDenominator, c.denominator) << name << " mode " << c.mode;
+        EXPECT_EQ(options.scaleDenominator, c.denominator) << name << " mode " << c.mode << " budget " << c.budget;
         EXPECT_EQ(image.width, (c.width + c.denominator - 1) / c.denominator) << name;
         EXPECT_EQ(image.height, (c.height + c.denominator - 1) / c.denominator) << name;
     }

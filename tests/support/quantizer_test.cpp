@@ -222,7 +222,7 @@ TEST(Remap, DistanceWeighsRedAndGreenTwiceBlue) {
         std::vector<uint8_t> palette = FewColours({c.near, c.far});
         uint8_t out = 9;
         RemapToPalette(1, 1, grey, &out, palette.data(), 2, 0);
-        EXPECT_EQ(out, c.chosen);
+        EXPECT_EQ(int(out), c.chosen);
     }
 }
 
@@ -247,8 +247,8 @@ TEST(Remap, DitherClampsTheRedErrorTo128EitherWay) {
         uint8_t out[2] = {9, 9};
         RemapToPalette(2, 1, row, out, palette.data(), 2, 1);
         EXPECT_EQ(out[0], 0);
-        EXPECT_EQ(palette[out[1] * 3], c.wantRed);
-        EXPECT_EQ(palette[out[1] * 3 + 1], 200);
+        EXPECT_EQ(int(palette[out[1] * 3]), c.wantRed);
+        EXPECT_EQ(int(palette[out[1] * 3 + 1]), 200);
     }
 }
 
