@@ -9,6 +9,7 @@ uint64_t fake_now = 0;
 uint64_t auto_step = 0;
 // While following real time: the real counter's reading when it began.
 bool following = false;
+const std::atomic<bool>* following_until = nullptr;
 uint64_t real_start = 0;
 uint64_t RealNs() {
     return uint64_t(
@@ -16,6 +17,10 @@ uint64_t RealNs() {
             .count());
 }
 uint64_t FakeCounter() {
+    if (following_until && following_until->load()) {
+        following_until = nullptr;
+        following = false;
+    }
     if (following) {
         uint64_t real = RealNs();
         fake_now += real - real_start;
@@ -32,11 +37,13 @@ FakeClock::FakeClock() {
     fake_now = platform::ReadCounter();
     auto_step = 0;
     following = false;
+    following_until = nullptr;
     platform::SetCounterSource(FakeCounter);
 }
 
 FakeClock::~FakeClock() {
     following = false;
+    following_until = nullptr;
     platform::SetCounterSource(nullptr);
 }
 
@@ -46,4 +53,9 @@ void FakeClock::SetAutoStepNs(uint64_t ns) { auto_step = ns; }
 void FakeClock::FollowRealTime(bool on) {
     if (on && !following) real_start = RealNs();
     following = on;
+    following_until = nullptr;
+}
+void FakeClock::FollowRealTimeUntil(const std::atomic<bool>* event) {
+    FollowRealTime(event != nullptr);
+    following_until = event;
 }

@@ -106,7 +106,7 @@ TEST(Random, SequenceFromSeedZero) {
 // The seed comes from the timer before the program's entry: in a program that has not drawn
 // a number yet it lies between the calibration length and the timer's reading now. Checked
 // in a fresh copy of this test program, where nothing has called Random.
-TEST(RandomSeed, FromTheTimerInAFreshProgram) {
+TEST(RandomSeedChild, FromTheTimerInAFreshProgram) {
     if (!std::getenv("TAVRINEL_SEED_CHILD")) GTEST_SKIP() << "run by RandomSeed.TakenFromTheTimerAtStart";
     EXPECT_GE(random_seed, uint32_t(TIMER_CALIBRATION_MS));
     EXPECT_LE(random_seed, uint32_t(hires_timer.GetMilliseconds()));
@@ -114,8 +114,9 @@ TEST(RandomSeed, FromTheTimerInAFreshProgram) {
 
 TEST(RandomSeed, TakenFromTheTimerAtStart) {
     TempDir dir;
-    ProgramResult r = RunProgram(platform::GetModulePath(), {"--gtest_filter=RandomSeed.FromTheTimerInAFreshProgram"},
-                                 dir.path().string(), {"TAVRINEL_SEED_CHILD=1"});
+    ProgramResult r =
+        RunProgram(platform::GetModulePath(), {"--gtest_filter=RandomSeedChild.FromTheTimerInAFreshProgram"},
+                   dir.path().string(), {"TAVRINEL_SEED_CHILD=1"});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("SKIPPED"), std::string::npos) << r.out;

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/geometry_fixtures.h"
 #include "engine/scene_node.h"
 #include "game/collision_trace.h"
+#include "plain_trace.h"
 
 namespace {
 
@@ -462,4 +465,60 @@ TEST(CollisionTrace, BoxedPolygonRunsFindWhatEveryPolygonFinds) {
     }
     EXPECT_GT(hits, int(rays.size()) / 2);
     EXPECT_GT(rimHits, 0) << "the edge margin must reach past the rim";
+}
+
+// The widened edge test takes points beyond a sharp corner, as far as the edge margin over
+// the sine of half the corner's angle: the box of a level mesh's run must reach that far.
+// Two stars of thin triangles in a floor plane (tips along the axes, and turned a third of
+// a right angle), one star to a run, and a small plate high above so that the mesh's sphere
+// holds every ray: rays straight down just past each tip, inside and outside what the edge
+// margin takes, find what the plain walk finds.
+TEST(CollisionTrace, RaysJustPastTheTipsOfThinTrianglesFindWhatThePlainWalkFinds) {
+    struct Tip {
+        Vector3 at, along;
+        float sine;  // of half the corner's angle
+    };
+    std::vector<Tip> tips;
+    std::vector<std::vector<Vector3>> polygons;
+    const float sines[4] = {0.02f, 0.03f, 0.04f, 0.05f};
+    for (int32_t star = 0; star < 2; ++star) {
+        const Vector3 centre = star == 0 ? Vector3{} : Vector3{8, 0, 0};
+        const float turn = star == 0 ? 0 : 3.14159265f / 6;
+        for (int32_t k = 0; k < 4; ++k) {
+            float angle = turn + float(k) * 3.14159265f / 2;
+            Vector3 along(std::cos(angle), 0, std::sin(angle)), across(-along.z, 0, along.x);
+            const float length = 2, s = sines[k];
+            const float half = length * s / std::sqrt(1 - s * s);
+            Vector3 tip = centre.Plus(along.Scaled(2.5f));
+            Vector3 base = tip.Minus(along.Scaled(length));
+            Vector3 b1 = base.Plus(across.Scaled(half)), b2 = base.Minus(across.Scaled(half));
+            // Facing up: the corners turn about +y.
+            if (TriangleNormal(tip, b1, b2).y < 0) std::swap(b1, b2);
+            polygons.push_back({tip, b1, b2});
+            tips.push_back({tip, along, s});
+        }
+    }
+    polygons.push_back({{0, 20, 0}, {0, 20, 1}, {1, 20, 0}});
+    Level level;
+    level.Add(polygons, "thin");
+    level.Build();
+
+    for (size_t t = 0; t < tips.size(); ++t) {
+        const Tip& tip = tips[t];
+        const float reach = TRACE_EDGE_MARGIN / tip.sine;  // what the plain walk takes past the tip
+        for (float part : {0.3f, 0.6f, 0.9f, 1.3f, 2.0f}) {
+            SCOPED_TRACE(::testing::Message() << "tip " << t << ", " << part * reach << " past it");
+            Vector3 point = tip.at.Plus(tip.along.Scaled(part * reach));
+            Ray plain = Down({point.x, 3, point.z}), fast = plain;
+            RayHit plainHit, fastHit;
+            bool expected = PlainTraceWorld(plainHit, plain, 100, TRACE_ALL, TRACE_SKIP_NOTHING);
+            if (part < 1) {
+                ASSERT_TRUE(expected) << "the edge margin takes the point";
+            }
+            ASSERT_EQ(TraceWorld(fastHit, &level.scene, fast, 100, TRACE_ALL, TRACE_SKIP_NOTHING), expected);
+            if (!expected) continue;
+            EXPECT_EQ(fastHit.polygon, plainHit.polygon);
+            EXPECT_EQ(std::memcmp(&fast.hit, &plain.hit, sizeof(Vector3)), 0);
+        }
+    }
 }

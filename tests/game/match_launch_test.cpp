@@ -70,9 +70,10 @@ struct Launched {
 enum class Pace { STEPPED, REAL_TIME };
 
 // One launch through the real state loop on the recording device, Esc held so that the
-// match ends after its first frame.
+// match ends after its first frame. With `realTimeUntil` the clock moves with real time
+// until the event, then a millisecond at every read.
 Launched LaunchThroughStateLoop(MatchFixture& m, int32_t playMode, RecordingDevice* device = nullptr,
-                                Pace pace = Pace::STEPPED) {
+                                Pace pace = Pace::STEPPED, const std::atomic<bool>* realTimeUntil = nullptr) {
     m.log.enabled = 1;
     if (!device) device = &m.device;
     device->Open(640, 480);
@@ -94,6 +95,7 @@ Launched LaunchThroughStateLoop(MatchFixture& m, int32_t playMode, RecordingDevi
     MatchFixture::Key(SDL_SCANCODE_ESCAPE, true);
     m.clock.SetAutoStepNs(1'000'000);
     m.clock.FollowRealTime(pace == Pace::REAL_TIME);
+    if (realTimeUntil) m.clock.FollowRealTimeUntil(realTimeUntil);
     out.end = RunStateLoop(fe);
     m.clock.FollowRealTime(false);
     m.clock.SetAutoStepNs(0);
@@ -288,7 +290,8 @@ TEST(MatchLaunch, TheMatchMusicPlaysDuringTheMatchAndTheMenuMusicAfterIt) {
 }
 
 // A "Dabber Session" host of the test's own that answers every join request with `reply`
-// (level, points to win, game type as they travel), from its session player.
+// (level, points to win, game type as they travel), from its session player; `answered`
+// once the first answer went out.
 class OfferingHost {
 public:
     OfferingHost(int32_t level, int32_t points, int32_t gameType) : session(Loopback(0)) {
@@ -310,8 +313,9 @@ public:
                     continue;
                 }
                 if (from != 0 && size == NET_HEADER_SIZE && ReadLE32(buffer + 4) == MSG_JOIN_REQUEST) {
-                    session.Send(id, from, platform::DPSEND_GUARANTEED, offer, sizeof offer);
                     ++offers;
+                    if (session.Send(id, from, platform::DPSEND_GUARANTEED, offer, sizeof offer) == platform::DP_OK)
+                        answered = true;
                 }
             }
         });
@@ -324,6 +328,7 @@ public:
     uint32_t id = 0;
     std::atomic<bool> stop{false};
     std::atomic<int32_t> offers{0};
+    std::atomic<bool> answered{false};
     std::thread answering;
 };
 
@@ -340,6 +345,8 @@ TEST(MatchLaunch, AClientPlaysTheHostsOfferedLevelAndPointsToWin) {
     EXPECT_EQ(l.launcherRuns, 2);
 }
 
+// The host answers in real time, however busy the machine; the clock then steps, so that the
+// wait for an offer the client refuses runs out at once.
 TEST(MatchLaunch, AnOfferOutsideTheArenasPointsOrGameTypesPlaysNoMatch) {
     struct Case {
         int32_t level, points, gameType;
@@ -349,7 +356,7 @@ TEST(MatchLaunch, AnOfferOutsideTheArenasPointsOrGameTypesPlaysNoMatch) {
         MatchFixture m;
         OfferingHost host(c.level, c.points, c.gameType);
         SetNetSessionSettings(Loopback(host.session.DiscoveryPort()));
-        Launched l = LaunchThroughStateLoop(m, PLAYMODE_MULTIPLAYER);
+        Launched l = LaunchThroughStateLoop(m, PLAYMODE_MULTIPLAYER, nullptr, Pace::STEPPED, &host.answered);
         SetNetSessionSettings(platform::LanSettings{});
         EXPECT_EQ(l.line, "") << "no match on such an offer";
         EXPECT_GE(host.offers.load(), 1);

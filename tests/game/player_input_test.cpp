@@ -1,11 +1,13 @@
 // The local player driven through the platform's key and mouse events on a real arena:
 // strafing, crawling, turning, no key moves in the air, the fire key's rate, the suicide key,
-// reloading, a frozen player, dry fire and the out-of-ammunition blink.
+// the mouse's pitch, reloading, a frozen player, dry fire and the out-of-ammunition blink.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/scene_node.h"
+#include "game/animation_queue.h"
 #include "game/first_person_gun.h"
 #include "game/gun.h"
 #include "game/map.h"
@@ -20,6 +22,14 @@ int32_t PelletsInFlight(const Pellet* pool) {
     int32_t n = 0;
     for (int32_t i = 0; i < PELLET_POOL_SIZE; ++i) n += pool[i].launchTime != 0;
     return n;
+}
+
+// Whether the first-person gun was asked for its reload animation: the request still
+// waits, or the gun has queued the animation's frames already (it takes a request in the
+// frame that made it when its queue runs short).
+bool GunAskedToReload(const FirstPersonGun& gun) {
+    const auto& queued = gun.animQueue->frames;
+    return gun.action == GUN_ACTION_RELOAD || std::find(queued.begin(), queued.end(), gun.frames[0]) != queued.end();
 }
 
 class PlayerInput : public ::testing::Test {
@@ -135,6 +145,30 @@ TEST_F(PlayerInput, TurnKeyAndMouseTurnLeftAndStrafeHeldBlocksTheKey) {
     EXPECT_EQ(local->mouseX, 320) << "the update put the cursor back in the centre";
 }
 
+// A vertical mouse move looks down (below the centre) or up (above it) in the frame it is
+// read; once the mouse rests again the smoothed step still dies away, and both of its
+// terms apply and cancel, so the pitch stays where the move left it.
+TEST_F(PlayerInput, AVerticalMouseMoveLooksAndTheMouseAtRestLeavesThePitch) {
+    Begin();
+    struct Case {
+        int32_t y;
+        float sign;  // of the pitch's change: positive looks down
+    };
+    for (const Case& c : {Case{250, 1}, Case{230, -1}}) {
+        SCOPED_TRACE(c.y);
+        local->pitch = 0;
+        m.Frames(10);  // the mouse at rest: the smoothed steps die away
+        ASSERT_NEAR(local->pitch, 0.0f, 1e-3f);
+        MatchFixture::MouseTo(320, c.y);
+        m.Frame();
+        float moved = local->pitch;
+        EXPECT_GT(moved * c.sign, 1.0f) << "the move turned the view";
+        ASSERT_LT(std::fabs(moved), 50.0f) << "clear of the limits";
+        m.Frames(20);
+        EXPECT_NEAR(local->pitch, moved, 1e-3f) << "the pitch drifted with the mouse at rest";
+    }
+}
+
 TEST_F(PlayerInput, HeldFireKeyShootsOncePer200Ms) {
     Begin();
     int32_t clip = local->clip;
@@ -208,16 +242,19 @@ TEST_F(PlayerInput, EmptyReserveReloadsNothing) {
         MatchFixture::Key(SDL_SCANCODE_R, false);
     };
     fireTwo();
+    m.Frames(30);  // the gun's pending animations play out
+    ASSERT_FALSE(GunAskedToReload(*m.game->gun));
     reload();
     ASSERT_EQ(local->clip, 2);
     ASSERT_EQ(local->reserve, 0);
+    EXPECT_TRUE(GunAskedToReload(*m.game->gun)) << "a reload from the reserve plays the animation";
     fireTwo();
     ASSERT_EQ(local->clip, 0);
-    m.Frames(30);  // the gun's pending animations play out
-    m.game->gun->action = GUN_ACTION_NONE;
+    m.Frames(30);
+    ASSERT_FALSE(GunAskedToReload(*m.game->gun));
     reload();
     EXPECT_EQ(local->clip, 0);
-    EXPECT_EQ(m.game->gun->action, GUN_ACTION_NONE) << "no reload animation";
+    EXPECT_FALSE(GunAskedToReload(*m.game->gun)) << "no reload animation";
 }
 
 TEST_F(PlayerInput, FrozenPlayerTurnsAndLooksButNeitherMovesFallsNorFires) {

@@ -64,7 +64,7 @@ TEST(WObjectCore, EveryObjectHasTheSameErrorText) {
 }
 
 // Run by the test below as a second copy of this very program file.
-TEST(SecondCopy, IsRefusedAndAsksTheFirstToComeForward) {
+TEST(SecondCopyChild, IsRefusedAndAsksTheFirstToComeForward) {
     const char* scope = std::getenv(SECOND_COPY_VARIABLE);
     if (!scope) GTEST_SKIP() << "only as the second copy";
     platform::detail::SetInstanceNameScope(scope);  // the first copy's
@@ -92,7 +92,7 @@ TEST(SingleInstance, ASecondCopyOfThisProgramIsRefusedAndTheFirstComesForward) {
     platform::SetActiveWindow(other.window);
     ASSERT_EQ(platform::GetActiveWindow(), other.window);
 
-    ProgramResult second = RunProgram(platform::GetModulePath(), {"--gtest_filter=SecondCopy.*"},
+    ProgramResult second = RunProgram(platform::GetModulePath(), {"--gtest_filter=SecondCopyChild.*"},
                                       fs::current_path().string(), {std::string(SECOND_COPY_VARIABLE) + "=" + scope});
     EXPECT_EQ(second.exitCode, 0) << second.out << second.err;
     EXPECT_NE(second.out.find("[  PASSED  ] 1 test"), std::string::npos) << second.out;
