@@ -5,6 +5,7 @@
 #include "engine/timer.h"
 #include "frontend/builtin_tables.h"
 #include "frontend/record_store.h"
+#include "platform/scan_code.h"
 
 namespace {
 
@@ -98,11 +99,12 @@ void SeedDefaultRecords(PlayerStore& players, WeaponStore& weapons, ArenaStore& 
         arenas.SortByScore();
     }
     if (keys.Count() < KEY_ACTION_COUNT) ResetDefaultKeys(keys);
-    // A stored binding outside the named scan codes 1 to 95 (the keys the binding screen
-    // takes) comes from a damaged file: that action takes its default key.
+    // A stored binding to no key of the key-down table (0, or past its 7-bit codes) comes
+    // from a damaged file: that action takes its default key. Codes past the binding
+    // screen's keys that the table has (96 to 127) stay as they are.
     for (int32_t i = 0; i < KEY_ACTION_COUNT; ++i) {
         const uint8_t code = keys.Get(i);
-        if (code < 1 || code >= KEY_NAME_COUNT) keys.Set(i, default_keys[i]);
+        if (code < 1 || code > SCAN_CODE_MAX) keys.Set(i, default_keys[i]);
     }
 }
 

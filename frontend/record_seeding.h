@@ -9,7 +9,7 @@ class KeyboardStore;
 // Makes the missing lists: fewer than 50 players, 8 weapons, 5 arenas or 14 bindings
 // rebuild that list's built-in records (the built-in players and weapons with small random
 // statistics) and sort it. A list that is long enough is left alone, except that a key
-// binding outside the named scan codes (1 to 95) takes its default.
+// binding to no key of the key-down table (0, or a code past 127) takes its default.
 void SeedDefaultRecords();
 void SeedDefaultRecords(PlayerStore& players, WeaponStore& weapons, ArenaStore& arenas, KeyboardStore& keys);
 

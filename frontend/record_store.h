@@ -13,7 +13,7 @@
 
 // The most records a store holds: the fourteen key bindings; a weapon's and an arena's id
 // is one byte; players are the fifty built-in characters and those users create one at a
-// time, and 65536 of them are far more than that. A file stating more is damaged.
+// time, and 65536 of them are far more than that. A file stating more gives its first ones.
 template <typename Record> struct MaxRecords;
 template <> struct MaxRecords<PlayerRecord> { static constexpr int32_t value = 65536; };
 template <> struct MaxRecords<WeaponRecord> { static constexpr int32_t value = 256; };
@@ -55,14 +55,14 @@ public:
 
     // Keeps the file name even when the file is missing, so the list can be written at exit.
     // The stated count of records is read, or as many whole ones as the file holds when it
-    // is shorter; a count past MAX_RECORDS marks a damaged file, which loads nothing (the
-    // list is then seeded afresh and the file replaced at exit).
+    // is shorter, and no more than MAX_RECORDS of them: a file stating more gives its first
+    // MAX_RECORDS records, so nothing past what a store holds is ever allocated.
     void Load(const char* name) {
         fileName = name ? name : "";
         records.clear();
         RecordFileReader file(fileName, RECORD_SIZE);
-        if (file.StatedCount() > uint32_t(MAX_RECORDS)) return;
-        const int32_t count = std::min(int32_t(file.StatedCount()), file.Available());
+        const int32_t stated = int32_t(std::min(file.StatedCount(), uint32_t(MAX_RECORDS)));
+        const int32_t count = std::min(stated, file.Available());
         if (count <= 0) return;
         records.reserve(size_t(count));
         uint8_t bytes[RECORD_SIZE];

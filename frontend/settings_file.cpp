@@ -2,8 +2,10 @@
 
 #include <bit>
 
+#include "frontend/game_state.h"
 #include "frontend/match_settings.h"
 #include "frontend/record_file.h"
+#include "frontend/record_store.h"
 
 void EncodeSettings(const SavedSettings& s, uint8_t* out) {
     WriteLE32(out + 0, std::bit_cast<uint32_t>(s.graphicsDetail));
@@ -29,6 +31,22 @@ void DecodeSettings(const uint8_t* in, size_t size, SavedSettings* s) {
     }
 }
 
+namespace {
+
+// A play mode is one of the six; a selection is a position in a list no longer than its
+// store can hold. A value outside its range (a damaged file's, or one no screen set) reads
+// as its default and is written as the default, so it does not outlive the run.
+void KeepValidSelections(SavedSettings* s) {
+    const SavedSettings defaults;
+    auto within = [](int32_t value, int32_t first, int32_t last) { return value >= first && value <= last; };
+    if (!within(s->playMode, PLAYMODE_ARCADE, PLAYMODE_MULTIPLAYER)) s->playMode = defaults.playMode;
+    if (!within(s->selectedPlayer, 0, PlayerStore::MAX_RECORDS - 1)) s->selectedPlayer = defaults.selectedPlayer;
+    if (!within(s->selectedWeapon, 0, WeaponStore::MAX_RECORDS - 1)) s->selectedWeapon = defaults.selectedWeapon;
+    if (!within(s->selectedArena, 0, ArenaStore::MAX_RECORDS - 1)) s->selectedArena = defaults.selectedArena;
+}
+
+}  // namespace
+
 void SaveSettings() {
     SavedSettings s;
     s.graphicsDetail = GetGraphicsDetail();
@@ -39,6 +57,7 @@ void SaveSettings() {
     s.selectedPlayer = GetSelectedPlayer();
     s.selectedWeapon = GetSelectedWeapon();
     s.selectedArena = GetSelectedArena();
+    KeepValidSelections(&s);
     uint8_t bytes[SAVED_SETTINGS_SIZE];
     EncodeSettings(s, bytes);
     WriteFileReplacing(SETTINGS_FILE_NAME, bytes, sizeof bytes);
@@ -49,6 +68,8 @@ void LoadSettings() {
     uint8_t bytes[SAVED_SETTINGS_SIZE];
     size_t got = ReadFilePrefix(SETTINGS_FILE_NAME, bytes, sizeof bytes);
     DecodeSettings(bytes, got, &s);
+    KeepValidSelections(&s);
+    // The levels are clamped to 0..1 by their setters.
     SetGraphicsDetail(s.graphicsDetail);
     SetMouseSensitivity(s.mouseSensitivity);
     SetSoundVolume(s.soundVolume);

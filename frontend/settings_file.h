@@ -23,7 +23,9 @@ void EncodeSettings(const SavedSettings& settings, uint8_t* out);
 // Decodes the whole fields among the first `size` bytes; the others keep their values.
 void DecodeSettings(const uint8_t* in, size_t size, SavedSettings* settings);
 
-// Writes the eight settings; a file that cannot be written keeps its previous contents.
+// Writes the eight settings, a play mode or selection out of its range as its default; a
+// file that cannot be written keeps its previous contents.
 void SaveSettings();
-// Reads the file over the defaults and applies it. Weapon and arena always start at 0.
+// Reads the file over the defaults and applies it; a play mode or player out of its range
+// reads as the default. Weapon and arena always start at 0.
 void LoadSettings();

@@ -105,8 +105,9 @@ MatchParameters MultiplayerMatchParameters(NetLaunch* net, int32_t setup) {
             result = wait.Turn(uint32_t(hires_timer.GetMilliseconds()));
         }
         // The reply's decoder already refused levels past the five and points a match would end
-        // with at once; an offer of no game type plays no match either.
-        if (result != JoinWait::REPLIED || wait.reply.gameType < GAMETYPE_CTF || wait.reply.gameType > GAMETYPE_FFA) {
+        // with at once; an offer of no game type (-1) plays no match either. Any other value
+        // the offer names leaves the game type as it is.
+        if (result != JoinWait::REPLIED || wait.reply.gameType == NET_GAME_TYPE_NONE) {
             p.gameType = GAMETYPE_NONE;
             return p;
         }

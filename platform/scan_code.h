@@ -58,3 +58,7 @@ enum ScanCode : uint8_t {
 
 // Set beside the 7-bit code where the platform layer reports whether a key was E0-prefixed.
 constexpr uint16_t SCAN_EXTENDED = 0x100;
+
+// The highest code of the key-down table: a key is one of the codes 1 to SCAN_CODE_MAX (0
+// is no key).
+constexpr uint8_t SCAN_CODE_MAX = 0x7F;

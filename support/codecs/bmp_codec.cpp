@@ -24,13 +24,13 @@ bool LoadBmpMemory(Image* image, const uint8_t* data, size_t size) {
     int64_t height = heightField < 0 ? -int64_t(heightField) : heightField;
     if (width > INT32_MAX || height > INT32_MAX) return false;
     int32_t format = bits <= 8 ? PIXEL_INDEXED8 : int32_t(bits);
-    // Every row must be in the file (the last one without its padding) before the image is
-    // allocated: a short file is refused, not shown with rows it does not hold.
+    // The rows (the last one without its padding) must be at least half in the file before
+    // the image is allocated (CanHalfFill); rows a shorter file lacks stay zero.
     const uint32_t offset = ReadLE32(data + 10);
     const size_t available = offset < size ? size - offset : 0;
     const uint64_t rowBytes = ((uint64_t(width) * bits + 31) / 32) * 4;
     if (width < 1 || height < 1 ||
-        !CanFill(available, rowBytes * uint64_t(height - 1) + (uint64_t(width) * bits + 7) / 8))
+        !CanHalfFill(available, rowBytes * uint64_t(height - 1) + (uint64_t(width) * bits + 7) / 8))
         return false;
     if (image->Allocate(int32_t(width), int32_t(height), format) != IMAGE_OK) return false;
 

@@ -33,6 +33,15 @@ inline bool CanFill(size_t available, uint64_t needed, uint64_t mostPerByte = 1)
     return needed / mostPerByte + (needed % mostPerByte ? 1 : 0) <= available;
 }
 
+// Where a file cut short stops loading. The bitmap, pixmap and Sun raster loaders show a
+// file that lost some of its rows, the rest of the picture zero; they refuse one whose data
+// cannot fill at least half of the picture (at `mostPerByte`, as above). So a file cut
+// short by anything less than half still shows, and a picture never costs more than twice
+// the bytes its file brings: the 43-byte Sun raster declaring 8000 x 8000 stays refused.
+inline bool CanHalfFill(size_t available, uint64_t needed, uint64_t mostPerByte = 1) {
+    return CanFill(available, needed / 2 + needed % 2, mostPerByte);
+}
+
 // A codec's Load: reads the file whole and decodes it with `decode`; false for a missing
 // image or a file that cannot be read.
 bool LoadWholeFile(Image* image, const char* fileName, bool (*decode)(Image*, const uint8_t*, size_t));

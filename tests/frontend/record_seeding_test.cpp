@@ -209,34 +209,43 @@ TEST(SeedDefaultRecords, ShortListsAreRebuilt) {
     for (int32_t i = 0; i < 14; ++i) EXPECT_EQ(s.keys.Get(i), default_keys[i]);
 }
 
-// Bindings a damaged "keyboard.rec" brings that name no key (0, or past the named scan
-// codes) take their defaults; the others stay. A file stating more bindings than there are
-// actions is damaged as a whole, and every binding is the default.
-TEST(SeedDefaultRecords, BindingsOutsideTheScanCodeTableTakeTheirDefaults) {
+// Bindings a damaged "keyboard.rec" brings that name no key of the key-down table (0, or
+// past its 7-bit codes) take their defaults; the others stay, those past the binding
+// screen's keys too. A file stating more bindings than there are actions gives its first
+// fourteen.
+TEST(SeedDefaultRecords, BindingsOutsideTheKeyTableTakeTheirDefaults) {
     TempDir dir;
     std::string bindings(14, char(SCAN_Q));
     bindings[0] = 0;
     bindings[3] = char(KEY_NAME_COUNT);
+    bindings[5] = char(SCAN_F24);
     bindings[7] = char(0xFF);
     bindings[9] = char(KEY_NAME_COUNT - 1);
     bindings[10] = 1;
+    bindings[11] = char(SCAN_CODE_MAX);
+    bindings[12] = char(SCAN_CODE_MAX + 1);
     WriteWholeFile(dir.File("keyboard.rec"), RecordFile(14, {bindings}));
-    WriteWholeFile(dir.File("bkeyboard.rec"), RecordFile(0x9A3C51E7u, {bindings}));
+    WriteWholeFile(dir.File("bkeyboard.rec"), RecordFile(0x9A3C51E7u, {bindings + "extra bindings"}));
     {
         Stores s(dir);
         s.Seed();
-        ASSERT_EQ(s.keys.Count(), 14);
-        for (int32_t i = 0; i < 14; ++i) {
-            const bool named = i != 0 && i != 3 && i != 7;
-            EXPECT_EQ(s.keys.Get(i), named ? uint8_t(bindings[size_t(i)]) : default_keys[i]) << i;
+        Stores stated(dir, "b");
+        stated.Seed();
+        for (Stores* store : {&s, &stated}) {
+            ASSERT_EQ(store->keys.Count(), 14);
+            for (int32_t i = 0; i < 14; ++i) {
+                const bool named = i != 0 && i != 7 && i != 12;
+                EXPECT_EQ(store->keys.Get(i), named ? uint8_t(bindings[size_t(i)]) : default_keys[i]) << i;
+            }
         }
-        Stores garbage(dir, "b");
-        garbage.Seed();
-        for (int32_t i = 0; i < 14; ++i) EXPECT_EQ(garbage.keys.Get(i), default_keys[i]) << i;
     }
-    std::string saved = ReadWholeFile(dir.File("keyboard.rec"));
-    ASSERT_EQ(saved.size(), 18u);
-    EXPECT_EQ(uint8_t(saved[4 + 7]), default_keys[7]) << "the default is what is written back";
+    for (const char* name : {"keyboard.rec", "bkeyboard.rec"}) {
+        std::string saved = ReadWholeFile(dir.File(name));
+        ASSERT_EQ(saved.size(), 18u) << name;
+        EXPECT_EQ(uint8_t(saved[0]), 14) << name << ": the first fourteen are written back";
+        EXPECT_EQ(uint8_t(saved[4 + 7]), default_keys[7]) << name << ": the default is what is written back";
+        EXPECT_EQ(uint8_t(saved[4 + 3]), KEY_NAME_COUNT) << name;
+    }
 }
 
 TEST(ResetDefaultKeys, RestoresEveryDefaultAndKeepsTheCount) {

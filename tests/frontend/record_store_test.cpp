@@ -105,8 +105,8 @@ TEST_F(RecordStoreTest, TheStatedCountIsLoadedAsFarAsTheFileAndTheStoreReach) {
         int32_t loaded;
     } cases[] = {
         {3, {one, two}, "", 2},       // count too high: the file was cut
-        {0xFFFFFFFFu, {one}, "", 0},  // more than a store holds: a damaged file
-        {PlayerStore::MAX_RECORDS + 1u, {one}, "", 0},
+        {0xFFFFFFFFu, {one}, "", 1},  // more than a store holds: what the file has of it
+        {PlayerStore::MAX_RECORDS + 1u, {one, two}, "", 2},
         {0x7FFFFFFFu, {}, "", 0},                   // a count and no records
         {1, {one, two, three}, "", 1},              // count too low: the rest is not the list's
         {2, {one, two}, std::string(100, 'z'), 2},  // part of a record at the end is ignored

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 
 #include "common/temp_dir.h"
 #include "frontend/game_state.h"
 #include "frontend/match_settings.h"
+#include "frontend/record_store.h"
 #include "frontend/settings_file.h"
 #include "record_helpers.h"
 
@@ -65,12 +67,47 @@ TEST_F(SettingsFileTest, LoadClampsLevelsAndStartsWeaponAndArenaAtZero) {
 
 TEST_F(SettingsFileTest, SaveWritesTheEightSettingsInOrder) {
     SetSelectedWeapon(6);
-    SetSelectedArena(-1);
+    SetSelectedArena(4);
     SaveSettings();
-    EXPECT_EQ(ReadWholeFile("states.rec"), SettingsBytes(0.1f, 0.2f, 0.3f, 0.4f, 4, 9, 6, -1));
+    EXPECT_EQ(ReadWholeFile("states.rec"), SettingsBytes(0.1f, 0.2f, 0.3f, 0.4f, 4, 9, 6, 4));
     WriteWholeFile("states.rec", std::string(100, 'q'));
     SaveSettings();
     EXPECT_EQ(fs::file_size("states.rec"), 32u) << "exactly 32 bytes after every save";
+}
+
+// A play mode or selection outside its range reads as its default and is never written
+// back; the levels are clamped.
+TEST_F(SettingsFileTest, ValuesOutOfRangeReadAsTheDefaultAndAreNotSavedBack) {
+    struct Case {
+        int32_t mode, player;
+        int32_t loadedMode, loadedPlayer;
+    } cases[] = {
+        {0x7FFFFFFF, -5, PLAYMODE_ARCADE, 0},
+        {PLAYMODE_MULTIPLAYER + 1, PlayerStore::MAX_RECORDS, PLAYMODE_ARCADE, 0},
+        {-1, INT32_MIN, PLAYMODE_ARCADE, 0},
+        {PLAYMODE_MULTIPLAYER, PlayerStore::MAX_RECORDS - 1, PLAYMODE_MULTIPLAYER, PlayerStore::MAX_RECORDS - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        WriteWholeFile("states.rec", SettingsBytes(0.25f, 0.75f, 0.5f, 0.5f, c.mode, c.player, -3, 999));
+        LoadSettings();
+        ExpectSettings(0.25f, 0.75f, 0.5f, 0.5f, c.loadedMode, c.loadedPlayer);
+        SaveSettings();
+        EXPECT_EQ(ReadWholeFile("states.rec"),
+                  SettingsBytes(0.25f, 0.75f, 0.5f, 0.5f, c.loadedMode, c.loadedPlayer, 0, 0));
+    }
+    // What a run set out of range is not written either.
+    const struct {
+        int32_t mode, player, weapon, arena;
+    } set[] = {{-2, -1, -1, -1}, {6, PlayerStore::MAX_RECORDS, WeaponStore::MAX_RECORDS, ArenaStore::MAX_RECORDS}};
+    for (const auto& v : set) {
+        SetPlayMode(v.mode);
+        SetSelectedPlayer(v.player);
+        SetSelectedWeapon(v.weapon);
+        SetSelectedArena(v.arena);
+        SaveSettings();
+        EXPECT_EQ(ReadWholeFile("states.rec"), SettingsBytes(0.25f, 0.75f, 0.5f, 0.5f, 0, 0, 0, 0)) << v.mode;
+    }
 }
 
 TEST_F(SettingsFileTest, ShortFileFillsTheWholeFieldsItHolds) {

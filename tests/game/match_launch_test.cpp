@@ -332,25 +332,30 @@ public:
     std::thread answering;
 };
 
+// Whatever game type the offer names, a client plays it as a free-for-all: the types of the
+// rules, and values that name none (which leave the game type as it was), alike.
 TEST(MatchLaunch, AClientPlaysTheHostsOfferedLevelAndPointsToWin) {
-    MatchFixture m;
-    OfferingHost host(2, 7, GAMETYPE_FFA);
-    SetNetSessionSettings(Loopback(host.session.DiscoveryPort()));
-    Launched l = LaunchThroughStateLoop(m, PLAYMODE_MULTIPLAYER, nullptr, Pace::REAL_TIME);
-    SetNetSessionSettings(platform::LanSettings{});
-    int32_t level = -1, model = -1, gun = -1;
-    ASSERT_EQ(std::sscanf(l.line.c_str(), "Level: %d, PM: %d, Weap: %d", &level, &model, &gun), 3) << l.line;
-    EXPECT_EQ(level, 2);
-    EXPECT_GE(host.offers.load(), 1);
-    EXPECT_EQ(l.launcherRuns, 2);
+    for (int32_t gameType : {int32_t(GAMETYPE_FFA), int32_t(GAMETYPE_CTF), 7, -2, int32_t(GAMETYPE_NONE)}) {
+        SCOPED_TRACE(gameType);
+        MatchFixture m;
+        OfferingHost host(2, 7, gameType);
+        SetNetSessionSettings(Loopback(host.session.DiscoveryPort()));
+        Launched l = LaunchThroughStateLoop(m, PLAYMODE_MULTIPLAYER, nullptr, Pace::REAL_TIME);
+        SetNetSessionSettings(platform::LanSettings{});
+        int32_t level = -1, model = -1, gun = -1;
+        ASSERT_EQ(std::sscanf(l.line.c_str(), "Level: %d, PM: %d, Weap: %d", &level, &model, &gun), 3) << l.line;
+        EXPECT_EQ(level, 2);
+        EXPECT_GE(host.offers.load(), 1);
+        EXPECT_EQ(l.launcherRuns, 2);
+    }
 }
 
 // The host answers in real time, however busy the machine; the clock then steps, so that the
 // wait for an offer the client refuses runs out at once.
-TEST(MatchLaunch, AnOfferOutsideTheArenasPointsOrGameTypesPlaysNoMatch) {
+TEST(MatchLaunch, AnOfferOutsideTheArenasOrPointsOrOfNoGamePlaysNoMatch) {
     struct Case {
         int32_t level, points, gameType;
-    } cases[] = {{5, 12, 3}, {-1, 12, 3}, {0, 0, 3}, {0, -4, 3}, {0, 12, 7}, {0, 12, -1}};
+    } cases[] = {{5, 12, 3}, {-1, 12, 3}, {0, 0, 3}, {0, -4, 3}, {0, 12, NET_GAME_TYPE_NONE}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level * 1000 + c.points * 10 + c.gameType);
         MatchFixture m;

@@ -1,6 +1,7 @@
 // Pictures that cost far more than they hold: a few bytes declaring a picture their data
 // cannot fill, even at the format's densest packing, are refused before anything of the
-// picture's size is allocated, by every codec that reads from memory.
+// picture's size is allocated, by every codec that reads from memory; and where a file cut
+// short still loads.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -117,6 +118,76 @@ TEST(CodecBounds, APictureItsDataCannotFillIsRefusedBeforeItIsAllocated) {
         EXPECT_EQ(image.pixels, nullptr) << c.name << ": nothing of the picture's size is allocated";
     }
     EXPECT_EQ(Ras(2, std::string(11, '\0')).size(), 43u);
+}
+
+// A 4 x 4 picture whose stored row r is all r + 1, in the file as far as `bytes` of its
+// rows go: a bitmap of 8 bits (bottom-up, a grey table), a raw and a plain pixmap of grey
+// samples, a Sun raster stored and run-length coded.
+std::string ShortBmp(size_t bytes) {
+    std::string table;
+    for (uint32_t i = 0; i < 256; ++i) table += std::string(3, char(i)) + '\0';
+    std::string rows;
+    for (char r = 1; r <= 4; ++r) rows += std::string(4, r);
+    std::string info = LE32(40) + LE32(4) + LE32(4) + LE16(1) + LE16(8) + std::string(24, '\0');
+    std::string body = table + rows.substr(0, bytes);
+    return "BM" + LE32(uint32_t(54 + body.size())) + LE32(0) + LE32(54 + 1024) + info + body;
+}
+
+std::string ShortPpm(bool plain, size_t samples) {
+    std::string file = plain ? "P3\n4 4\n255\n" : "P6\n4 4\n255\n";
+    for (size_t n = 0; n < samples; ++n) {
+        const char value = char(n / 12 + 1);
+        file += plain ? std::to_string(int(value)) + ' ' : std::string(1, value);
+    }
+    return file;
+}
+
+std::string ShortRas(uint32_t type, const std::string& body) {
+    return BE32(0x59A66A95) + BE32(4) + BE32(4) + BE32(8) + BE32(16) + BE32(type) + BE32(0) + BE32(0) + body;
+}
+
+std::string StoredRows(size_t bytes) {
+    std::string rows;
+    for (char r = 1; r <= 4; ++r) rows += std::string(4, r);
+    return rows.substr(0, bytes);
+}
+
+TEST(CodecBounds, AFileShortBySomeRowsLoadsTheRestZeroAndOneUnderHalfIsRefused) {
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string bytes;
+        std::vector<uint8_t> rows;  // each row's value from the top; none: refused
+    } cases[] = {
+        {"bitmap, three rows of four", "short.bmp", ShortBmp(12), {0, 3, 2, 1}},
+        {"bitmap, half the rows", "short.bmp", ShortBmp(8), {0, 0, 2, 1}},
+        {"bitmap, under half", "short.bmp", ShortBmp(7), {}},
+        {"raw pixmap, three rows", "short.ppm", ShortPpm(false, 36), {1, 2, 3, 0}},
+        {"raw pixmap, half the samples", "short.ppm", ShortPpm(false, 24), {1, 2, 0, 0}},
+        {"raw pixmap, under half", "short.ppm", ShortPpm(false, 23), {}},
+        {"plain pixmap, three rows", "short.ppm", ShortPpm(true, 36), {1, 2, 3, 0}},
+        {"plain pixmap, under half", "short.ppm", ShortPpm(true, 23), {}},
+        {"Sun raster, three rows", "short.ras", ShortRas(1, StoredRows(12)), {1, 2, 3, 0}},
+        {"Sun raster, under half", "short.ras", ShortRas(1, StoredRows(7)), {}},
+        {"Sun raster, run-length, three rows", "short.ras", ShortRas(2, std::string("\x80\x0B\x05", 3)), {5, 5, 5, 0}},
+        {"Sun raster, run-length, under half", "short.ras", ShortRas(2, std::string("\x80\x06\x05", 3)), {}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        WriteWholeFile(dir.File(c.file), c.bytes);
+        Image image(dir.File(c.file).c_str());
+        if (c.rows.empty()) {
+            EXPECT_FALSE(image.IsOk()) << c.name;
+            EXPECT_EQ(image.pixels, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(image.IsOk()) << c.name;
+        ASSERT_EQ(image.width, 4) << c.name;
+        ASSERT_EQ(image.height, 4) << c.name;
+        std::vector<uint8_t> expected;
+        for (uint8_t value : c.rows) expected.insert(expected.end(), size_t(image.pitch), value);
+        EXPECT_EQ(std::vector<uint8_t>(image.pixels, image.pixels + 4 * size_t(image.pitch)), expected) << c.name;
+    }
 }
 
 }  // namespace

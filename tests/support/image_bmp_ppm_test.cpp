@@ -101,22 +101,23 @@ TEST(BmpCodec, RowOrderBitUnpackingAndShortFiles) {
     ASSERT_TRUE(LoadBmpMemory(&image, reinterpret_cast<const uint8_t*>(file.data()), file.size()));
     EXPECT_EQ(PixelBytes(image), (std::vector<uint8_t>{6, 5, 4, 3, 2, 1}));
 
-    // 16-bit pixels load as format 16, bytes as stored; a file cut short is refused before
-    // the image is allocated, and so is one whose last row lacks a pixel, while the last
-    // row's padding may be missing.
+    // 16-bit pixels load as format 16, bytes as stored; a file cut short leaves zeros (a
+    // row cut inside a pixel keeps only its whole pixels), and the last row's padding may be
+    // missing. Where a short file stops loading: CodecBounds.
     std::string rows16("\x34\x12\x78\x56", 4);
     file = HandBmp(2, 2, 16, "", rows16 + rows16);
     ASSERT_TRUE(LoadBmpMemory(&image, reinterpret_cast<const uint8_t*>(file.data()), file.size()));
     EXPECT_EQ(image.format, PIXEL_RGB565);
     EXPECT_EQ(PixelBytes(image), (std::vector<uint8_t>{0x34, 0x12, 0x78, 0x56, 0x34, 0x12, 0x78, 0x56}));
     file = HandBmp(2, 2, 16, "", rows16);
-    Image refused;
-    EXPECT_FALSE(LoadBmpMemory(&refused, reinterpret_cast<const uint8_t*>(file.data()), file.size()));
-    EXPECT_EQ(refused.pixels, nullptr);
+    ASSERT_TRUE(LoadBmpMemory(&image, reinterpret_cast<const uint8_t*>(file.data()), file.size()));
+    EXPECT_EQ(PixelBytes(image), (std::vector<uint8_t>{0, 0, 0, 0, 0x34, 0x12, 0x78, 0x56}));
     file = HandBmp(2, 2, 16, "", rows16 + rows16.substr(0, 3));
-    EXPECT_FALSE(LoadBmpMemory(&refused, reinterpret_cast<const uint8_t*>(file.data()), file.size()));
+    ASSERT_TRUE(LoadBmpMemory(&image, reinterpret_cast<const uint8_t*>(file.data()), file.size()));
+    EXPECT_EQ(PixelBytes(image), (std::vector<uint8_t>{0x34, 0x12, 0, 0, 0x34, 0x12, 0x78, 0x56}));
     file = HandBmp(3, 2, 8, std::string(1024, '\0'), std::string(4 + 3, '\1'));  // no padding after the last row
-    EXPECT_TRUE(LoadBmpMemory(&refused, reinterpret_cast<const uint8_t*>(file.data()), file.size()));
+    ASSERT_TRUE(LoadBmpMemory(&image, reinterpret_cast<const uint8_t*>(file.data()), file.size()));
+    EXPECT_EQ(PixelBytes(image), (std::vector<uint8_t>(6, 1)));
 }
 
 TEST(BmpCodec, ReadsWhatImageMagickWrites) {
@@ -214,7 +215,7 @@ TEST(PpmCodec, PlainAndRawFiles) {
          true,
          {2, 1, 10, 5, 4, 3}},
         {"P6 with maximum 127 (the scale truncates)", std::string("P6 1 1 127 \x7F\x40\x00", 14), true, {0, 128, 254}},
-        {"P6 cut short: refused", std::string("P6 2 1 255 \x01\x02\x03\x04\x05", 16), false, {}},
+        {"P6 cut short leaves zeros", std::string("P6 2 1 255 \x01\x02\x03\x04", 15), true, {3, 2, 1, 0, 0, 4}},
         {"ends before the maximum", "P6 4 4", false, {}},
         {"P5 is not a pixmap", "P5 1 1 255 a", false, {}},
         {"zero width", "P3 0 1 255", false, {}},
