@@ -2,6 +2,7 @@
 #include "platform/input.h"
 
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 #include "platform/internal.h"
@@ -39,6 +40,13 @@ struct CursorState {
 };
 
 CursorState cursor;
+
+// How many looks at the queue have come before a frame (frame looks). A loop runs its frame
+// after a look that finds the queue empty, except right after handling messages: the turn
+// that handled them ends on an empty look, and the next turn looks again before its frame.
+// So an empty look counts unless it directly follows a look that found a message.
+uint64_t frame_looks = 0;
+bool last_look_found = false;
 
 // Newest hook first, as events reach them.
 std::vector<Hook>& Chain(int32_t type) {
@@ -107,6 +115,93 @@ void SendMouse(uint32_t message) {
     CallChain(HOOK_MOUSE, HC_ACTION, message, reinterpret_cast<intptr_t>(&data));
 }
 
+uint32_t ButtonMessage(uint8_t button, bool down) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+        case SDL_BUTTON_RIGHT: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+        case SDL_BUTTON_MIDDLE: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+        default: return down ? WM_XBUTTONDOWN : WM_XBUTTONUP;
+    }
+}
+
+void HandKey(uint8_t vk, uint32_t flags) {
+    if (Chain(HOOK_KEYBOARD).empty()) {
+        // A program without keyboard hooks gets its keys as messages of its active window
+        // (with Alt held: the system keys).
+        bool alt = (flags & KEYFLAG_ALT) != 0;
+        bool release = (flags & KEYFLAG_RELEASE) != 0;
+        uint32_t message = release ? (alt ? WM_SYSKEYUP : WM_KEYUP) : (alt ? WM_SYSKEYDOWN : WM_KEYDOWN);
+        if (Window active = GetActiveWindow()) PostMessage(active, message, vk, intptr_t(flags));
+    }
+    CallChain(HOOK_KEYBOARD, HC_ACTION, vk, intptr_t(flags));
+    CallChain(HOOK_CBT, HCBT_KEYSKIPPED, vk, intptr_t(flags));
+}
+
+void HandKeyEvent(uintptr_t vk, intptr_t flags) { HandKey(uint8_t(vk), uint32_t(flags)); }
+void HandButtonEvent(uintptr_t message, intptr_t) { SendMouse(uint32_t(message)); }
+
+// The presses and releases of the keys, or of the buttons, on their way to the hooks, which
+// keep them as tables that a loop reads once a frame. A press counts as seen once a frame
+// look has passed since it reached the hooks; a release coming before that waits, and with
+// it everything of the stream behind it, so the hooks hear every event in its order. Each
+// fetch hands on what may go: a key or button that went down and up between two frames is
+// down for the next. Without a hook of its kind a stream waits for nothing (messages keep
+// their order), and past STREAM_WAITING_MAX waiting events the oldest goes on at once.
+class InputStream {
+public:
+    InputStream(int32_t hookType, void (*hand)(uintptr_t, intptr_t)) : hookType(hookType), hand(hand) {}
+
+    void Add(uint8_t id, bool release, uintptr_t wParam, intptr_t lParam) {
+        waiting.push_back({uint8_t(id & 0x7F), release, wParam, lParam});
+        HandOn();
+    }
+
+    void HandOn() {
+        const bool hooked = !Chain(hookType).empty();
+        while (!waiting.empty()) {
+            const Event e = waiting.front();
+            Press& press = presses[e.id];
+            if (hooked && e.release && press.down && frame_looks <= press.at && waiting.size() <= STREAM_WAITING_MAX)
+                return;
+            waiting.pop_front();
+            if (e.release) {
+                press.down = false;
+            } else if (!press.down) {
+                press.down = true;
+                press.at = frame_looks;
+            }
+            hand(e.wParam, e.lParam);
+        }
+    }
+
+private:
+    static constexpr size_t STREAM_WAITING_MAX = 256;
+    struct Event {
+        uint8_t id;  // the 7-bit scan code, as the key table has it, or the button
+        bool release;
+        uintptr_t wParam;
+        intptr_t lParam;
+    };
+    struct Press {
+        bool down = false;
+        uint64_t at = 0;  // frame looks when it went down
+    };
+    int32_t hookType;
+    void (*hand)(uintptr_t, intptr_t);
+    std::deque<Event> waiting;
+    Press presses[128];
+};
+
+InputStream& KeyStream() {
+    static InputStream stream(HOOK_KEYBOARD, HandKeyEvent);
+    return stream;
+}
+
+InputStream& ButtonStream() {
+    static InputStream stream(HOOK_MOUSE, HandButtonEvent);
+    return stream;
+}
+
 void DispatchKey(const SDL_KeyboardEvent& key) {
     uint16_t code = ScanCodeForSdlScancode(key.keysym.scancode);
     if (code == 0) return;  // a key the PC keyboard does not have
@@ -118,24 +213,7 @@ void DispatchKey(const SDL_KeyboardEvent& key) {
     if (key.keysym.mod & KMOD_ALT) flags |= KEYFLAG_ALT;
     if (release || key.repeat) flags |= KEYFLAG_PREVIOUS;
     if (release) flags |= KEYFLAG_RELEASE;
-    if (Chain(HOOK_KEYBOARD).empty()) {
-        // A program without keyboard hooks gets its keys as messages of its active window
-        // (with Alt held: the system keys).
-        bool alt = (flags & KEYFLAG_ALT) != 0;
-        uint32_t message = release ? (alt ? WM_SYSKEYUP : WM_KEYUP) : (alt ? WM_SYSKEYDOWN : WM_KEYDOWN);
-        if (Window active = GetActiveWindow()) PostMessage(active, message, vk, intptr_t(flags));
-    }
-    CallChain(HOOK_KEYBOARD, HC_ACTION, vk, intptr_t(flags));
-    CallChain(HOOK_CBT, HCBT_KEYSKIPPED, vk, intptr_t(flags));
-}
-
-uint32_t ButtonMessage(uint8_t button, bool down) {
-    switch (button) {
-        case SDL_BUTTON_LEFT: return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-        case SDL_BUTTON_RIGHT: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-        case SDL_BUTTON_MIDDLE: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
-        default: return down ? WM_XBUTTONDOWN : WM_XBUTTONUP;
-    }
+    KeyStream().Add(uint8_t(code), release, vk, intptr_t(flags));
 }
 
 }  // namespace
@@ -212,7 +290,8 @@ void DispatchInputEvent(const SDL_Event& event) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             FollowPointer(event.button.windowID, event.button.x, event.button.y);
-            SendMouse(ButtonMessage(event.button.button, event.type == SDL_MOUSEBUTTONDOWN));
+            ButtonStream().Add(event.button.button, event.type == SDL_MOUSEBUTTONUP,
+                               ButtonMessage(event.button.button, event.type == SDL_MOUSEBUTTONDOWN), 0);
             break;
         case SDL_MOUSEWHEEL: SendMouse(WM_MOUSEWHEEL); break;
         default: break;  // text events: the keyboard hook translates keys itself
@@ -224,7 +303,14 @@ void ForgetPointer() {
     cursor.warpOutstanding = false;
 }
 
+void QueueLooked(bool found) {
+    if (!found && !last_look_found) ++frame_looks;
+    last_look_found = found;
+}
+
 void BeforeFetch() {
+    KeyStream().HandOn();
+    ButtonStream().HandOn();
     if (!cursor.movePending) return;
     cursor.movePending = false;
     int32_t x = cursor.pendingX, y = cursor.pendingY;

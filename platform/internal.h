@@ -14,8 +14,10 @@ void WatchDisplayLoss();
 // consume them.
 void DispatchInputEvent(const SDL_Event& event);
 // Called once before each batch of fetched events (for cursor moves requested since the
-// last fetch).
+// last fetch, and releases held back until a frame has seen their press).
 void BeforeFetch();
+// Called after every look at the queue (WaitingMessage, PeekMessage) with what it found.
+void QueueLooked(bool found);
 // The pointer left one of our windows or came into one: where it was last seen no longer
 // tells where it is, and a move of ours whose event has not come back never will.
 void ForgetPointer();

@@ -78,14 +78,21 @@ uint64_t GetQueueLookCount() { return queue_looks; }
 bool WaitingMessage() {
     ++queue_looks;
     Fetch();
-    if (!Queue().empty() || detail::HasGeneratedMessage()) return true;
+    const bool found = !Queue().empty() || detail::HasGeneratedMessage();
+    detail::QueueLooked(found);
+    if (found) return true;
     detail::TestClockTurn();
     return false;
 }
 
 bool PeekMessage(Message* message) {
     Fetch();
-    if (Queue().empty()) return detail::NextGeneratedMessage(message);
+    if (Queue().empty()) {
+        const bool found = detail::NextGeneratedMessage(message);
+        detail::QueueLooked(found);
+        return found;
+    }
+    detail::QueueLooked(true);
     Message m = Queue().front();
     Queue().pop_front();
     if (message) *message = m;

@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 
+#include "platform/file_sync.h"
 #include "support/image.h"
 #include "support/lstream.h"
 
@@ -50,13 +50,32 @@ const Image* ImageInFormat(Image* image, int32_t format, std::unique_ptr<Image>&
     return copy.get();
 }
 
+WholeFileWriter::WholeFileWriter(const char* fileName) {
+    if (!fileName || !*fileName) return;
+    name = fileName;
+    fresh = name + ".new";
+    file = std::fopen(fresh.c_str(), "wb");
+}
+
+WholeFileWriter::~WholeFileWriter() {
+    if (file) std::fclose(file);
+    if (!committed && !fresh.empty()) std::remove(fresh.c_str());
+}
+
+bool WholeFileWriter::Commit() {
+    if (!file) return false;
+    bool ok = platform::SyncFile(file);
+    ok = std::fclose(file) == 0 && ok;
+    file = nullptr;
+    committed = ok && platform::RenameDurably(fresh, name);
+    return committed;
+}
+
 bool WriteImageFile(const char* fileName, const std::vector<uint8_t>& bytes) {
-    if (!fileName) return false;
-    std::ofstream out(fileName, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    return bool(out);
+    WholeFileWriter out(fileName);
+    if (!out.File()) return false;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out.File()) != bytes.size()) return false;
+    return out.Commit();
 }
 
 void CodecDebugLine(const char* format, ...) {

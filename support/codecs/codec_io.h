@@ -3,7 +3,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "support/byte_order.h"
@@ -77,7 +79,31 @@ public:
     std::vector<uint8_t> bytes;
 };
 
-// Writes a plain file (binary, replacing what was there); false when it cannot be written.
+// A file written under a name of its own beside `fileName` (the name and ".new") and renamed
+// to `fileName` only once it is whole and on the disk. What a failed or abandoned write
+// left is removed, so a full disk leaves no broken picture under the name, and a file that
+// was there before stays as it was until the new one replaces it whole.
+class WholeFileWriter {
+public:
+    explicit WholeFileWriter(const char* fileName);
+    ~WholeFileWriter();  // removes the new file unless it was committed
+    WholeFileWriter(const WholeFileWriter&) = delete;
+    WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+
+    // The open new file; null when it could not be made.
+    std::FILE* File() const { return file; }
+    // Flushes, syncs and closes the new file and renames it to the name; false (and the new
+    // file removed) when any of it fails.
+    bool Commit();
+
+private:
+    std::string name, fresh;
+    std::FILE* file = nullptr;
+    bool committed = false;
+};
+
+// Writes a plain file (binary, replacing what was there once it is whole); false when it
+// cannot be written, and then nothing of it is left.
 bool WriteImageFile(const char* fileName, const std::vector<uint8_t>& bytes);
 
 // A diagnostic line of a codec; shown on the standard error stream only while the

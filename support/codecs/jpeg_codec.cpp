@@ -148,15 +148,14 @@ struct JpegEncode {
     jpeg_compress_struct cinfo;
     ReturningError error;
     bool created = false;
-    FILE* file = nullptr;
+    FILE* file = nullptr;  // the writer's
 };
 
-bool Encode(JpegEncode* e, const char* fileName, int32_t quality, const uint8_t* pixels, int32_t width,
-            int32_t height) {
+// A write the file refuses (a full disk) ends the encoding through the error manager.
+bool Encode(JpegEncode* e, int32_t quality, const uint8_t* pixels, int32_t width, int32_t height) {
     if (setjmp(e->error.back)) return false;
     jpeg_create_compress(&e->cinfo);
     e->created = true;
-    e->file = std::fopen(fileName, "wb");
     if (!e->file) return false;
     jpeg_stdio_dest(&e->cinfo, e->file);
     e->cinfo.image_width = JDIMENSION(width);
@@ -229,11 +228,13 @@ bool EncodeJpegFile(const char* fileName, int32_t quality, const uint8_t* pixels
     std::memset(&e->cinfo, 0, sizeof e->cinfo);
     InstallErrorManager(&e->error);
     e->cinfo.err = &e->error.manager;
-    bool ok = Encode(e, fileName, quality, pixels, width, height);
+    // Under the name only once the whole picture is written; nothing is left of a failed one.
+    WholeFileWriter out(fileName);
+    e->file = out.File();
+    bool ok = Encode(e, quality, pixels, width, height);
     if (e->created) jpeg_destroy_compress(&e->cinfo);
-    if (e->file && std::fclose(e->file) != 0) ok = false;
     delete e;
-    return ok;
+    return ok && out.Commit();
 }
 
 bool JpegCodec::Load(Image* image, const char* fileName, void* options) {

@@ -69,6 +69,29 @@ int GameProcess::Wait(std::chrono::milliseconds limit) {
     return exitCode;
 }
 
+namespace {
+
+// The state letter of /proc/<pid>/stat ('T' when stopped); 0 when it cannot be read.
+char ProcessState(int pid) {
+    const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t name = stat.rfind(')');
+    return name != std::string::npos && name + 2 < stat.size() ? stat[name + 2] : 0;
+}
+
+}  // namespace
+
+bool GameProcess::Stop() {
+    if (!Running() || kill(pid, SIGSTOP) != 0) return false;
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (ProcessState(pid) != 'T') {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool GameProcess::Continue() { return pid > 0 && kill(pid, SIGCONT) == 0; }
+
 unsigned long GameSession::WaitForSplash(std::chrono::milliseconds limit) {
     unsigned long window = 0;
     watch.WaitFor([&] { return (window = watch.FindMapped(GAME_WINDOW_CLASS, SPLASH_WIDTH, SPLASH_HEIGHT)) != 0; },

@@ -45,6 +45,9 @@ public:
     // process is killed then).
     int Wait(std::chrono::milliseconds limit);
     int Pid() const { return pid; }
+    // SIGSTOP, returning once the process is stopped; SIGCONT.
+    bool Stop();
+    bool Continue();
     std::string Err() const { return ReadWholeFile(capture.File("err")); }
     std::string Out() const { return ReadWholeFile(capture.File("out")); }
 

@@ -49,6 +49,19 @@ bool ScreenWalk::Click(int x, int y) {
     return Press({"mousedown", "1"}, {"mouseup", "1"});
 }
 
+bool ScreenWalk::WhileStopped(const std::vector<std::string>& xdotool, uint64_t ms) {
+    if (!game.Stop()) return (fault = "the game did not stop"), false;
+    const bool sent = session.input.XDoTool(xdotool);
+    if (!game.Continue()) return (fault = "the game did not go on"), false;
+    if (!sent) return (fault = "input while stopped"), false;
+    // Seen at the held time, then the clock's turn that a press of Press runs, so that the
+    // screen comes to rest at the time it would after one.
+    if (!Settle("input while stopped")) return false;
+    clock.RunFor(platform::TEST_CLOCK_TURN_MS);
+    if (!clock.WaitUntilHeld(STEP_LIMIT)) return (fault = "the clock stopped after the input"), false;
+    return RunAndRest(ms);
+}
+
 bool ScreenWalk::ToMainMenu() {
     display = session.WaitForDisplay(STEP_LIMIT);
     if (!display) return (fault = "no display: " + game.Err()), false;

@@ -32,6 +32,10 @@ public:
     bool Type(const std::vector<std::string>& keys, uint64_t ms);
     // A press of the left button at (x, y) that the screen sees, the clock holding after it.
     bool Click(int x, int y);
+    // xdotool run with these arguments while the game is stopped (SIGSTOP), so that all it
+    // sends waits for the game at once, as input does between two frames of a slow one; then
+    // the game goes on (SIGCONT), the clock runs a turn and `ms` more, and the screen rests.
+    bool WhileStopped(const std::vector<std::string>& xdotool, uint64_t ms = SCREEN_CHANGE_MS);
     // The resting screen's picture.
     bool Rest(Frame* frame);
     // "Surrender" on the resting main menu; the exit code.

@@ -2,8 +2,10 @@
 // frame, WM_QUIT ending only the match, F12's screenshot name, and whole matches of the
 // four game types played by seven bots until the points to win or the time limit.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -88,13 +90,18 @@ platform::LocalTime FixedTime() {
     return t;
 }
 
-// The recording device with a screen to grab.
+// The recording device with a screen to grab: black, or `busy` with a pattern that makes a
+// JPEG of hundreds of kilobytes.
 class GrabbingDevice : public RecordingDevice {
 public:
     Image* GrabScreen(int32_t bpp) override {
         RecordingDevice::GrabScreen(bpp);
-        return new Image(640, 480, 24);
+        auto* image = new Image(640, 480, 24);
+        if (busy && image->pixels)
+            for (size_t i = 0; i < size_t(image->pixelCount) * 3; ++i) image->pixels[i] = uint8_t(i * 7919 >> 3);
+        return image;
     }
+    bool busy = false;
     void ReleaseScreen(Image* image) override {
         RecordingDevice::ReleaseScreen(image);
         delete image;
@@ -124,6 +131,47 @@ TEST(MatchLoop, F12SavesTheScreenUnderTheTimeOfDay) {
     EXPECT_EQ(names[0], "tv261218090507.jpg");
     EXPECT_GT(std::filesystem::file_size(shots.path() / names[0]), 100u);
     EXPECT_EQ(std::count(device.log.begin(), device.log.end(), "GrabScreen 3"), 2);
+}
+
+// F12 on a full disk leaves nothing under a screenshot's name (no part of a picture, no
+// empty file) nor anything beside it; with room again the next F12 saves a whole picture.
+TEST(MatchLoop, F12OnAFullDiskLeavesNoBrokenPicture) {
+    GrabbingDevice device;
+    device.busy = true;
+    device.Open(640, 480);
+    MatchFixture m;
+    ASSERT_TRUE(m.Start(1, GAMETYPE_FFA, 1, 120, &device));
+    m.Frame();
+    TempDir shots;
+    ScopedWorkingDir there(shots.path());
+    platform::SetLocalTimeSource(FixedTime);
+    auto listed = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(shots.path()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    for (rlim_t room : {rlim_t(0), rlim_t(16384)}) {
+        SCOPED_TRACE(room);
+        struct rlimit saved;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        struct rlimit full = saved;
+        full.rlim_cur = room;
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+        TakeScreenshot(&device, "tv", "jpg");
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_EQ(listed(), std::vector<std::string>{});
+    }
+    TakeScreenshot(&device, "tv", "jpg");
+    platform::SetLocalTimeSource(nullptr);
+    ASSERT_EQ(listed(), std::vector<std::string>{"tv261218090507.jpg"});
+    EXPECT_GT(std::filesystem::file_size(shots.path() / "tv261218090507.jpg"), 16384u) << "more than the room was";
+    Image picture((shots.path() / "tv261218090507.jpg").c_str());
+    EXPECT_TRUE(picture.IsOk());
+    EXPECT_EQ(picture.width, 640);
+    EXPECT_EQ(picture.height, 480);
 }
 
 // Whole matches: eight players (the local player standing at its spawn point), 100 ms

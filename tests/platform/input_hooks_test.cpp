@@ -61,6 +61,8 @@ protected:
         platform::RemoveInputHook(first_hook);
         platform::RemoveInputHook(second_hook);
         first_hook = second_hook = nullptr;
+        // Releases held back for a frame reach no hook of the next test.
+        for (int i = 0; i < 3; ++i) platform::WaitingMessage();
     }
 };
 
@@ -183,6 +185,7 @@ TEST_F(InputHooks, TheCbtChainSeesEveryKey) {
     PushKey(SDL_SCANCODE_A, true);
     PushKey(SDL_SCANCODE_A, false);
     platform::WaitingMessage();
+    platform::WaitingMessage();  // the release waits for a frame
     ASSERT_EQ(first_seen.size(), 2u);
     ASSERT_EQ(cbt_seen.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
@@ -217,6 +220,7 @@ TEST_F(InputHooks, KeystrokeFlags) {
     PushKey(SDL_SCANCODE_X, true, false, KMOD_LALT);
     PushKey(SDL_SCANCODE_UNKNOWN, true);  // no PC key: nobody hears of it
     platform::WaitingMessage();
+    platform::WaitingMessage();  // the release, and what follows it, wait for a frame
     ASSERT_EQ(first_seen.size(), 4u);
     uint32_t press = uint32_t(first_seen[0].lParam);
     EXPECT_EQ(first_seen[0].wParam, platform::VK_CONTROL);
@@ -271,6 +275,96 @@ TEST_F(InputHooks, ACursorMoveIsSeenAtTheNextFetch) {
     EXPECT_EQ(y, 200);
     platform::WaitingMessage();
     EXPECT_EQ(mouse_seen.size(), 1u) << "a move is applied once";
+}
+
+// What a keyboard and a mouse hook keep: keys down by scan code, buttons down by message.
+uint8_t keys_down[128];
+uint32_t buttons_down = 0;
+std::vector<uint32_t> keys_heard;  // the keystroke flags, in order
+intptr_t TableKeyHook(int32_t, uintptr_t, intptr_t lParam) {
+    const uint32_t flags = uint32_t(lParam);
+    keys_down[(flags >> 16) & 0x7F] = (flags & platform::KEYFLAG_RELEASE) ? 0 : 1;
+    keys_heard.push_back(flags);
+    return 1;
+}
+intptr_t TableMouseHook(int32_t, uintptr_t message, intptr_t) {
+    if (message == platform::WM_LBUTTONDOWN) buttons_down |= 1;
+    if (message == platform::WM_LBUTTONUP) buttons_down &= ~1u;
+    return 1;
+}
+
+void PushLeftButton(bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = SDL_BUTTON_LEFT;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+// A loop's turns up to its next frame, as the game's loops make them: a turn handles the
+// waiting messages and begins again, and a turn that finds none runs the frame, which reads
+// the tables. With `message`, one waits.
+struct FrameSeen {
+    bool key, button;
+};
+FrameSeen Frame(bool message) {
+    if (message) platform::PostMessage(nullptr, platform::WM_USER, 0, 0);
+    for (;;) {
+        int handled = 0;
+        for (platform::Message m; handled < 5 && platform::WaitingMessage(); ++handled) platform::GetMessage(&m);
+        if (handled == 0) break;
+    }
+    return {keys_down[SCAN_A] != 0, (buttons_down & 1) != 0};
+}
+
+// A key or button that goes down and up between two frames is down for the next frame and
+// up for the one after (two taps: down for two frames); one held across frames goes up as
+// soon as it is let go. The hooks hear every press and release, in order.
+TEST_F(InputHooks, APressBetweenTwoFramesIsDownForTheNextFrame) {
+    first_hook = platform::SetInputHook(platform::HOOK_KEYBOARD, TableKeyHook);
+    second_hook = platform::SetInputHook(platform::HOOK_MOUSE, TableMouseHook);
+    ASSERT_TRUE(first_hook && second_hook);
+    struct Case {
+        const char* what;
+        bool message;  // one waits beside them
+        int taps;      // presses, each let go at once, between two frames
+    } cases[] = {
+        {"a tap", false, 1},
+        {"a tap and a message", true, 1},
+        {"two taps", false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        keys_heard.clear();
+        for (int i = 0; i < c.taps; ++i) {
+            PushKey(SDL_SCANCODE_A, true);
+            PushLeftButton(true);
+            PushKey(SDL_SCANCODE_A, false);
+            PushLeftButton(false);
+        }
+        for (int tap = 0; tap < c.taps; ++tap) {
+            const FrameSeen seen = Frame(c.message);
+            EXPECT_TRUE(seen.key) << "the key is down for a frame for tap " << tap;
+            EXPECT_TRUE(seen.button) << "the button is down for a frame for tap " << tap;
+        }
+        const FrameSeen seen = Frame(c.message);
+        EXPECT_FALSE(seen.key) << "and up for the next";
+        EXPECT_FALSE(seen.button);
+        ASSERT_EQ(keys_heard.size(), size_t(2 * c.taps));
+        for (size_t i = 0; i < keys_heard.size(); ++i)
+            EXPECT_EQ((keys_heard[i] & platform::KEYFLAG_RELEASE) != 0, i % 2 == 1) << i;
+    }
+
+    // Held across a frame, the key and the button go up for the frame after the release.
+    PushKey(SDL_SCANCODE_A, true);
+    PushLeftButton(true);
+    const FrameSeen held = Frame(false);
+    EXPECT_TRUE(held.key);
+    EXPECT_TRUE(held.button);
+    PushKey(SDL_SCANCODE_A, false);
+    PushLeftButton(false);
+    const FrameSeen after = Frame(false);
+    EXPECT_FALSE(after.key);
+    EXPECT_FALSE(after.button);
 }
 
 }  // namespace

@@ -124,7 +124,8 @@ TEST_F(InputObjects, TheCallbackGetsTheScanWordAndTheCharacter) {
     PushKey(SDL_SCANCODE_1, true);  // Ctrl+1 makes no character
     PushKey(SDL_SCANCODE_RCTRL, false);
     PushKey(SDL_SCANCODE_F12, true);
-    Fetch();
+    // A release of a key no frame has seen down waits, with what follows it, for a frame.
+    for (int frame = 0; frame < 3; ++frame) Fetch();
     ASSERT_EQ(seen_keys.size(), 9u);
     EXPECT_EQ(seen_keys[1].first & 0xFF, SCAN_A);
     EXPECT_EQ(seen_keys[1].second, 'A');
@@ -223,6 +224,8 @@ TEST_F(InputObjects, TheMouseFollowsMovesAndButtons) {
     PushButton(SDL_BUTTON_LEFT, false, 10, 20);
     PushButton(SDL_BUTTON_RIGHT, false, 10, 20);
     PushButton(SDL_BUTTON_MIDDLE, false, 10, 20);
+    Fetch();
+    EXPECT_EQ(mouse.GetMouseButtons(), uint32_t(MOUSE_MIDDLE)) << "down and up in one fetch: down for a frame";
     Fetch();
     EXPECT_EQ(mouse.GetMouseButtons(), 0u);
     EXPECT_EQ(seen_buttons, (std::vector<uint32_t>{0x81, 0x82, 0x84, 0x01, 0x02, 0x04}));
