@@ -101,9 +101,8 @@ void CenterWindowInWorkArea(platform::Window window, platform::Window over, int3
 bool CreateLauncherWindow() {
     LauncherState& state = Launcher();
     LoadLauncherPage(FIRST_PAGE);
-    // A page no window can have (none at all, or larger than a window's surface) makes none.
-    if (state.width < 1 || state.height < 1 || state.width > platform::MAX_WINDOW_SIDE ||
-        state.height > platform::MAX_WINDOW_SIDE)
+    // A page no screen can show (no size at all, or larger than any screen) makes no window.
+    if (state.width < 1 || state.height < 1 || state.width > PAGE_MAX_SIDE || state.height > PAGE_MAX_SIDE)
         return false;
     platform::WindowDesc desc;
     desc.className = LAUNCHER_CLASS;
