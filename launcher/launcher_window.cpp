@@ -189,17 +189,19 @@ bool PumpLauncherMessages(int32_t* exitCode) {
     return true;
 }
 
+int32_t RunLauncherLoop() {
+    int32_t exitCode = 0;
+    for (;;) {
+        if (!PumpLauncherMessages(&exitCode)) return exitCode;
+        // Not only for messages: a program the launcher started that has ended is reaped
+        // within a turn while nothing happens on the window.
+        platform::WaitForMessage(LAUNCHER_TURN_MS);
+    }
+}
+
 int32_t LauncherMain() {
     if (!RegisterLauncherClass() || !CreateLauncherWindow()) return 0;
-    platform::Message message;
-    while (platform::GetMessage(&message)) {
-        if (!TranslateLauncherAccelerator(message)) {
-            platform::TranslateMessage(message);
-            platform::DispatchMessage(message);
-        }
-        platform::ReapChildren();
-    }
-    return int32_t(message.wParam);
+    return RunLauncherLoop();
 }
 
 }  // namespace launcher

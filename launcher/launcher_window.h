@@ -30,7 +30,13 @@ bool TranslateLauncherAccelerator(const platform::Message& message);
 // Hands every waiting message to the window, without waiting; false once the quit message
 // was taken (its exit code in *exitCode).
 bool PumpLauncherMessages(int32_t* exitCode);
-// The program: window, then messages until the quit message; its exit code.
+// The longest the launcher waits for a message before it looks at its started programs
+// again.
+constexpr uint32_t LAUNCHER_TURN_MS = 50;
+// Messages until the quit message, reaping the programs started that have ended on every
+// turn. The quit message's exit code.
+int32_t RunLauncherLoop();
+// The program: window, then the loop; its exit code.
 int32_t LauncherMain();
 
 }  // namespace launcher

@@ -125,6 +125,14 @@ void QuitOnSignals() {
     for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaction(number, &action, nullptr);
 }
 
+void WaitForMessage(uint32_t timeoutMs) {
+    if (WaitingMessage()) return;
+    if (SDL_WasInit(SDL_INIT_EVENTS))
+        SDL_WaitEventTimeout(nullptr, int(timeoutMs));
+    else
+        Sleep(timeoutMs);
+}
+
 void PostMessage(Window window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
     Queue().push_back(Message{window, id, wParam, lParam, GetTickCount()});
 }

@@ -68,6 +68,9 @@ void PostQuitMessage(int exitCode);
 // WM_QUIT (exit code 0) at the next look at the queue, so the program ends as when its
 // window is closed; a second one ends the process at once, as the signal would have.
 void QuitOnSignals();
+// Waits until a message may wait or `timeoutMs` have passed, for a loop that has more to
+// look at than its messages each turn.
+void WaitForMessage(uint32_t timeoutMs);
 // Queues a message for the thread (window may be null).
 void PostMessage(Window window, uint32_t id, uintptr_t wParam, intptr_t lParam);
 // Empties the queue without handling anything (tests only).
