@@ -191,10 +191,21 @@ bool PumpLauncherMessages(int32_t* exitCode) {
 
 int32_t RunLauncherLoop() {
     int32_t exitCode = 0;
+    bool closing = false;
     for (;;) {
         if (!PumpLauncherMessages(&exitCode)) return exitCode;
-        // Not only for messages: a program the launcher started that has ended is reaped
-        // within a turn while nothing happens on the window.
+        // Told to end by a signal: the window closes as command 105 closes it, and the quit
+        // message that follows ends the loop.
+        if (platform::QuitSignalled() && !closing) {
+            closing = true;
+            if (Launcher().window)
+                platform::SendMessage(Launcher().window, platform::WM_COMMAND, COMMAND_CLOSE, 0);
+            else
+                platform::PostQuitMessage(0);
+            continue;
+        }
+        // Not only for messages: a program the launcher started that has ended is reaped,
+        // and a quit signal seen, within a turn while nothing happens on the window.
         platform::WaitForMessage(LAUNCHER_TURN_MS);
     }
 }

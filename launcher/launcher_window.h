@@ -31,10 +31,10 @@ bool TranslateLauncherAccelerator(const platform::Message& message);
 // was taken (its exit code in *exitCode).
 bool PumpLauncherMessages(int32_t* exitCode);
 // The longest the launcher waits for a message before it looks at its started programs
-// again.
+// and the quit signals again.
 constexpr uint32_t LAUNCHER_TURN_MS = 50;
 // Messages until the quit message, reaping the programs started that have ended on every
-// turn. The quit message's exit code.
+// turn; a quit signal closes the window. The quit message's exit code.
 int32_t RunLauncherLoop();
 // The program: window, then the loop; its exit code.
 int32_t LauncherMain();

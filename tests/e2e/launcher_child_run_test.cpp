@@ -1,6 +1,6 @@
 // The launcher on a real X server starting a program from its page, as a player clicks it:
 // the program that ends is reaped while the launcher waits on its window, not left as a
-// zombie until the launcher ends.
+// zombie until the launcher ends; then a logout's signal ends the launcher with 0.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -59,9 +59,10 @@ TEST(LauncherChildRun, AProgramStartedFromThePageIsReapedWhenItEnds) {
     WriteWholeFile(dir.File("brief"), "#!/bin/sh\necho $$ > pid.new\nmv pid.new pid\nsleep 0.5\n");
     ASSERT_EQ(chmod(dir.File("brief").c_str(), 0755), 0);
     LauncherProcess process;
-    const pid_t launcher = process.pid = SpawnProgram(std::string(TAVRINEL_RUN_DIR) + "/launcher", {}, dir.path().string(),
-                                        {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
-                                        dir.File("out"), dir.File("err"));
+    const pid_t launcher = process.pid =
+        SpawnProgram(std::string(TAVRINEL_RUN_DIR) + "/launcher", {}, dir.path().string(),
+                     {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, dir.File("out"),
+                     dir.File("err"));
     ASSERT_GT(launcher, 0);
     unsigned long window = 0;
     ASSERT_TRUE(watch.WaitFor([&] { return (window = watch.FindMapped("launcher", 640, 480)) != 0; }, 30s))
@@ -83,6 +84,13 @@ TEST(LauncherChildRun, AProgramStartedFromThePageIsReapedWhenItEnds) {
     std::printf("the ended program %s after %ld ms\n", reaped ? "was reaped" : "was still a zombie",
                 long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - ended).count()));
     EXPECT_TRUE(reaped) << "the launcher left its ended program as a zombie";
+
+    ASSERT_EQ(kill(launcher, SIGTERM), 0);
+    int status = 0;
+    const bool exited = watch.WaitFor([&] { return waitpid(launcher, &status, WNOHANG) == launcher; }, 20s);
+    if (exited) process.pid = -1;
+    EXPECT_TRUE(exited && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "SIGTERM ends the launcher with 0; " << ReadWholeFile(dir.File("err"));
 }
 
 }  // namespace

@@ -49,10 +49,15 @@ bool ScreenWalk::Click(int x, int y) {
     return Press({"mousedown", "1"}, {"mouseup", "1"});
 }
 
-bool ScreenWalk::ToMainMenu() {
+bool ScreenWalk::ToIntro() {
     display = session.WaitForDisplay(STEP_LIMIT);
     if (!display) return (fault = "no display: " + game.Err()), false;
     if (!clock.WaitUntilHeld(STEP_LIMIT)) return (fault = "start-up never reached the intro"), false;
+    return true;
+}
+
+bool ScreenWalk::ToMainMenu() {
+    if (!ToIntro()) return false;
     if (!Press({"windowfocus", std::to_string(display), "keydown", "Escape"}, {"keyup", "Escape"})) return false;
     return RunAndRest(SCREEN_CHANGE_MS);
 }
