@@ -44,7 +44,8 @@ bool WriteFileReplacing(const std::string& path, const uint8_t* data, size_t siz
 }
 
 size_t ReadFilePrefix(const std::string& path, uint8_t* out, size_t size) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
+    // As the record files: a pipe does not hold the open, and only a regular file is read.
+    std::FILE* in = platform::OpenRegularFile(path.c_str(), nullptr);
     if (!in) return 0;
     size_t got = std::fread(out, 1, size, in);
     std::fclose(in);

@@ -40,5 +40,6 @@ private:
 bool WriteFileReplacing(const std::string& path, const uint8_t* data, size_t size);
 
 // Reads up to `size` bytes from the start of a file; the number read (0 when it does not
-// open). The file is never created.
+// open, or is no regular file: a folder, device or pipe reads as a missing file, without
+// waiting). The file is never created.
 size_t ReadFilePrefix(const std::string& path, uint8_t* out, size_t size);

@@ -64,7 +64,8 @@ public:
     // and the start time. False: the screen returns GAMESTATE_QUIT without drawing.
     bool Start(bool withCornerLogo = true);
     // The message part of a turn: true when a frame is to be drawn, false when the loop is
-    // over (the fade-out has ended, or WM_QUIT was taken, which is consumed).
+    // over (the fade-out has ended, WM_QUIT was taken, which is consumed, or a quit signal
+    // came).
     bool NextFrame();
     // Input and time, the frame begun and cleared.
     void BeginFrame();
@@ -101,7 +102,7 @@ public:
     int32_t idleLimit;
     MusicOrder musicOrder = MUSIC_PLAY_THEN_PICK;
     bool cornerLogo = false;
-    bool quit = false;  // the loop ended on WM_QUIT
+    bool quit = false;  // the loop ended on WM_QUIT or a quit signal
     int32_t chosen = 0;
     int32_t leaving = 0;
     float fadeA = 0, fadeB = 0;

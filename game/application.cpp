@@ -67,6 +67,8 @@ int EndFailedStartup(RenderDevice* device, RenderDriver* driver) {
 void WaitSeconds(int seconds) {
     int32_t deadline = int32_t(uint32_t(hires_timer.GetMilliseconds())) + seconds * 1000;
     for (;;) {
+        // Told to end: start-up goes on to the state loop, which shuts down at once.
+        if (platform::QuitSignalled()) return;
         if (!platform::WaitingMessage()) {
             if (int32_t(uint32_t(hires_timer.GetMilliseconds())) - deadline > 0) return;
             platform::Sleep(1);

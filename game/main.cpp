@@ -13,7 +13,8 @@ SystemInfo* system_info = nullptr;
 
 int main(int argc, char** argv) {
     platform::MapLargeBlocksApart();
-    // A logout or a kill asks the game to end as a closed window does: what it holds is saved.
+    // A logout or a kill asks the game to end: whatever screen or match runs ends, and the
+    // program shuts down as it does normally, saving what it holds.
     platform::QuitOnSignals();
     system_info = new (std::nothrow) SystemInfo;
     if (!system_info) return 0;

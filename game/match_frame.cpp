@@ -287,6 +287,8 @@ bool RunMainLoop(GameLocal* game) {
     quit_match = 0;
     if (game->log) game->log->Printf("Entering Main Loop");
     for (;;) {
+        // Told to end by a signal: the match ends as on WM_QUIT, and the program after it.
+        if (platform::QuitSignalled()) return false;
         if (platform::WaitingMessage()) {
             for (int32_t i = 0; i < 5 && platform::WaitingMessage(); ++i) {
                 platform::Message message;

@@ -27,7 +27,7 @@ void SetCentreText(const char* text, int32_t countdown);
 void ResetMatchFrameState();
 
 // Runs until Esc or the network layer sets `quit_match` (true), or WM_QUIT arrives (false;
-// the message is consumed and only the match ends).
+// the message is consumed and only the match ends), or a quit signal has come (false).
 bool RunMainLoop(GameLocal* game);
 void UpdateGameFrame(GameLocal* game);
 // Saves the screen as prefix + yymmddhhmmss + "." + extension in the working folder.

@@ -98,6 +98,8 @@ MatchParameters MultiplayerMatchParameters(NetLaunch* net, int32_t setup) {
         JoinWait wait(net->session.get(), net->localPlayer.id, uint32_t(hires_timer.GetMilliseconds()));
         JoinWait::Result result = JoinWait::WAITING;
         while (result == JoinWait::WAITING) {
+            // A quit signal leaves the wait without a reply: no match, and the program ends.
+            if (platform::QuitSignalled()) break;
             if (platform::WaitingMessage()) {
                 if (HandleWaitingMessages(5) < 0) break;
                 continue;
@@ -149,8 +151,9 @@ void LaunchMatch(FrontEnd& fe) {
         }
         game->timeLimitMinutes = p.minutes;
         game->pointsToWin = p.pointsToWin;
-        // A level the arena position does not give has nothing to load.
-        if (p.gameType != GAMETYPE_NONE && p.level >= 0 && InitStartGame(game.get())) {
+        // A level the arena position does not give has nothing to load; a program told to
+        // end meanwhile loads none.
+        if (p.gameType != GAMETYPE_NONE && p.level >= 0 && !platform::QuitSignalled() && InitStartGame(game.get())) {
             if (fe.log) {
                 fe.log->Printf("Setting up game");
                 fe.log->Printf("Level: %d, PM: %d, Weap: %d", p.level, p.characterModel, p.gunModel);

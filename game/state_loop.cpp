@@ -61,6 +61,8 @@ LoopEnd RunStateLoop(FrontEnd& fe) {
     int32_t lastState = GAMESTATE_INTRO;
     bool quitLatch = false;
     for (;;) {
+        // A quit signal shuts down as WM_QUIT does, whatever ended the screen or match before.
+        if (platform::QuitSignalled()) return LOOP_END_QUIT_SIGNAL;
         if (platform::WaitingMessage()) {
             if (HandleWaitingMessages(5) < 0) return LOOP_END_QUIT_MESSAGE;
             continue;

@@ -1,6 +1,6 @@
 // The front-end state loop: turns the code each screen returns into the next screen,
-// launches a match for GAMESTATE_GAME and ends on WM_QUIT, the Space key or a code without
-// a screen.
+// launches a match for GAMESTATE_GAME and ends on WM_QUIT, a quit signal, the Space key or a
+// code without a screen.
 #pragma once
 #include <cstdint>
 
@@ -55,7 +55,7 @@ struct FrontEnd {
     bool endProgram = false;
 };
 
-enum LoopEnd { LOOP_END_QUIT_MESSAGE, LOOP_END_SPACE, LOOP_END_LATCH };
+enum LoopEnd { LOOP_END_QUIT_MESSAGE, LOOP_END_SPACE, LOOP_END_LATCH, LOOP_END_QUIT_SIGNAL };
 
 // Which screen runs a code, and whether it takes the fonts in the order 1, 2 (else 2, 1).
 MenuScreen* ScreenForState(const FrontEndScreens& screens, int32_t state, bool* fontsInOrder);

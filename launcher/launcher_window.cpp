@@ -101,9 +101,8 @@ void CenterWindowInWorkArea(platform::Window window, platform::Window over, int3
 bool CreateLauncherWindow() {
     LauncherState& state = Launcher();
     LoadLauncherPage(FIRST_PAGE);
-    // A page no window can have (none at all, or larger than a window's surface) makes none.
-    if (state.width < 1 || state.height < 1 || state.width > platform::MAX_WINDOW_SIDE ||
-        state.height > platform::MAX_WINDOW_SIDE)
+    // A page no screen can show (no size at all, or larger than any screen) makes no window.
+    if (state.width < 1 || state.height < 1 || state.width > PAGE_MAX_SIDE || state.height > PAGE_MAX_SIDE)
         return false;
     platform::WindowDesc desc;
     desc.className = LAUNCHER_CLASS;
@@ -190,17 +189,30 @@ bool PumpLauncherMessages(int32_t* exitCode) {
     return true;
 }
 
+int32_t RunLauncherLoop() {
+    int32_t exitCode = 0;
+    bool closing = false;
+    for (;;) {
+        if (!PumpLauncherMessages(&exitCode)) return exitCode;
+        // Told to end by a signal: the window closes as command 105 closes it, and the quit
+        // message that follows ends the loop.
+        if (platform::QuitSignalled() && !closing) {
+            closing = true;
+            if (Launcher().window)
+                platform::SendMessage(Launcher().window, platform::WM_COMMAND, COMMAND_CLOSE, 0);
+            else
+                platform::PostQuitMessage(0);
+            continue;
+        }
+        // Not only for messages: a program the launcher started that has ended is reaped,
+        // and a quit signal seen, within a turn while nothing happens on the window.
+        platform::WaitForMessage(LAUNCHER_TURN_MS);
+    }
+}
+
 int32_t LauncherMain() {
     if (!RegisterLauncherClass() || !CreateLauncherWindow()) return 0;
-    platform::Message message;
-    while (platform::GetMessage(&message)) {
-        if (!TranslateLauncherAccelerator(message)) {
-            platform::TranslateMessage(message);
-            platform::DispatchMessage(message);
-        }
-        platform::ReapChildren();
-    }
-    return int32_t(message.wParam);
+    return RunLauncherLoop();
 }
 
 }  // namespace launcher

@@ -1,4 +1,9 @@
 // The launcher: the start window of the game's folder.
 #include "launcher/launcher_window.h"
+#include "platform/messages.h"
 
-int main() { return launcher::LauncherMain(); }
+int main() {
+    // A logout or a kill closes the window as Quit does; the launcher ends with 0.
+    platform::QuitOnSignals();
+    return launcher::LauncherMain();
+}

@@ -173,6 +173,8 @@ void RunLogo(OrmwoodLogoScreen& screen, RenderDevice* device, const LogoAssets& 
     const float endAfter = ormwood ? 100.0f : 40.0f;
 
     for (;;) {
+        // A quit signal ends the screen at once; the front end then shuts down.
+        if (QuitSignalled()) break;
         // A frame only in a turn in which no message waits.
         const int handled = HandleWaitingMessages(5);
         if (handled < 0) break;

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <deque>
 
 #include "platform/clock.h"
@@ -33,27 +34,22 @@ bool IsInputEvent(uint32_t type) {
     }
 }
 
-// Set by the handler of the quit signals (the only thing it does besides ending the process
-// on a second signal); the queue's next look turns it into WM_QUIT, once.
-volatile sig_atomic_t quit_signalled = 0;
-bool quit_signal_posted = false;
+// Set by the handler of the quit signals, the only thing it does besides ending the process
+// on a second signal. The signal may land on any thread, so the flag is an atomic that needs
+// no lock.
+std::atomic<bool> quit_signalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void OnQuitSignal(int number) {
-    if (quit_signalled) {
+    if (quit_signalled.exchange(true)) {
         // Asked again while ending: the signal's own action, at once.
         signal(number, SIG_DFL);
         raise(number);
-        return;
     }
-    quit_signalled = 1;
 }
 
 // Moves what the operating system has for us into the queue; input goes to the hooks.
 void Fetch() {
-    if (quit_signalled && !quit_signal_posted) {
-        quit_signal_posted = true;
-        Queue().push_back(Message{nullptr, WM_QUIT, 0, 0, GetTickCount()});
-    }
     detail::BeforeFetch();
     detail::PollInstanceRequests();
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
@@ -130,6 +126,16 @@ void QuitOnSignals() {
     for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&action.sa_mask, number);
     action.sa_flags = SA_RESTART;
     for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaction(number, &action, nullptr);
+}
+
+bool QuitSignalled() { return quit_signalled.load(); }
+
+void WaitForMessage(uint32_t timeoutMs) {
+    if (WaitingMessage()) return;
+    if (SDL_WasInit(SDL_INIT_EVENTS))
+        SDL_WaitEventTimeout(nullptr, int(timeoutMs));
+    else
+        Sleep(timeoutMs);
 }
 
 void PostMessage(Window window, uint32_t id, uintptr_t wParam, intptr_t lParam) {

@@ -64,10 +64,17 @@ void TranslateMessage(const Message& message);
 // Hands the message to its window's procedure; messages for no window are dropped.
 intptr_t DispatchMessage(const Message& message);
 void PostQuitMessage(int exitCode);
-// From now on SIGTERM, SIGINT and SIGHUP ask the program to end: the first one comes as
-// WM_QUIT (exit code 0) at the next look at the queue, so the program ends as when its
-// window is closed; a second one ends the process at once, as the signal would have.
+// From now on SIGTERM, SIGINT and SIGHUP ask the program to end: the first one raises the
+// quit flag below (it posts no message: a program told to end is not a closed window, and
+// each of its loops looks at the flag every turn and ends the program as it ends normally);
+// a second one ends the process at once, as the signal would have.
 void QuitOnSignals();
+// Whether a quit signal has come. The flag is a lock-free atomic, set by the handler on
+// whatever thread the signal lands and never cleared.
+bool QuitSignalled();
+// Waits until a message may wait or `timeoutMs` have passed, for a loop that has more to
+// look at than its messages each turn.
+void WaitForMessage(uint32_t timeoutMs);
 // Queues a message for the thread (window may be null).
 void PostMessage(Window window, uint32_t id, uintptr_t wParam, intptr_t lParam);
 // Empties the queue without handling anything (tests only).

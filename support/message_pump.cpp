@@ -2,6 +2,8 @@
 
 #include "platform/messages.h"
 
+bool QuitSignalled() { return platform::QuitSignalled(); }
+
 int HandleWaitingMessages(int limit) {
     int handled = 0;
     while (handled < limit && platform::WaitingMessage()) {

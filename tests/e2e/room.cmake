@@ -12,6 +12,10 @@ add_dependencies(${test_target} direct3d game_content)
 list(APPEND test_properties PROCESSORS 3)
 # The meeting run builds its own content folder with the project's content builder, and
 # keeps its grabs of each machine's view in renders/e2e/ of the build folder, to be looked at.
+# The signal runs wait for a join reply from the hostile LAN machine's silent host.
+target_sources(${test_target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/lan/hostile.cpp)
+add_dependencies(${test_target} lan_hostile)
+target_compile_definitions(${test_target} PRIVATE TAVRINEL_LAN_HOSTILE="$<TARGET_FILE:lan_hostile>")
 target_compile_definitions(${test_target} PRIVATE TAVRINEL_CONTENT_TOOL="$<TARGET_FILE:content>"
                                                   TAVRINEL_E2E_GRABS_DIR="${CMAKE_BINARY_DIR}/renders/e2e")
 add_dependencies(${test_target} content)

@@ -62,10 +62,15 @@ bool ScreenWalk::WhileStopped(const std::vector<std::string>& xdotool, uint64_t 
     return RunAndRest(ms);
 }
 
-bool ScreenWalk::ToMainMenu() {
+bool ScreenWalk::ToIntro() {
     display = session.WaitForDisplay(STEP_LIMIT);
     if (!display) return (fault = "no display: " + game.Err()), false;
     if (!clock.WaitUntilHeld(STEP_LIMIT)) return (fault = "start-up never reached the intro"), false;
+    return true;
+}
+
+bool ScreenWalk::ToMainMenu() {
+    if (!ToIntro()) return false;
     if (!Press({"windowfocus", std::to_string(display), "keydown", "Escape"}, {"keyup", "Escape"})) return false;
     return RunAndRest(SCREEN_CHANGE_MS);
 }

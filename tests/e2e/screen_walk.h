@@ -21,7 +21,9 @@ public:
     ScreenWalk(GameSession& session, GameProcess& game, DrivenClock& clock)
         : session(session), game(game), clock(clock) {}
 
-    // The display opened with the intro held; Escape skips to the main menu, which rests.
+    // The display opened with the intro held.
+    bool ToIntro();
+    // From there Escape skips to the main menu, which rests.
     bool ToMainMenu();
     // Presses the hot spot resting at (x, y); the clock runs `ms` (a screen change unless
     // told otherwise) and the screen rests again.

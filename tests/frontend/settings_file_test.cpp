@@ -1,10 +1,16 @@
 // "states.rec": defaults, clamping, the selections that always start at 0, short files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <bit>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "common/temp_dir.h"
 #include "frontend/game_state.h"
@@ -129,6 +135,41 @@ TEST_F(SettingsFileTest, ShortFileFillsTheWholeFieldsItHolds) {
         SCOPED_TRACE(c.length);
         ExpectSettings(c.detail, c.mouse, c.sound, c.music, c.mode, c.player);
     }
+}
+
+// What names no regular file (a pipe nobody writes, a device, a folder) loads as a missing
+// file, at once: a pipe must not hold the start-up before any window.
+TEST_F(SettingsFileTest, WhatIsNoRegularFileLoadsAsMissingWithoutWaiting) {
+    struct Case {
+        const char* kind;
+        void (*make)();
+    } cases[] = {
+        {"pipe", [] { ASSERT_EQ(::mkfifo("states.rec", 0600), 0); }},
+        {"device", [] { fs::create_symlink("/dev/zero", "states.rec"); }},
+        {"folder", [] { fs::create_directory("states.rec"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        fs::remove_all("states.rec");
+        c.make();
+        SetGraphicsDetail(0.1f);
+        std::promise<void> loaded;
+        std::future<void> done = loaded.get_future();
+        std::thread loader([&] {
+            LoadSettings();
+            loaded.set_value();
+        });
+        const bool inTime = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        if (!inTime) {
+            // A load held in the pipe's open is let go by a writer that comes and leaves.
+            int writer = ::open("states.rec", O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+        loader.join();
+        EXPECT_TRUE(inTime) << "the load waited on the " << c.kind;
+        ExpectSettings(0.5f, 0.5f, 1.0f, 0.5f, PLAYMODE_ARCADE, 0);
+    }
+    fs::remove_all("states.rec");
 }
 
 TEST_F(SettingsFileTest, FailedSaveKeepsThePreviousFile) {

@@ -197,17 +197,30 @@ TEST_F(LauncherPage, ExitDestroysTheWindowAndEndsTheLoop) {
     EXPECT_EQ(sounds, (std::vector<std::string>{"click.wav"}));
 }
 
-// A page of a size no window can have makes no window, and the program ends with 0 as when
-// its window cannot be made, where it used to wait for messages to a window no one sees.
+// A page of a size no window can have, or no screen can show, makes no window, and the
+// program ends with 0 as when its window cannot be made, where it used to wait for messages
+// to a window no one sees.
 TEST_F(LauncherPage, APageNoWindowCanShowEndsTheProgramWithZero) {
     struct Case {
         const char* width;
         const char* height;
         bool shown;
     } cases[] = {
-        {"20000", "20000", false}, {"100000", "100000", false}, {"-5", "0", false},     {"640", "0", false},
-        {"0", "480", false},       {"16385", "16", false},      {"16", "16385", false}, {"1", "1", true},
+        {"20000", "20000", false},
+        {"100000", "100000", false},
+        {"-5", "0", false},
+        {"640", "0", false},
+        {"0", "480", false},
+        {"16385", "16", false},
+        {"16", "16385", false},
+        {"1", "1", true},
         {"640", "480", true},
+        // Past what a screen shows: a 16384 x 16384 page would hold gigabytes for its surface.
+        {"16384", "16384", false},
+        {"4097", "16", false},
+        {"16", "4097", false},
+        {"4096", "16", true},
+        {"16", "4096", true},
     };
     ASSERT_TRUE(launcher::RegisterLauncherClass());
     for (const Case& c : cases) {

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <thread>
 
 #include "common/temp_dir.h"
 #include "platform/messages.h"
@@ -119,9 +121,9 @@ TEST(Clock, ADrivenClockWhoseFileIsCutShortHolds) {
 
 namespace {
 
-// The quit signals: the first comes out of the queue as WM_QUIT with exit code 0, once; a
-// second one ends the process as the signal does.
-TEST(QuitSignals, TheFirstIsTheQuitMessageAndASecondEndsAtOnce) {
+// The quit signals: the first raises the quit flag, which stays up, and puts nothing in the
+// queue (it is not a closed window); a second one ends the process as the signal does.
+TEST(QuitSignals, TheFirstRaisesTheQuitFlagAndASecondEndsAtOnce) {
     EXPECT_EXIT(
         {
             platform::QuitOnSignals();
@@ -130,21 +132,27 @@ TEST(QuitSignals, TheFirstIsTheQuitMessageAndASecondEndsAtOnce) {
             std::exit(7);
         },
         testing::KilledBySignal(SIGTERM), "");
-    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(number);
-        EXPECT_EXIT(
-            {
-                platform::QuitOnSignals();
-                raise(number);
-                platform::Message m{};
-                int quits = 0;
-                for (int i = 0; i < 3; ++i)
-                    while (platform::PeekMessage(&m))
-                        if (m.id == platform::WM_QUIT && m.wParam == 0) ++quits;
-                std::exit(quits == 1 ? 0 : 10 + quits);
-            },
-            testing::ExitedWithCode(0), "");
-    }
+    // Raised on the thread that looks at the flag, and on another one.
+    for (bool otherThread : {false, true})
+        for (int number : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::to_string(number) + (otherThread ? " on another thread" : ""));
+            EXPECT_EXIT(
+                {
+                    platform::QuitOnSignals();
+                    if (platform::QuitSignalled()) std::exit(20);
+                    if (otherThread)
+                        std::thread([number] { raise(number); }).join();
+                    else
+                        raise(number);
+                    platform::Message m{};
+                    int messages = 0;
+                    for (int i = 0; i < 3; ++i)
+                        while (platform::PeekMessage(&m)) ++messages;
+                    if (!platform::QuitSignalled()) std::exit(21);
+                    std::exit(messages == 0 ? 0 : 10 + messages);
+                },
+                testing::ExitedWithCode(0), "");
+        }
 }
 
 }  // namespace
