@@ -15,8 +15,8 @@ bool lan::Connection::Take(Clock::time_point now, size_t size, bool reliable) {
         frames = guaranteed = 0;
         bytes = 0;
     }
-    if (frames >= LAN_PEER_FRAMES_PER_SECOND || bytes + size > LAN_PEER_BYTES_PER_SECOND ||
-        (reliable && guaranteed >= LAN_PEER_GUARANTEED_PER_SECOND))
+    if (frames >= LAN_PEER_FRAMES_PER_SECOND * scale || bytes + size > size_t(LAN_PEER_BYTES_PER_SECOND) * scale ||
+        (reliable && guaranteed >= LAN_PEER_GUARANTEED_PER_SECOND * scale))
         return false;
     ++frames;
     guaranteed += reliable;

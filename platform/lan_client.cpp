@@ -7,13 +7,15 @@ namespace platform {
 using namespace lan;
 
 void LanSession::State::OnClientFrame(const uint8_t* data, size_t size, bool reliable) {
-    if (size == 0) return;
+    // Beyond the budget of everything a host relays, its frames are not heard.
+    if (size == 0 || !fromHost.Take(Clock::now(), size, reliable)) return;
     switch (data[0]) {
         case FRAME_WELCOME: {
             if (welcomed || size < 5) return;
             uint32_t count = Get32(data + 1);
             size_t at = 5;
-            for (uint32_t i = 0; i < count && i < LAN_MAX_PLAYERS_LIMIT; ++i) {
+            // Players the host announced before its welcome count against the seats too.
+            for (uint32_t i = 0; i < count && players.size() < LAN_MAX_PLAYERS_LIMIT; ++i) {
                 if (size - at < 9) break;
                 Player player;
                 player.id = Get32(data + at);
@@ -32,7 +34,8 @@ void LanSession::State::OnClientFrame(const uint8_t* data, size_t size, bool rel
             changed.notify_all();
             return;
         case FRAME_CREATE_REPLY:
-            if (size != 9) return;
+            // Only a creation this machine waits for is answered.
+            if (size != 9 || !awaited.count(Get32(data + 1))) return;
             ticketReplies[Get32(data + 1)] = Get32(data + 5);
             changed.notify_all();
             return;

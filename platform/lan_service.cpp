@@ -10,6 +10,15 @@ namespace platform {
 
 using namespace lan;
 
+ENetHost* lan::CreateHost(const ENetAddress* address, size_t connections) {
+    ENetHost* host = enet_host_create(address, connections, 2, 0, 0);
+    if (host) {
+        host->maximumPacketSize = DATA_HEADER + LAN_MESSAGE_MAX;
+        host->maximumWaitingData = LAN_PEER_BYTES_PER_SECOND;
+    }
+    return host;
+}
+
 void LanSession::State::SendFrame(ENetPeer* peer, const std::vector<uint8_t>& frame, bool reliable) {
     if (!peer) return;
     ENetPacket* packet = enet_packet_create(frame.data(), frame.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
@@ -161,6 +170,7 @@ void LanSession::State::Shut() {
     isHost = inSession = welcomed = refused = false;
     players.clear();
     ticketReplies.clear();
+    awaited.clear();
     queue.Clear();
     connections.clear();
 }

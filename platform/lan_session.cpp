@@ -91,7 +91,7 @@ int32_t LanSession::Host(const std::string& name, const Guid& application, uint3
     ENetAddress address{};
     if (enet_address_set_host_ip(&address, s.settings.bindAddress.c_str()) != 0) return DPERR_INVALIDPARAMS;
     address.port = s.settings.sessionPort;
-    ENetHost* host = enet_host_create(&address, LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS, 2, 0, 0);
+    ENetHost* host = CreateHost(&address, LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS);
     if (!host) return DPERR_CANTCREATESESSION;
 
     int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -135,7 +135,7 @@ int32_t LanSession::Join(const Guid& instance) {
         if (it == s.known.end()) return DPERR_NOSESSIONS;
         target = it->second;
     }
-    ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetHost* host = CreateHost(nullptr, 1);
     if (!host) return DPERR_NOCONNECTION;
     ENetAddress address{};
     address.host = target.address.sin_addr.s_addr;
@@ -150,6 +150,8 @@ int32_t LanSession::Join(const Guid& instance) {
     s.server = server;
     s.session = target.info;
     s.inSession = true;
+    s.fromHost = Connection();
+    s.fromHost.scale = LAN_MAX_PLAYERS_LIMIT;
     s.StartService();
     bool connected = s.WaitFor(guard, [&] { return s.server && s.server->state == ENET_PEER_STATE_CONNECTED; });
     if (connected) {
@@ -216,8 +218,10 @@ int32_t LanSession::CreatePlayer(const std::string& name, uint32_t flags, uint32
     s.SendFrame(s.server, request, true);
     enet_host_flush(s.host);
     ++s.creating;
+    s.awaited.insert(ticket);
     bool replied = s.WaitFor(guard, [&] { return s.ticketReplies.count(ticket) || !s.server; });
     --s.creating;
+    s.awaited.erase(ticket);
     if (!replied || !s.ticketReplies.count(ticket)) return DPERR_NOCONNECTION;
     player.id = s.ticketReplies[ticket];
     s.ticketReplies.erase(ticket);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +30,10 @@ constexpr enet_uint8 RELIABLE_CHANNEL = 0;
 constexpr enet_uint8 UNRELIABLE_CHANNEL = 1;
 
 bool EnsureEnet();
+// An ENet host of the session: it takes no packet larger than the largest frame and keeps no
+// more than a second of a connection's budget waiting for its order (ENet's defaults, 32 MiB
+// each, let one connection park that much with a few unfinished fragments).
+ENetHost* CreateHost(const ENetAddress* address, size_t connections);
 
 struct Player {
     uint32_t id = 0;
@@ -53,6 +58,8 @@ struct Connection {
     Clock::time_point second;
     uint32_t frames = 0, guaranteed = 0;
     size_t bytes = 0;
+    // How many connections' budgets this one has (a client's host relays everybody's).
+    uint32_t scale = 1;
     // Whether one more frame fits this second's budget.
     bool Take(Clock::time_point now, size_t size, bool reliable);
 };
@@ -89,7 +96,9 @@ struct LanSession::State {
     uint32_t nextId = 1;
     uint32_t nextTicket = 1;
     size_t creating = 0;                         // a client's player creations waiting for the host
-    std::map<uint32_t, uint32_t> ticketReplies;  // ticket -> id (0: refused)
+    std::set<uint32_t> awaited;                  // a client's tickets still waiting for the host
+    std::map<uint32_t, uint32_t> ticketReplies;  // ticket -> id (0: refused), awaited ones only
+    lan::Connection fromHost;                    // a client's budget for its host's frames
     lan::ReceiveQueue queue;
     std::map<std::string, lan::KnownSession> known;    // by instance GUID bytes
     std::map<ENetPeer*, lan::Connection> connections;  // the host's

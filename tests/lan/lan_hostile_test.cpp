@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -232,6 +233,79 @@ TEST(LanHostile, AClientListsNoMorePlayersThanTheSessionHasSeats) {
         std::this_thread::sleep_for(Ms(10));
     }
     EXPECT_EQ(most, LAN_MAX_PLAYERS_LIMIT);
+}
+
+// The most resident memory grew by over `ms` while `during` runs now and then, in MiB.
+double GrowthMiB(
+    size_t before, int ms, const std::function<void()>& during = [] {}) {
+    size_t most = before;
+    auto start = Clock::now();
+    while (Since(start) < ms) {
+        during();
+        most = std::max(most, ResidentBytes());
+        std::this_thread::sleep_for(Ms(20));
+    }
+    return double(most - before) / (1 << 20);
+}
+
+TEST(LanHostile, UnfinishedFragmentsParkNoMemoryOnTheHost) {
+    LanSession host(Loopback());
+    ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);
+    uint32_t hostId = 0;
+    ASSERT_EQ(host.CreatePlayer("host", 0, hostId), DP_OK);
+    size_t before = ResidentBytes();
+    Running fragments = Hostile({"fragments", std::to_string(host.SessionPort()), Hex(host.Instance()), "4", "3000"});
+    ASSERT_EQ(fragments.Number("JOINED "), 4);
+    ASSERT_GT(fragments.Number("PARKED "), 0);
+    double grown = GrowthMiB(before, 1500);
+    std::printf("four connections' unfinished fragments: the host grew %.1f MiB\n", grown);
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(grown, 16.0) << "no connection parks a packet larger than a frame";
+#endif
+    // The session goes on for an honest machine.
+    LanSession honest(Loopback(host.DiscoveryPort()));
+    EXPECT_NE(JoinFirst(honest), 0u);
+}
+
+TEST(LanHostile, AHostileHostReachesNoBoundlessStateOnItsClient) {
+    struct Case {
+        const char* kind;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"fragments", "unfinished fragments"},
+        {"tickets", "creation replies nobody asked for"},
+    };
+    for (const Case& c : cases) {
+        Running fake = Hostile({"roster", "6000", c.kind});
+        long discovery = fake.Number("DISCOVERY ");
+        ASSERT_GT(discovery, 0);
+        LanSession client(Loopback(uint16_t(discovery)));
+        size_t before = ResidentBytes();
+        ASSERT_NE(JoinFirst(client), 0u) << c.kind;
+        double grown = GrowthMiB(before, 3000);
+        std::printf("a client beside a host sending %s grew %.1f MiB\n", c.what, grown);
+#ifndef __SANITIZE_ADDRESS__
+        EXPECT_LT(grown, 16.0) << c.what;
+#endif
+    }
+}
+
+TEST(LanHostile, AClientListsNoMorePlayersThanSeatsWhateverTheWelcomeSays) {
+    Running fake = Hostile({"roster", "6000", "welcome"});
+    long discovery = fake.Number("DISCOVERY ");
+    ASSERT_GT(discovery, 0);
+    LanSession client(Loopback(uint16_t(discovery)));
+    std::vector<LanSessionInfo> found;
+    ASSERT_EQ(client.EnumSessions(Guid(), found), DP_OK);
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(client.Join(found[0].instance), DP_OK);
+    std::this_thread::sleep_for(Ms(300));
+    std::vector<LanPlayerInfo> players;
+    client.EnumPlayers(0, players);
+    EXPECT_EQ(players.size(), LAN_MAX_PLAYERS_LIMIT);
+    uint32_t id = 0;
+    EXPECT_EQ(client.CreatePlayer("late", 0, id), DPERR_CANTCREATEPLAYER) << "no seat is left";
 }
 
 TEST(LanHostile, AKilledHostIsNoticedWithinTheTimeOut) {

@@ -13,9 +13,14 @@
 //   lan_hostile answer <discovery port> <ms> <impossible|full|dead|relay:<port>>...
 //       answers every enumeration query with the answers named, in that order (relay: the
 //       answer of the host that listens on that discovery port, asked then)
-//   lan_hostile roster <ms>
-//       a host of its own (discovery on a free port) that welcomes a joiner and then adds
-//       thirteen players
+//   lan_hostile roster <ms> [added|welcome|tickets|fragments]
+//       a host of its own (discovery on a free port) that welcomes a joiner and answers its
+//       player creation, then: adds thirteen players (added, the default); announces eight
+//       players and welcomes with eight more (welcome); answers creations nobody asked for, each with a
+//       fresh ticket (tickets); parks two unfinished fragmented packets (fragments)
+//   lan_hostile fragments <port> <instance> <connections> <ms>
+//       joins with that many connections, each leaving two fragmented packets of the
+//       largest size unfinished; holds them
 //   lan_hostile host <discovery port> <game type|silent>
 //       hosts through the session layer as the game's host and answers join, info and
 //       spawn requests (`silent`: none); runs until killed
@@ -25,6 +30,7 @@
 // <instance> is the session's instance GUID as 32 hexadecimal digits.
 #include <arpa/inet.h>
 #include <enet/enet.h>
+#include <enet/protocol.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -212,6 +218,102 @@ int Seats(uint16_t port, const platform::Guid& instance, int players) {
     return 0;
 }
 
+// Two packets of the largest size ENet takes by default, each left one fragment short:
+// one byte on every 4 KiB page, so that little traffic makes the receiver keep whole pages.
+// Raw commands on the connection's own socket, numbered after what the connection sent.
+constexpr uint32_t PARKED_PACKET = 32u << 20, PARKED_PAGE = 4096;
+size_t ParkFragments(ENetHost* host, ENetPeer* peer) {
+    ENetAddress to = peer->address;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = to.host;
+    address.sin_port = htons(to.port);
+    const uint16_t header =
+        uint16_t(peer->outgoingPeerID | peer->outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT);
+    const uint32_t count = PARKED_PACKET / PARKED_PAGE;
+    size_t sent = 0;
+    for (uint16_t packet = 1; packet <= 2; ++packet) {
+        const uint16_t start = uint16_t(peer->channels[0].outgoingReliableSequenceNumber + packet);
+        std::vector<uint8_t> datagram;
+        auto flush = [&] {
+            if (datagram.size() <= 4) return;
+            sent += size_t(sendto(host->socket, datagram.data(), datagram.size(), 0,
+                                  reinterpret_cast<sockaddr*>(&address), sizeof address));
+            datagram.clear();
+        };
+        for (uint32_t fragment = 0; fragment + 1 < count; ++fragment) {
+            if (datagram.empty()) {
+                // With a sent time, as a command to be acknowledged must have.
+                uint16_t words[2] = {ENET_HOST_TO_NET_16(uint16_t(header | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME)),
+                                     ENET_HOST_TO_NET_16(uint16_t(enet_time_get()))};
+                const auto* bytes = reinterpret_cast<const uint8_t*>(words);
+                datagram.insert(datagram.end(), bytes, bytes + sizeof words);
+            }
+            ENetProtocolSendFragment command{};
+            command.header.command = ENET_PROTOCOL_COMMAND_SEND_FRAGMENT | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE;
+            command.header.channelID = 0;
+            command.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(start);
+            command.startSequenceNumber = ENET_HOST_TO_NET_16(start);
+            command.dataLength = ENET_HOST_TO_NET_16(1);
+            command.fragmentCount = ENET_HOST_TO_NET_32(count);
+            command.fragmentNumber = ENET_HOST_TO_NET_32(fragment);
+            command.totalLength = ENET_HOST_TO_NET_32(PARKED_PACKET);
+            command.fragmentOffset = ENET_HOST_TO_NET_32(fragment * PARKED_PAGE);
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&command);
+            datagram.insert(datagram.end(), bytes, bytes + sizeof command);
+            datagram.push_back(0x46);
+            if (datagram.size() + sizeof command + 1 > 1200 ||
+                (fragment + 1) % ENET_PROTOCOL_MAXIMUM_PACKET_COMMANDS == 0)
+                flush();
+            if (fragment % 512 == 0) {
+                // Let the receiver keep up with its socket.
+                ENetEvent event;
+                while (enet_host_service(host, &event, 0) > 0)
+                    if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        flush();
+    }
+    return sent;
+}
+
+// Keeps the connections serviced (acknowledging what comes) for `ms`; how many are still up.
+int Hold(ENetHost* host, int ms) {
+    auto start = Clock::now();
+    ENetEvent event;
+    while (Ms(start) < ms)
+        if (enet_host_service(host, &event, 5) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(event.packet);
+    int up = 0;
+    for (size_t i = 0; i < host->peerCount; ++i) up += host->peers[i].state == ENET_PEER_STATE_CONNECTED;
+    return up;
+}
+
+int Fragments(uint16_t port, const platform::Guid& instance, int connections, int ms) {
+    ENetHost* host = enet_host_create(nullptr, size_t(connections), 2, 0, 0);
+    std::vector<ENetPeer*> peers;
+    for (int i = 0; i < connections; ++i) peers.push_back(Connect(host, port));
+    ENetEvent event;
+    auto start = Clock::now();
+    int joined = 0;
+    for (ENetPeer* peer : peers) {
+        while (peer->state != ENET_PEER_STATE_CONNECTED && Ms(start) < 5000) enet_host_service(host, &event, 5);
+        if (peer->state != ENET_PEER_STATE_CONNECTED) continue;
+        Send(peer, Hello(instance), true);
+        enet_host_flush(host);
+        joined += !NextFrame(host, 3000, WELCOME).empty();
+    }
+    Say("JOINED %d", joined);
+    size_t sent = 0;
+    for (ENetPeer* peer : peers)
+        if (peer->state == ENET_PEER_STATE_CONNECTED) sent += ParkFragments(host, peer);
+    Say("PARKED %zu BYTES", sent);
+    Say("HELD %d", Hold(host, ms));
+    enet_host_destroy(host);
+    return 0;
+}
+
 int DiscoverySocket(uint16_t port) {
     int sock = socket(AF_INET, SOCK_DGRAM, 0);
     int yes = 1;
@@ -319,7 +421,7 @@ int AnswerQueries(uint16_t discoveryPort, int ms, const std::vector<std::string>
     return 0;
 }
 
-int Roster(int ms) {
+int Roster(int ms, const std::string& kind) {
     int sock = DiscoverySocket(0);
     ENetAddress address{};
     enet_address_set_host_ip(&address, "127.0.0.1");
@@ -327,42 +429,75 @@ int Roster(int ms) {
     platform::Guid instance = Numbered(9);
     std::vector<uint8_t> answer = Answer(instance, 8, 1, host->address.port, "Dabber Session", 14);
     Say("DISCOVERY %u", unsigned(BoundPort(sock)));
+    auto player = [](uint8_t frameKind, uint32_t id) {
+        std::vector<uint8_t> frame{frameKind};
+        Put32(frame, id);
+        Put32(frame, 0);
+        frame.push_back(0);
+        frame.push_back(1);
+        frame.push_back('p');
+        return frame;
+    };
     auto start = Clock::now();
     int added = 0;
+    ENetPeer* joiner = nullptr;
+    uint32_t ticket = 1000;
     while (Ms(start) < ms) {
         uint8_t query[64];
         sockaddr_in from{};
         socklen_t length = sizeof from;
         if (recvfrom(sock, query, sizeof query, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length) == 24)
             sendto(sock, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+        if (joiner && kind == "tickets" && joiner->state == ENET_PEER_STATE_CONNECTED) {
+            // Replies to creations nobody asked for, as fast as the connection takes them.
+            for (int i = 0; i < 200; ++i, ++added) {
+                std::vector<uint8_t> reply{CREATE_REPLY};
+                Put32(reply, ticket++);
+                Put32(reply, 7);
+                Send(joiner, reply, false);
+            }
+            enet_host_flush(host);
+        }
         ENetEvent event;
-        if (enet_host_service(host, &event, 5) <= 0 || event.type != ENET_EVENT_TYPE_RECEIVE) continue;
+        if (enet_host_service(host, &event, joiner && kind == "tickets" ? 1 : 5) <= 0 ||
+            event.type != ENET_EVENT_TYPE_RECEIVE)
+            continue;
         std::vector<uint8_t> frame(event.packet->data, event.packet->data + event.packet->dataLength);
         enet_packet_destroy(event.packet);
         if (frame.empty()) continue;
         if (frame[0] == HELLO) {
             std::vector<uint8_t> welcome{WELCOME};
-            Put32(welcome, 0);
+            if (kind == "welcome") {
+                // A full session's players announced before the welcome, and a full session's
+                // players more in it.
+                for (uint32_t id = 300; id < 308; ++id, ++added) Send(event.peer, player(PLAYER_ADDED, id), true);
+                Put32(welcome, 8);
+                for (uint32_t id = 200; id < 208; ++id, ++added) {
+                    std::vector<uint8_t> listed = player(WELCOME, id);
+                    welcome.insert(welcome.end(), listed.begin() + 1, listed.end());
+                }
+            } else {
+                Put32(welcome, 0);
+            }
             Send(event.peer, welcome, true);
         } else if (frame[0] == CREATE_REQUEST && frame.size() >= 5) {
             std::vector<uint8_t> reply{CREATE_REPLY};
             Put32(reply, Get32(frame.data() + 1));
             Put32(reply, 1);
             Send(event.peer, reply, true);
-            // More players than any session has seats.
-            for (uint32_t id = 100; id < 113; ++id, ++added) {
-                std::vector<uint8_t> player{PLAYER_ADDED};
-                Put32(player, id);
-                Put32(player, 0);
-                player.push_back(0);
-                player.push_back(1);
-                player.push_back('p');
-                Send(event.peer, player, true);
+            enet_host_flush(host);
+            joiner = event.peer;
+            if (kind == "added") {
+                // More players than any session has seats.
+                for (uint32_t id = 100; id < 113; ++id, ++added) Send(event.peer, player(PLAYER_ADDED, id), true);
+            } else if (kind == "fragments") {
+                Say("PARKED %zu BYTES", ParkFragments(host, event.peer));
             }
             Say("ADDED %d", added);
         }
         enet_host_flush(host);
     }
+    Say("SENT %d", added);
     enet_host_destroy(host);
     close(sock);
     return 0;
@@ -467,7 +602,9 @@ int main(int argc, char** argv) {
         return Seats(port(2), instance, std::atoi(argv[4]));
     if (mode == "answer" && argc >= 5)
         return AnswerQueries(port(2), std::atoi(argv[3]), std::vector<std::string>(argv + 4, argv + argc));
-    if (mode == "roster" && argc == 3) return Roster(std::atoi(argv[2]));
+    if (mode == "roster" && (argc == 3 || argc == 4)) return Roster(std::atoi(argv[2]), argc == 4 ? argv[3] : "added");
+    if (mode == "fragments" && argc == 6 && ParseGuid(argv[3], instance))
+        return Fragments(port(2), instance, std::atoi(argv[4]), std::atoi(argv[5]));
     if (mode == "host" && argc == 4) return Host(port(2), argv[3]);
     if (mode == "queries" && argc == 4) return Queries(port(2), std::atoi(argv[3]));
     return 2;
