@@ -9,8 +9,14 @@ namespace platform {
 
 using namespace lan;
 
-bool lan::Connection::Take(Clock::time_point now, size_t size, bool reliable) {
-    if (now - second >= std::chrono::seconds(1)) {
+namespace {
+// The queue share of what a connection's players send: the connection's, whichever player
+// it has now.
+uint32_t ShareOf(const ENetPeer* peer) { return 0x80000000u | uint32_t(peer->incomingPeerID); }
+}  // namespace
+
+bool lan::Connection::Take(uint64_t now, size_t size, bool reliable) {
+    if (now - second >= 1000) {
         second = now;
         frames = guaranteed = 0;
         bytes = 0;
@@ -28,7 +34,7 @@ void LanSession::State::OnHostFrame(ENetPeer* peer, const uint8_t* data, size_t 
     auto connection = connections.find(peer);
     if (connection == connections.end()) return;
     // Beyond its budget a connection is not heard: a flood delays nobody else.
-    if (size == 0 || !connection->second.Take(Clock::now(), size, reliable)) return;
+    if (size == 0 || !connection->second.Take(Now(), size, reliable)) return;
     switch (data[0]) {
         case FRAME_HELLO: {
             std::vector<uint8_t> reply;
@@ -63,8 +69,12 @@ void LanSession::State::OnHostFrame(ENetPeer* peer, const uint8_t* data, size_t 
             player.owner = peer;
             std::vector<uint8_t> reply{FRAME_CREATE_REPLY};
             Put32(reply, Get32(data + 1));
-            // Each machine plays one player: a second one would take another's seat.
-            if (players.size() >= session.maxPlayers || connection->second.hasPlayer) {
+            // Each machine plays one player: a second one would take another's seat. Nor may it
+            // make one again at once: every machine hears of each creation and destruction.
+            Connection& made = connection->second;
+            uint64_t now = Now();
+            if (players.size() >= session.maxPlayers || made.hasPlayer ||
+                (made.created && now - made.lastCreated < LAN_PEER_CREATE_INTERVAL_MS)) {
                 Put32(reply, 0);
                 SendFrame(peer, reply, true);
                 return;
@@ -72,7 +82,8 @@ void LanSession::State::OnHostFrame(ENetPeer* peer, const uint8_t* data, size_t 
             player.id = nextId++;
             Put32(reply, player.id);
             SendFrame(peer, reply, true);
-            connection->second.hasPlayer = true;
+            made.hasPlayer = made.created = true;
+            made.lastCreated = now;
             AddPlayer(player, true);
             SendToClients(PlayerFrame(FRAME_PLAYER_ADDED, player), true, peer);
             return;
@@ -83,7 +94,7 @@ void LanSession::State::OnHostFrame(ENetPeer* peer, const uint8_t* data, size_t 
             auto it = players.find(id);
             if (it == players.end() || it->second.owner != peer) return;
             connection->second.hasPlayer = false;
-            connection->second.since = Clock::now();
+            connection->second.since = Now();
             RemovePlayer(id);
             SendToClients(PlayerFrame(FRAME_PLAYER_REMOVED, RemovedPlayer(id)), true, peer);
             return;
@@ -99,14 +110,14 @@ void LanSession::State::OnHostFrame(ENetPeer* peer, const uint8_t* data, size_t 
             size_t length = size - DATA_HEADER;
             if (accepts && !accepts(payload, length)) return;
             if (to == 0) {
-                DeliverLocal(from, 0, payload, length, reliable);
+                DeliverLocal(from, 0, payload, length, reliable, ShareOf(peer));
                 SendToClients(DataFrame(from, 0, payload, length), reliable, peer);
                 return;
             }
             auto target = players.find(to);
             if (target == players.end() || target->second.owner == peer) return;
             if (target->second.local)
-                DeliverLocal(from, to, payload, length, reliable);
+                DeliverLocal(from, to, payload, length, reliable, ShareOf(peer));
             else
                 SendFrame(target->second.owner, DataFrame(from, to, payload, length), reliable);
             return;
@@ -121,19 +132,24 @@ void LanSession::State::Drop(ENetPeer* peer) {
 }
 
 void LanSession::State::CheckConnections() {
-    auto now = Clock::now();
+    uint64_t now = Now();
     for (size_t i = 0; i < host->peerCount; ++i) {
         ENetPeer* peer = &host->peers[i];
         if (peer->state != ENET_PEER_STATE_CONNECTED) continue;
-        uint32_t quiet = host->serviceTime - peer->lastReceiveTime;
-        if (quiet < 0x80000000u && quiet >= settings.peerTimeoutMs) {
+        Heard& last = heard[peer];
+        if (!last.known || last.lastReceive != peer->lastReceiveTime) {
+            last.known = true;
+            last.lastReceive = peer->lastReceiveTime;
+            last.at = now;
+        }
+        if (now - last.at >= settings.peerTimeoutMs) {
             Drop(peer);
             continue;
         }
         if (!isHost) continue;
         auto connection = connections.find(peer);
         if (connection != connections.end() && !connection->second.hasPlayer &&
-            now - connection->second.since >= std::chrono::milliseconds(settings.admitMs))
+            now - connection->second.since >= settings.admitMs)
             Drop(peer);
     }
 }

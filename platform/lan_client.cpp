@@ -8,7 +8,7 @@ using namespace lan;
 
 void LanSession::State::OnClientFrame(const uint8_t* data, size_t size, bool reliable) {
     // Beyond the budget of everything a host relays, its frames are not heard.
-    if (size == 0 || !fromHost.Take(Clock::now(), size, reliable)) return;
+    if (size == 0 || !fromHost.Take(Now(), size, reliable)) return;
     switch (data[0]) {
         case FRAME_WELCOME: {
             if (welcomed || size < 5) return;

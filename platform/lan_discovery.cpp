@@ -120,8 +120,8 @@ void LanSession::State::AnswerQueries() {
         Guid wanted;
         std::memcpy(wanted.bytes, query + 8, 16);
         if (!wanted.IsNull() && !(wanted == application)) continue;
-        auto now = Clock::now();
-        if (now - answerSecond >= std::chrono::seconds(1)) {
+        uint64_t now = Now();
+        if (now - answerSecond >= 1000) {
             answerSecond = now;
             answersThisSecond = 0;
         }

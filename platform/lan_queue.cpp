@@ -11,22 +11,50 @@ namespace platform::lan {
 uint32_t NamedPlayer(const Message& m) { return m.from == 0 && m.bytes.size() >= 12 ? Get32(m.bytes.data() + 8) : 0; }
 
 void ReceiveQueue::Push(Message message) {
-    size_t& count = queuedBy[message.from];
+    if (message.from == 0) {
+        messages.push_back(std::move(message));
+        return;
+    }
+    size_t& count = queuedBy[message.share];
     if (count >= LAN_QUEUE_PER_SENDER) {
-        auto old = std::find_if(messages.begin(), messages.end(),
-                                [&](const Message& m) { return m.from == message.from && !m.guaranteed; });
+        auto old = std::find_if(messages.begin(), messages.end(), [&](const Message& m) {
+            return m.from != 0 && m.share == message.share && !m.guaranteed;
+        });
         if (old == messages.end()) return;
         messages.erase(old);
         --count;
+        --counted;
+    }
+    if (counted >= LAN_QUEUE_LIMIT) {
+        if (count == 0) queuedBy.erase(message.share);
+        return;
     }
     ++count;
+    ++counted;
     messages.push_back(std::move(message));
 }
 
 void ReceiveQueue::Erase(Iterator it) {
-    auto count = queuedBy.find(it->from);
-    if (count != queuedBy.end() && --count->second == 0) queuedBy.erase(count);
+    if (it->from != 0) {
+        auto count = queuedBy.find(it->share);
+        if (count != queuedBy.end() && --count->second == 0) queuedBy.erase(count);
+        --counted;
+    }
     messages.erase(it);
+}
+
+void ReceiveQueue::DropSender(uint32_t player) {
+    if (player == 0) return;
+    for (auto it = messages.begin(); it != messages.end();) {
+        if (it->from != player) {
+            ++it;
+            continue;
+        }
+        auto count = queuedBy.find(it->share);
+        if (count != queuedBy.end() && --count->second == 0) queuedBy.erase(count);
+        --counted;
+        it = messages.erase(it);
+    }
 }
 
 ReceiveQueue::Iterator ReceiveQueue::NextFair() {
@@ -63,6 +91,7 @@ ReceiveQueue::Iterator ReceiveQueue::NextFair() {
 void ReceiveQueue::Clear() {
     messages.clear();
     queuedBy.clear();
+    counted = 0;
     lastServed = 0;
 }
 

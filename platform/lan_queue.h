@@ -14,6 +14,9 @@ struct Message {
     uint32_t to = 0;
     std::vector<uint8_t> bytes;
     bool guaranteed = true;
+    // Whose share of the queue the message takes: on a host the connection it came by, so
+    // that a machine changing its player does not get a new share; else its sender.
+    uint32_t share = 0;
 };
 
 // The player a system message names (word 2).
@@ -23,8 +26,13 @@ class ReceiveQueue {
 public:
     using Iterator = std::deque<Message>::iterator;
 
-    // Queues a message within its sender's share of the queue.
+    // Queues a message within its share of the queue. Past the share, the share's oldest
+    // non-guaranteed message goes, or the new one when all of them are guaranteed; past the
+    // whole queue's bound the new one goes. Notices (sender 0) are never dropped: what bounds
+    // them is how often a machine may create and destroy its player.
     void Push(Message message);
+    // A destroyed player's messages go (the notice of its destruction stays).
+    void DropSender(uint32_t player);
     void Erase(Iterator it);
     // The message a fair receive takes: the oldest of the next sender after the last one
     // served. A sender's first message waits while a notice naming that sender is older, and
@@ -42,7 +50,8 @@ public:
 
 private:
     std::deque<Message> messages;
-    std::map<uint32_t, size_t> queuedBy;  // sender -> its messages in the queue
+    std::map<uint32_t, size_t> queuedBy;  // share -> its messages in the queue (notices aside)
+    size_t counted = 0;                   // the messages of every share
     uint32_t lastServed = 0;              // the sender the last fair receive took from
 };
 

@@ -19,6 +19,11 @@ ENetHost* lan::CreateHost(const ENetAddress* address, size_t connections) {
     return host;
 }
 
+uint64_t LanSession::State::Now() const {
+    if (settings.clock) return settings.clock();
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+}
+
 void LanSession::State::SendFrame(ENetPeer* peer, const std::vector<uint8_t>& frame, bool reliable) {
     if (!peer) return;
     ENetPacket* packet = enet_packet_create(frame.data(), frame.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
@@ -65,10 +70,11 @@ void LanSession::State::QueueSystem(uint32_t type, uint32_t id) {
     changed.notify_all();
 }
 
-void LanSession::State::DeliverLocal(uint32_t from, uint32_t to, const uint8_t* data, size_t size, bool guaranteed) {
+void LanSession::State::DeliverLocal(uint32_t from, uint32_t to, const uint8_t* data, size_t size, bool guaranteed,
+                                     uint32_t share) {
     for (auto& [id, player] : players) {
         if (!player.local || id == from || (to != 0 && id != to)) continue;
-        queue.Push(Message{from, id, std::vector<uint8_t>(data, data + size), guaranteed});
+        queue.Push(Message{from, id, std::vector<uint8_t>(data, data + size), guaranteed, share ? share : from});
     }
     changed.notify_all();
 }
@@ -83,10 +89,12 @@ void LanSession::State::RemovePlayer(uint32_t id) {
     if (it == players.end()) return;
     bool local = it->second.local;
     players.erase(it);
+    queue.DropSender(id);
     if (!local) QueueSystem(DPSYS_DESTROYPLAYERORGROUP, id);
 }
 
 void LanSession::State::OnDisconnect(ENetPeer* peer) {
+    heard.erase(peer);
     if (!isHost) {
         if (peer != server) return;
         // The host is gone: so is everybody else.
@@ -129,7 +137,7 @@ void LanSession::State::Service() {
                     enet_peer_timeout(event.peer, 0, settings.peerTimeoutMs, settings.peerTimeoutMs);
                     if (isHost) {
                         Connection connection;
-                        connection.since = Clock::now();
+                        connection.since = Now();
                         connections[event.peer] = connection;
                     }
                     if (!isHost && event.peer == server) changed.notify_all();
@@ -173,6 +181,7 @@ void LanSession::State::Shut() {
     awaited.clear();
     queue.Clear();
     connections.clear();
+    heard.clear();
 }
 
 bool LanSession::State::WaitFor(std::unique_lock<std::mutex>& guard, const std::function<bool()>& done) {

@@ -62,9 +62,16 @@ constexpr uint32_t LAN_SPARE_CONNECTIONS = 4;
 constexpr uint32_t LAN_PEER_FRAMES_PER_SECOND = 5000;
 constexpr uint32_t LAN_PEER_GUARANTEED_PER_SECOND = 500;
 constexpr uint32_t LAN_PEER_BYTES_PER_SECOND = 2u << 20;
-// How many messages of one sender the receive queue holds; beyond it the sender's oldest
-// non-guaranteed message goes, or the new one when all of them are guaranteed.
+// How many messages of one sender the receive queue holds (on a host: of one connection,
+// whatever players it makes); beyond it the sender's oldest non-guaranteed message goes, or
+// the new one when all of them are guaranteed. The whole queue holds a share for every
+// connection a host takes; the session's notices come on top and are never dropped.
 constexpr size_t LAN_QUEUE_PER_SENDER = 256;
+constexpr size_t LAN_QUEUE_LIMIT = (LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS) * LAN_QUEUE_PER_SENDER;
+// How soon a connection may create a player again after it last did: a machine plays one
+// player, and one that keeps creating and destroying it would fill everybody's queue with
+// notices.
+constexpr uint32_t LAN_PEER_CREATE_INTERVAL_MS = 1000;
 // Enumeration answers a host sends in a second at most.
 constexpr uint32_t LAN_ANSWERS_PER_SECOND = 200;
 // Names longer than this are cut.
@@ -97,6 +104,11 @@ struct LanSettings {
     // A host drops a connection that has no player this long after it connected: long enough
     // for a busy machine's join and player creation (each may wait replyWaitMs).
     uint32_t admitMs = 10000;
+    // The session's clock in milliseconds, which its budgets per second, admission and
+    // time-outs go by (unset: the monotonic clock). Tests drive it; it is read on the
+    // session's own thread too. The waits for answers (enumeration, join, creation) are real
+    // waits whatever it says.
+    std::function<uint64_t()> clock;
 };
 
 struct LanSessionInfo {

@@ -53,15 +53,18 @@ inline Player RemovedPlayer(uint32_t id) {
 // A host's record of one connection: since when it has been there without a player, and
 // what it sent in the current second.
 struct Connection {
-    Clock::time_point since;
+    uint64_t since = 0;
     bool hasPlayer = false;
-    Clock::time_point second;
+    uint64_t second = 0;
     uint32_t frames = 0, guaranteed = 0;
     size_t bytes = 0;
     // How many connections' budgets this one has (a client's host relays everybody's).
     uint32_t scale = 1;
-    // Whether one more frame fits this second's budget.
-    bool Take(Clock::time_point now, size_t size, bool reliable);
+    // When it last created a player (none yet: never).
+    bool created = false;
+    uint64_t lastCreated = 0;
+    // Whether one more frame fits this second's budget (`now` the session's clock).
+    bool Take(uint64_t now, size_t size, bool reliable);
 };
 
 struct KnownSession {
@@ -102,11 +105,22 @@ struct LanSession::State {
     lan::ReceiveQueue queue;
     std::map<std::string, lan::KnownSession> known;    // by instance GUID bytes
     std::map<ENetPeer*, lan::Connection> connections;  // the host's
+    // When each connection was last heard from by the session's clock: ENet's own time of
+    // the last acknowledgement, and the session's time when it was seen to change.
+    struct Heard {
+        bool known = false;
+        enet_uint32 lastReceive = 0;
+        uint64_t at = 0;
+    };
+    std::map<ENetPeer*, Heard> heard;
     std::function<bool(const uint8_t*, size_t)> accepts;
     // Discovery answering, outside the lock: the answer as the service thread last built it.
     std::vector<uint8_t> answer;
-    Clock::time_point answerSecond;
+    uint64_t answerSecond = 0;
     uint32_t answersThisSecond = 0;
+
+    // The session's clock (lan_service.cpp).
+    uint64_t Now() const;
 
     // --- sending on the connections (lock held; lan_service.cpp) ---
     void SendFrame(ENetPeer* peer, const std::vector<uint8_t>& frame, bool reliable);
@@ -117,7 +131,9 @@ struct LanSession::State {
     // --- the local queue and the player table (lock held; lan_service.cpp) ---
     void QueueSystem(uint32_t type, uint32_t id);
     // Delivers to this machine's players: to one of them, or with `to` 0 to each but `from`.
-    void DeliverLocal(uint32_t from, uint32_t to, const uint8_t* data, size_t size, bool guaranteed);
+    // `share`: whose share of the queue it takes (0: the sender's own).
+    void DeliverLocal(uint32_t from, uint32_t to, const uint8_t* data, size_t size, bool guaranteed,
+                      uint32_t share = 0);
     void AddPlayer(const Player& player, bool announce);
     void RemovePlayer(uint32_t id);
 

@@ -18,6 +18,12 @@
 //       player creation, then: adds thirteen players (added, the default); announces eight
 //       players and welcomes with eight more (welcome); answers creations nobody asked for, each with a
 //       fresh ticket (tickets); parks two unfinished fragmented packets (fragments)
+//   lan_hostile rotate <port> <instance> <ms>
+//       joins and, over `ms`, sends 256 shots to everybody, destroys its player, creates
+//       another and repeats; tells how many players it made
+//   lan_hostile churn <port> <instance> <pairs>
+//       joins and creates and destroys its player that many times, in bursts that do not
+//       wait for the host's answers; tells how many it made
 //   lan_hostile fragments <port> <instance> <connections> <ms>
 //       joins with that many connections, each leaving two fragmented packets of the
 //       largest size unfinished; holds them
@@ -53,7 +59,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The session's wire, as a peer must speak it.
-constexpr uint8_t HELLO = 1, WELCOME = 2, CREATE_REQUEST = 4, CREATE_REPLY = 5, PLAYER_ADDED = 6, DATA = 9;
+constexpr uint8_t HELLO = 1, WELCOME = 2, CREATE_REQUEST = 4, CREATE_REPLY = 5, PLAYER_ADDED = 6, DESTROY_REQUEST = 7,
+                  DATA = 9;
 constexpr uint32_t QUERY_MAGIC = 0x514C5654, ANSWER_MAGIC = 0x414C5654, WIRE_VERSION = 1;
 
 void Say(const char* format, auto... values) {
@@ -139,11 +146,17 @@ uint32_t JoinWithPlayer(ENetHost* host, ENetPeer* peer, const platform::Guid& in
     return reply.size() == 9 ? Get32(reply.data() + 5) : 0;
 }
 
+// JoinWithPlayer, telling the player's id (0: refused).
+uint32_t JoinAndSay(ENetHost* host, ENetPeer* peer, const platform::Guid& instance) {
+    uint32_t id = JoinWithPlayer(host, peer, instance);
+    Say("PLAYER %u", id);
+    return id;
+}
+
 int Flood(uint16_t port, const platform::Guid& instance, const std::string& what, bool reliable, int count, int ms) {
     ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
     ENetPeer* peer = Connect(host, port);
-    uint32_t id = JoinWithPlayer(host, peer, instance);
-    Say("PLAYER %u", id);
+    uint32_t id = JoinAndSay(host, peer, instance);
     if (id == 0) return 1;
     std::vector<uint8_t> payload;
     if (what == "junk") {
@@ -250,7 +263,8 @@ size_t ParkFragments(ENetHost* host, ENetPeer* peer) {
                 datagram.insert(datagram.end(), bytes, bytes + sizeof words);
             }
             ENetProtocolSendFragment command{};
-            command.header.command = ENET_PROTOCOL_COMMAND_SEND_FRAGMENT | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE;
+            command.header.command =
+                uint8_t(ENET_PROTOCOL_COMMAND_SEND_FRAGMENT) | uint8_t(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE);
             command.header.channelID = 0;
             command.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(start);
             command.startSequenceNumber = ENET_HOST_TO_NET_16(start);
@@ -288,6 +302,90 @@ int Hold(ENetHost* host, int ms) {
     int up = 0;
     for (size_t i = 0; i < host->peerCount; ++i) up += host->peers[i].state == ENET_PEER_STATE_CONNECTED;
     return up;
+}
+
+// Destroys the connection's player `id` and asks for a new one: its id (0: refused or no
+// answer).
+uint32_t Recreate(ENetHost* host, ENetPeer* peer, uint32_t id, uint32_t ticket) {
+    std::vector<uint8_t> destroy{DESTROY_REQUEST};
+    Put32(destroy, id);
+    Send(peer, destroy, true);
+    Send(peer, CreateRequest(ticket), true);
+    enet_host_flush(host);
+    std::vector<uint8_t> reply = NextFrame(host, 3000, CREATE_REPLY);
+    return reply.size() == 9 ? Get32(reply.data() + 5) : 0;
+}
+
+// 256 shots from each player before it is replaced, for `ms`.
+int Rotate(uint16_t port, const platform::Guid& instance, int ms) {
+    ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetPeer* peer = Connect(host, port);
+    uint32_t id = JoinAndSay(host, peer, instance);
+    if (id == 0) return 1;
+    auto start = Clock::now();
+    int made = 1;
+    for (uint32_t ticket = 2; Ms(start) < ms; ++ticket) {
+        if (id == 0) {
+            // Refused: ask again a little later.
+            Send(peer, CreateRequest(ticket), true);
+            enet_host_flush(host);
+            std::vector<uint8_t> reply = NextFrame(host, 200, CREATE_REPLY);
+            id = reply.size() == 9 ? Get32(reply.data() + 5) : 0;
+            made += id != 0;
+            continue;
+        }
+        std::vector<uint8_t> frame{DATA};
+        Put32(frame, id);
+        Put32(frame, 0);
+        frame.resize(frame.size() + NET_HEADER_SIZE);
+        EncodeHeader(frame.data() + 9, id, MSG_FIRE);
+        for (int i = 0; i < 256; ++i) Send(peer, frame, false);
+        id = Recreate(host, peer, id, ticket);
+        made += id != 0;
+    }
+    Say("MADE %d", made);
+    Hold(host, 300);
+    enet_peer_disconnect_now(peer, 0);
+    enet_host_destroy(host);
+    return 0;
+}
+
+// Creates and destroys its player `pairs` times in bursts of 100 without waiting for the
+// replies: the host numbers players one after the other, so the next id is known (while
+// another machine makes players too, a guess goes wrong now and then; the next reply
+// corrects it).
+int Churn(uint16_t port, const platform::Guid& instance, int pairs) {
+    ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetPeer* peer = Connect(host, port);
+    uint32_t id = JoinAndSay(host, peer, instance);
+    if (id == 0) return 1;
+    int made = 1;
+    uint32_t ticket = 2;
+    for (int sent = 0; sent < pairs && peer->state == ENET_PEER_STATE_CONNECTED;) {
+        for (int burst = 0; burst < 100 && sent < pairs; ++burst, ++sent) {
+            std::vector<uint8_t> destroy{DESTROY_REQUEST};
+            Put32(destroy, id++);
+            Send(peer, destroy, true);
+            Send(peer, CreateRequest(ticket++), true);
+        }
+        enet_host_flush(host);
+        // The replies, within the budget of guaranteed frames.
+        auto start = Clock::now();
+        ENetEvent event;
+        while (Ms(start) < 400)
+            if (enet_host_service(host, &event, 5) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) {
+                if (event.packet->dataLength == 9 && event.packet->data[0] == CREATE_REPLY) {
+                    uint32_t got = Get32(event.packet->data + 5);
+                    made += got != 0;
+                    if (got != 0) id = got;
+                }
+                enet_packet_destroy(event.packet);
+            }
+    }
+    Say("MADE %d", made);
+    enet_peer_disconnect_now(peer, 0);
+    enet_host_destroy(host);
+    return 0;
 }
 
 int Fragments(uint16_t port, const platform::Guid& instance, int connections, int ms) {
@@ -603,6 +701,10 @@ int main(int argc, char** argv) {
     if (mode == "answer" && argc >= 5)
         return AnswerQueries(port(2), std::atoi(argv[3]), std::vector<std::string>(argv + 4, argv + argc));
     if (mode == "roster" && (argc == 3 || argc == 4)) return Roster(std::atoi(argv[2]), argc == 4 ? argv[3] : "added");
+    if (mode == "rotate" && argc == 5 && ParseGuid(argv[3], instance))
+        return Rotate(port(2), instance, std::atoi(argv[4]));
+    if (mode == "churn" && argc == 5 && ParseGuid(argv[3], instance))
+        return Churn(port(2), instance, std::atoi(argv[4]));
     if (mode == "fragments" && argc == 6 && ParseGuid(argv[3], instance))
         return Fragments(port(2), instance, std::atoi(argv[4]), std::atoi(argv[5]));
     if (mode == "host" && argc == 4) return Host(port(2), argv[3]);
