@@ -135,6 +135,17 @@ void LanSession::State::CheckConnections() {
     uint64_t now = Now();
     for (size_t i = 0; i < host->peerCount; ++i) {
         ENetPeer* peer = &host->peers[i];
+        bool pending =
+            isHost && peer->state >= ENET_PEER_STATE_ACKNOWLEDGING_CONNECT && peer->state < ENET_PEER_STATE_CONNECTED;
+        if (!pending) {
+            pendingSince.erase(peer);
+        } else if (!pendingSince.count(peer)) {
+            pendingSince[peer] = now;
+        } else if (now - pendingSince[peer] >= LAN_PENDING_CONNECTION_MS) {
+            // A handshake never completed: the slot is free again, without a word.
+            pendingSince.erase(peer);
+            enet_peer_reset(peer);
+        }
         if (peer->state != ENET_PEER_STATE_CONNECTED) continue;
         Heard& last = heard[peer];
         if (!last.known || last.lastReceive != peer->lastReceiveTime) {

@@ -182,6 +182,7 @@ void LanSession::State::Shut() {
     queue.Clear();
     connections.clear();
     heard.clear();
+    pendingSince.clear();
 }
 
 bool LanSession::State::WaitFor(std::unique_lock<std::mutex>& guard, const std::function<bool()>& done) {

@@ -57,6 +57,10 @@ constexpr uint32_t LAN_MAX_PLAYERS_LIMIT = 8;
 // A host takes a few more connections than seats, so that machines still joining or gone
 // quiet never lock a real one out; the extra ones are dropped when they stay without a player.
 constexpr uint32_t LAN_SPARE_CONNECTIONS = 4;
+// How long a connection may take to be established before the host frees its slot: a
+// machine that asks and never completes the handshake would hold it for ENet's own
+// time-out, half a minute.
+constexpr uint32_t LAN_PENDING_CONNECTION_MS = 3000;
 // What one connection may send the host in a second before its frames are dropped: far more
 // than a machine sends at any frame rate (a state a frame, its shots, the host's hits).
 constexpr uint32_t LAN_PEER_FRAMES_PER_SECOND = 5000;

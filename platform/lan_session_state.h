@@ -113,6 +113,7 @@ struct LanSession::State {
         uint64_t at = 0;
     };
     std::map<ENetPeer*, Heard> heard;
+    std::map<ENetPeer*, uint64_t> pendingSince;  // the host's connections still being made
     std::function<bool(const uint8_t*, size_t)> accepts;
     // Discovery answering, outside the lock: the answer as the service thread last built it.
     std::vector<uint8_t> answer;

@@ -264,6 +264,31 @@ TEST(LanHostile, ConnectionsThatNeverPlayAreDroppedAndARealMachineStillJoins) {
     EXPECT_EQ(players.size(), honestId ? 2u : 1u);
 }
 
+TEST(LanHostile, ConnectionsNeverMadeFreeTheirSlotsSoon) {
+    DrivenClock clock;
+    LanSettings settings = Loopback();
+    settings.clock = clock.Source();
+    LanSession host(settings);
+    ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);
+    uint32_t hostId = 0;
+    ASSERT_EQ(host.CreatePlayer("host", 0, hostId), DP_OK);
+    // Every slot asked for and never taken up.
+    const int slots = int(LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS);
+    Running pending = Hostile({"pending", std::to_string(host.SessionPort()), std::to_string(slots), "30000"});
+    ASSERT_EQ(pending.Number("ASKED "), slots);
+    std::this_thread::sleep_for(Ms(300));
+    LanSettings honestSettings = Loopback(host.DiscoveryPort());
+    honestSettings.replyWaitMs = 1500;
+    LanSession honest(honestSettings);
+    EXPECT_EQ(JoinFirst(honest), 0u) << "every slot is held";
+    clock.AdvanceMs(LAN_PENDING_CONNECTION_MS);
+    std::this_thread::sleep_for(Ms(100));
+    auto start = Clock::now();
+    uint32_t honestId = JoinFirst(honest);
+    std::printf("after the handshakes' deadline a real machine joined in %d ms\n", Since(start));
+    EXPECT_NE(honestId, 0u) << "the slots held by handshakes never completed are free";
+}
+
 TEST(LanHostile, OneConnectionGetsOnePlayer) {
     LanSession host(Loopback());
     ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);

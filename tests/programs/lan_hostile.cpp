@@ -24,6 +24,9 @@
 //   lan_hostile churn <port> <instance> <pairs>
 //       joins and creates and destroys its player that many times, in bursts that do not
 //       wait for the host's answers; tells how many it made
+//   lan_hostile pending <port> <connections> <ms>
+//       asks for that many connections, each from a port of its own, and never completes
+//       their handshakes; holds them
 //   lan_hostile fragments <port> <instance> <connections> <ms>
 //       joins with that many connections, each leaving two fragmented packets of the
 //       largest size unfinished; holds them
@@ -388,6 +391,22 @@ int Churn(uint16_t port, const platform::Guid& instance, int pairs) {
     return 0;
 }
 
+int Pending(uint16_t port, int connections, int ms) {
+    std::vector<ENetHost*> hosts;
+    for (int i = 0; i < connections; ++i) {
+        ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
+        if (!host) break;
+        Connect(host, port);
+        // The request goes out; the host's answer is never acknowledged.
+        enet_host_flush(host);
+        hosts.push_back(host);
+    }
+    Say("ASKED %zu", hosts.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    for (ENetHost* host : hosts) enet_host_destroy(host);
+    return 0;
+}
+
 int Fragments(uint16_t port, const platform::Guid& instance, int connections, int ms) {
     ENetHost* host = enet_host_create(nullptr, size_t(connections), 2, 0, 0);
     std::vector<ENetPeer*> peers;
@@ -705,6 +724,7 @@ int main(int argc, char** argv) {
         return Rotate(port(2), instance, std::atoi(argv[4]));
     if (mode == "churn" && argc == 5 && ParseGuid(argv[3], instance))
         return Churn(port(2), instance, std::atoi(argv[4]));
+    if (mode == "pending" && argc == 5) return Pending(port(2), std::atoi(argv[3]), std::atoi(argv[4]));
     if (mode == "fragments" && argc == 6 && ParseGuid(argv[3], instance))
         return Fragments(port(2), instance, std::atoi(argv[4]), std::atoi(argv[5]));
     if (mode == "host" && argc == 4) return Host(port(2), argv[3]);
