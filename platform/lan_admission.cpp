@@ -37,6 +37,10 @@ void LanSession::State::OnHostFrame(ENetPeer* peer, const uint8_t* data, size_t 
     if (size == 0 || !connection->second.Take(Now(), size, reliable)) return;
     switch (data[0]) {
         case FRAME_HELLO: {
+            // Answered once: every answer is guaranteed and waits for the peer's
+            // acknowledgement.
+            if (connection->second.greeted) return;
+            connection->second.greeted = true;
             std::vector<uint8_t> reply;
             if (size != 17 || std::memcmp(data + 1, session.instance.bytes, 16) != 0) {
                 reply = {FRAME_REFUSE};
@@ -147,6 +151,10 @@ void LanSession::State::CheckConnections() {
             enet_peer_reset(peer);
         }
         if (peer->state != ENET_PEER_STATE_CONNECTED) continue;
+        if (i < outgoing.size() && outgoing[i] > LAN_PEER_OUTGOING_LIMIT) {
+            Drop(peer);
+            continue;
+        }
         Heard& last = heard[peer];
         if (!last.known || last.lastReceive != peer->lastReceiveTime) {
             last.known = true;

@@ -24,10 +24,19 @@ uint64_t LanSession::State::Now() const {
     return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
 }
 
+namespace {
+void LetGo(ENetPacket* packet) { *static_cast<size_t*>(packet->userData) -= packet->dataLength; }
+}  // namespace
+
 void LanSession::State::SendFrame(ENetPeer* peer, const std::vector<uint8_t>& frame, bool reliable) {
     if (!peer) return;
     ENetPacket* packet = enet_packet_create(frame.data(), frame.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (!packet) return;
+    if (size_t index = peer->incomingPeerID; index < outgoing.size()) {
+        outgoing[index] += packet->dataLength;
+        packet->userData = &outgoing[index];
+        packet->freeCallback = LetGo;
+    }
     if (enet_peer_send(peer, reliable ? RELIABLE_CHANNEL : UNRELIABLE_CHANNEL, packet) != 0)
         enet_packet_destroy(packet);
 }
@@ -121,30 +130,40 @@ void LanSession::State::OnDisconnect(ENetPeer* peer) {
 void LanSession::State::Service() {
     bool answering = false;
     while (!stopping) {
+        // One event at a time under the lock, and a bounded number of them a turn: the game's
+        // calls wait for one event's handling at most.
+        bool ended = false;
+        for (int events = 0; events < 256; ++events) {
+            std::lock_guard<std::mutex> guard(lock);
+            if (!host) {
+                ended = true;
+                break;
+            }
+            ENetEvent event;
+            if (enet_host_service(host, &event, 0) <= 0) break;
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                bool reliable = event.packet->flags & ENET_PACKET_FLAG_RELIABLE;
+                if (isHost)
+                    OnHostFrame(event.peer, event.packet->data, event.packet->dataLength, reliable);
+                else if (event.peer == server)
+                    OnClientFrame(event.packet->data, event.packet->dataLength, reliable);
+                enet_packet_destroy(event.packet);
+            } else if (event.type == ENET_EVENT_TYPE_CONNECT) {
+                enet_peer_timeout(event.peer, 0, settings.peerTimeoutMs, settings.peerTimeoutMs);
+                if (isHost) {
+                    Connection connection;
+                    connection.since = Now();
+                    connections[event.peer] = connection;
+                }
+                if (!isHost && event.peer == server) changed.notify_all();
+            } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                OnDisconnect(event.peer);
+            }
+        }
+        if (ended) break;
         {
             std::lock_guard<std::mutex> guard(lock);
             if (!host) break;
-            ENetEvent event;
-            while (enet_host_service(host, &event, 0) > 0) {
-                if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                    bool reliable = event.packet->flags & ENET_PACKET_FLAG_RELIABLE;
-                    if (isHost)
-                        OnHostFrame(event.peer, event.packet->data, event.packet->dataLength, reliable);
-                    else if (event.peer == server)
-                        OnClientFrame(event.packet->data, event.packet->dataLength, reliable);
-                    enet_packet_destroy(event.packet);
-                } else if (event.type == ENET_EVENT_TYPE_CONNECT) {
-                    enet_peer_timeout(event.peer, 0, settings.peerTimeoutMs, settings.peerTimeoutMs);
-                    if (isHost) {
-                        Connection connection;
-                        connection.since = Now();
-                        connections[event.peer] = connection;
-                    }
-                    if (!isHost && event.peer == server) changed.notify_all();
-                } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
-                    OnDisconnect(event.peer);
-                }
-            }
             CheckConnections();
             answering = isHost && discovery >= 0;
             if (answering) BuildAnswer();
@@ -171,6 +190,7 @@ void LanSession::State::Shut() {
         enet_host_flush(host);
         enet_host_destroy(host);
         host = nullptr;
+        outgoing.clear();
     }
     if (discovery >= 0) close(discovery);
     discovery = -1;

@@ -111,6 +111,7 @@ int32_t LanSession::Host(const std::string& name, const Guid& application, uint3
     }
     std::lock_guard<std::mutex> guard(s.lock);
     s.host = host;
+    s.outgoing.assign(host->peerCount, 0);
     s.discovery = sock;
     s.discoveryPort = ntohs(bind_to.sin_port);
     s.isHost = true;
@@ -147,6 +148,7 @@ int32_t LanSession::Join(const Guid& instance) {
     }
     std::unique_lock<std::mutex> guard(s.lock);
     s.host = host;
+    s.outgoing.assign(host->peerCount, 0);
     s.server = server;
     s.session = target.info;
     s.inSession = true;

@@ -57,6 +57,9 @@ constexpr uint32_t LAN_MAX_PLAYERS_LIMIT = 8;
 // A host takes a few more connections than seats, so that machines still joining or gone
 // quiet never lock a real one out; the extra ones are dropped when they stay without a player.
 constexpr uint32_t LAN_SPARE_CONNECTIONS = 4;
+// What a session may have queued towards one connection and not yet had acknowledged; a
+// peer that takes more (acknowledging slowly while it asks for answers) is dropped.
+constexpr size_t LAN_PEER_OUTGOING_LIMIT = 1u << 20;
 // How long a connection may take to be established before the host frees its slot: a
 // machine that asks and never completes the handshake would hold it for ENet's own
 // time-out, half a minute.

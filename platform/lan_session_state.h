@@ -58,6 +58,7 @@ struct Connection {
     uint64_t second = 0;
     uint32_t frames = 0, guaranteed = 0;
     size_t bytes = 0;
+    bool greeted = false;  // its hello was answered
     // How many connections' budgets this one has (a client's host relays everybody's).
     uint32_t scale = 1;
     // When it last created a player (none yet: never).
@@ -114,6 +115,9 @@ struct LanSession::State {
     };
     std::map<ENetPeer*, Heard> heard;
     std::map<ENetPeer*, uint64_t> pendingSince;  // the host's connections still being made
+    // By ENet's peer index: the bytes handed to each connection and not yet let go by ENet
+    // (sent, when unreliable; acknowledged, when reliable). Sized when the host is made.
+    std::vector<size_t> outgoing;
     std::function<bool(const uint8_t*, size_t)> accepts;
     // Discovery answering, outside the lock: the answer as the service thread last built it.
     std::vector<uint8_t> answer;

@@ -197,6 +197,31 @@ TEST(LanHostile, AMachineChangingItsPlayerGetsNoNewShareOfTheQueue) {
     EXPECT_LE(played.longestQueue.load(), 2 * LAN_QUEUE_PER_SENDER + 16);
 }
 
+TEST(LanHostile, PeersAskingForAnswersWhileAcknowledgingSlowlyGrowNothingAndDelayNobody) {
+    PlayedSession played;
+    ASSERT_NE(played.honestId, 0u);
+    size_t before = ResidentBytes(), most = before;
+    std::vector<std::unique_ptr<Running>> hellos;
+    for (int i = 0; i < 3; ++i) {
+        hellos.push_back(std::make_unique<Running>(
+            TAVRINEL_LAN_HOSTILE,
+            std::vector<std::string>{"hellos", played.Port(), played.Instance(), "4900", "6000"}));
+        ASSERT_GT(hellos.back()->Number("PLAYER "), 0);
+    }
+    int trips = 0;
+    int longestTrip = played.LongestRoundTrip(6000, trips, [&] { most = std::max(most, ResidentBytes()); });
+    played.Stop();
+    for (auto& h : hellos) h->Wait(20000);
+    double grown = double(most - before) / (1 << 20);
+    std::printf("slow acknowledgers: %d round trips, longest %d ms; the host grew %.1f MiB\n", trips, longestTrip,
+                grown);
+    EXPECT_GE(longestTrip, 0) << "every request answered";
+    EXPECT_LT(longestTrip, 1000) << "the honest peer's round trip";
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(grown, 16.0);
+#endif
+}
+
 TEST(LanHostile, NoticesOfALateJoinerReachEveryMachineAfterPlayersCameAndWent) {
     PlayedSession played;
     ASSERT_NE(played.honestId, 0u);

@@ -24,6 +24,10 @@
 //   lan_hostile churn <port> <instance> <pairs>
 //       joins and creates and destroys its player that many times, in bursts that do not
 //       wait for the host's answers; tells how many it made
+//   lan_hostile hellos <port> <instance> <per second> <ms>
+//       joins with a player and says hello again that many times a second (unreliably, within
+//       the budget), acknowledging what the host sends only once a second; tells whether the
+//       connection lasted
 //   lan_hostile pending <port> <connections> <ms>
 //       asks for that many connections, each from a port of its own, and never completes
 //       their handshakes; holds them
@@ -391,6 +395,32 @@ int Churn(uint16_t port, const platform::Guid& instance, int pairs) {
     return 0;
 }
 
+int Hellos(uint16_t port, const platform::Guid& instance, int perSecond, int ms) {
+    ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetPeer* peer = Connect(host, port);
+    uint32_t id = JoinAndSay(host, peer, instance);
+    if (id == 0) return 1;
+    auto start = Clock::now(), serviced = Clock::now();
+    ENetEvent event;
+    for (int sent = 0; Ms(start) < ms && peer->state == ENET_PEER_STATE_CONNECTED;) {
+        int due = int(int64_t(perSecond) * Ms(start) / 1000);
+        for (; sent < due; ++sent) Send(peer, Hello(instance), false);
+        // Only sent: what arrives waits in the socket, unacknowledged.
+        enet_host_flush(host);
+        if (Ms(serviced) >= 1000) {
+            while (enet_host_service(host, &event, 0) > 0)
+                if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+            serviced = Clock::now();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    while (enet_host_service(host, &event, 0) > 0)
+        if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+    Say("LASTED %d", peer->state == ENET_PEER_STATE_CONNECTED ? 1 : 0);
+    enet_host_destroy(host);
+    return 0;
+}
+
 int Pending(uint16_t port, int connections, int ms) {
     std::vector<ENetHost*> hosts;
     for (int i = 0; i < connections; ++i) {
@@ -724,6 +754,8 @@ int main(int argc, char** argv) {
         return Rotate(port(2), instance, std::atoi(argv[4]));
     if (mode == "churn" && argc == 5 && ParseGuid(argv[3], instance))
         return Churn(port(2), instance, std::atoi(argv[4]));
+    if (mode == "hellos" && argc == 6 && ParseGuid(argv[3], instance))
+        return Hellos(port(2), instance, std::atoi(argv[4]), std::atoi(argv[5]));
     if (mode == "pending" && argc == 5) return Pending(port(2), std::atoi(argv[3]), std::atoi(argv[4]));
     if (mode == "fragments" && argc == 6 && ParseGuid(argv[3], instance))
         return Fragments(port(2), instance, std::atoi(argv[4]), std::atoi(argv[5]));
