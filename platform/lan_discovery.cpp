@@ -124,9 +124,16 @@ void LanSession::State::AnswerQueries() {
         if (now - answerSecond >= 1000) {
             answerSecond = now;
             answersThisSecond = 0;
+            answeredThisSecond.clear();
         }
-        if (answersThisSecond >= LAN_ANSWERS_PER_SECOND) continue;
+        // (The table holds only addresses answered this second: no more than the answers.)
+        uint32_t& asker = answeredThisSecond[uint64_t(from.sin_addr.s_addr) << 16 | from.sin_port];
+        if (answersThisSecond >= LAN_ANSWERS_PER_SECOND || asker >= LAN_ANSWERS_PER_ADDRESS_PER_SECOND) {
+            if (asker == 0) answeredThisSecond.erase(uint64_t(from.sin_addr.s_addr) << 16 | from.sin_port);
+            continue;
+        }
         ++answersThisSecond;
+        ++asker;
         sendto(discovery, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
     }
 }

@@ -79,8 +79,10 @@ constexpr size_t LAN_QUEUE_LIMIT = (LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTION
 // player, and one that keeps creating and destroying it would fill everybody's queue with
 // notices.
 constexpr uint32_t LAN_PEER_CREATE_INTERVAL_MS = 1000;
-// Enumeration answers a host sends in a second at most.
+// Enumeration answers a host sends in a second at most, and to one asking address (its
+// port included: every enumeration asks from a socket of its own, a few times).
 constexpr uint32_t LAN_ANSWERS_PER_SECOND = 200;
+constexpr uint32_t LAN_ANSWERS_PER_ADDRESS_PER_SECOND = 10;
 // Names longer than this are cut.
 constexpr size_t LAN_NAME_MAX = 255;
 

@@ -123,6 +123,7 @@ struct LanSession::State {
     std::vector<uint8_t> answer;
     uint64_t answerSecond = 0;
     uint32_t answersThisSecond = 0;
+    std::map<uint64_t, uint32_t> answeredThisSecond;  // by asking address and port
 
     // The session's clock (lan_service.cpp).
     uint64_t Now() const;

@@ -516,6 +516,26 @@ TEST(LanHostile, BeyondItsBudgetAConnectionIsHeardByNobody) {
     EXPECT_EQ(heardByThird.load(), within) << "nothing past the budget is relayed";
 }
 
+TEST(LanHostile, AQueryFloodFromOneAddressHidesNoSession) {
+    LanSession host(Loopback());
+    ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);
+    uint32_t hostId = 0;
+    ASSERT_EQ(host.CreatePlayer("host", 0, hostId), DP_OK);
+    Running queries = Hostile({"queries", std::to_string(host.DiscoveryPort()), "4000"});
+    std::this_thread::sleep_for(Ms(200));
+    LanSession client(Loopback(host.DiscoveryPort()));
+    int asked = 0, found = 0;
+    for (; asked < 5; ++asked) {
+        std::vector<LanSessionInfo> sessions;
+        ASSERT_EQ(client.EnumSessions(Guid(), sessions), DP_OK);
+        found += sessions.size() == 1 && sessions[0].instance == host.Instance();
+    }
+    ASSERT_TRUE(queries.Wait(20000));
+    std::printf("during a query flood from one address %d of %d enumerations found the session; %s\n", found, asked,
+                queries.Line("QUERIES ").c_str());
+    EXPECT_EQ(found, asked);
+}
+
 TEST(LanHostile, AQueryFloodNeitherStallsTheSessionNorGetsAnAnswerEach) {
     LanSession host(Loopback());
     ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);
