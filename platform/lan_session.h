@@ -57,16 +57,32 @@ constexpr uint32_t LAN_MAX_PLAYERS_LIMIT = 8;
 // A host takes a few more connections than seats, so that machines still joining or gone
 // quiet never lock a real one out; the extra ones are dropped when they stay without a player.
 constexpr uint32_t LAN_SPARE_CONNECTIONS = 4;
+// What a session may have queued towards one connection and not yet had acknowledged; a
+// peer that takes more (acknowledging slowly while it asks for answers) is dropped.
+constexpr size_t LAN_PEER_OUTGOING_LIMIT = 1u << 20;
+// How long a connection may take to be established before the host frees its slot: a
+// machine that asks and never completes the handshake would hold it for ENet's own
+// time-out, half a minute.
+constexpr uint32_t LAN_PENDING_CONNECTION_MS = 3000;
 // What one connection may send the host in a second before its frames are dropped: far more
 // than a machine sends at any frame rate (a state a frame, its shots, the host's hits).
 constexpr uint32_t LAN_PEER_FRAMES_PER_SECOND = 5000;
 constexpr uint32_t LAN_PEER_GUARANTEED_PER_SECOND = 500;
 constexpr uint32_t LAN_PEER_BYTES_PER_SECOND = 2u << 20;
-// How many messages of one sender the receive queue holds; beyond it the sender's oldest
-// non-guaranteed message goes, or the new one when all of them are guaranteed.
+// How many messages of one sender the receive queue holds (on a host: of one connection,
+// whatever players it makes); beyond it the sender's oldest non-guaranteed message goes, or
+// the new one when all of them are guaranteed. The whole queue holds a share for every
+// connection a host takes; the session's notices come on top and are never dropped.
 constexpr size_t LAN_QUEUE_PER_SENDER = 256;
-// Enumeration answers a host sends in a second at most.
+constexpr size_t LAN_QUEUE_LIMIT = (LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS) * LAN_QUEUE_PER_SENDER;
+// How soon a connection may create a player again after it last did: a machine plays one
+// player, and one that keeps creating and destroying it would fill everybody's queue with
+// notices.
+constexpr uint32_t LAN_PEER_CREATE_INTERVAL_MS = 1000;
+// Enumeration answers a host sends in a second at most, and to one asking address (its
+// port included: every enumeration asks from a socket of its own, a few times).
 constexpr uint32_t LAN_ANSWERS_PER_SECOND = 200;
+constexpr uint32_t LAN_ANSWERS_PER_ADDRESS_PER_SECOND = 10;
 // Names longer than this are cut.
 constexpr size_t LAN_NAME_MAX = 255;
 
@@ -97,6 +113,11 @@ struct LanSettings {
     // A host drops a connection that has no player this long after it connected: long enough
     // for a busy machine's join and player creation (each may wait replyWaitMs).
     uint32_t admitMs = 10000;
+    // The session's clock in milliseconds, which its budgets per second, admission and
+    // time-outs go by (unset: the monotonic clock). Tests drive it; it is read on the
+    // session's own thread too. The waits for answers (enumeration, join, creation) are real
+    // waits whatever it says.
+    std::function<uint64_t()> clock;
 };
 
 struct LanSessionInfo {

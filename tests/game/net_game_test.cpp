@@ -64,6 +64,18 @@ TEST(NetGame, RoundStartAddsEveryPeerOnEveryMachineAndTheClientIsPlaced) {
     EXPECT_TRUE(lan[0].match.spawned.empty());
 }
 
+// Machine 1 sends `count` states, numbered by their clip.
+void SendStates(Lan& lan, int count) {
+    for (int i = 0; i < count; ++i) {
+        PlayerState state;
+        state.playerId = lan.Id(1);
+        state.clip = i;
+        uint8_t bytes[PLAYER_STATE_SIZE];
+        EncodePlayerState(state, bytes);
+        lan[1].session.Send(lan.Id(1), 0, platform::DPSEND_GUARANTEED, bytes, sizeof bytes);
+    }
+}
+
 TEST(NetGame, ABurstOfTwentyFiveMessagesTakesThreeFrames) {
     Lan lan(1);
     lan.StartRounds(1000);
@@ -84,14 +96,7 @@ TEST(NetGame, ABurstOfTwentyFiveMessagesTakesThreeFrames) {
 TEST(NetGame, OnlyTheNewestStateOfEachSenderIsAppliedAndStatesLeaveRoomForTheRest) {
     Lan lan(2);
     lan.StartRounds(1000);
-    for (int i = 0; i < 30; ++i) {
-        PlayerState state;
-        state.playerId = lan.Id(1);
-        state.clip = i;
-        uint8_t bytes[PLAYER_STATE_SIZE];
-        EncodePlayerState(state, bytes);
-        lan[1].session.Send(lan.Id(1), 0, platform::DPSEND_GUARANTEED, bytes, sizeof bytes);
-    }
+    SendStates(lan, 30);
     uint8_t fire[NET_HEADER_SIZE];
     EncodeHeader(fire, lan.Id(2), MSG_FIRE);
     lan[2].session.Send(lan.Id(2), 0, platform::DPSEND_GUARANTEED, fire, 8);
@@ -103,6 +108,21 @@ TEST(NetGame, OnlyTheNewestStateOfEachSenderIsAppliedAndStatesLeaveRoomForTheRes
     int32_t entry = lan[0].match.applied[0].first;
     EXPECT_EQ(lan[0].game->infos[entry].playerId, lan.Id(1));
     EXPECT_EQ(lan[0].game->lastHeard[entry], 2000u);
+}
+
+TEST(NetGame, AFrameTakesAFixedNumberOfMessagesStatesIncludedAndLeavesTheRestQueued) {
+    Lan lan(1);
+    lan.StartRounds(1000);
+    const int left = 36, queued = NET_RECEIVES_PER_FRAME_LIMIT + left;
+    SendStates(lan, queued);
+    ASSERT_TRUE(lan[0].WaitQueued(size_t(queued)));
+    lan[0].game->ProcessNetMessages(2000);
+    EXPECT_EQ(lan[0].Queued(), size_t(left));
+    ASSERT_EQ(lan[0].match.applied.size(), 1u);
+    EXPECT_EQ(lan[0].match.applied[0].second.clip, NET_RECEIVES_PER_FRAME_LIMIT - 1) << "the newest state taken";
+    lan[0].game->ProcessNetMessages(2016);
+    EXPECT_EQ(lan[0].Queued(), 0u);
+    EXPECT_EQ(lan[0].match.applied.back().second.clip, queued - 1);
 }
 
 TEST(NetGame, AHitNamingThisMachinesPlayerRespawnsItAtTheHostsPoint) {

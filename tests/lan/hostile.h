@@ -3,7 +3,9 @@
 #pragma once
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,19 @@ using Clock = std::chrono::steady_clock;
 int Since(Clock::time_point start);
 // A UDP port nobody uses now, for a run's session discovery.
 uint16_t FreeDiscoveryPort();
+
+// A session's clock (LanSettings::clock) that stands still until the test moves it; the
+// session reads it on its own thread.
+class DrivenClock {
+public:
+    std::function<uint64_t()> Source() {
+        return [this] { return now.load(); };
+    }
+    void AdvanceMs(uint64_t ms) { now += ms; }
+
+private:
+    std::atomic<uint64_t> now{1000};
+};
 
 // One run of a program whose output the test follows while it runs.
 class Running {

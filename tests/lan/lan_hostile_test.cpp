@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,95 +68,200 @@ size_t ResidentBytes() {
 // The message ids the stand-in for the game's layouts accepts (8-byte messages only).
 constexpr uint32_t FIRE = 0x256, INFO_REQUEST = 0x32, PLAYER_INFO = 0x16;
 
-TEST(LanHostile, AFloodDelaysNoHonestPeerAndTheQueuesStayBounded) {
-    LanSession host(Loopback());
-    Guid app = MakeRandomGuid();
-    ASSERT_EQ(host.Host("Dabber Session", app, 0, 8), DP_OK);
-    host.SetMessageFilter([](const uint8_t* data, size_t size) {
-        return size == 8 && (Word(data + 4) == FIRE || Word(data + 4) == INFO_REQUEST || Word(data + 4) == PLAYER_INFO);
-    });
+// A host that plays as the game does (ten messages a frame, an info request answered, only
+// the stand-in's layouts taken) and an honest machine joined to it, which asks the host for
+// its info again and again.
+struct PlayedSession {
+    LanSession host{Loopback()};
     uint32_t hostId = 0;
-    ASSERT_EQ(host.CreatePlayer("host", 0, hostId), DP_OK);
-    LanSession honest(Loopback(host.DiscoveryPort()));
-    uint32_t honestId = JoinFirst(honest);
-    ASSERT_NE(honestId, 0u);
-
-    // The host plays as the game does: ten messages a frame, an info request answered.
+    std::unique_ptr<LanSession> honest;
+    uint32_t honestId = 0;
     std::atomic<bool> stop{false};
     std::atomic<size_t> longestQueue{0};
-    struct Joined {
-        std::atomic<bool>& stop;
-        std::thread thread;
-        ~Joined() {
-            stop = true;
-            if (thread.joinable()) thread.join();
+    std::thread pump;
+
+    PlayedSession() {
+        EXPECT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);
+        host.SetMessageFilter([](const uint8_t* data, size_t size) {
+            return size == 8 &&
+                   (Word(data + 4) == FIRE || Word(data + 4) == INFO_REQUEST || Word(data + 4) == PLAYER_INFO);
+        });
+        EXPECT_EQ(host.CreatePlayer("host", 0, hostId), DP_OK);
+        honest = std::make_unique<LanSession>(Loopback(host.DiscoveryPort()));
+        honestId = JoinFirst(*honest);
+        EXPECT_NE(honestId, 0u);
+        pump = std::thread([this] {
+            while (!stop) {
+                longestQueue = std::max(longestQueue.load(), host.QueuedMessages());
+                for (int i = 0; i < 10; ++i) {
+                    uint8_t buffer[LAN_MESSAGE_MAX];
+                    uint32_t from = 0, to = 0;
+                    size_t size = sizeof buffer;
+                    if (host.Receive(from, to, DPRECEIVE_ALL, buffer, size) != DP_OK) break;
+                    if (from == honestId && size == 8 && Word(buffer + 4) == INFO_REQUEST) {
+                        uint8_t reply[8];
+                        PutWord(reply, hostId);
+                        PutWord(reply + 4, PLAYER_INFO);
+                        host.Send(hostId, from, DPSEND_GUARANTEED, reply, sizeof reply);
+                    }
+                }
+                std::this_thread::sleep_for(Ms(16));
+            }
+        });
+    }
+    ~PlayedSession() { Stop(); }
+    void Stop() {
+        stop = true;
+        if (pump.joinable()) pump.join();
+    }
+    std::string Port() const { return std::to_string(host.SessionPort()); }
+    std::string Instance() const { return Hex(host.Instance()); }
+
+    // The honest machine's round trips over `ms`: the longest, in ms (-1: one went unanswered
+    // for 20 s); `each` runs after every trip.
+    int LongestRoundTrip(
+        int ms, int& trips, const std::function<void()>& each = [] {}) {
+        int longest = 0;
+        trips = 0;
+        auto start = Clock::now();
+        while (Since(start) < ms) {
+            uint8_t request[8];
+            PutWord(request, honestId);
+            PutWord(request + 4, INFO_REQUEST);
+            auto sent = Clock::now();
+            if (honest->Send(honestId, hostId, DPSEND_GUARANTEED, request, sizeof request) != DP_OK) return -1;
+            bool answered = false;
+            while (!answered && Since(sent) < 20000) {
+                uint8_t buffer[LAN_MESSAGE_MAX];
+                uint32_t from = 0, to = 0;
+                size_t size = sizeof buffer;
+                if (honest->Receive(from, to, DPRECEIVE_ALL, buffer, size) != DP_OK) {
+                    std::this_thread::sleep_for(Ms(1));
+                    continue;
+                }
+                answered = from == hostId && size == 8 && Word(buffer + 4) == PLAYER_INFO;
+            }
+            if (!answered) return -1;
+            longest = std::max(longest, Since(sent));
+            ++trips;
+            each();
+            std::this_thread::sleep_for(Ms(50));
         }
-    } pump{stop, std::thread([&] {
-               while (!stop) {
-                   longestQueue = std::max(longestQueue.load(), host.QueuedMessages());
-                   for (int i = 0; i < 10; ++i) {
-                       uint8_t buffer[LAN_MESSAGE_MAX];
-                       uint32_t from = 0, to = 0;
-                       size_t size = sizeof buffer;
-                       if (host.Receive(from, to, DPRECEIVE_ALL, buffer, size) != DP_OK) break;
-                       if (from == honestId && size == 8 && Word(buffer + 4) == INFO_REQUEST) {
-                           uint8_t reply[8];
-                           PutWord(reply, hostId);
-                           PutWord(reply + 4, PLAYER_INFO);
-                           host.Send(hostId, from, DPSEND_GUARANTEED, reply, sizeof reply);
-                       }
-                   }
-                   std::this_thread::sleep_for(Ms(16));
-               }
-           })};
+        return longest;
+    }
+};
+
+TEST(LanHostile, AFloodDelaysNoHonestPeerAndTheQueuesStayBounded) {
+    PlayedSession played;
+    ASSERT_NE(played.honestId, 0u);
     size_t residentBefore = ResidentBytes(), residentMost = residentBefore;
-    std::string instance = Hex(host.Instance()), port = std::to_string(host.SessionPort());
     // Shots far faster than the host takes them, and frames no message layout reads.
-    Running fire = Hostile({"flood", port, instance, "fire", "unreliable", "40000", "8000"});
-    Running junk = Hostile({"flood", port, instance, "junk", "reliable", "16000", "8000"});
+    Running fire = Hostile({"flood", played.Port(), played.Instance(), "fire", "unreliable", "40000", "8000"});
+    Running junk = Hostile({"flood", played.Port(), played.Instance(), "junk", "reliable", "16000", "8000"});
     ASSERT_GT(fire.Number("PLAYER "), 0);
     ASSERT_GT(junk.Number("PLAYER "), 0);
-
-    int longestTrip = 0, trips = 0;
-    auto start = Clock::now();
-    while (Since(start) < 8000) {
-        uint8_t request[8];
-        PutWord(request, honestId);
-        PutWord(request + 4, INFO_REQUEST);
-        auto sent = Clock::now();
-        ASSERT_EQ(honest.Send(honestId, hostId, DPSEND_GUARANTEED, request, sizeof request), DP_OK);
-        bool answered = false;
-        while (!answered && Since(sent) < 20000) {
-            uint8_t buffer[LAN_MESSAGE_MAX];
-            uint32_t from = 0, to = 0;
-            size_t size = sizeof buffer;
-            if (honest.Receive(from, to, DPRECEIVE_ALL, buffer, size) != DP_OK) {
-                std::this_thread::sleep_for(Ms(1));
-                continue;
-            }
-            answered = from == hostId && size == 8 && Word(buffer + 4) == PLAYER_INFO;
-        }
-        ASSERT_TRUE(answered);
-        longestTrip = std::max(longestTrip, Since(sent));
-        ++trips;
-        residentMost = std::max(residentMost, ResidentBytes());
-        std::this_thread::sleep_for(Ms(50));
-    }
-    stop = true;
-    pump.thread.join();
+    int trips = 0;
+    int longestTrip =
+        played.LongestRoundTrip(8000, trips, [&] { residentMost = std::max(residentMost, ResidentBytes()); });
+    played.Stop();
     EXPECT_TRUE(fire.Wait(20000));
     EXPECT_TRUE(junk.Wait(20000));
     double grownMiB = double(residentMost - residentBefore) / (1 << 20);
     std::printf("flood: %d round trips, longest %d ms; longest host queue %zu; resident memory grew %.1f MiB\n", trips,
-                longestTrip, longestQueue.load(), grownMiB);
+                longestTrip, played.longestQueue.load(), grownMiB);
+    EXPECT_GE(longestTrip, 0) << "every request answered";
     EXPECT_LT(longestTrip, 1000) << "the honest peer's round trip";
     // Two flooding senders, the honest one and the session's notices.
-    EXPECT_LE(longestQueue.load(), 3 * LAN_QUEUE_PER_SENDER + 16);
+    EXPECT_LE(played.longestQueue.load(), 3 * LAN_QUEUE_PER_SENDER + 16);
 #ifndef __SANITIZE_ADDRESS__
     // (The address sanitizer keeps freed memory back for a while: resident memory says
     // nothing there.)
     EXPECT_LT(grownMiB, 16.0);
 #endif
+}
+
+TEST(LanHostile, AMachineChangingItsPlayerGetsNoNewShareOfTheQueue) {
+    PlayedSession played;
+    ASSERT_NE(played.honestId, 0u);
+    Running rotate = Hostile({"rotate", played.Port(), played.Instance(), "6000"});
+    ASSERT_GT(rotate.Number("PLAYER "), 0);
+    int trips = 0;
+    int longestTrip = played.LongestRoundTrip(6000, trips);
+    long made = rotate.Number("MADE ", 20000);
+    played.Stop();
+    std::printf("players rotated: %ld players made; %d round trips, longest %d ms; longest host queue %zu\n", made,
+                trips, longestTrip, played.longestQueue.load());
+    EXPECT_GE(longestTrip, 0) << "every request answered";
+    EXPECT_LT(longestTrip, 1000) << "the honest peer's round trip";
+    // The rotating connection's share, the honest one's and the notices.
+    EXPECT_LE(played.longestQueue.load(), 2 * LAN_QUEUE_PER_SENDER + 16);
+}
+
+TEST(LanHostile, PeersAskingForAnswersWhileAcknowledgingSlowlyGrowNothingAndDelayNobody) {
+    PlayedSession played;
+    ASSERT_NE(played.honestId, 0u);
+    size_t before = ResidentBytes(), most = before;
+    std::vector<std::unique_ptr<Running>> hellos;
+    for (int i = 0; i < 3; ++i) {
+        hellos.push_back(std::make_unique<Running>(
+            TAVRINEL_LAN_HOSTILE,
+            std::vector<std::string>{"hellos", played.Port(), played.Instance(), "4900", "6000"}));
+        ASSERT_GT(hellos.back()->Number("PLAYER "), 0);
+    }
+    int trips = 0;
+    int longestTrip = played.LongestRoundTrip(6000, trips, [&] { most = std::max(most, ResidentBytes()); });
+    played.Stop();
+    for (auto& h : hellos) h->Wait(20000);
+    double grown = double(most - before) / (1 << 20);
+    std::printf("slow acknowledgers: %d round trips, longest %d ms; the host grew %.1f MiB\n", trips, longestTrip,
+                grown);
+    EXPECT_GE(longestTrip, 0) << "every request answered";
+    EXPECT_LT(longestTrip, 1000) << "the honest peer's round trip";
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(grown, 16.0);
+#endif
+}
+
+TEST(LanHostile, NoticesOfALateJoinerReachEveryMachineAfterPlayersCameAndWent) {
+    PlayedSession played;
+    ASSERT_NE(played.honestId, 0u);
+    played.Stop();
+    // The honest machine reads ten messages every 16 ms, as the game does, and looks for the
+    // late joiner's notice.
+    uint32_t lateId = 0;
+    std::atomic<uint32_t> lateSeen{0};
+    std::atomic<bool> reading{true};
+    std::thread reader([&] {
+        while (reading) {
+            for (int i = 0; i < 10; ++i) {
+                uint8_t buffer[LAN_MESSAGE_MAX];
+                uint32_t from = 0, to = 0;
+                size_t size = sizeof buffer;
+                if (played.honest->Receive(from, to, DPRECEIVE_ALL, buffer, size) != DP_OK) break;
+                if (from == 0 && size == SYSTEM_MESSAGE_SIZE && Word(buffer) == DPSYS_CREATEPLAYERORGROUP)
+                    lateSeen = Word(buffer + 8);
+            }
+            std::this_thread::sleep_for(Ms(16));
+        }
+    });
+    // Two machines make and destroy their players as fast as their budgets let them while the
+    // late one joins.
+    Running churn = Hostile({"churn", played.Port(), played.Instance(), "1500"});
+    Running churn2 = Hostile({"churn", played.Port(), played.Instance(), "1500"});
+    ASSERT_GT(churn.Number("PLAYER "), 0);
+    ASSERT_GT(churn2.Number("PLAYER "), 0);
+    LanSession late(Loopback(played.host.DiscoveryPort()));
+    lateId = JoinFirst(late, "late");
+    auto joined = Clock::now();
+    while (lateId && lateSeen != lateId && Since(joined) < 15000) std::this_thread::sleep_for(Ms(10));
+    int heard = Since(joined);
+    reading = false;
+    reader.join();
+    long made = churn.Number("MADE ", 30000) + churn2.Number("MADE ", 30000);
+    std::printf("after %ld players came and went, the late joiner's notice %s after %d ms\n", made,
+                lateSeen == lateId ? "came" : "never came", heard);
+    ASSERT_NE(lateId, 0u);
+    EXPECT_EQ(lateSeen.load(), lateId) << "the notice of the late joiner";
 }
 
 TEST(LanHostile, ConnectionsThatNeverPlayAreDroppedAndARealMachineStillJoins) {
@@ -180,6 +287,31 @@ TEST(LanHostile, ConnectionsThatNeverPlayAreDroppedAndARealMachineStillJoins) {
     std::vector<LanPlayerInfo> players;
     host.EnumPlayers(0, players);
     EXPECT_EQ(players.size(), honestId ? 2u : 1u);
+}
+
+TEST(LanHostile, ConnectionsNeverMadeFreeTheirSlotsSoon) {
+    DrivenClock clock;
+    LanSettings settings = Loopback();
+    settings.clock = clock.Source();
+    LanSession host(settings);
+    ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);
+    uint32_t hostId = 0;
+    ASSERT_EQ(host.CreatePlayer("host", 0, hostId), DP_OK);
+    // Every slot asked for and never taken up.
+    const int slots = int(LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS);
+    Running pending = Hostile({"pending", std::to_string(host.SessionPort()), std::to_string(slots), "30000"});
+    ASSERT_EQ(pending.Number("ASKED "), slots);
+    std::this_thread::sleep_for(Ms(300));
+    LanSettings honestSettings = Loopback(host.DiscoveryPort());
+    honestSettings.replyWaitMs = 1500;
+    LanSession honest(honestSettings);
+    EXPECT_EQ(JoinFirst(honest), 0u) << "every slot is held";
+    clock.AdvanceMs(LAN_PENDING_CONNECTION_MS);
+    std::this_thread::sleep_for(Ms(100));
+    auto start = Clock::now();
+    uint32_t honestId = JoinFirst(honest);
+    std::printf("after the handshakes' deadline a real machine joined in %d ms\n", Since(start));
+    EXPECT_NE(honestId, 0u) << "the slots held by handshakes never completed are free";
 }
 
 TEST(LanHostile, OneConnectionGetsOnePlayer) {
@@ -234,6 +366,79 @@ TEST(LanHostile, AClientListsNoMorePlayersThanTheSessionHasSeats) {
     EXPECT_EQ(most, LAN_MAX_PLAYERS_LIMIT);
 }
 
+// The most resident memory grew by over `ms` while `during` runs now and then, in MiB.
+double GrowthMiB(
+    size_t before, int ms, const std::function<void()>& during = [] {}) {
+    size_t most = before;
+    auto start = Clock::now();
+    while (Since(start) < ms) {
+        during();
+        most = std::max(most, ResidentBytes());
+        std::this_thread::sleep_for(Ms(20));
+    }
+    return double(most - before) / (1 << 20);
+}
+
+TEST(LanHostile, UnfinishedFragmentsParkNoMemoryOnTheHost) {
+    LanSession host(Loopback());
+    ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);
+    uint32_t hostId = 0;
+    ASSERT_EQ(host.CreatePlayer("host", 0, hostId), DP_OK);
+    size_t before = ResidentBytes();
+    Running fragments = Hostile({"fragments", std::to_string(host.SessionPort()), Hex(host.Instance()), "4", "3000"});
+    ASSERT_EQ(fragments.Number("JOINED "), 4);
+    ASSERT_GT(fragments.Number("PARKED "), 0);
+    double grown = GrowthMiB(before, 1500);
+    std::printf("four connections' unfinished fragments: the host grew %.1f MiB\n", grown);
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(grown, 16.0) << "no connection parks a packet larger than a frame";
+#endif
+    // The session goes on for an honest machine.
+    LanSession honest(Loopback(host.DiscoveryPort()));
+    EXPECT_NE(JoinFirst(honest), 0u);
+}
+
+TEST(LanHostile, AHostileHostReachesNoBoundlessStateOnItsClient) {
+    struct Case {
+        const char* kind;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"fragments", "unfinished fragments"},
+        {"tickets", "creation replies nobody asked for"},
+    };
+    for (const Case& c : cases) {
+        Running fake = Hostile({"roster", "6000", c.kind});
+        long discovery = fake.Number("DISCOVERY ");
+        ASSERT_GT(discovery, 0);
+        LanSession client(Loopback(uint16_t(discovery)));
+        size_t before = ResidentBytes();
+        ASSERT_NE(JoinFirst(client), 0u) << c.kind;
+        double grown = GrowthMiB(before, 3000);
+        std::printf("a client beside a host sending %s grew %.1f MiB\n", c.what, grown);
+#ifndef __SANITIZE_ADDRESS__
+        EXPECT_LT(grown, 16.0) << c.what;
+#endif
+    }
+}
+
+TEST(LanHostile, AClientListsNoMorePlayersThanSeatsWhateverTheWelcomeSays) {
+    Running fake = Hostile({"roster", "6000", "welcome"});
+    long discovery = fake.Number("DISCOVERY ");
+    ASSERT_GT(discovery, 0);
+    LanSession client(Loopback(uint16_t(discovery)));
+    std::vector<LanSessionInfo> found;
+    ASSERT_EQ(client.EnumSessions(Guid(), found), DP_OK);
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(client.Join(found[0].instance), DP_OK);
+    std::this_thread::sleep_for(Ms(300));
+    std::vector<LanPlayerInfo> players;
+    client.EnumPlayers(0, players);
+    EXPECT_EQ(players.size(), LAN_MAX_PLAYERS_LIMIT);
+    uint32_t id = 0;
+    EXPECT_EQ(client.CreatePlayer("late", 0, id), DPERR_CANTCREATEPLAYER) << "no seat is left";
+}
+
 TEST(LanHostile, AKilledHostIsNoticedWithinTheTimeOut) {
     uint16_t discovery = FreeDiscoveryPort();
     Running host = Hostile({"host", std::to_string(discovery), "silent"});
@@ -251,6 +456,84 @@ TEST(LanHostile, AKilledHostIsNoticedWithinTheTimeOut) {
     std::printf("a killed host was noticed after %d ms (time-out 10000 ms)\n", noticed);
     EXPECT_FALSE(client.InSession());
     EXPECT_LT(noticed, 12000) << "the configured time-out, and two seconds for a busy machine's turns";
+}
+
+TEST(LanHostile, AClientLeavesAHostGoneQuietByTheSessionsClockBeforeTheTransportGivesUp) {
+    uint16_t discovery = FreeDiscoveryPort();
+    Running host = Hostile({"host", std::to_string(discovery), "silent"});
+    ASSERT_GT(host.Number("HOSTING "), 0);
+    DrivenClock clock;
+    LanSettings settings = Loopback(discovery);
+    settings.clock = clock.Source();
+    LanSession client(settings);
+    ASSERT_NE(JoinFirst(client), 0u);
+    host.Kill();
+    std::this_thread::sleep_for(Ms(200));  // what was on its way has come
+    // Short of the time-out the client stays; at it, it leaves at once, though the transport
+    // itself gives up only after that long in real time and its resends back off.
+    clock.AdvanceMs(settings.peerTimeoutMs - 1);
+    std::this_thread::sleep_for(Ms(300));
+    EXPECT_TRUE(client.InSession());
+    clock.AdvanceMs(1);
+    auto moved = Clock::now();
+    while (client.InSession() && Since(moved) < 3000) std::this_thread::sleep_for(Ms(5));
+    std::printf("a host gone quiet for the time-out by the session's clock was left after %d ms\n", Since(moved));
+    EXPECT_FALSE(client.InSession());
+}
+
+TEST(LanHostile, BeyondItsBudgetAConnectionIsHeardByNobody) {
+    // The clock stands still: everything falls in one second of the budget.
+    DrivenClock clock;
+    LanSettings settings = Loopback();
+    settings.clock = clock.Source();
+    LanSession host(settings);
+    ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);
+    uint32_t hostId = 0;
+    ASSERT_EQ(host.CreatePlayer("host", 0, hostId), DP_OK);
+    std::atomic<int> heardByHost{0}, heardByThird{0};
+    auto counter = [](std::atomic<int>& count) {
+        return [&count](const uint8_t* data, size_t size) {
+            if (size == 8 && Word(data + 4) == FIRE) ++count;
+            return true;
+        };
+    };
+    host.SetMessageFilter(counter(heardByHost));
+    LanSession third(Loopback(host.DiscoveryPort()));
+    ASSERT_NE(JoinFirst(third), 0u);
+    third.SetMessageFilter(counter(heardByThird));
+    // Twice the guaranteed budget, shots only (well within the frames and bytes).
+    const int sent = 2 * int(LAN_PEER_GUARANTEED_PER_SECOND);
+    Running flood = Hostile({"flood", std::to_string(host.SessionPort()), Hex(host.Instance()), "fire", "reliable",
+                             std::to_string(sent), "1000"});
+    ASSERT_GT(flood.Number("PLAYER "), 0);
+    ASSERT_TRUE(flood.Wait(20000));
+    std::this_thread::sleep_for(Ms(300));
+    // Its hello and its player's creation came out of the same budget.
+    const int within = int(LAN_PEER_GUARANTEED_PER_SECOND) - 2;
+    std::printf("budget: %d shots sent, %d heard by the host, %d by a third machine\n", sent, heardByHost.load(),
+                heardByThird.load());
+    EXPECT_EQ(heardByHost.load(), within);
+    EXPECT_EQ(heardByThird.load(), within) << "nothing past the budget is relayed";
+}
+
+TEST(LanHostile, AQueryFloodFromOneAddressHidesNoSession) {
+    LanSession host(Loopback());
+    ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);
+    uint32_t hostId = 0;
+    ASSERT_EQ(host.CreatePlayer("host", 0, hostId), DP_OK);
+    Running queries = Hostile({"queries", std::to_string(host.DiscoveryPort()), "4000"});
+    std::this_thread::sleep_for(Ms(200));
+    LanSession client(Loopback(host.DiscoveryPort()));
+    int asked = 0, found = 0;
+    for (; asked < 5; ++asked) {
+        std::vector<LanSessionInfo> sessions;
+        ASSERT_EQ(client.EnumSessions(Guid(), sessions), DP_OK);
+        found += sessions.size() == 1 && sessions[0].instance == host.Instance();
+    }
+    ASSERT_TRUE(queries.Wait(20000));
+    std::printf("during a query flood from one address %d of %d enumerations found the session; %s\n", found, asked,
+                queries.Line("QUERIES ").c_str());
+    EXPECT_EQ(found, asked);
 }
 
 TEST(LanHostile, AQueryFloodNeitherStallsTheSessionNorGetsAnAnswerEach) {

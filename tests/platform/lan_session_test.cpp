@@ -360,8 +360,9 @@ struct RawPeer {
         if (type != ENET_EVENT_TYPE_NONE) ADD_FAILURE() << "no event " << type;
         return {};
     }
-    void Send(std::vector<uint8_t> frame) {
-        enet_peer_send(peer, 0, enet_packet_create(frame.data(), frame.size(), ENET_PACKET_FLAG_RELIABLE));
+    void Send(std::vector<uint8_t> frame, enet_uint32 flags = ENET_PACKET_FLAG_RELIABLE) {
+        enet_peer_send(peer, flags & ENET_PACKET_FLAG_RELIABLE ? 0 : 1,
+                       enet_packet_create(frame.data(), frame.size(), flags));
         enet_host_flush(host);
     }
 };
@@ -411,7 +412,6 @@ TEST(LanSession, AHostilePeerCannotSpeakForOthersNorStallTheQueue) {
         {"speaking for the host's player", Frame(9, {table.ids[0], 0}, 8)},
         {"speaking for the honest client", Frame(9, {table.ids[1], table.ids[0]}, 8)},
         {"speaking as sender 0", Frame(9, {0, 0}, 16)},
-        {"a message over the limit", oversized},
         {"a truncated header", {9, 1, 2}},
         {"an empty frame", {}},
         {"an unknown kind", Frame(200, {1, 2, 3})},
@@ -425,6 +425,9 @@ TEST(LanSession, AHostilePeerCannotSpeakForOthersNorStallTheQueue) {
          }()},
     };
     for (auto& c : cases) raw.Send(c.frame);
+    // A frame longer than any the session sends is refused by the transport itself (sent
+    // reliably, it would hold up the rest of its sender's reliable frames for good).
+    raw.Send(oversized, ENET_PACKET_FLAG_UNRELIABLE_FRAGMENT);
     // A flood of its own messages to the host alone.
     for (int i = 0; i < 200; ++i) raw.Send(Frame(9, {rawId, table.ids[0]}, 8));
     raw.Send(Frame(9, {rawId, 0}, 4));

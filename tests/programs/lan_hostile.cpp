@@ -13,9 +13,27 @@
 //   lan_hostile answer <discovery port> <ms> <impossible|full|dead|relay:<port>>...
 //       answers every enumeration query with the answers named, in that order (relay: the
 //       answer of the host that listens on that discovery port, asked then)
-//   lan_hostile roster <ms>
-//       a host of its own (discovery on a free port) that welcomes a joiner and then adds
-//       thirteen players
+//   lan_hostile roster <ms> [added|welcome|tickets|fragments]
+//       a host of its own (discovery on a free port) that welcomes a joiner and answers its
+//       player creation, then: adds thirteen players (added, the default); announces eight
+//       players and welcomes with eight more (welcome); answers creations nobody asked for, each with a
+//       fresh ticket (tickets); parks two unfinished fragmented packets (fragments)
+//   lan_hostile rotate <port> <instance> <ms>
+//       joins and, over `ms`, sends 256 shots to everybody, destroys its player, creates
+//       another and repeats; tells how many players it made
+//   lan_hostile churn <port> <instance> <pairs>
+//       joins and creates and destroys its player that many times, in bursts that do not
+//       wait for the host's answers; tells how many it made
+//   lan_hostile hellos <port> <instance> <per second> <ms>
+//       joins with a player and says hello again that many times a second (unreliably, within
+//       the budget), acknowledging what the host sends only once a second; tells whether the
+//       connection lasted
+//   lan_hostile pending <port> <connections> <ms>
+//       asks for that many connections, each from a port of its own, and never completes
+//       their handshakes; holds them
+//   lan_hostile fragments <port> <instance> <connections> <ms>
+//       joins with that many connections, each leaving two fragmented packets of the
+//       largest size unfinished; holds them
 //   lan_hostile host <discovery port> <game type|silent>
 //       hosts through the session layer as the game's host and answers join, info and
 //       spawn requests (`silent`: none); runs until killed
@@ -25,6 +43,7 @@
 // <instance> is the session's instance GUID as 32 hexadecimal digits.
 #include <arpa/inet.h>
 #include <enet/enet.h>
+#include <enet/protocol.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -47,7 +66,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The session's wire, as a peer must speak it.
-constexpr uint8_t HELLO = 1, WELCOME = 2, CREATE_REQUEST = 4, CREATE_REPLY = 5, PLAYER_ADDED = 6, DATA = 9;
+constexpr uint8_t HELLO = 1, WELCOME = 2, CREATE_REQUEST = 4, CREATE_REPLY = 5, PLAYER_ADDED = 6, DESTROY_REQUEST = 7,
+                  DATA = 9;
 constexpr uint32_t QUERY_MAGIC = 0x514C5654, ANSWER_MAGIC = 0x414C5654, WIRE_VERSION = 1;
 
 void Say(const char* format, auto... values) {
@@ -133,11 +153,17 @@ uint32_t JoinWithPlayer(ENetHost* host, ENetPeer* peer, const platform::Guid& in
     return reply.size() == 9 ? Get32(reply.data() + 5) : 0;
 }
 
+// JoinWithPlayer, telling the player's id (0: refused).
+uint32_t JoinAndSay(ENetHost* host, ENetPeer* peer, const platform::Guid& instance) {
+    uint32_t id = JoinWithPlayer(host, peer, instance);
+    Say("PLAYER %u", id);
+    return id;
+}
+
 int Flood(uint16_t port, const platform::Guid& instance, const std::string& what, bool reliable, int count, int ms) {
     ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
     ENetPeer* peer = Connect(host, port);
-    uint32_t id = JoinWithPlayer(host, peer, instance);
-    Say("PLAYER %u", id);
+    uint32_t id = JoinAndSay(host, peer, instance);
     if (id == 0) return 1;
     std::vector<uint8_t> payload;
     if (what == "junk") {
@@ -208,6 +234,229 @@ int Seats(uint16_t port, const platform::Guid& instance, int players) {
         if (reply.size() == 9) got += Get32(reply.data() + 5) != 0;
     }
     Say("GOT %d", got);
+    enet_host_destroy(host);
+    return 0;
+}
+
+// Two packets of the largest size ENet takes by default, each left one fragment short:
+// one byte on every 4 KiB page, so that little traffic makes the receiver keep whole pages.
+// Raw commands on the connection's own socket, numbered after what the connection sent.
+constexpr uint32_t PARKED_PACKET = 32u << 20, PARKED_PAGE = 4096;
+size_t ParkFragments(ENetHost* host, ENetPeer* peer) {
+    ENetAddress to = peer->address;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = to.host;
+    address.sin_port = htons(to.port);
+    const uint16_t header =
+        uint16_t(peer->outgoingPeerID | peer->outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT);
+    const uint32_t count = PARKED_PACKET / PARKED_PAGE;
+    size_t sent = 0;
+    for (uint16_t packet = 1; packet <= 2; ++packet) {
+        const uint16_t start = uint16_t(peer->channels[0].outgoingReliableSequenceNumber + packet);
+        std::vector<uint8_t> datagram;
+        auto flush = [&] {
+            if (datagram.size() <= 4) return;
+            sent += size_t(sendto(host->socket, datagram.data(), datagram.size(), 0,
+                                  reinterpret_cast<sockaddr*>(&address), sizeof address));
+            datagram.clear();
+        };
+        for (uint32_t fragment = 0; fragment + 1 < count; ++fragment) {
+            if (datagram.empty()) {
+                // With a sent time, as a command to be acknowledged must have.
+                uint16_t words[2] = {ENET_HOST_TO_NET_16(uint16_t(header | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME)),
+                                     ENET_HOST_TO_NET_16(uint16_t(enet_time_get()))};
+                const auto* bytes = reinterpret_cast<const uint8_t*>(words);
+                datagram.insert(datagram.end(), bytes, bytes + sizeof words);
+            }
+            ENetProtocolSendFragment command{};
+            command.header.command =
+                uint8_t(ENET_PROTOCOL_COMMAND_SEND_FRAGMENT) | uint8_t(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE);
+            command.header.channelID = 0;
+            command.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(start);
+            command.startSequenceNumber = ENET_HOST_TO_NET_16(start);
+            command.dataLength = ENET_HOST_TO_NET_16(1);
+            command.fragmentCount = ENET_HOST_TO_NET_32(count);
+            command.fragmentNumber = ENET_HOST_TO_NET_32(fragment);
+            command.totalLength = ENET_HOST_TO_NET_32(PARKED_PACKET);
+            command.fragmentOffset = ENET_HOST_TO_NET_32(fragment * PARKED_PAGE);
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&command);
+            datagram.insert(datagram.end(), bytes, bytes + sizeof command);
+            datagram.push_back(0x46);
+            if (datagram.size() + sizeof command + 1 > 1200 ||
+                (fragment + 1) % ENET_PROTOCOL_MAXIMUM_PACKET_COMMANDS == 0)
+                flush();
+            if (fragment % 512 == 0) {
+                // Let the receiver keep up with its socket.
+                ENetEvent event;
+                while (enet_host_service(host, &event, 0) > 0)
+                    if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        flush();
+    }
+    return sent;
+}
+
+// Keeps the connections serviced (acknowledging what comes) for `ms`; how many are still up.
+int Hold(ENetHost* host, int ms) {
+    auto start = Clock::now();
+    ENetEvent event;
+    while (Ms(start) < ms)
+        if (enet_host_service(host, &event, 5) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(event.packet);
+    int up = 0;
+    for (size_t i = 0; i < host->peerCount; ++i) up += host->peers[i].state == ENET_PEER_STATE_CONNECTED;
+    return up;
+}
+
+// Destroys the connection's player `id` and asks for a new one: its id (0: refused or no
+// answer).
+uint32_t Recreate(ENetHost* host, ENetPeer* peer, uint32_t id, uint32_t ticket) {
+    std::vector<uint8_t> destroy{DESTROY_REQUEST};
+    Put32(destroy, id);
+    Send(peer, destroy, true);
+    Send(peer, CreateRequest(ticket), true);
+    enet_host_flush(host);
+    std::vector<uint8_t> reply = NextFrame(host, 3000, CREATE_REPLY);
+    return reply.size() == 9 ? Get32(reply.data() + 5) : 0;
+}
+
+// 256 shots from each player before it is replaced, for `ms`.
+int Rotate(uint16_t port, const platform::Guid& instance, int ms) {
+    ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetPeer* peer = Connect(host, port);
+    uint32_t id = JoinAndSay(host, peer, instance);
+    if (id == 0) return 1;
+    auto start = Clock::now();
+    int made = 1;
+    for (uint32_t ticket = 2; Ms(start) < ms; ++ticket) {
+        if (id == 0) {
+            // Refused: ask again a little later.
+            Send(peer, CreateRequest(ticket), true);
+            enet_host_flush(host);
+            std::vector<uint8_t> reply = NextFrame(host, 200, CREATE_REPLY);
+            id = reply.size() == 9 ? Get32(reply.data() + 5) : 0;
+            made += id != 0;
+            continue;
+        }
+        std::vector<uint8_t> frame{DATA};
+        Put32(frame, id);
+        Put32(frame, 0);
+        frame.resize(frame.size() + NET_HEADER_SIZE);
+        EncodeHeader(frame.data() + 9, id, MSG_FIRE);
+        for (int i = 0; i < 256; ++i) Send(peer, frame, false);
+        id = Recreate(host, peer, id, ticket);
+        made += id != 0;
+    }
+    Say("MADE %d", made);
+    Hold(host, 300);
+    enet_peer_disconnect_now(peer, 0);
+    enet_host_destroy(host);
+    return 0;
+}
+
+// Creates and destroys its player `pairs` times in bursts of 100 without waiting for the
+// replies: the host numbers players one after the other, so the next id is known (while
+// another machine makes players too, a guess goes wrong now and then; the next reply
+// corrects it).
+int Churn(uint16_t port, const platform::Guid& instance, int pairs) {
+    ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetPeer* peer = Connect(host, port);
+    uint32_t id = JoinAndSay(host, peer, instance);
+    if (id == 0) return 1;
+    int made = 1;
+    uint32_t ticket = 2;
+    for (int sent = 0; sent < pairs && peer->state == ENET_PEER_STATE_CONNECTED;) {
+        for (int burst = 0; burst < 100 && sent < pairs; ++burst, ++sent) {
+            std::vector<uint8_t> destroy{DESTROY_REQUEST};
+            Put32(destroy, id++);
+            Send(peer, destroy, true);
+            Send(peer, CreateRequest(ticket++), true);
+        }
+        enet_host_flush(host);
+        // The replies, within the budget of guaranteed frames.
+        auto start = Clock::now();
+        ENetEvent event;
+        while (Ms(start) < 400)
+            if (enet_host_service(host, &event, 5) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) {
+                if (event.packet->dataLength == 9 && event.packet->data[0] == CREATE_REPLY) {
+                    uint32_t got = Get32(event.packet->data + 5);
+                    made += got != 0;
+                    if (got != 0) id = got;
+                }
+                enet_packet_destroy(event.packet);
+            }
+    }
+    Say("MADE %d", made);
+    enet_peer_disconnect_now(peer, 0);
+    enet_host_destroy(host);
+    return 0;
+}
+
+int Hellos(uint16_t port, const platform::Guid& instance, int perSecond, int ms) {
+    ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetPeer* peer = Connect(host, port);
+    uint32_t id = JoinAndSay(host, peer, instance);
+    if (id == 0) return 1;
+    auto start = Clock::now(), serviced = Clock::now();
+    ENetEvent event;
+    for (int sent = 0; Ms(start) < ms && peer->state == ENET_PEER_STATE_CONNECTED;) {
+        int due = int(int64_t(perSecond) * Ms(start) / 1000);
+        for (; sent < due; ++sent) Send(peer, Hello(instance), false);
+        // Only sent: what arrives waits in the socket, unacknowledged.
+        enet_host_flush(host);
+        if (Ms(serviced) >= 1000) {
+            while (enet_host_service(host, &event, 0) > 0)
+                if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+            serviced = Clock::now();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    while (enet_host_service(host, &event, 0) > 0)
+        if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+    Say("LASTED %d", peer->state == ENET_PEER_STATE_CONNECTED ? 1 : 0);
+    enet_host_destroy(host);
+    return 0;
+}
+
+int Pending(uint16_t port, int connections, int ms) {
+    std::vector<ENetHost*> hosts;
+    for (int i = 0; i < connections; ++i) {
+        ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
+        if (!host) break;
+        Connect(host, port);
+        // The request goes out; the host's answer is never acknowledged.
+        enet_host_flush(host);
+        hosts.push_back(host);
+    }
+    Say("ASKED %zu", hosts.size());
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    for (ENetHost* host : hosts) enet_host_destroy(host);
+    return 0;
+}
+
+int Fragments(uint16_t port, const platform::Guid& instance, int connections, int ms) {
+    ENetHost* host = enet_host_create(nullptr, size_t(connections), 2, 0, 0);
+    std::vector<ENetPeer*> peers;
+    for (int i = 0; i < connections; ++i) peers.push_back(Connect(host, port));
+    ENetEvent event;
+    auto start = Clock::now();
+    int joined = 0;
+    for (ENetPeer* peer : peers) {
+        while (peer->state != ENET_PEER_STATE_CONNECTED && Ms(start) < 5000) enet_host_service(host, &event, 5);
+        if (peer->state != ENET_PEER_STATE_CONNECTED) continue;
+        Send(peer, Hello(instance), true);
+        enet_host_flush(host);
+        joined += !NextFrame(host, 3000, WELCOME).empty();
+    }
+    Say("JOINED %d", joined);
+    size_t sent = 0;
+    for (ENetPeer* peer : peers)
+        if (peer->state == ENET_PEER_STATE_CONNECTED) sent += ParkFragments(host, peer);
+    Say("PARKED %zu BYTES", sent);
+    Say("HELD %d", Hold(host, ms));
     enet_host_destroy(host);
     return 0;
 }
@@ -319,7 +568,7 @@ int AnswerQueries(uint16_t discoveryPort, int ms, const std::vector<std::string>
     return 0;
 }
 
-int Roster(int ms) {
+int Roster(int ms, const std::string& kind) {
     int sock = DiscoverySocket(0);
     ENetAddress address{};
     enet_address_set_host_ip(&address, "127.0.0.1");
@@ -327,42 +576,75 @@ int Roster(int ms) {
     platform::Guid instance = Numbered(9);
     std::vector<uint8_t> answer = Answer(instance, 8, 1, host->address.port, "Dabber Session", 14);
     Say("DISCOVERY %u", unsigned(BoundPort(sock)));
+    auto player = [](uint8_t frameKind, uint32_t id) {
+        std::vector<uint8_t> frame{frameKind};
+        Put32(frame, id);
+        Put32(frame, 0);
+        frame.push_back(0);
+        frame.push_back(1);
+        frame.push_back('p');
+        return frame;
+    };
     auto start = Clock::now();
     int added = 0;
+    ENetPeer* joiner = nullptr;
+    uint32_t ticket = 1000;
     while (Ms(start) < ms) {
         uint8_t query[64];
         sockaddr_in from{};
         socklen_t length = sizeof from;
         if (recvfrom(sock, query, sizeof query, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length) == 24)
             sendto(sock, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+        if (joiner && kind == "tickets" && joiner->state == ENET_PEER_STATE_CONNECTED) {
+            // Replies to creations nobody asked for, as fast as the connection takes them.
+            for (int i = 0; i < 200; ++i, ++added) {
+                std::vector<uint8_t> reply{CREATE_REPLY};
+                Put32(reply, ticket++);
+                Put32(reply, 7);
+                Send(joiner, reply, false);
+            }
+            enet_host_flush(host);
+        }
         ENetEvent event;
-        if (enet_host_service(host, &event, 5) <= 0 || event.type != ENET_EVENT_TYPE_RECEIVE) continue;
+        if (enet_host_service(host, &event, joiner && kind == "tickets" ? 1 : 5) <= 0 ||
+            event.type != ENET_EVENT_TYPE_RECEIVE)
+            continue;
         std::vector<uint8_t> frame(event.packet->data, event.packet->data + event.packet->dataLength);
         enet_packet_destroy(event.packet);
         if (frame.empty()) continue;
         if (frame[0] == HELLO) {
             std::vector<uint8_t> welcome{WELCOME};
-            Put32(welcome, 0);
+            if (kind == "welcome") {
+                // A full session's players announced before the welcome, and a full session's
+                // players more in it.
+                for (uint32_t id = 300; id < 308; ++id, ++added) Send(event.peer, player(PLAYER_ADDED, id), true);
+                Put32(welcome, 8);
+                for (uint32_t id = 200; id < 208; ++id, ++added) {
+                    std::vector<uint8_t> listed = player(WELCOME, id);
+                    welcome.insert(welcome.end(), listed.begin() + 1, listed.end());
+                }
+            } else {
+                Put32(welcome, 0);
+            }
             Send(event.peer, welcome, true);
         } else if (frame[0] == CREATE_REQUEST && frame.size() >= 5) {
             std::vector<uint8_t> reply{CREATE_REPLY};
             Put32(reply, Get32(frame.data() + 1));
             Put32(reply, 1);
             Send(event.peer, reply, true);
-            // More players than any session has seats.
-            for (uint32_t id = 100; id < 113; ++id, ++added) {
-                std::vector<uint8_t> player{PLAYER_ADDED};
-                Put32(player, id);
-                Put32(player, 0);
-                player.push_back(0);
-                player.push_back(1);
-                player.push_back('p');
-                Send(event.peer, player, true);
+            enet_host_flush(host);
+            joiner = event.peer;
+            if (kind == "added") {
+                // More players than any session has seats.
+                for (uint32_t id = 100; id < 113; ++id, ++added) Send(event.peer, player(PLAYER_ADDED, id), true);
+            } else if (kind == "fragments") {
+                Say("PARKED %zu BYTES", ParkFragments(host, event.peer));
             }
             Say("ADDED %d", added);
         }
         enet_host_flush(host);
     }
+    Say("SENT %d", added);
     enet_host_destroy(host);
     close(sock);
     return 0;
@@ -467,7 +749,16 @@ int main(int argc, char** argv) {
         return Seats(port(2), instance, std::atoi(argv[4]));
     if (mode == "answer" && argc >= 5)
         return AnswerQueries(port(2), std::atoi(argv[3]), std::vector<std::string>(argv + 4, argv + argc));
-    if (mode == "roster" && argc == 3) return Roster(std::atoi(argv[2]));
+    if (mode == "roster" && (argc == 3 || argc == 4)) return Roster(std::atoi(argv[2]), argc == 4 ? argv[3] : "added");
+    if (mode == "rotate" && argc == 5 && ParseGuid(argv[3], instance))
+        return Rotate(port(2), instance, std::atoi(argv[4]));
+    if (mode == "churn" && argc == 5 && ParseGuid(argv[3], instance))
+        return Churn(port(2), instance, std::atoi(argv[4]));
+    if (mode == "hellos" && argc == 6 && ParseGuid(argv[3], instance))
+        return Hellos(port(2), instance, std::atoi(argv[4]), std::atoi(argv[5]));
+    if (mode == "pending" && argc == 5) return Pending(port(2), std::atoi(argv[3]), std::atoi(argv[4]));
+    if (mode == "fragments" && argc == 6 && ParseGuid(argv[3], instance))
+        return Fragments(port(2), instance, std::atoi(argv[4]), std::atoi(argv[5]));
     if (mode == "host" && argc == 4) return Host(port(2), argv[3]);
     if (mode == "queries" && argc == 4) return Queries(port(2), std::atoi(argv[3]));
     return 2;

@@ -1,0 +1,141 @@
+// Discovery: a machine asking the network for sessions, and a host answering.
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/lan_session_state.h"
+#include "platform/lan_wire.h"
+
+namespace platform {
+
+using namespace lan;
+
+int32_t LanSession::EnumSessions(const Guid& application, std::vector<LanSessionInfo>& found) {
+    found.clear();
+    in_addr target{};
+    if (inet_pton(AF_INET, state->settings.discoveryAddress.c_str(), &target) != 1) return DPERR_INVALIDPARAMS;
+    int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (sock < 0) return DPERR_NOCONNECTION;
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_BROADCAST, &yes, sizeof yes);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr = target;
+    to.sin_port = htons(state->settings.discoveryPort);
+    std::vector<uint8_t> query;
+    Put32(query, QUERY_MAGIC);
+    Put32(query, WIRE_VERSION);
+    query.insert(query.end(), application.bytes, application.bytes + 16);
+
+    std::vector<KnownSession> answers;
+    auto end = Clock::now() + std::chrono::milliseconds(state->settings.enumerateMs);
+    auto nextQuery = Clock::now();
+    bool sent = false;
+    for (;;) {
+        auto now = Clock::now();
+        if (now >= end) break;
+        // A lost datagram should not hide a session: ask a few times.
+        if (now >= nextQuery) {
+            if (sendto(sock, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
+                ssize_t(query.size()))
+                sent = true;
+            nextQuery = now + std::chrono::milliseconds(100);
+        }
+        auto wait = std::min(end, nextQuery) - now;
+        pollfd fd{sock, POLLIN, 0};
+        if (poll(&fd, 1, int(std::chrono::duration_cast<std::chrono::milliseconds>(wait).count()) + 1) <= 0) continue;
+        uint8_t answer[ANSWER_FIXED + 1 + LAN_NAME_MAX + 1];  // one more: a longer one shows
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        ssize_t got = recvfrom(sock, answer, sizeof answer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+        if (got <= ssize_t(ANSWER_FIXED) || Get32(answer) != ANSWER_MAGIC || Get32(answer + 4) != WIRE_VERSION)
+            continue;
+        KnownSession known;
+        std::memcpy(known.info.instance.bytes, answer + 8, 16);
+        std::memcpy(known.info.application.bytes, answer + 24, 16);
+        if (!application.IsNull() && !(known.info.application == application)) continue;
+        known.info.flags = Get32(answer + 40);
+        known.info.maxPlayers = Get32(answer + 44);
+        known.info.currentPlayers = Get32(answer + 48);
+        uint16_t port = uint16_t(answer[52] | answer[53] << 8);
+        // What no host sends is not believed: no seats or more than a session has, more
+        // players than seats, no port, a name that is not exactly the rest of the datagram or
+        // holds a zero byte. Only a session with a free seat is listed.
+        if (known.info.maxPlayers == 0 || known.info.maxPlayers > LAN_MAX_PLAYERS_LIMIT ||
+            known.info.currentPlayers > known.info.maxPlayers || port == 0)
+            continue;
+        size_t at = ANSWER_FIXED;
+        if (size_t(got) != ANSWER_FIXED + 1 + answer[ANSWER_FIXED] ||
+            std::memchr(answer + ANSWER_FIXED + 1, 0, answer[ANSWER_FIXED]) != nullptr ||
+            !GetName(answer, size_t(got), at, known.info.name))
+            continue;
+        if (known.info.currentPlayers >= known.info.maxPlayers) continue;
+        known.address = from;
+        known.address.sin_port = htons(port);
+        bool seen = std::any_of(answers.begin(), answers.end(),
+                                [&](const KnownSession& s) { return s.info.instance == known.info.instance; });
+        if (!seen) answers.push_back(known);
+    }
+    close(sock);
+    if (!sent) return DPERR_NOCONNECTION;
+    std::lock_guard<std::mutex> guard(state->lock);
+    state->known.clear();
+    for (auto& answer : answers) {
+        state->known[std::string(reinterpret_cast<const char*>(answer.info.instance.bytes), 16)] = answer;
+        found.push_back(answer.info);
+    }
+    return DP_OK;
+}
+
+void LanSession::State::BuildAnswer() {
+    answer.clear();
+    Put32(answer, ANSWER_MAGIC);
+    Put32(answer, WIRE_VERSION);
+    answer.insert(answer.end(), session.instance.bytes, session.instance.bytes + 16);
+    answer.insert(answer.end(), session.application.bytes, session.application.bytes + 16);
+    Put32(answer, session.flags);
+    Put32(answer, session.maxPlayers);
+    Put32(answer, uint32_t(players.size()));
+    answer.push_back(uint8_t(host->address.port));
+    answer.push_back(uint8_t(host->address.port >> 8));
+    answer.push_back(0);
+    answer.push_back(0);
+    PutName(answer, session.name);
+}
+
+void LanSession::State::AnswerQueries() {
+    uint8_t query[64];
+    Guid application;
+    std::memcpy(application.bytes, answer.data() + 24, 16);
+    for (int read = 0; read < 64; ++read) {
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        ssize_t got =
+            recvfrom(discovery, query, sizeof query, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
+        if (got < 0) return;
+        if (size_t(got) != QUERY_SIZE || Get32(query) != QUERY_MAGIC || Get32(query + 4) != WIRE_VERSION) continue;
+        Guid wanted;
+        std::memcpy(wanted.bytes, query + 8, 16);
+        if (!wanted.IsNull() && !(wanted == application)) continue;
+        uint64_t now = Now();
+        if (now - answerSecond >= 1000) {
+            answerSecond = now;
+            answersThisSecond = 0;
+            answeredThisSecond.clear();
+        }
+        // (The table holds only addresses answered this second: no more than the answers.)
+        uint32_t& asker = answeredThisSecond[uint64_t(from.sin_addr.s_addr) << 16 | from.sin_port];
+        if (answersThisSecond >= LAN_ANSWERS_PER_SECOND || asker >= LAN_ANSWERS_PER_ADDRESS_PER_SECOND) {
+            if (asker == 0) answeredThisSecond.erase(uint64_t(from.sin_addr.s_addr) << 16 | from.sin_port);
+            continue;
+        }
+        ++answersThisSecond;
+        ++asker;
+        sendto(discovery, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,175 @@
+// What a session holds while it runs, shared by its parts: discovery (lan_discovery.cpp),
+// the host's admission and budgets (lan_admission.cpp), what a client takes from its host
+// (lan_client.cpp), the connection service (lan_service.cpp) and the calls of
+// lan_session.cpp. Every member is guarded by `lock` unless said otherwise.
+#pragma once
+#include <enet/enet.h>
+#include <netinet/in.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/lan_queue.h"
+#include "platform/lan_session.h"
+
+namespace platform {
+
+namespace lan {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr enet_uint8 RELIABLE_CHANNEL = 0;
+constexpr enet_uint8 UNRELIABLE_CHANNEL = 1;
+
+bool EnsureEnet();
+// An ENet host of the session: it takes no packet larger than the largest frame and keeps no
+// more than a second of a connection's budget waiting for its order (ENet's defaults, 32 MiB
+// each, let one connection park that much with a few unfinished fragments).
+ENetHost* CreateHost(const ENetAddress* address, size_t connections);
+
+struct Player {
+    uint32_t id = 0;
+    std::string name;
+    uint32_t flags = 0;
+    ENetPeer* owner = nullptr;  // null: this machine's (on a client: also the host's)
+    bool local = false;
+    bool onHost = false;  // the hosting machine's: what only the host decides comes from it
+};
+
+inline Player RemovedPlayer(uint32_t id) {
+    Player player;
+    player.id = id;
+    return player;
+}
+
+// A host's record of one connection: since when it has been there without a player, and
+// what it sent in the current second.
+struct Connection {
+    uint64_t since = 0;
+    bool hasPlayer = false;
+    uint64_t second = 0;
+    uint32_t frames = 0, guaranteed = 0;
+    size_t bytes = 0;
+    bool greeted = false;  // its hello was answered
+    // How many connections' budgets this one has (a client's host relays everybody's).
+    uint32_t scale = 1;
+    // When it last created a player (none yet: never).
+    bool created = false;
+    uint64_t lastCreated = 0;
+    // Whether one more frame fits this second's budget (`now` the session's clock).
+    bool Take(uint64_t now, size_t size, bool reliable);
+};
+
+struct KnownSession {
+    LanSessionInfo info;
+    sockaddr_in address{};  // the session port's address
+};
+
+}  // namespace lan
+
+struct LanSession::State {
+    using Player = lan::Player;
+    using Message = lan::Message;
+    using Clock = lan::Clock;
+
+    LanSettings settings;
+    mutable std::mutex lock;
+    std::condition_variable changed;
+    std::thread service;
+    std::atomic<bool> stopping{false};
+
+    ENetHost* host = nullptr;
+    ENetPeer* server = nullptr;  // a client's connection to the host
+    bool isHost = false;
+    bool inSession = false;
+    bool welcomed = false;
+    bool refused = false;
+    int discovery = -1;  // the host's query socket
+    uint16_t discoveryPort = 0;
+    LanSessionInfo session;
+
+    std::map<uint32_t, Player> players;
+    uint32_t nextId = 1;
+    uint32_t nextTicket = 1;
+    size_t creating = 0;                         // a client's player creations waiting for the host
+    std::set<uint32_t> awaited;                  // a client's tickets still waiting for the host
+    std::map<uint32_t, uint32_t> ticketReplies;  // ticket -> id (0: refused), awaited ones only
+    lan::Connection fromHost;                    // a client's budget for its host's frames
+    lan::ReceiveQueue queue;
+    std::map<std::string, lan::KnownSession> known;    // by instance GUID bytes
+    std::map<ENetPeer*, lan::Connection> connections;  // the host's
+    // When each connection was last heard from by the session's clock: ENet's own time of
+    // the last acknowledgement, and the session's time when it was seen to change.
+    struct Heard {
+        bool known = false;
+        enet_uint32 lastReceive = 0;
+        uint64_t at = 0;
+    };
+    std::map<ENetPeer*, Heard> heard;
+    std::map<ENetPeer*, uint64_t> pendingSince;  // the host's connections still being made
+    // By ENet's peer index: the bytes handed to each connection and not yet let go by ENet
+    // (sent, when unreliable; acknowledged, when reliable). Sized when the host is made.
+    std::vector<size_t> outgoing;
+    std::function<bool(const uint8_t*, size_t)> accepts;
+    // Discovery answering, outside the lock: the answer as the service thread last built it.
+    std::vector<uint8_t> answer;
+    uint64_t answerSecond = 0;
+    uint32_t answersThisSecond = 0;
+    std::map<uint64_t, uint32_t> answeredThisSecond;  // by asking address and port
+
+    // The session's clock (lan_service.cpp).
+    uint64_t Now() const;
+
+    // --- sending on the connections (lock held; lan_service.cpp) ---
+    void SendFrame(ENetPeer* peer, const std::vector<uint8_t>& frame, bool reliable);
+    void SendToClients(const std::vector<uint8_t>& frame, bool reliable, ENetPeer* except);
+    static std::vector<uint8_t> DataFrame(uint32_t from, uint32_t to, const uint8_t* data, size_t size);
+    static std::vector<uint8_t> PlayerFrame(uint8_t kind, const Player& player);
+
+    // --- the local queue and the player table (lock held; lan_service.cpp) ---
+    void QueueSystem(uint32_t type, uint32_t id);
+    // Delivers to this machine's players: to one of them, or with `to` 0 to each but `from`.
+    // `share`: whose share of the queue it takes (0: the sender's own).
+    void DeliverLocal(uint32_t from, uint32_t to, const uint8_t* data, size_t size, bool guaranteed,
+                      uint32_t share = 0);
+    void AddPlayer(const Player& player, bool announce);
+    void RemovePlayer(uint32_t id);
+
+    // --- what arrives (lock held, service thread) ---
+    void OnHostFrame(ENetPeer* peer, const uint8_t* data, size_t size, bool reliable);  // lan_admission.cpp
+    void OnClientFrame(const uint8_t* data, size_t size, bool reliable);                // lan_client.cpp
+    void OnDisconnect(ENetPeer* peer);                                                  // lan_service.cpp
+
+    // Drops a connection as if it had been lost, telling the other end if it still listens
+    // (ENet reports no event for a connection dropped at once).
+    void Drop(ENetPeer* peer);
+    // Connections heard from last longer ago than the time-out are lost: ENet itself notices
+    // only when a backed-off resend falls due, which may be seconds later. A host also drops
+    // the ones still without a player after the admission time (lan_admission.cpp).
+    void CheckConnections();
+
+    // --- discovery (lan_discovery.cpp) ---
+    // The enumeration answer as the session stands (lock held).
+    void BuildAnswer();
+    // Answers the waiting queries with the last built answer; the lock is not held, so a
+    // flood of queries never stalls the game's calls. A turn reads a bounded number of them
+    // and a second sends a bounded number of answers: what is beyond is left to the socket.
+    void AnswerQueries();
+
+    // --- the service thread (lan_service.cpp) ---
+    void Service();
+    void StartService();
+    // Tears the connections down.
+    void Shut();
+    bool WaitFor(std::unique_lock<std::mutex>& guard, const std::function<bool()>& done);
+};
+
+}  // namespace platform
