@@ -228,5 +228,54 @@ TEST_P(ContentArenas, AttackersGoOutByOneWayAndCarriersComeHomeByTheOther) {
     }
 }
 
+// A new bot is put on the path end nearest to its spawn point and makes its first choice at
+// a path end at random, whatever its goal: that choice is made at its own base, and every
+// path it may take there leads round the base's own half and home again, or out to the
+// enemy base by a way. Made at the enemy base, it sent a bot that had just taken the flag
+// round the enemy's rounds with it.
+TEST_P(ContentArenas, NewBotsMakeTheirRandomFirstChoiceAtTheirOwnBase) {
+    int arena = GetParam();
+    static WaypointGraph graph;
+    ASSERT_TRUE(LoadWaypoints(graph, content::WaypointPath(arena).c_str()));
+    LinkWaypointPaths(graph);
+    Map data;
+    ASSERT_TRUE(data.LoadSettings(LevelDataPath(arena).c_str()));
+    auto near = [](const Vector3& point, const Vector3& base) {
+        return std::hypot(point.x - base.x, point.z - base.z) < 35;
+    };
+    // Blue's spawn points come first, then red's.
+    for (int32_t spawn = 0; spawn < 8; ++spawn) {
+        SCOPED_TRACE("spawn point " + std::to_string(spawn));
+        const Vector3& own = spawn < 4 ? data.blueBase : data.redBase;
+        const Vector3& enemy = spawn < 4 ? data.redBase : data.blueBase;
+        const Vector3& at = data.teamSpawnPoints[spawn];
+        WaypointCursor cursor;
+        PlaceBotOnPath(graph, cursor, {at.x, at.y + 22.5f, at.z});
+        // Walk the cursor up to the first path end it would choose at.
+        int32_t steps = 0;
+        auto atEnd = [&] {
+            const ::WaypointPath& path = graph.paths[cursor.path];
+            return (cursor.pathDirection == 1 && cursor.pathPoint == path.LastIndex()) ||
+                   (cursor.pathDirection == 0 && cursor.pathPoint == 0);
+        };
+        for (; steps < 1000 && !atEnd(); ++steps) StepWaypoint(graph, cursor, &enemy);
+        ASSERT_LT(steps, 1000) << Arenas()[arena].name << ": the bot never reaches a path end";
+        Vector3 point;
+        ASSERT_TRUE(WaypointTarget(graph, cursor, point));
+        ASSERT_TRUE(near(point, own)) << Arenas()[arena].name << ": the first choice is made at (" << point.x << ", "
+                                      << point.z << "), not at the bot's own base";
+        const ::WaypointPath& here = graph.paths[cursor.path];
+        int32_t end = cursor.pathPoint != 0 ? 1 : 0;
+        ASSERT_GT(here.linkCount[end], 0);
+        for (int32_t k = 0; k < here.linkCount[end]; ++k) {
+            const ::WaypointPath& next = graph.paths[here.linkPath[end][k]];
+            const Vector3& farEnd = next.End(here.linkEnd[end][k] == 0 ? 1 : 0);
+            EXPECT_TRUE(near(farEnd, own) || near(farEnd, enemy))
+                << Arenas()[arena].name << ": path " << here.linkPath[end][k] << " leads off to (" << farEnd.x << ", "
+                << farEnd.z << ")";
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Arenas, ContentArenas, ::testing::Range(0, ARENA_COUNT),
                          [](const auto& info) { return std::string(Arenas()[info.param].id); });

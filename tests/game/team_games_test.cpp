@@ -19,32 +19,23 @@ constexpr int32_t LIMIT_FRAMES = 10 * 60 * 1000 / FRAME_MS;  // ten simulated mi
 
 class TeamGames : public ::testing::TestWithParam<int32_t> {};
 
-// A capture within the match's twenty minutes. The bots' course is chaotic: one seed of the
-// match's random sequence gives a first capture after about 50 s, another none in twenty
-// minutes on the same arena, and any change to what the match draws moves every arena to
-// other seeds. So seeded matches are played one after the other until one captures; the
-// bots that cannot capture at all fail every one of them.
+// A capture within the match's twenty minutes, in the match the fixture's seed gives. The
+// bots' course is chaotic (any change to what the match draws sends it elsewhere), but bots
+// that start out from their own bases, take the flag there and carry it home by a way
+// capture within a few minutes on every arena.
 class CaptureTheFlagGames : public ::testing::TestWithParam<int32_t> {};
 constexpr int32_t MATCH_FRAMES = 20 * 60 * 1000 / FRAME_MS;
-constexpr uint32_t CAPTURE_SEEDS[] = {1234, 1, 2, 3, 4, 5, 6, 7};
 
 TEST_P(CaptureTheFlagGames, ReachesACapture) {
+    MatchFixture m;
+    ASSERT_TRUE(m.Start(GetParam(), GAMETYPE_CTF));
     bool captured = false;
     int32_t frames = 0;
-    uint32_t seed = 0;
-    for (uint32_t s : CAPTURE_SEEDS) {
-        seed = s;
-        MatchFixture m;
-        random_seed = seed;
-        ASSERT_TRUE(m.Start(GetParam(), GAMETYPE_CTF));
-        for (frames = 0; frames < MATCH_FRAMES && !captured && !m.game->gameOver; ++frames) {
-            m.Frame(FRAME_MS);
-            captured = std::strstr(tickerLines[5], " flag!") && std::strstr(tickerLines[5], " captures the ");
-        }
-        if (captured) break;
+    for (; frames < MATCH_FRAMES && !captured && !m.game->gameOver; ++frames) {
+        m.Frame(FRAME_MS);
+        captured = std::strstr(tickerLines[5], " flag!") && std::strstr(tickerLines[5], " captures the ");
     }
-    EXPECT_TRUE(captured) << "level " << GetParam() << ": no capture in twenty minutes with any of the seeds";
-    RecordProperty("seed", int(seed));
+    EXPECT_TRUE(captured) << "level " << GetParam() << ": no capture in twenty minutes";
     RecordProperty("seconds", frames * int32_t(FRAME_MS) / 1000);
 }
 

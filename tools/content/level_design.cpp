@@ -213,6 +213,13 @@ void LevelDesign::Finish(LevelDataFile& data, WaypointFile& waypoints) {
     // (the out way); one that took a flag there came by the out way and so goes home by the
     // other (the home way), which keeps off the out way and so off the attackers walking it.
     // A bot bound for its own base walks the rounds about it.
+    // A new bot, though, is put on the path end nearest to it and makes its first choice at
+    // random, goal or none. Each base therefore also gets a path of a single point on it,
+    // listed before every other path, so that a bot rising at its team's spawn points is put
+    // on its own base's one and makes that first choice at home: every link there leads out
+    // by a way or round one of its own base's rounds and home again. Put on a way instead, it
+    // made the choice at the enemy base, where a bot that had just taken the flag was nearly
+    // always sent round one of the enemy's rounds with it before it turned for home.
     // Shortest ways from `from` over the graph where a node costs `weight` times the length
     // walked into it: the cost of reaching each node and the node it is reached from.
     auto search = [&](int from, const std::function<float(int)>& weight, std::vector<float>& cost,
@@ -278,13 +285,14 @@ void LevelDesign::Finish(LevelDataFile& data, WaypointFile& waypoints) {
     std::vector<int> homeWay = shortestWay(keptOff(shortest));
     std::vector<int> outWay = shortestWay(keptOff(homeWay));
     if (pointCount(outWay) > static_cast<size_t>(WaypointFile::MAX_POINTS)) outWay = shortest;
-    std::vector<std::vector<int>> chains = {outWay};
+    std::vector<std::vector<int>> chains = {{start}, {redNode}, outWay};
     if (homeWay != outWay && pointCount(homeWay) <= static_cast<size_t>(WaypointFile::MAX_POINTS))
         chains.push_back(homeWay);
     std::vector<float> offHome = offWay(homeWay);
     // Both ends of every round lie on the base, so each links twice there, besides the two
-    // ways; this many keep every link within what a path end holds.
-    constexpr size_t ROUNDS_PER_BASE = (WaypointFile::MAX_PATHS / 2 - 2) / 2;
+    // ways and both ends of the base's one-point path; this many keep every link within what
+    // a path end holds.
+    constexpr size_t ROUNDS_PER_BASE = (WaypointFile::MAX_PATHS / 2 - 4) / 2;
     for (int side = 0; side < 2; ++side) {
         std::vector<int> far;
         for (size_t n = 0; n < nodes.size(); ++n)
@@ -318,6 +326,7 @@ void LevelDesign::Finish(LevelDataFile& data, WaypointFile& waypoints) {
     waypoints.paths.clear();
     for (const std::vector<int>& chain : chains) {
         WaypointPathData path;
+        if (chain.size() == 1) path.points.push_back(nodes[chain[0]] + V(0, ROOT_HEIGHT, 0));
         for (size_t k = 0; k + 1 < chain.size(); ++k) {
             Vector3 pa = nodes[chain[k]], pb = nodes[chain[k + 1]];
             float len = std::hypot(pb.x - pa.x, pb.z - pa.z);
