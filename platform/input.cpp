@@ -37,6 +37,15 @@ struct CursorState {
     bool warpOutstanding = false;
     uint32_t warpWindow = 0;
     int32_t warpX = 0, warpY = 0;
+    // The cursor was placed and the real pointer left where it is: it is moved only over a
+    // window of ours that has the input focus, so that another program's window can be used
+    // while a match holds the cursor. Meanwhile motion over a window of ours without the
+    // focus leaves the cursor alone, and other motion moves it by how far the pointer goes,
+    // never to where it is (a first motion after the pointer came in only tells where it
+    // is), so the view does not jump when the focus or the pointer comes back. It ends with
+    // a move of the pointer, or once a frame has passed without a cursor move.
+    bool placedWithoutPointer = false;
+    uint64_t placedAt = 0;  // frame looks at the last cursor move asked for
 };
 
 CursorState cursor;
@@ -96,9 +105,15 @@ bool FollowPointer(uint32_t windowId, int32_t wx, int32_t wy) {
         cursor.warpOutstanding = false;
         return false;
     }
+    if (cursor.placedWithoutPointer && frame_looks > cursor.placedAt + 1) cursor.placedWithoutPointer = false;
+    if (cursor.placedWithoutPointer) {
+        // Over a window of ours without the focus the pointer belongs to whoever has it.
+        SDL_Window* window = windowId && SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetWindowFromID(windowId) : nullptr;
+        if (!known || (window && window != SDL_GetKeyboardFocus())) return false;
+    }
     int32_t x = 0, y = 0;
     ToGameSpaceUnclamped(windowId, wx, wy, &x, &y);
-    if (cursor.warpOutstanding && known) {
+    if ((cursor.warpOutstanding || cursor.placedWithoutPointer) && known) {
         int32_t fromX = 0, fromY = 0;
         ToGameSpaceUnclamped(windowId, lastX, lastY, &fromX, &fromY);
         x = cursor.x + (x - fromX);
@@ -252,6 +267,7 @@ intptr_t CallNextHook(Hook hook, int32_t code, uintptr_t wParam, intptr_t lParam
 }
 
 void SetCursorPosition(int32_t x, int32_t y) {
+    cursor.placedAt = frame_looks;
     cursor.movePending = true;
     cursor.pendingX = x;
     cursor.pendingY = y;
@@ -317,15 +333,19 @@ void BeforeFetch() {
     ClampToScreen(&x, &y);
     cursor.x = x;
     cursor.y = y;
-    // Move the real pointer too when it is over one of our windows.
+    // Move the real pointer too when it is over one of our windows and that window has the
+    // input focus.
+    cursor.placedWithoutPointer = true;
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
-        if (SDL_Window* window = SDL_GetMouseFocus()) {
+        SDL_Window* window = SDL_GetMouseFocus();
+        if (window && window == SDL_GetKeyboardFocus()) {
             int w = 0, h = 0;
             SDL_GetWindowSize(window, &w, &h);
             if (w > 0 && h > 0) {
                 // Aim at the middle of the window pixel, so the move comes back as the same point.
                 int wx = int((int64_t(x) * w + w / 2) / GAME_SPACE_WIDTH);
                 int wy = int((int64_t(y) * h + h / 2) / GAME_SPACE_HEIGHT);
+                cursor.placedWithoutPointer = false;
                 cursor.warpOutstanding = true;
                 cursor.warpWindow = SDL_GetWindowID(window);
                 cursor.warpX = wx;
