@@ -48,8 +48,9 @@ TEST(LauncherRun, ATermSignalClosesTheWindowAndEndsWithZero) {
     TempDir dir;
     WriteWholeFile(dir.File("launcher.ini"), PageText("", {{4, 4, 20, 10, 4}}));
     WriteSolidBmp(dir.File("back.bmp"), 64, 48, {10, 20, 30, 255});
-    const pid_t pid = SpawnProgram(std::string(TAVRINEL_RUN_DIR) + "/launcher", {}, dir.path().string(), {},
-                                   dir.File("out"), dir.File("err"));
+    const pid_t pid =
+        SpawnProgram(std::string(TAVRINEL_RUN_DIR) + "/launcher", {}, dir.path().string(),
+                     {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, dir.File("out"), dir.File("err"));
     ASSERT_GT(pid, 0);
     // Once it catches the signal, and a little more for the window to be made and the loop
     // entered (a signal before that is seen on the loop's first turn all the same).
