@@ -8,13 +8,8 @@
 #include <cmath>
 #include <thread>
 
-#include "common/loopback_port.h"
-#include "e2e/match_run.h"
 #include "e2e/screen_walk.h"
-#include "frontend/game_state.h"
-#include "frontend/main_menu_screen.h"
 #include "frontend/match_settings.h"
-#include "frontend/play_now_screen.h"
 #include "frontend/settings_file.h"
 #include "game/hud.h"
 
@@ -23,7 +18,6 @@ namespace {
 using namespace std::chrono_literals;
 using MatchRun = WalkedGame;
 
-constexpr int MAIN_MENU_PLAY_NOW = 0;
 constexpr auto LIMIT = 90s;
 
 // Mean difference of two frames' channels over a box, the second read `sx`, `sy` pixels on.
@@ -113,23 +107,12 @@ TEST_P(MouseLook, AMatchPlayedWithTheMouseAlone) {
     }
     // A Multiplayer match that no one joins: the level without bots, so nothing in it moves
     // but the view.
-    const int port = FreeLoopbackPort();
-    ASSERT_GT(port, 0);
-    MatchRun run(server, copy, {"TAVRINEL_LAN_ADDRESS=127.255.255.255", "TAVRINEL_LAN_PORT=" + std::to_string(port)});
+    const std::vector<std::string> lone = LoneMultiplayerEnvironment();
+    ASSERT_FALSE(lone.empty());
+    MatchRun run(server, copy, lone);
     ASSERT_TRUE(run.walk.ToMainMenu()) << run.walk.fault;
-    ASSERT_TRUE(run.walk.Choose(MainMenuIconX(MAIN_MENU_PLAY_NOW), MainMenuIconY(MAIN_MENU_PLAY_NOW)))
-        << run.walk.fault;
-    ASSERT_TRUE(run.walk.Click(PlayModeIconX(PLAYMODE_MULTIPLAYER), PlayModeIconY(PLAYMODE_MULTIPLAYER)));
-    // The level loads while the clock runs; the match is drawn with the time held.
-    run.clock.RunFor(SCREEN_CHANGE_MS);
     Frame frame;
-    ASSERT_TRUE(run.watch.WaitFor(
-        [&] {
-            return run.clock.GameTime() >= run.clock.Target() && run.session.Grab(run.walk.display, &frame) &&
-                   MatchClockShown(frame);
-        },
-        LIMIT))
-        << "no match drawn; " << run.game.Err();
+    ASSERT_TRUE(run.walk.ToMultiplayerMatch(&frame)) << run.walk.fault;
     Play play(run);
     Frame start;
     ASSERT_TRUE(play.Still(&start));

@@ -6,19 +6,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/loopback_port.h"
 #include "common/run_program.h"
-#include "e2e/match_run.h"
 #include "e2e/screen_walk.h"
-#include "frontend/game_state.h"
-#include "frontend/main_menu_screen.h"
-#include "frontend/play_now_screen.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int MAIN_MENU_PLAY_NOW = 0;
 constexpr auto LIMIT = 90s;
 
 // Where the pointer is on the screen, as the X server says.
@@ -50,23 +44,13 @@ TEST(PointerFocus, MouseLookLeavesThePointerAloneWhileAnotherWindowHasTheFocus) 
     TempDir dir;
     GameCopy copy(dir.path(), "tavrinel");
     // A Multiplayer match that no one joins: nothing in the level moves but the view.
-    const int port = FreeLoopbackPort();
-    ASSERT_GT(port, 0);
-    WalkedGame run(server, copy, {"TAVRINEL_LAN_ADDRESS=127.255.255.255", "TAVRINEL_LAN_PORT=" + std::to_string(port)});
+    const std::vector<std::string> lone = LoneMultiplayerEnvironment();
+    ASSERT_FALSE(lone.empty());
+    WalkedGame run(server, copy, lone);
     ASSERT_TRUE(run.walk.ToMainMenu()) << run.walk.fault;
-    ASSERT_TRUE(run.walk.Choose(MainMenuIconX(MAIN_MENU_PLAY_NOW), MainMenuIconY(MAIN_MENU_PLAY_NOW)))
-        << run.walk.fault;
-    ASSERT_TRUE(run.walk.Click(PlayModeIconX(PLAYMODE_MULTIPLAYER), PlayModeIconY(PLAYMODE_MULTIPLAYER)));
-    run.clock.RunFor(SCREEN_CHANGE_MS);
-    const unsigned long display = run.walk.display;
     Frame start;
-    ASSERT_TRUE(run.watch.WaitFor(
-        [&] {
-            return run.clock.GameTime() >= run.clock.Target() && run.session.Grab(display, &start) &&
-                   MatchClockShown(start);
-        },
-        LIMIT))
-        << "no match drawn; " << run.game.Err();
+    ASSERT_TRUE(run.walk.ToMultiplayerMatch(&start)) << run.walk.fault;
+    const unsigned long display = run.walk.display;
     ASSERT_TRUE(run.session.WaitForSteadyFrame(display, 20s, &start));
 
     // Another program's window takes the focus; the pointer goes over the match, off its middle.

@@ -2,7 +2,11 @@
 
 #include <thread>
 
+#include "common/loopback_port.h"
+#include "e2e/match_run.h"
+#include "frontend/game_state.h"
 #include "frontend/main_menu_screen.h"
+#include "frontend/play_now_screen.h"
 #include "platform/clock.h"
 
 using namespace std::chrono_literals;
@@ -10,6 +14,7 @@ using namespace std::chrono_literals;
 namespace {
 // Real time a step may take on a loaded machine or in the sanitizer build.
 constexpr auto STEP_LIMIT = 90s;
+constexpr int MAIN_MENU_PLAY_NOW = 0;
 }  // namespace
 
 // Input sent while the clock holds is taken at the held time only once the game has drawn
@@ -99,6 +104,25 @@ bool ScreenWalk::Type(const std::vector<std::string>& keys, uint64_t ms) {
 }
 
 bool ScreenWalk::Rest(Frame* frame) { return session.WaitForSteadyFrame(display, 20s, frame); }
+
+bool ScreenWalk::ToMultiplayerMatch(Frame* frame) {
+    if (!Choose(MainMenuIconX(MAIN_MENU_PLAY_NOW), MainMenuIconY(MAIN_MENU_PLAY_NOW))) return false;
+    if (!Click(PlayModeIconX(PLAYMODE_MULTIPLAYER), PlayModeIconY(PLAYMODE_MULTIPLAYER))) return false;
+    clock.RunFor(SCREEN_CHANGE_MS);
+    if (!session.watch.WaitFor(
+            [&] {
+                return clock.GameTime() >= clock.Target() && session.Grab(display, frame) && MatchClockShown(*frame);
+            },
+            STEP_LIMIT))
+        return (fault = "no match drawn: " + game.Err()), false;
+    return true;
+}
+
+std::vector<std::string> LoneMultiplayerEnvironment() {
+    const int port = FreeLoopbackPort();
+    if (port <= 0) return {};
+    return {"TAVRINEL_LAN_ADDRESS=127.255.255.255", "TAVRINEL_LAN_PORT=" + std::to_string(port)};
+}
 
 int ScreenWalk::Quit() {
     if (!Click(SURRENDER_ICON_X, SURRENDER_ICON_Y)) return -3;

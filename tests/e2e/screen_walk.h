@@ -42,6 +42,9 @@ public:
     bool Rest(Frame* frame);
     // "Surrender" on the resting main menu; the exit code.
     int Quit();
+    // From the resting main menu, Play Now and Multiplayer; the clock runs while the level
+    // loads, until the match is drawn at the held time (its last frame in `frame`).
+    bool ToMultiplayerMatch(Frame* frame);
 
     unsigned long display = 0;
     // What went wrong, for the test's message.
@@ -58,6 +61,11 @@ private:
     GameProcess& game;
     DrivenClock& clock;
 };
+
+// The environment for a Multiplayer match that no one joins, on a loopback port of its own
+// (none when no port is free): the level without bots, where nothing moves but what the
+// player does.
+std::vector<std::string> LoneMultiplayerEnvironment();
 
 // Where start-up holds the driven clock: past its own waits (about 2.3 s of the clock), in
 // the intro.

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <set>
 
-#include "common/loopback_port.h"
 #include "e2e/match_run.h"
 #include "e2e/screen_walk.h"
 #include "frontend/game_state.h"
@@ -44,9 +43,7 @@ int AmmoCountChanged(const Frame& a, const Frame& b) {
 // count.
 struct ShortPressRun {
     explicit ShortPressRun(XServer& server)
-        : copy(dir.path(), "tavrinel"),
-          port(FreeLoopbackPort()),
-          run(server, copy, {"TAVRINEL_LAN_ADDRESS=127.255.255.255", "TAVRINEL_LAN_PORT=" + std::to_string(port)}) {}
+        : copy(dir.path(), "tavrinel"), run(server, copy, LoneMultiplayerEnvironment()) {}
     bool ToIntro() {
         run.walk.display = run.session.WaitForDisplay(LIMIT);
         return run.walk.display != 0 && run.clock.WaitUntilHeld(LIMIT);
@@ -54,7 +51,6 @@ struct ShortPressRun {
     std::string Display() const { return std::to_string(run.walk.display); }
     TempDir dir;
     GameCopy copy;
-    int port;
     WalkedGame run;
 };
 
@@ -91,17 +87,8 @@ TEST(ShortPress, AClickAndAKeyBetweenTwoFramesAreTakenInAMatch) {
     ShortPressRun r(server);
     ScreenWalk& walk = r.run.walk;
     ASSERT_TRUE(walk.ToMainMenu()) << walk.fault;
-    ASSERT_TRUE(walk.Choose(MainMenuIconX(MAIN_MENU_PLAY_NOW), MainMenuIconY(MAIN_MENU_PLAY_NOW))) << walk.fault;
-    ASSERT_TRUE(walk.Click(PlayModeIconX(PLAYMODE_MULTIPLAYER), PlayModeIconY(PLAYMODE_MULTIPLAYER))) << walk.fault;
-    r.run.clock.RunFor(SCREEN_CHANGE_MS);
     Frame frame;
-    ASSERT_TRUE(r.run.watch.WaitFor(
-        [&] {
-            return r.run.clock.GameTime() >= r.run.clock.Target() && r.run.session.Grab(walk.display, &frame) &&
-                   MatchClockShown(frame);
-        },
-        LIMIT))
-        << "no match drawn; " << r.run.game.Err();
+    ASSERT_TRUE(walk.ToMultiplayerMatch(&frame)) << walk.fault;
 
     // A click fires (the ammunition count changes) and F12 saves the view.
     Frame before, after;
