@@ -347,7 +347,7 @@ int main(int argc, char** argv) {
     if (!ratios.empty()) {
         std::printf(
             "device %.1f fps, direct OpenGL %.1f fps (medians of %zu rounds): the device takes %.3fx the direct "
-            "time per frame, the median of the paired rounds (goal: at most 1.15x)\n",
+            "time per frame, the median of the paired rounds (goal: at most 1.10x)\n",
             1 / Median(device), 1 / Median(direct), ratios.size(), Median(ratios));
     }
     benchmark::Shutdown();

@@ -151,6 +151,7 @@ void GlDevice::DestroyGl() {
         SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(context));
         textures.FreeAll();
         shaders.Release();
+        warmedLitStates.clear();
         frames.Release();
         stream.Release();
         SDL_GL_MakeCurrent(window, nullptr);

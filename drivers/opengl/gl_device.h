@@ -3,6 +3,7 @@
 // and a queue that draws transparent polygons back to front at each flush.
 #pragma once
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "drivers/opengl/device_math.h"
@@ -93,8 +94,17 @@ private:
     const Mat4& ViewMatrix3D();
     // The attribute layout of DeviceVertex in the bound stream buffer.
     void BindVertexLayout(bool compact);
-    // Binds the program and state of a setup; false when it cannot be drawn.
-    bool Apply(const DrawSetup& setup);
+    // Binds the program and state of a setup; false when it cannot be drawn. A lit setup
+    // takes the program of the smallest slot size that holds its lights, or of
+    // `lightSlotsKey` (program key bits) when one is given.
+    bool Apply(const DrawSetup& setup, int64_t lightSlotsKey = -1);
+    // Apply and glDrawArrays of triangles in the bound stream buffer.
+    void DrawTriangles(const DrawSetup& setup, int32_t first, int32_t count);
+    // The software renderer builds a program's code for each state it is first drawn in.
+    // The first time a lit program is drawn in a state, its other slot sizes draw a
+    // triangle there too, where nothing reaches the frame, so that a later frame whose mesh
+    // meets more or fewer lights waits for nothing.
+    void WarmLightSlots(const DrawSetup& setup, int32_t first);
     // Draws vertices right away, with the current material.
     void DrawImmediate(GLenum primitive, const void* vertices, int32_t count);
     void FlushQueue();
@@ -110,6 +120,19 @@ private:
     GlTextureManager manager;
     StreamBuffer stream;
     GlStateCache gl;
+    // The states lit programs have been drawn in with all their slot sizes: the program
+    // key without its slot size, the blend, depth and layout bits, and the textures.
+    struct WarmedState {
+        uint32_t program, state;
+        GLuint texture1, texture2;
+        bool operator<(const WarmedState& o) const {
+            if (program != o.program) return program < o.program;
+            if (state != o.state) return state < o.state;
+            if (texture1 != o.texture1) return texture1 < o.texture1;
+            return texture2 < o.texture2;
+        }
+    };
+    std::set<WarmedState> warmedLitStates;
 
     float clearColour[3] = {0, 0, 0};
     FogState fog;

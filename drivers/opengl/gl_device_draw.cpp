@@ -182,7 +182,7 @@ void GlDevice::BindVertexLayout(bool compact) {
     gl.layout = compact ? 1 : 0;
 }
 
-bool GlDevice::Apply(const DrawSetup& s) {
+bool GlDevice::Apply(const DrawSetup& s, int64_t lightSlotsKey) {
     if (stream.Rebound() || gl.layout != int(s.compact)) BindVertexLayout(s.compact);
     GLuint t1 = s.texture1 ? textures.Name(s.texture1) : 0;
     GLuint t2 = s.texture2 ? textures.Name(s.texture2) : 0;
@@ -191,7 +191,32 @@ bool GlDevice::Apply(const DrawSetup& s) {
     if (t2) key |= PROGRAM_TEXTURE2;
     if (t2 && s.chrome) key |= PROGRAM_CHROME;
     if (s.fog) key |= PROGRAM_FOG;
-    if (s.colourMode == COLOUR_LIT && s.worldLighting) key |= PROGRAM_WORLD_LIGHTING;
+    // Unused slots: black lights, and a point light's range of 1 so that its term is 0.
+    float direction[MAX_LIGHTS * 3] = {}, dirColour[MAX_LIGHTS * 3] = {};
+    float position[MAX_LIGHTS * 3] = {}, pointColour[MAX_LIGHTS * 3] = {}, params[MAX_LIGHTS * 2];
+    int nd = 0, np = 0;
+    if (s.colourMode == COLOUR_LIT) {
+        if (s.worldLighting) key |= PROGRAM_WORLD_LIGHTING;
+        for (int i = 0; i < MAX_LIGHTS; ++i) {
+            params[i * 2] = 0;
+            params[i * 2 + 1] = 1;
+        }
+        for (int32_t i = 0; i < s.lightCount; ++i) {
+            const LightState& l = s.lights[i];
+            if (l.point) {
+                std::memcpy(position + np * 3, l.position, sizeof l.position);
+                std::memcpy(pointColour + np * 3, l.colour, sizeof l.colour);
+                params[np * 2] = l.intensity;
+                params[np * 2 + 1] = l.range;
+                ++np;
+            } else {
+                std::memcpy(direction + nd * 3, l.direction, sizeof l.direction);
+                std::memcpy(dirColour + nd * 3, l.colour, sizeof l.colour);
+                ++nd;
+            }
+        }
+        key |= lightSlotsKey >= 0 ? uint32_t(lightSlotsKey) : LightSlotsKey(std::max(nd, np));
+    }
     const Program* p = shaders.Get(key);
     if (!p) return false;
     if (gl.program != p->id) {
@@ -207,34 +232,13 @@ bool GlDevice::Apply(const DrawSetup& s) {
             glUniformMatrix3fv(p->normalMatrix, 1, GL_FALSE, s.normalMatrix);
         }
         glUniform3fv(p->ambient, 1, s.ambient);
-        float direction[MAX_LIGHTS * 3], dirColour[MAX_LIGHTS * 3];
-        float position[MAX_LIGHTS * 3], pointColour[MAX_LIGHTS * 3], params[MAX_LIGHTS * 2];
-        int nd = 0, np = 0;
-        for (int32_t i = 0; i < s.lightCount; ++i) {
-            const LightState& l = s.lights[i];
-            if (l.point) {
-                std::memcpy(position + np * 3, l.position, sizeof l.position);
-                std::memcpy(pointColour + np * 3, l.colour, sizeof l.colour);
-                params[np * 2] = l.intensity;
-                params[np * 2 + 1] = l.range;
-                ++np;
-            } else {
-                std::memcpy(direction + nd * 3, l.direction, sizeof l.direction);
-                std::memcpy(dirColour + nd * 3, l.colour, sizeof l.colour);
-                ++nd;
-            }
-        }
-        glUniform1i(p->directionalCount, nd);
-        glUniform1i(p->pointCount, np);
-        if (nd) {
-            glUniform3fv(p->directionalDirection, nd, direction);
-            glUniform3fv(p->directionalColour, nd, dirColour);
-        }
-        if (np) {
-            glUniform3fv(p->pointPosition, np, position);
-            glUniform3fv(p->pointColour, np, pointColour);
-            glUniform2fv(p->pointParams, np, params);
-        }
+        // A program given fewer slots than lights (only while warming) lights what it holds.
+        const int slots = p->lightSlots;
+        glUniform3fv(p->directionalDirection, slots, direction);
+        glUniform3fv(p->directionalColour, slots, dirColour);
+        glUniform3fv(p->pointPosition, slots, position);
+        glUniform3fv(p->pointColour, slots, pointColour);
+        glUniform2fv(p->pointParams, slots, params);
     }
     if (s.fog) {
         glUniform3fv(p->fogColour, 1, s.fogColour);
@@ -366,8 +370,35 @@ void GlDevice::DrawMesh(Mesh* mesh) {
         if (g.batch >= 0 || g.vertexCount == 0) continue;
         DrawSetup setup = Setup3D(g.state, ColourModeOf(g.state));
         setup.compact = compact;
-        if (Apply(setup)) glDrawArrays(GL_TRIANGLES, firstVertex + g.first, g.vertexCount);
+        DrawTriangles(setup, firstVertex + g.first, g.vertexCount);
     }
+}
+
+void GlDevice::DrawTriangles(const DrawSetup& s, int32_t first, int32_t count) {
+    if (s.colourMode == COLOUR_LIT) WarmLightSlots(s, first);
+    if (Apply(s)) glDrawArrays(GL_TRIANGLES, first, count);
+}
+
+void GlDevice::WarmLightSlots(const DrawSetup& s, int32_t first) {
+    // What the renderer's code depends on: the program but for its slot size, the blend,
+    // depth and vertex layout, and the textures' formats and filters (here: the textures).
+    uint32_t program = 0;
+    if (s.texture1) program |= PROGRAM_TEXTURE1;
+    if (s.texture2) program |= PROGRAM_TEXTURE2;
+    if (s.chrome) program |= PROGRAM_CHROME;
+    if (s.fog) program |= PROGRAM_FOG;
+    if (s.worldLighting) program |= PROGRAM_WORLD_LIGHTING;
+    // Blend factors are GL enums below 0x1000.
+    uint32_t state = (s.blend ? 1u : 0u) | (s.depthTest ? 2u : 0u) | (s.depthWrite ? 4u : 0u) | (s.compact ? 8u : 0u);
+    if (s.blend) state |= (uint32_t(s.srcBlend) & 0xFFF) << 4 | (uint32_t(s.dstBlend) & 0xFFF) << 16;
+    GLuint t1 = s.texture1 ? textures.Name(s.texture1) : 0;
+    GLuint t2 = s.texture2 ? textures.Name(s.texture2) : 0;
+    if (!warmedLitStates.insert({program, state, t1, t2}).second) return;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 0, 0);
+    for (uint32_t size = 0; size < LIGHT_SLOT_CLASSES; ++size)
+        if (Apply(s, int64_t(size) << PROGRAM_LIGHT_SLOTS_SHIFT)) glDrawArrays(GL_TRIANGLES, first, 3);
+    glDisable(GL_SCISSOR_TEST);
 }
 
 template <class Out> void GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Out* opaque) {
@@ -432,7 +463,7 @@ void GlDevice::FlushQueue() {
     int32_t first = stream.Write(staging.data(), int32_t(staging.size()));
     if (first >= 0)
         for (const TransparentQueue::Run& run : queueRuns)
-            if (Apply(queue.Batch(run.batch))) glDrawArrays(GL_TRIANGLES, first + run.firstVertex, run.vertexCount);
+            DrawTriangles(queue.Batch(run.batch), first + run.firstVertex, run.vertexCount);
     queue.Clear();
 }
 

@@ -28,13 +28,15 @@ uniform mat4 u_world;
 uniform mat3 u_normalMatrix;
 #endif
 uniform vec3 u_ambient;
-uniform int u_directionalCount;
-uniform int u_pointCount;
-uniform vec3 u_directionalDirection[MAX_LIGHTS];
-uniform vec3 u_directionalColour[MAX_LIGHTS];
-uniform vec3 u_pointPosition[MAX_LIGHTS];
-uniform vec3 u_pointColour[MAX_LIGHTS];
-uniform vec2 u_pointParams[MAX_LIGHTS];
+uniform vec3 u_directionalDirection[LIGHT_SLOTS];
+uniform vec3 u_directionalColour[LIGHT_SLOTS];
+uniform vec3 u_pointPosition[LIGHT_SLOTS];
+uniform vec3 u_pointColour[LIGHT_SLOTS];
+uniform vec2 u_pointParams[LIGHT_SLOTS];
+// One slot of each kind; a slot the draw does not use has a black light, which adds zero.
+#define DIRECTIONAL(i) light += max(dot(u_directionalDirection[i], n), 0.0) * u_directionalColour[i];
+// intensity x cos(angle) x (1 - distance / range), for faces turned to the light
+#define POINT(i) { vec3 l = u_pointPosition[i] - wp; float d = max(length(l), 1e-20); float k = max(dot(l, n) / d, 0.0); float c = u_pointParams[i].x * k * (1.0 - d / u_pointParams[i].y); light += max(c, 0.0) * u_pointColour[i]; }
 #endif
 void main() {
     vec4 p = vec4(a_position, 1.0);
@@ -56,21 +58,13 @@ void main() {
     float len = length(n);
     // A zero normal (a vertex of no polygon) takes the ambient light only.
     n = len > 0.0 ? n / len : vec3(0.0);
-    for (int i = 0; i < u_directionalCount; ++i)
-        light += max(dot(u_directionalDirection[i], n), 0.0) * u_directionalColour[i];
+    DIRECTIONAL_SLOTS
 #if WORLD_LIGHTING
     vec3 wp = (u_world * p).xyz;
 #else
     vec3 wp = a_position;
 #endif
-    for (int i = 0; i < u_pointCount; ++i) {
-        vec3 l = u_pointPosition[i] - wp;
-        float d = max(length(l), 1e-20);
-        // intensity x cos(angle) x (1 - distance / range), for faces turned to the light
-        float k = max(dot(l, n) / d, 0.0);
-        float c = u_pointParams[i].x * k * (1.0 - d / u_pointParams[i].y);
-        light += max(c, 0.0) * u_pointColour[i];
-    }
+    POINT_SLOTS
     v_colour = clamp(vec4(u_material.rgb * light, u_material.a) + a_colour, 0.0, 1.0);
 #endif
 }
@@ -114,13 +108,25 @@ void main() {
 
 std::string Header(uint32_t key) {
     char text[400];
+    const int slots = LightSlots(key);
     std::snprintf(text, sizeof text,
                   "#version 120\n#define MODE %u\n#define TEXTURE1 %d\n#define TEXTURE2 %d\n"
-                  "#define CHROME %d\n#define FOG %d\n#define MAX_LIGHTS %d\n#define WORLD_LIGHTING %d\n",
+                  "#define CHROME %d\n#define FOG %d\n#define LIGHT_SLOTS %d\n#define WORLD_LIGHTING %d\n",
                   key & PROGRAM_MODE_MASK, (key & PROGRAM_TEXTURE1) ? 1 : 0, (key & PROGRAM_TEXTURE2) ? 1 : 0,
-                  (key & PROGRAM_CHROME) ? 1 : 0, (key & PROGRAM_FOG) ? 1 : 0, MAX_LIGHTS,
+                  (key & PROGRAM_CHROME) ? 1 : 0, (key & PROGRAM_FOG) ? 1 : 0, slots,
                   (key & PROGRAM_WORLD_LIGHTING) ? 1 : 0);
-    return text;
+    // The slots written out one by one: the software renderer runs a loop whose length is
+    // a uniform several times slower than the same lights unrolled.
+    std::string header = text;
+    for (const char* kind : {"DIRECTIONAL", "POINT"}) {
+        header += std::string("#define ") + kind + "_SLOTS";
+        for (int i = 0; i < slots; ++i) {
+            std::snprintf(text, sizeof text, " %s(%d)", kind, i);
+            header += text;
+        }
+        header += "\n";
+    }
+    return header;
 }
 
 GLuint Compile(GLenum type, const std::string& header, const char* body) {
@@ -142,6 +148,14 @@ GLuint Compile(GLenum type, const std::string& header, const char* body) {
 }
 
 }  // namespace
+
+int LightSlots(uint32_t key) { return LIGHT_SLOT_SIZES[(key & PROGRAM_LIGHT_SLOTS_MASK) >> PROGRAM_LIGHT_SLOTS_SHIFT]; }
+
+uint32_t LightSlotsKey(int32_t lights) {
+    uint32_t size = 0;
+    while (size + 1 < LIGHT_SLOT_CLASSES && LIGHT_SLOT_SIZES[size] < lights) ++size;
+    return size << PROGRAM_LIGHT_SLOTS_SHIFT;
+}
 
 const Program* ShaderCache::Get(uint32_t key) {
     Program& p = programs[key];
@@ -183,8 +197,7 @@ const Program* ShaderCache::Get(uint32_t key) {
     p.depthRow = glGetUniformLocation(id, "u_depthRow");
     p.material = glGetUniformLocation(id, "u_material");
     p.ambient = glGetUniformLocation(id, "u_ambient");
-    p.directionalCount = glGetUniformLocation(id, "u_directionalCount");
-    p.pointCount = glGetUniformLocation(id, "u_pointCount");
+    p.lightSlots = (key & PROGRAM_MODE_MASK) == COLOUR_LIT ? LightSlots(key) : 0;
     p.directionalDirection = glGetUniformLocation(id, "u_directionalDirection");
     p.directionalColour = glGetUniformLocation(id, "u_directionalColour");
     p.pointPosition = glGetUniformLocation(id, "u_pointPosition");

@@ -23,6 +23,8 @@ bool StreamBuffer::Create(bool fences) {
     }
     current = 0;
     used = 0;
+    frameBytes = 0;
+    for (size_t& h : history) h = 0;
     glBindBuffer(GL_ARRAY_BUFFER, slots[0].id);
     rebound = true;
     return true;
@@ -43,6 +45,7 @@ void* StreamBuffer::Map(int32_t count, size_t stride, int32_t* first) {
     if (!s.id || count <= 0 || stride == 0 || size_t(count) > MAX_BYTES / stride) return nullptr;
     if (mapped) Unmap();
     size_t bytes = size_t(count) * stride;
+    frameBytes += bytes + stride - 1;
     size_t start = (used + stride - 1) / stride * stride;  // a whole number of records in
     if (start + bytes > s.capacity) {
         // This frame outgrew its buffer: a larger store, while the draws already made keep
@@ -83,8 +86,11 @@ void StreamBuffer::NextFrame() {
     Slot& done = slots[current];
     if (done.fence) glDeleteSync(done.fence);
     done.fence = useFences ? glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0) : nullptr;
+    history[historyNext] = frameBytes;
+    historyNext = (historyNext + 1) % HISTORY;
     current = (current + 1) % RING;
     used = 0;
+    frameBytes = 0;
     Slot& next = slots[current];
     if (next.fence) {
         // Three frames back: normally long done.
@@ -94,6 +100,16 @@ void StreamBuffer::NextFrame() {
     }
     glBindBuffer(GL_ARRAY_BUFFER, next.id);
     rebound = true;
+    // The size the recent frames need, in the steps a buffer grows by.
+    size_t need = 0;
+    for (size_t h : history) need = h > need ? h : need;
+    size_t working = INITIAL_BYTES;
+    while (working < need && working < MAX_BYTES) working *= 2;
+    if (next.capacity > working) {
+        // The GL has finished with this buffer (the fence above): a smaller store.
+        next.capacity = working;
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(next.capacity), nullptr, GL_STREAM_DRAW);
+    }
 }
 
 bool StreamBuffer::Rebound() {

@@ -1,7 +1,9 @@
 // The vertex buffers every draw streams into: one per frame in a ring of three, vertices
 // appended behind those already drawn. A buffer is written again only when the GL has
 // finished the frame that last used it (a fence tells), so nothing waits and no memory is
-// allocated per draw; a frame that needs more room gets a larger buffer once.
+// allocated per draw; a frame that needs more room gets a larger buffer once, and a buffer
+// goes back to the size the recent frames need when its turn comes after they needed less,
+// so one large frame (the warm-up's) does not leave the ring large.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +36,8 @@ public:
 
 private:
     static constexpr int RING = 3;
+    // The frames whose needs decide a buffer's working size.
+    static constexpr int HISTORY = 8;
     struct Slot {
         GLuint id = 0;
         size_t capacity = 0;  // bytes
@@ -41,7 +45,10 @@ private:
     };
     Slot slots[RING];
     int current = 0;
-    size_t used = 0;  // bytes
+    size_t used = 0;        // bytes
+    size_t frameBytes = 0;  // asked for in this frame, with the records' alignment
+    size_t history[HISTORY] = {};
+    int historyNext = 0;
     bool mapped = false;
     bool rebound = true;
     bool useFences = false;

@@ -1,5 +1,9 @@
 // The device's life cycle, its data fields, GrabScreen and what it does with bad input.
+#include <SDL.h>
+#include <SDL_opengl.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "driver_fixture.h"
 #include "engine/matrix4.h"
@@ -142,6 +146,40 @@ TEST_F(DriverTest, CountersStartAtEachFrame) {
     EXPECT_EQ(device->polygonsDrawn, 0);
     EXPECT_EQ(device->polygonsRejected, 0);
     EndFrame();
+}
+
+// A frame that needs a larger vertex stream (a scene's warm-up) leaves every buffer of the
+// ring at the size the frames after it need.
+TEST_F(DriverTest, StreamBuffersGoBackToTheirSizeAfterALargeFrame) {
+    auto getInteger = reinterpret_cast<void (*)(GLenum, GLint*)>(SDL_GL_GetProcAddress("glGetIntegerv"));
+    auto getBufferInt =
+        reinterpret_cast<void (*)(GLenum, GLenum, GLint*)>(SDL_GL_GetProcAddress("glGetBufferParameteriv"));
+    ASSERT_TRUE(getInteger && getBufferInt);
+    // The buffer the next frame streams into.
+    auto nextBufferBytes = [&] {
+        GLint name = 0, bytes = 0;
+        getInteger(GL_ARRAY_BUFFER_BINDING, &name);
+        if (name) getBufferInt(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &bytes);
+        return bytes;
+    };
+    Material m;
+    auto large = GridMesh(-2, -2, 2, 2, 6, 230, &m);  // 317,400 vertices: about 10 MB
+    auto quad = QuadMesh(-1, -1, 1, 1, 5, &m);
+    auto frame = [&](Mesh* mesh) {
+        BeginFrame();
+        LookForward();
+        device->DrawMesh(mesh);
+        EndFrame();
+        return nextBufferBytes();
+    };
+    const GLint working = frame(quad.get());
+    ASSERT_GT(working, 0);
+    frame(large.get());
+    GLint grown = 0;
+    for (int i = 0; i < 3; ++i) grown = std::max(grown, frame(quad.get()));
+    ASSERT_GT(grown, working) << "the large frame needed a larger buffer";
+    for (int i = 0; i < 12; ++i) frame(quad.get());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(working, frame(quad.get())) << "buffer " << i << " of the ring";
 }
 
 TEST_F(DriverTest, BadMeshesAreRejectedWithoutACrash) {

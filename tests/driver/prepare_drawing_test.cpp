@@ -1,7 +1,10 @@
 // Drawing a scene's states ahead of its frames (PrepareSceneDrawing) on the plug-in: nothing
 // it draws reaches the frame, opaque or transparent, and the frame after it is the same as
 // one without it.
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "driver_fixture.h"
 #include "engine/camera_node.h"
@@ -79,6 +82,49 @@ TEST_F(PrepareDrawingTest, NothingItDrawsReachesTheFrame) {
         scene.Render(device, &camera);
     });
     EXPECT_EQ(shown.bgr, again.bgr);
+}
+
+// GL programs and shaders alive in the plug-in's context, by name: one more of either is a
+// program made.
+int LiveProgramsAndShaders() {
+    using IsName = unsigned char (*)(unsigned int);
+    auto isProgram = reinterpret_cast<IsName>(SDL_GL_GetProcAddress("glIsProgram"));
+    auto isShader = reinterpret_cast<IsName>(SDL_GL_GetProcAddress("glIsShader"));
+    if (!isProgram || !isShader) return -1;
+    int live = 0;
+    for (unsigned int name = 1; name < 4096; ++name) live += (isProgram(name) || isShader(name)) ? 1 : 0;
+    return live;
+}
+
+// After the warm-up, the scene's meshes meet any number of lights of either kind without a
+// program being made for them.
+TEST_F(PrepareDrawingTest, NoProgramIsMadeForAnyNumberOfLightsAfterIt) {
+    std::vector<DirectionalLight> suns(8);
+    std::vector<PointLight> lamps(8);
+    for (size_t i = 0; i < 8; ++i) {
+        suns[i].world.SetRow(2, {0.1f * float(i), 0.2f, -1});
+        lamps[i].world.SetRow(3, {float(i) - 4, 1, 2});
+        lamps[i].SetRange(20);
+    }
+    BeginFrame(0.1f, 0.1f, 0.1f);
+    PrepareSceneDrawing(device, &scene);
+    const int before = LiveProgramsAndShaders();
+    ASSERT_GT(before, 0) << "the GL's names are readable";
+    LookForward();
+    for (int directional = 0; directional <= 8; ++directional)
+        for (int point = 0; directional + point <= 8; ++point) {
+            device->ClearLights();
+            for (int i = 0; i < directional; ++i) device->AddLight(&suns[size_t(i)]);
+            for (int i = 0; i < point; ++i) device->AddLight(&lamps[size_t(i)]);
+            for (MeshObject* object : {&wall, &pane}) {
+                device->SetWorldMatrix(&object->world);
+                device->DrawMesh(object->mesh);
+            }
+            device->Frame(FRAME_FLUSH);
+            EXPECT_EQ(before, LiveProgramsAndShaders())
+                << "made for " << directional << " directional and " << point << " point lights";
+        }
+    EndFrame();
 }
 
 }  // namespace
