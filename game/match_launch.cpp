@@ -1,5 +1,6 @@
 #include "game/match_launch.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -82,7 +83,7 @@ MatchParameters OfflineMatchParameters(int32_t playMode, uint32_t nowMs) {
     return p;
 }
 
-MatchParameters MultiplayerMatchParameters(NetLaunch* net, int32_t setup) {
+MatchParameters MultiplayerMatchParameters(GameLocal* game, NetLaunch* net, int32_t setup) {
     MatchParameters p;
     p.gameType = GAMETYPE_NONE;
     if (setup != NET_SETUP_HOSTING && setup != NET_SETUP_JOINED) return p;
@@ -94,27 +95,46 @@ MatchParameters MultiplayerMatchParameters(NetLaunch* net, int32_t setup) {
         p.level = std::rand() % 5;
         p.pointsToWin = 12;
     } else {
-        // The client waits for the host's offer; window messages are handled meanwhile.
-        JoinWait wait(net->session.get(), net->localPlayer.id, uint32_t(hires_timer.GetMilliseconds()));
+        // The client waits for the host's offer; window messages are handled meanwhile. While
+        // another session found is left, one that does not answer soon is left for it; the
+        // last one has what remains of the whole wait.
+        const uint32_t start = uint32_t(hires_timer.GetMilliseconds());
         JoinWait::Result result = JoinWait::WAITING;
-        while (result == JoinWait::WAITING) {
-            // A quit signal leaves the wait without a reply: no match, and the program ends.
-            if (platform::QuitSignalled()) break;
-            if (platform::WaitingMessage()) {
-                if (HandleWaitingMessages(5) < 0) break;
-                continue;
+        JoinReply reply;
+        for (;;) {
+            uint32_t now = uint32_t(hires_timer.GetMilliseconds());
+            uint32_t left = now - start < NET_JOIN_WAIT_MS ? NET_JOIN_WAIT_MS - (now - start) : 0;
+            bool more = MoreSessionsToTry(*net);
+            JoinWait wait(net->session.get(), net->localPlayer.id, now,
+                          more ? std::min(left, NET_JOIN_REPLY_MS) : left);
+            result = JoinWait::WAITING;
+            bool quit = false;
+            while (result == JoinWait::WAITING) {
+                // A quit signal leaves the wait without a reply: no match, and the program ends.
+                if (platform::QuitSignalled()) {
+                    quit = true;
+                    break;
+                }
+                if (platform::WaitingMessage()) {
+                    quit = HandleWaitingMessages(5) < 0;
+                    if (quit) break;
+                    continue;
+                }
+                result = wait.Turn(uint32_t(hires_timer.GetMilliseconds()));
             }
-            result = wait.Turn(uint32_t(hires_timer.GetMilliseconds()));
+            reply = wait.reply;
+            if (quit || result != JoinWait::TIMED_OUT || !more || left <= NET_JOIN_REPLY_MS) break;
+            if (!JoinNextSession(game, *net)) break;
         }
         // The reply's decoder already refused levels past the five and points a match would end
         // with at once; an offer of no game type (-1) plays no match either. Any other value
         // the offer names leaves the game type as it is.
-        if (result != JoinWait::REPLIED || wait.reply.gameType == NET_GAME_TYPE_NONE) {
+        if (result != JoinWait::REPLIED || reply.gameType == NET_GAME_TYPE_NONE) {
             p.gameType = GAMETYPE_NONE;
             return p;
         }
-        p.level = wait.reply.level;
-        p.pointsToWin = wait.reply.pointsToWin;
+        p.level = reply.level;
+        p.pointsToWin = reply.pointsToWin;
         // Every network match is a free-for-all, whatever the offer names.
         p.gameType = GAMETYPE_FFA;
     }
@@ -147,7 +167,7 @@ void LaunchMatch(FrontEnd& fe) {
             NetSetup setup = net ? SetUpNetwork(game.get(), *net) : NET_SETUP_FAILED;
             if (!net) network_failed = 1;
             if (setup == NET_SETUP_HOST_FAILED) fe.endProgram = true;
-            p = MultiplayerMatchParameters(net.get(), setup);
+            p = MultiplayerMatchParameters(game.get(), net.get(), setup);
         }
         game->timeLimitMinutes = p.minutes;
         game->pointsToWin = p.pointsToWin;

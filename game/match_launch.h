@@ -29,8 +29,9 @@ int32_t ArenaForLevel(int32_t level);
 MatchParameters OfflineMatchParameters(int32_t playMode, uint32_t nowMs);
 
 // A Multiplayer launch's parameters after the network set-up (`setup` a NetSetup): the
-// host draws level, model and gun; a client waits for the host's offer (60 s at most).
-MatchParameters MultiplayerMatchParameters(NetLaunch* net, int32_t setup);
+// host draws level, model and gun; a client waits for the host's offer (60 s at most), and
+// moves on to the next session found when the joined one does not answer soon.
+MatchParameters MultiplayerMatchParameters(GameLocal* game, NetLaunch* net, int32_t setup);
 
 // Runs one match for the state loop.
 void LaunchMatch(FrontEnd& frontEnd);

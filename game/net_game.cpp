@@ -303,11 +303,11 @@ void NetGame::ApplyPendingStates(uint32_t now) {
     }
 }
 
-JoinWait::JoinWait(NetSession* session, uint32_t localId, uint32_t start)
-    : session(session), localId(localId), start(start) {}
+JoinWait::JoinWait(NetSession* session, uint32_t localId, uint32_t start, uint32_t limit)
+    : session(session), localId(localId), start(start), limit(limit) {}
 
 JoinWait::Result JoinWait::Turn(uint32_t now) {
-    if (now - start >= NET_JOIN_WAIT_MS) return TIMED_OUT;
+    if (now - start >= limit) return TIMED_OUT;
     if (!session) return WAITING;
     // A host that is gone never answers.
     if (session->play && !session->InSession()) return TIMED_OUT;

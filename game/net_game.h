@@ -105,14 +105,18 @@ private:
 };
 
 // A client's wait for the host's offer after joining: join requests go out at most every
-// NET_JOIN_REQUEST_INTERVAL_MS; the wait gives up after NET_JOIN_WAIT_MS.
+// NET_JOIN_REQUEST_INTERVAL_MS; the wait gives up after NET_JOIN_WAIT_MS. A session that
+// has not answered within NET_JOIN_REPLY_MS, while another found is left to try, counts as a
+// failed join.
 constexpr uint32_t NET_JOIN_WAIT_MS = 60000;
+constexpr uint32_t NET_JOIN_REPLY_MS = 3000;
 constexpr uint32_t NET_JOIN_REQUEST_INTERVAL_MS = 250;
 
 class JoinWait {
 public:
     enum Result { WAITING, REPLIED, TIMED_OUT };
-    JoinWait(NetSession* session, uint32_t localId, uint32_t start);
+    // The wait gives up `limit` ms after `start`.
+    JoinWait(NetSession* session, uint32_t localId, uint32_t start, uint32_t limit = NET_JOIN_WAIT_MS);
     // One idle turn of the wait (no window messages waiting).
     Result Turn(uint32_t now);
     JoinReply reply;
@@ -121,6 +125,7 @@ private:
     NetSession* session;
     uint32_t localId;
     uint32_t start;
+    uint32_t limit;
     uint32_t lastRequest = 0;
     bool requested = false;
     uint8_t buffer[NET_RECEIVE_BUFFER_SIZE] = {};

@@ -39,18 +39,37 @@ NetSetup SetUpNetwork(GameLocal* game, NetLaunch& launch) {
         game->isHost = 1;
         if (!session.HostSession(launch.sessionRecord)) return NET_SETUP_HOST_FAILED;
     } else {
-        // The sessions in the order found: a join that fails tries the next one, and with
-        // none left no match is played (the wait for a reply would only run out).
-        int32_t joined = -1;
-        for (int32_t i = 0; i < session.SessionCount() && joined < 0; ++i) {
-            launch.sessionRecord = launch.table[i];
-            std::memcpy(launch.sessionName, launch.table[i].name, sizeof launch.sessionName);
-            launch.sessionRecord.name = launch.sessionName;
-            if (session.JoinSession(launch.sessionRecord)) joined = i;
-        }
         game->isHost = 0;
-        if (joined < 0) return NET_SETUP_NO_SESSION;
+        launch.nextSession = 0;
+        return JoinNextSession(game, launch) ? NET_SETUP_JOINED : NET_SETUP_NO_SESSION;
     }
+    CreateLocalPlayer(game, launch);
+    return NET_SETUP_HOSTING;
+}
+
+bool JoinNextSession(GameLocal* game, NetLaunch& launch) {
+    NetSession& session = *launch.session;
+    TearDownNetwork(launch);
+    // The sessions in the order found: a join that fails tries the next one, and with none
+    // left no match is played (the wait for a reply would only run out).
+    bool joined = false;
+    while (!joined && launch.nextSession < session.SessionCount()) {
+        const SessionRecord& record = launch.table[launch.nextSession++];
+        launch.sessionRecord = record;
+        std::memcpy(launch.sessionName, record.name, sizeof launch.sessionName);
+        launch.sessionRecord.name = launch.sessionName;
+        joined = session.JoinSession(launch.sessionRecord);
+    }
+    if (joined) CreateLocalPlayer(game, launch);
+    return joined;
+}
+
+bool MoreSessionsToTry(const NetLaunch& launch) {
+    return launch.session && launch.nextSession < launch.session->SessionCount();
+}
+
+void CreateLocalPlayer(GameLocal* game, NetLaunch& launch) {
+    NetSession& session = *launch.session;
     std::string name = NetworkPlayerName(platform::GetComputerName());
     std::snprintf(launch.localName, sizeof launch.localName, "%s", name.c_str());
     launch.localPlayer = SessionPlayer();
@@ -60,7 +79,6 @@ NetSetup SetUpNetwork(GameLocal* game, NetLaunch& launch) {
     game->netSession = launch.session.get();
     game->session = launch.sessionRecord;
     game->localSessionPlayer = launch.localPlayer;
-    return game->isHost ? NET_SETUP_HOSTING : NET_SETUP_JOINED;
 }
 
 void TearDownNetwork(NetLaunch& launch) {

@@ -25,6 +25,8 @@ struct NetLaunch {
     char localName[SESSION_NAME_BUFFER_SIZE] = {};
     char playerNames[NET_NAMED_SESSIONS][SESSION_NAME_BUFFER_SIZE] = {};
     bool playerCreated = false;
+    // The table's next session to try when the joined one fails.
+    int32_t nextSession = 0;
 };
 
 enum NetSetup {
@@ -39,5 +41,12 @@ enum NetSetup {
 std::string NetworkPlayerName(const std::string& computerName);
 
 NetSetup SetUpNetwork(GameLocal* game, NetLaunch& launch);
+// Leaves the joined session and joins the next one found that takes this machine, with the
+// local player created there; false when none is left.
+bool JoinNextSession(GameLocal* game, NetLaunch& launch);
+bool MoreSessionsToTry(const NetLaunch& launch);
+// The local player under the computer's name, and the session's players listed into the
+// match object.
+void CreateLocalPlayer(GameLocal* game, NetLaunch& launch);
 // Launch step 12: the local player destroyed and the session closed.
 void TearDownNetwork(NetLaunch& launch);

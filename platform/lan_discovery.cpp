@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "platform/lan_session_state.h"
 #include "platform/lan_wire.h"
@@ -31,6 +33,9 @@ int32_t LanSession::EnumSessions(const Guid& application, std::vector<LanSession
     query.insert(query.end(), application.bytes, application.bytes + 16);
 
     std::vector<KnownSession> answers;
+    // For each answer, how many sessions its sender had named before it.
+    std::vector<size_t> rank;
+    std::map<uint64_t, size_t> named;
     auto end = Clock::now() + std::chrono::milliseconds(state->settings.enumerateMs);
     auto nextQuery = Clock::now();
     bool sent = false;
@@ -77,13 +82,22 @@ int32_t LanSession::EnumSessions(const Guid& application, std::vector<LanSession
         known.address.sin_port = htons(port);
         bool seen = std::any_of(answers.begin(), answers.end(),
                                 [&](const KnownSession& s) { return s.info.instance == known.info.instance; });
-        if (!seen) answers.push_back(known);
+        if (seen) continue;
+        uint64_t sender = uint64_t(from.sin_addr.s_addr) << 16 | from.sin_port;
+        answers.push_back(known);
+        rank.push_back(named[sender]++);
     }
     close(sock);
+    // In the order heard, but each sender's first session before anyone's second: one
+    // machine naming many sessions does not push the others' out of a short list.
+    std::vector<size_t> order(answers.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank[a] < rank[b]; });
     if (!sent) return DPERR_NOCONNECTION;
     std::lock_guard<std::mutex> guard(state->lock);
     state->known.clear();
-    for (auto& answer : answers) {
+    for (size_t i : order) {
+        const KnownSession& answer = answers[i];
         state->known[std::string(reinterpret_cast<const char*>(answer.info.instance.bytes), 16)] = answer;
         found.push_back(answer.info);
     }

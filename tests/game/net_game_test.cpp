@@ -393,6 +393,10 @@ TEST(NetGame, TheJoinWaitAsksAFewTimesASecondTakesOnlyTheHostsOfferAndGivesUpAft
     EXPECT_EQ(wait.Turn(6000), JoinWait::WAITING);
     EXPECT_EQ(wait.Turn(64999), JoinWait::WAITING);
     EXPECT_EQ(wait.Turn(65000), JoinWait::TIMED_OUT);
+    // A wait for a session that another found may replace ends at its own limit.
+    JoinWait shorter(&lan[1].session, lan.Id(1), 5000, NET_JOIN_REPLY_MS);
+    EXPECT_EQ(shorter.Turn(5000 + NET_JOIN_REPLY_MS - 1), JoinWait::WAITING);
+    EXPECT_EQ(shorter.Turn(5000 + NET_JOIN_REPLY_MS), JoinWait::TIMED_OUT);
 
     // The host's match answers a request with its level, points and game type.
     JoinWait second(&lan[2].session, lan.Id(2), 0);

@@ -102,6 +102,27 @@ TEST(LanHostileLaunch, AGameClientWhoseJoinFailsTriesTheNextSession) {
     EXPECT_EQ(client.program->Line("END ", 60000).rfind("END hostleft", 0), 0u);
 }
 
+TEST(LanHostileLaunch, AGameClientLeavesSessionsThatWelcomeItAndNeverAnswerAndPlaysTheRealHostsMatch) {
+    uint16_t hostDiscovery = FreeDiscoveryPort();
+    Machine host(hostDiscovery, {"2", "0", "leave"});
+    ASSERT_TRUE(host.InMatch(60000));
+    // Eight sessions that welcome a joiner and never answer it are heard of before the real
+    // host, in every answer.
+    Running fakes = Hostile({"roster", "90000", "silent:" + std::to_string(hostDiscovery)});
+    long discovery = fakes.Number("DISCOVERY ");
+    ASSERT_GT(discovery, 0);
+    auto start = Clock::now();
+    Machine client(uint16_t(discovery), {"2", "0"});
+    bool inMatch = client.InMatch(30000);
+    int took = Since(start);
+    std::printf("beside sessions that never answer, a client was %s its real host's match after %d ms\n",
+                inMatch ? "in" : "not in", took);
+    ASSERT_TRUE(inMatch) << client.program->Out();
+    EXPECT_LT(took, 15000);
+    EXPECT_FALSE(client.program->Line("ALL ", 60000).empty()) << "the client plays the real host's match";
+    EXPECT_EQ(client.program->Line("END ", 60000).rfind("END hostleft", 0), 0u);
+}
+
 TEST(LanHostileLaunch, AGameClientThatCanJoinNoSessionPlaysNoMatchAtOnce) {
     uint16_t discovery = FreeDiscoveryPort();
     Running answers = Hostile({"answer", std::to_string(discovery), "90000", "dead"});

@@ -348,6 +348,20 @@ TEST(LanHostile, EnumerationListsNoImpossibleNorFullSession) {
     EXPECT_EQ(found[0].instance, host.Instance());
 }
 
+TEST(LanHostile, OneMachineNamingManySessionsPushesNoOtherOutOfTheFirstPlaces) {
+    LanSession host(Loopback());
+    ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);
+    // Eight sessions named first in every answer, the real host's heard from elsewhere after.
+    Running fakes = Hostile({"roster", "20000", "silent:" + std::to_string(host.DiscoveryPort())});
+    long discovery = fakes.Number("DISCOVERY ");
+    ASSERT_GT(discovery, 0);
+    LanSession client(Loopback(uint16_t(discovery)));
+    std::vector<LanSessionInfo> found;
+    ASSERT_EQ(client.EnumSessions(Guid(), found), DP_OK);
+    ASSERT_EQ(found.size(), 9u);
+    EXPECT_EQ(found[1].instance, host.Instance()) << "after the first session of the machine heard first";
+}
+
 TEST(LanHostile, AClientListsNoMorePlayersThanTheSessionHasSeats) {
     Running fake = Hostile({"roster", "15000"});
     long discovery = fake.Number("DISCOVERY ");

@@ -18,6 +18,11 @@
 //       player creation, then: adds thirteen players (added, the default); announces eight
 //       players and welcomes with eight more (welcome); answers creations nobody asked for, each with a
 //       fresh ticket (tickets); parks two unfinished fragmented packets (fragments)
+//   lan_hostile roster <ms> silent:<discovery port>
+//       names eight sessions of its own first in every answer and then passes on, from a
+//       socket of its own, the answer of the host that listens on that discovery port; it
+//       welcomes a joiner of any of the eight and answers its player creation, and then
+//       never says anything
 //   lan_hostile rotate <port> <instance> <ms>
 //       joins and, over `ms`, sends 256 shots to everybody, destroys its player, creates
 //       another and repeats; tells how many players it made
@@ -573,8 +578,19 @@ int Roster(int ms, const std::string& kind) {
     ENetAddress address{};
     enet_address_set_host_ip(&address, "127.0.0.1");
     ENetHost* host = enet_host_create(&address, 4, 2, 0, 0);
-    platform::Guid instance = Numbered(9);
-    std::vector<uint8_t> answer = Answer(instance, 8, 1, host->address.port, "Dabber Session", 14);
+    std::vector<std::vector<uint8_t>> answers{Answer(Numbered(9), 8, 1, host->address.port, "Dabber Session", 14)};
+    // silent: eight sessions, and the real host's answer from another socket.
+    int relay = -1;
+    sockaddr_in real{}, asker{};
+    socklen_t askerLength = 0;
+    if (kind.rfind("silent:", 0) == 0) {
+        for (uint8_t n = 1; n < 8; ++n)
+            answers.push_back(Answer(Numbered(uint8_t(20 + n)), 8, 1, host->address.port, "Dabber Session", 14));
+        relay = socket(AF_INET, SOCK_DGRAM, 0);
+        real.sin_family = AF_INET;
+        real.sin_port = htons(uint16_t(std::atoi(kind.c_str() + 7)));
+        real.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
     Say("DISCOVERY %u", unsigned(BoundPort(sock)));
     auto player = [](uint8_t frameKind, uint32_t id) {
         std::vector<uint8_t> frame{frameKind};
@@ -593,8 +609,18 @@ int Roster(int ms, const std::string& kind) {
         uint8_t query[64];
         sockaddr_in from{};
         socklen_t length = sizeof from;
-        if (recvfrom(sock, query, sizeof query, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length) == 24)
-            sendto(sock, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+        if (recvfrom(sock, query, sizeof query, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length) == 24) {
+            for (const auto& answer : answers)
+                sendto(sock, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+            if (relay >= 0) {
+                asker = from;
+                askerLength = length;
+                sendto(relay, query, 24, 0, reinterpret_cast<sockaddr*>(&real), sizeof real);
+            }
+        }
+        uint8_t passed[600];
+        ssize_t got = relay >= 0 ? recv(relay, passed, sizeof passed, MSG_DONTWAIT) : -1;
+        if (got > 0) sendto(relay, passed, size_t(got), 0, reinterpret_cast<sockaddr*>(&asker), askerLength);
         if (joiner && kind == "tickets" && joiner->state == ENET_PEER_STATE_CONNECTED) {
             // Replies to creations nobody asked for, as fast as the connection takes them.
             for (int i = 0; i < 200; ++i, ++added) {
@@ -646,6 +672,7 @@ int Roster(int ms, const std::string& kind) {
     }
     Say("SENT %d", added);
     enet_host_destroy(host);
+    if (relay >= 0) close(relay);
     close(sock);
     return 0;
 }
