@@ -26,8 +26,21 @@ namespace {
 class ContentArenas : public ::testing::TestWithParam<int> {
 protected:
     ContentArenas() : here(RunFolder()) {}
+
+    // The arena's waypoints, loaded and linked as the match set-up does, and its level settings.
+    void LoadGraphAndSettings(int arena) {
+        ASSERT_TRUE(LoadWaypoints(graph, content::WaypointPath(arena).c_str()));
+        LinkWaypointPaths(graph);
+        ASSERT_TRUE(data.LoadSettings(LevelDataPath(arena).c_str()));
+    }
+
     ScopedWorkingDir here;
+    WaypointGraph graph;
+    Map data;
 };
+
+// Whether a point lies within a base's reach, over the ground.
+bool Near(const Vector3& point, const Vector3& base) { return std::hypot(point.x - base.x, point.z - base.z) < 35; }
 
 // Every polygon of the loaded level, in world space (the level's objects stand at the origin
 // with no turn until division re-centres them).
@@ -100,7 +113,6 @@ TEST_P(ContentArenas, SpawnPointsAndBasesStandOnTheFloor) {
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->size(), LEVEL_SETTINGS_SIZE);
     // Through the map's own loader; the level itself is read below without preparation.
-    Map data;
     ASSERT_TRUE(data.LoadSettings(LevelDataPath(arena).c_str()));
     ObjectSet3DS set(LevelModelPath(arena).c_str(), LevelTextureFolder(arena).c_str());
     ASSERT_EQ(set.loadError, 0u);
@@ -126,7 +138,6 @@ TEST_P(ContentArenas, SpawnPointsAndBasesStandOnTheFloor) {
 TEST_P(ContentArenas, WaypointsLinkIntoOneGraphBotsCanWalk) {
     int arena = GetParam();
     // Through the game's own loader and linking, as the match set-up reads them.
-    static WaypointGraph graph;
     ASSERT_TRUE(LoadWaypoints(graph, content::WaypointPath(arena).c_str()));
     ASSERT_GE(graph.pathCount, 2);
     LinkWaypointPaths(graph);
@@ -188,18 +199,11 @@ TEST_P(ContentArenas, WaypointsLinkIntoOneGraphBotsCanWalk) {
 // (Ghettoville's streets give its grid one way only.)
 TEST_P(ContentArenas, AttackersGoOutByOneWayAndCarriersComeHomeByTheOther) {
     int arena = GetParam();
-    static WaypointGraph graph;
-    ASSERT_TRUE(LoadWaypoints(graph, content::WaypointPath(arena).c_str()));
-    LinkWaypointPaths(graph);
-    Map data;
-    ASSERT_TRUE(data.LoadSettings(LevelDataPath(arena).c_str()));
-    auto near = [](const Vector3& point, const Vector3& base) {
-        return std::hypot(point.x - base.x, point.z - base.z) < 35;
-    };
+    ASSERT_NO_FATAL_FAILURE(LoadGraphAndSettings(arena));
     int32_t ways = 0;
     for (int32_t p = 0; p < graph.pathCount; ++p) {
         const Vector3 &a = graph.paths[p].End(0), &b = graph.paths[p].End(1);
-        ways += (near(a, data.blueBase) && near(b, data.redBase)) || (near(a, data.redBase) && near(b, data.blueBase));
+        ways += (Near(a, data.blueBase) && Near(b, data.redBase)) || (Near(a, data.redBase) && Near(b, data.blueBase));
     }
     const bool oneWay = std::string(Arenas()[arena].id) == "ghetto";
     EXPECT_GE(ways, oneWay ? 1 : 2) << Arenas()[arena].name;
@@ -212,12 +216,12 @@ TEST_P(ContentArenas, AttackersGoOutByOneWayAndCarriersComeHomeByTheOther) {
         cursor.firstPathChosen = 1;
         Vector3 point;
         int32_t steps = 0;
-        for (; steps < 1000 && !(WaypointTarget(graph, cursor, point) && near(point, enemy)); ++steps)
+        for (; steps < 1000 && !(WaypointTarget(graph, cursor, point) && Near(point, enemy)); ++steps)
             StepWaypoint(graph, cursor, &enemy);
         ASSERT_LT(steps, 1000) << Arenas()[arena].name << ": the attacker never reaches the enemy base";
         const int32_t outWay = cursor.path;
         std::set<int32_t> walked;
-        for (steps = 0; steps < 1000 && !(WaypointTarget(graph, cursor, point) && near(point, own)); ++steps) {
+        for (steps = 0; steps < 1000 && !(WaypointTarget(graph, cursor, point) && Near(point, own)); ++steps) {
             StepWaypoint(graph, cursor, &own);
             walked.insert(cursor.path);
         }
@@ -235,14 +239,7 @@ TEST_P(ContentArenas, AttackersGoOutByOneWayAndCarriersComeHomeByTheOther) {
 // round the enemy's rounds with it.
 TEST_P(ContentArenas, NewBotsMakeTheirRandomFirstChoiceAtTheirOwnBase) {
     int arena = GetParam();
-    static WaypointGraph graph;
-    ASSERT_TRUE(LoadWaypoints(graph, content::WaypointPath(arena).c_str()));
-    LinkWaypointPaths(graph);
-    Map data;
-    ASSERT_TRUE(data.LoadSettings(LevelDataPath(arena).c_str()));
-    auto near = [](const Vector3& point, const Vector3& base) {
-        return std::hypot(point.x - base.x, point.z - base.z) < 35;
-    };
+    ASSERT_NO_FATAL_FAILURE(LoadGraphAndSettings(arena));
     // Blue's spawn points come first, then red's.
     for (int32_t spawn = 0; spawn < 8; ++spawn) {
         SCOPED_TRACE("spawn point " + std::to_string(spawn));
@@ -262,7 +259,7 @@ TEST_P(ContentArenas, NewBotsMakeTheirRandomFirstChoiceAtTheirOwnBase) {
         ASSERT_LT(steps, 1000) << Arenas()[arena].name << ": the bot never reaches a path end";
         Vector3 point;
         ASSERT_TRUE(WaypointTarget(graph, cursor, point));
-        ASSERT_TRUE(near(point, own)) << Arenas()[arena].name << ": the first choice is made at (" << point.x << ", "
+        ASSERT_TRUE(Near(point, own)) << Arenas()[arena].name << ": the first choice is made at (" << point.x << ", "
                                       << point.z << "), not at the bot's own base";
         const ::WaypointPath& here = graph.paths[cursor.path];
         int32_t end = cursor.pathPoint != 0 ? 1 : 0;
@@ -270,7 +267,7 @@ TEST_P(ContentArenas, NewBotsMakeTheirRandomFirstChoiceAtTheirOwnBase) {
         for (int32_t k = 0; k < here.linkCount[end]; ++k) {
             const ::WaypointPath& next = graph.paths[here.linkPath[end][k]];
             const Vector3& farEnd = next.End(here.linkEnd[end][k] == 0 ? 1 : 0);
-            EXPECT_TRUE(near(farEnd, own) || near(farEnd, enemy))
+            EXPECT_TRUE(Near(farEnd, own) || Near(farEnd, enemy))
                 << Arenas()[arena].name << ": path " << here.linkPath[end][k] << " leads off to (" << farEnd.x << ", "
                 << farEnd.z << ")";
         }

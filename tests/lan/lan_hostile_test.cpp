@@ -289,14 +289,28 @@ TEST(LanHostile, ConnectionsThatNeverPlayAreDroppedAndARealMachineStillJoins) {
     EXPECT_EQ(players.size(), honestId ? 2u : 1u);
 }
 
-TEST(LanHostile, ConnectionsNeverMadeFreeTheirSlotsSoon) {
+// A host whose session clock stands still until the test moves it, with the host's own
+// player.
+struct DrivenHost {
     DrivenClock clock;
-    LanSettings settings = Loopback();
-    settings.clock = clock.Source();
-    LanSession host(settings);
-    ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);
+    LanSession host{Driven()};
     uint32_t hostId = 0;
-    ASSERT_EQ(host.CreatePlayer("host", 0, hostId), DP_OK);
+
+    LanSettings Driven() {
+        LanSettings settings = Loopback();
+        settings.clock = clock.Source();
+        return settings;
+    }
+    void Start() {
+        ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);
+        ASSERT_EQ(host.CreatePlayer("host", 0, hostId), DP_OK);
+    }
+};
+
+TEST(LanHostile, ConnectionsNeverMadeFreeTheirSlotsSoon) {
+    DrivenHost driven;
+    ASSERT_NO_FATAL_FAILURE(driven.Start());
+    LanSession& host = driven.host;
     // Every slot asked for and never taken up.
     const int slots = int(LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS);
     Running pending = Hostile({"pending", std::to_string(host.SessionPort()), std::to_string(slots), "30000"});
@@ -306,7 +320,7 @@ TEST(LanHostile, ConnectionsNeverMadeFreeTheirSlotsSoon) {
     honestSettings.replyWaitMs = 1500;
     LanSession honest(honestSettings);
     EXPECT_EQ(JoinFirst(honest), 0u) << "every slot is held";
-    clock.AdvanceMs(LAN_PENDING_CONNECTION_MS);
+    driven.clock.AdvanceMs(LAN_PENDING_CONNECTION_MS);
     std::this_thread::sleep_for(Ms(100));
     auto start = Clock::now();
     uint32_t honestId = JoinFirst(honest);
@@ -497,13 +511,9 @@ TEST(LanHostile, AClientLeavesAHostGoneQuietByTheSessionsClockBeforeTheTransport
 
 TEST(LanHostile, BeyondItsBudgetAConnectionIsHeardByNobody) {
     // The clock stands still: everything falls in one second of the budget.
-    DrivenClock clock;
-    LanSettings settings = Loopback();
-    settings.clock = clock.Source();
-    LanSession host(settings);
-    ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);
-    uint32_t hostId = 0;
-    ASSERT_EQ(host.CreatePlayer("host", 0, hostId), DP_OK);
+    DrivenHost driven;
+    ASSERT_NO_FATAL_FAILURE(driven.Start());
+    LanSession& host = driven.host;
     std::atomic<int> heardByHost{0}, heardByThird{0};
     auto counter = [](std::atomic<int>& count) {
         return [&count](const uint8_t* data, size_t size) {

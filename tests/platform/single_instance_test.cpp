@@ -69,6 +69,28 @@ void HandleEverything() {
     while (platform::PeekMessage(&m)) platform::DispatchMessage(m);
 }
 
+// The copy that runs first: a window of its own that counts the raises it is asked for, and
+// a fresh name claimed; both given up at the end.
+struct RunningCopy {
+    const std::string name = FreshName();
+    platform::Window window = nullptr;
+
+    void Start(const char* className) {
+        ASSERT_TRUE(platform::RegisterWindowClass(className, RaiseProc));
+        platform::WindowDesc desc;
+        desc.className = className;
+        desc.width = desc.height = 10;
+        window = platform::CreateWindow(desc);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(platform::ClaimInstanceName(name.c_str()), platform::INSTANCE_FIRST);
+        platform::SetInstanceWindow(window);
+    }
+    ~RunningCopy() {
+        platform::ReleaseInstanceName();
+        if (window) platform::DestroyWindow(window);
+    }
+};
+
 TEST(SingleInstanceSocket, TheNameIsEveryUsersOwn) {
     const std::string name = FreshName();
     const uint32_t me = uint32_t(getuid());
@@ -162,17 +184,10 @@ TEST(SingleInstanceSocket, AHolderThatIsNoCopyOfOursDoesNotStopThisOne) {
 // A copy's request that comes in two parts, the second after the running copy has already
 // looked at the first, is kept until it is whole and then answered.
 TEST(SingleInstanceSocket, ARequestInTwoPartsIsKeptUntilWhole) {
-    const std::string name = FreshName();
-    ASSERT_TRUE(platform::RegisterWindowClass("InstanceTwoPartClass", RaiseProc));
-    platform::WindowDesc desc;
-    desc.className = "InstanceTwoPartClass";
-    desc.width = desc.height = 10;
-    platform::Window window = platform::CreateWindow(desc);
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(platform::ClaimInstanceName(name.c_str()), platform::INSTANCE_FIRST);
-    platform::SetInstanceWindow(window);
+    RunningCopy running;
+    ASSERT_NO_FATAL_FAILURE(running.Start("InstanceTwoPartClass"));
     raises = 0;
-    int copy = Connect(platform::InstanceSocketName(name.c_str()));
+    int copy = Connect(platform::InstanceSocketName(running.name.c_str()));
     ASSERT_GE(copy, 0);
     ASSERT_EQ(send(copy, "RA", 2, MSG_NOSIGNAL), 2);
     // The connection is taken and its first half read, a few turns over.
@@ -185,23 +200,14 @@ TEST(SingleInstanceSocket, ARequestInTwoPartsIsKeptUntilWhole) {
     }
     EXPECT_EQ(raises, 1) << "the whole request came through";
     close(copy);
-    platform::ReleaseInstanceName();
-    platform::DestroyWindow(window);
 }
 
 // Forty connections that send nothing, made again as fast as they are dropped, neither
 // hold the frame nor keep a copy's request from being answered; each is dropped in time.
 TEST(SingleInstanceSocket, IdleConnectionsNeitherHoldTheFrameNorShutOutARequest) {
-    const std::string name = FreshName();
-    ASSERT_TRUE(platform::RegisterWindowClass("InstanceRaiseTestClass", RaiseProc));
-    platform::WindowDesc desc;
-    desc.className = "InstanceRaiseTestClass";
-    desc.width = desc.height = 10;
-    platform::Window window = platform::CreateWindow(desc);
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(platform::ClaimInstanceName(name.c_str()), platform::INSTANCE_FIRST);
-    platform::SetInstanceWindow(window);
-    const std::string socketName = platform::InstanceSocketName(name.c_str());
+    RunningCopy running;
+    ASSERT_NO_FATAL_FAILURE(running.Start("InstanceRaiseTestClass"));
+    const std::string socketName = platform::InstanceSocketName(running.name.c_str());
 
     std::vector<int> idle;
     auto refill = [&] {
@@ -256,8 +262,6 @@ TEST(SingleInstanceSocket, IdleConnectionsNeitherHoldTheFrameNorShutOutARequest)
     }
     EXPECT_EQ(got, 0) << "a connection that sends nothing is dropped";
     close(lone);
-    platform::ReleaseInstanceName();
-    platform::DestroyWindow(window);
 }
 
 }  // namespace

@@ -227,9 +227,18 @@ int Idle(uint16_t port, const platform::Guid& instance, int connections, int ms)
     return 0;
 }
 
-int Seats(uint16_t port, const platform::Guid& instance, int players) {
+// A machine of one connection, made to the session on `port`.
+struct Connection {
+    ENetHost* host;
+    ENetPeer* peer;
+};
+Connection ConnectAlone(uint16_t port) {
     ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
-    ENetPeer* peer = Connect(host, port);
+    return {host, Connect(host, port)};
+}
+
+int Seats(uint16_t port, const platform::Guid& instance, int players) {
+    auto [host, peer] = ConnectAlone(port);
     uint32_t first = JoinWithPlayer(host, peer, instance);
     int got = first != 0;
     for (int i = 1; i < players; ++i) {
@@ -367,8 +376,7 @@ int Rotate(uint16_t port, const platform::Guid& instance, int ms) {
 // another machine makes players too, a guess goes wrong now and then; the next reply
 // corrects it).
 int Churn(uint16_t port, const platform::Guid& instance, int pairs) {
-    ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
-    ENetPeer* peer = Connect(host, port);
+    auto [host, peer] = ConnectAlone(port);
     uint32_t id = JoinAndSay(host, peer, instance);
     if (id == 0) return 1;
     int made = 1;
