@@ -109,19 +109,13 @@ bool ScreenRun::Start(bool withCornerLogo) {
 bool ScreenRun::NextFrame() {
     for (;;) {
         // Told to end: the screen ends at once, as on WM_QUIT, and the program shuts down.
-        if (QuitSignalled()) {
-            quit = true;
-            return false;
-        }
+        if (QuitSignalled()) return false;
         if (leaving && fadeA <= 0) return false;
         // Up to five waiting messages, then the turn starts again; a frame only in a turn
         // in which none waits.
         const int handled = HandleWaitingMessages(5);
         if (handled == 0) return true;
-        if (handled < 0) {
-            quit = true;
-            return false;
-        }
+        if (handled < 0) return false;
     }
 }
 

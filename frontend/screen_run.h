@@ -102,7 +102,6 @@ public:
     int32_t idleLimit;
     MusicOrder musicOrder = MUSIC_PLAY_THEN_PICK;
     bool cornerLogo = false;
-    bool quit = false;  // the loop ended on WM_QUIT or a quit signal
     int32_t chosen = 0;
     int32_t leaving = 0;
     float fadeA = 0, fadeB = 0;
