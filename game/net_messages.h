@@ -33,7 +33,9 @@ constexpr int32_t NET_MODEL_COUNT = 4;       // the character model folders
 constexpr int32_t NET_ANIMATION_COUNT = 24;  // a character's animation table
 constexpr int32_t NET_LEVEL_COUNT = 5;       // the arenas
 constexpr size_t NET_NAME_MAX = 15;          // what the name tag and the roster show
-constexpr int32_t NET_GAME_TYPE_NONE = -1;   // code 4 on the wire
+// The join reply's game type for a match without one (GAMETYPE_NONE, 4, in the game): sent
+// as -1, the word 0xFFFFFFFF.
+constexpr int32_t NET_GAME_TYPE_NONE = -1;
 
 // The size a message of this id has; 0 for an id that is none of the match's.
 size_t NetMessageSize(uint32_t id);
