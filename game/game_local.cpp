@@ -33,6 +33,7 @@
 #include "game/ticker.h"
 #include "game/vertex_animation_cache.h"
 #include "game/waypoint_graph.h"
+#include "platform/scan_code.h"
 #include "support/keyboard.h"
 
 GameLocal* game_local = nullptr;
@@ -153,7 +154,7 @@ GameLocal::~GameLocal() {
 }
 
 bool GameLocal::KeyDown(int32_t scanCode) const {
-    if (!input || !input->keyboard || !input->keyboard->keys || scanCode <= 0 || scanCode > 127) return false;
+    if (!input || !input->keyboard || !input->keyboard->keys || scanCode <= 0 || scanCode > SCAN_CODE_MAX) return false;
     return input->keyboard->keys[scanCode] == 1;
 }
 
