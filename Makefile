@@ -8,7 +8,8 @@ FUZZ_TIME ?= 20
 
 ifeq ($(SANITIZE),1)
 BUILD := $(BUILD)-asan
-CMAKE_FLAGS += -DTAVRINEL_SANITIZE=ON
+# The benchmarks measure the release build; the sanitizer build only runs the tests.
+CMAKE_FLAGS += -DTAVRINEL_SANITIZE=ON -DTAVRINEL_BENCH=OFF
 BUILD_TYPE := RelWithDebInfo
 endif
 
