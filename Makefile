@@ -6,9 +6,12 @@ CMAKE_FLAGS ?=
 # Seconds each fuzz target runs in `make fuzz`.
 FUZZ_TIME ?= 20
 
+# `override`: settings given on the command line (CMAKE_FLAGS=..., BUILD=...) add to these
+# rather than replace them, so the sanitizer build stays one.
 ifeq ($(SANITIZE),1)
-BUILD := $(BUILD)-asan
-CMAKE_FLAGS += -DTAVRINEL_SANITIZE=ON
+override BUILD := $(BUILD)-asan
+# The benchmarks measure the release build; the sanitizer build only runs the tests.
+override CMAKE_FLAGS += -DTAVRINEL_SANITIZE=ON -DTAVRINEL_BENCH=OFF
 BUILD_TYPE := RelWithDebInfo
 endif
 

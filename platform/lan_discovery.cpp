@@ -123,13 +123,22 @@ void LanSession::State::BuildAnswer() {
 void LanSession::State::AnswerQueries() {
     uint8_t query[64];
     Guid application;
-    std::memcpy(application.bytes, answer.data() + 24, 16);
+    bool built = false;
     for (int read = 0; read < 64; ++read) {
         sockaddr_in from{};
         socklen_t length = sizeof from;
         ssize_t got =
             recvfrom(discovery, query, sizeof query, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
         if (got < 0) return;
+        // The answer says the session as it is when the first query of the turn is read, so
+        // a player made before the query was sent is counted.
+        if (!built) {
+            std::lock_guard<std::mutex> guard(lock);
+            if (!host) return;
+            BuildAnswer();
+            std::memcpy(application.bytes, answer.data() + 24, 16);
+            built = true;
+        }
         if (size_t(got) != QUERY_SIZE || Get32(query) != QUERY_MAGIC || Get32(query + 4) != WIRE_VERSION) continue;
         Guid wanted;
         std::memcpy(wanted.bytes, query + 8, 16);

@@ -166,7 +166,6 @@ void LanSession::State::Service() {
             if (!host) break;
             CheckConnections();
             answering = isHost && discovery >= 0;
-            if (answering) BuildAnswer();
             enet_host_flush(host);
         }
         if (answering) AnswerQueries();

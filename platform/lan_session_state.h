@@ -119,7 +119,8 @@ struct LanSession::State {
     // (sent, when unreliable; acknowledged, when reliable). Sized when the host is made.
     std::vector<size_t> outgoing;
     std::function<bool(const uint8_t*, size_t)> accepts;
-    // Discovery answering, outside the lock: the answer as the service thread last built it.
+    // Discovery answering, outside the lock: the answer as the service thread last built it
+    // (under the lock, on the first query of a turn).
     std::vector<uint8_t> answer;
     uint64_t answerSecond = 0;
     uint32_t answersThisSecond = 0;
