@@ -112,8 +112,9 @@ struct LanSettings {
     // The address hosts bind their sockets to.
     std::string bindAddress = "0.0.0.0";
     // The address a joining machine's connection and its enumeration queries go out from
-    // (empty: the system's choice). A host tells machines apart by their addresses, so
-    // machines sharing one computer (on its loopback) each need one of their own.
+    // (empty: the system's choice). A host tells machines apart by their addresses and takes
+    // only a few connections of one, so machines sharing one computer (on its loopback) each
+    // speak from one of their own.
     std::string localAddress;
     // The session's own port (0: any free one; enumeration answers carry it).
     uint16_t sessionPort = 0;
