@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -57,6 +58,8 @@ Result RunLan(int machines, double seconds) {
     if (peers[0].session->Host("Dabber Session", app, 0, 8) != platform::DP_OK) return result;
     settings.discoveryPort = peers[0].session->DiscoveryPort();
     for (int i = 1; i < machines; ++i) {
+        // Each machine from a loopback address of its own, as a host takes few of one address.
+        settings.localAddress = "127.1.200." + std::to_string(i + 1);
         peers[i].session = std::make_unique<platform::LanSession>(settings);
         std::vector<platform::LanSessionInfo> found;
         if (peers[i].session->EnumSessions(app, found) != platform::DP_OK || found.empty()) return result;

@@ -33,6 +33,7 @@ platform::LanSettings NetSessionSettings() {
     platform::LanSettings settings;
     if (const char* address = std::getenv("TAVRINEL_LAN_ADDRESS"); address && *address)
         settings.discoveryAddress = address;
+    if (const char* local = std::getenv("TAVRINEL_LAN_LOCAL"); local && *local) settings.localAddress = local;
     if (const char* port = std::getenv("TAVRINEL_LAN_PORT"); port && *port) {
         char* end = nullptr;
         unsigned long value = std::strtoul(port, &end, 10);

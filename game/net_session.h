@@ -37,7 +37,8 @@ extern int32_t session_count;
 extern int32_t player_count;
 
 // Where sessions are looked for: the LAN broadcast unless set (TAVRINEL_LAN_ADDRESS and
-// TAVRINEL_LAN_PORT in the environment, or a test's call).
+// TAVRINEL_LAN_PORT in the environment, or a test's call), and the address this machine
+// speaks from when it joins (TAVRINEL_LAN_LOCAL; the system's choice unless set).
 platform::LanSettings NetSessionSettings();
 void SetNetSessionSettings(const platform::LanSettings& settings);
 void ResetNetSessionSettings();

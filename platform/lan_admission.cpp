@@ -171,6 +171,47 @@ void LanSession::State::CheckConnections() {
             now - connection->second.since >= settings.admitMs)
             Drop(peer);
     }
+    if (isHost) MakeRoom(now);
+}
+
+void LanSession::State::MakeRoom(uint64_t now) {
+    const size_t keep = LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS;
+    for (;;) {
+        size_t held = 0;
+        ENetPeer* leaving = nullptr;
+        bool leavingPending = false;
+        uint64_t leavingSince = 0;
+        for (size_t i = 0; i < host->peerCount; ++i) {
+            ENetPeer* peer = &host->peers[i];
+            if (peer->state == ENET_PEER_STATE_DISCONNECTED) continue;
+            ++held;
+            bool pending = peer->state < ENET_PEER_STATE_CONNECTED;
+            uint64_t since = 0;
+            if (pending) {
+                auto it = pendingSince.find(peer);
+                if (it == pendingSince.end()) continue;
+                since = it->second;
+            } else {
+                auto it = connections.find(peer);
+                if (peer->state != ENET_PEER_STATE_CONNECTED || it == connections.end() || it->second.hasPlayer)
+                    continue;
+                since = it->second.since;
+            }
+            if (now - since < LAN_JOIN_GRACE_MS) continue;
+            if (!leaving || (pending && !leavingPending) || (pending == leavingPending && since < leavingSince)) {
+                leaving = peer;
+                leavingPending = pending;
+                leavingSince = since;
+            }
+        }
+        if (held <= keep || !leaving) return;
+        if (leavingPending) {
+            pendingSince.erase(leaving);
+            enet_peer_reset(leaving);
+        } else {
+            Drop(leaving);
+        }
+    }
 }
 
 }  // namespace platform

@@ -23,6 +23,19 @@ int32_t LanSession::EnumSessions(const Guid& application, std::vector<LanSession
     if (sock < 0) return DPERR_NOCONNECTION;
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_BROADCAST, &yes, sizeof yes);
+    if (!state->settings.localAddress.empty()) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        int32_t refused = DP_OK;
+        if (inet_pton(AF_INET, state->settings.localAddress.c_str(), &local.sin_addr) != 1)
+            refused = DPERR_INVALIDPARAMS;
+        else if (bind(sock, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+            refused = DPERR_NOCONNECTION;
+        if (refused != DP_OK) {
+            close(sock);
+            return refused;
+        }
+    }
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr = target;

@@ -79,7 +79,9 @@ size_t LanSession::QueuedMessages() const {
 int32_t LanSession::Initialize() {
     in_addr address{};
     if (inet_pton(AF_INET, state->settings.discoveryAddress.c_str(), &address) != 1 ||
-        inet_pton(AF_INET, state->settings.bindAddress.c_str(), &address) != 1)
+        inet_pton(AF_INET, state->settings.bindAddress.c_str(), &address) != 1 ||
+        (!state->settings.localAddress.empty() &&
+         inet_pton(AF_INET, state->settings.localAddress.c_str(), &address) != 1))
         return DPERR_INVALIDPARAMS;
     return EnsureEnet() ? DP_OK : DPERR_NOCONNECTION;
 }
@@ -91,8 +93,11 @@ int32_t LanSession::Host(const std::string& name, const Guid& application, uint3
     ENetAddress address{};
     if (enet_address_set_host_ip(&address, s.settings.bindAddress.c_str()) != 0) return DPERR_INVALIDPARAMS;
     address.port = s.settings.sessionPort;
-    ENetHost* host = CreateHost(&address, LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS);
+    // One connection more than it keeps: the place where a machine arriving while every slot
+    // is taken waits for one to give way (CheckConnections).
+    ENetHost* host = CreateHost(&address, LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS + 1);
     if (!host) return DPERR_CANTCREATESESSION;
+    host->duplicatePeers = LAN_CONNECTIONS_PER_ADDRESS;
 
     int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     int yes = 1;
@@ -136,7 +141,10 @@ int32_t LanSession::Join(const Guid& instance) {
         if (it == s.known.end()) return DPERR_NOSESSIONS;
         target = it->second;
     }
-    ENetHost* host = CreateHost(nullptr, 1);
+    ENetAddress local{};
+    if (!s.settings.localAddress.empty() && enet_address_set_host_ip(&local, s.settings.localAddress.c_str()) != 0)
+        return DPERR_INVALIDPARAMS;
+    ENetHost* host = CreateHost(s.settings.localAddress.empty() ? nullptr : &local, 1);
     if (!host) return DPERR_NOCONNECTION;
     ENetAddress address{};
     address.host = target.address.sin_addr.s_addr;

@@ -60,6 +60,15 @@ constexpr uint32_t LAN_SPARE_CONNECTIONS = 4;
 // What a session may have queued towards one connection and not yet had acknowledged; a
 // peer that takes more (acknowledging slowly while it asks for answers) is dropped.
 constexpr size_t LAN_PEER_OUTGOING_LIMIT = 1u << 20;
+// How many connections one address may hold on a host, made or being made. A machine plays
+// over one connection; the second lets it join again at once after it lost its last one,
+// which the host may go on holding for the time-out. No real machine needs more, and one
+// address can then never take the slots of the others.
+constexpr uint32_t LAN_CONNECTIONS_PER_ADDRESS = 2;
+// How long a new connection without a player is left alone before it gives way to a machine
+// that arrives while every slot is taken: far more than a machine needs to take each step of
+// a join (a round trip each) on a LAN.
+constexpr uint32_t LAN_JOIN_GRACE_MS = 500;
 // How long a connection may take to be established before the host frees its slot: a
 // machine that asks and never completes the handshake would hold it for ENet's own
 // time-out, half a minute.
@@ -102,6 +111,11 @@ struct LanSettings {
     uint16_t discoveryPort = 47810;
     // The address hosts bind their sockets to.
     std::string bindAddress = "0.0.0.0";
+    // The address a joining machine's connection and its enumeration queries go out from
+    // (empty: the system's choice). A host tells machines apart by their addresses and takes
+    // only a few connections of one, so machines sharing one computer (on its loopback) each
+    // speak from one of their own.
+    std::string localAddress;
     // The session's own port (0: any free one; enumeration answers carry it).
     uint16_t sessionPort = 0;
     // How long an enumeration collects answers.

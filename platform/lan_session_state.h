@@ -156,6 +156,11 @@ struct LanSession::State {
     // only when a backed-off resend falls due, which may be seconds later. A host also drops
     // the ones still without a player after the admission time (lan_admission.cpp).
     void CheckConnections();
+    // A host holds one connection more than it keeps, so that a machine arriving while every
+    // slot is taken is heard; while it holds more, the one that has been without a player the
+    // longest, past its grace, gives way: a handshake never completed before a made
+    // connection. A connection with a player never does (lan_admission.cpp).
+    void MakeRoom(uint64_t now);
 
     // --- discovery (lan_discovery.cpp) ---
     // The enumeration answer as the session stands (lock held).

@@ -9,12 +9,21 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+std::vector<std::string> Speaking(std::vector<std::string> lan) {
+    lan.push_back("TAVRINEL_LAN_LOCAL=" + LoopbackAddress());
+    return lan;
+}
+}  // namespace
+
 TwoCopies::TwoCopies()
     : server(DISPLAY_WIDTH * 2 + 40, DISPLAY_HEIGHT + 40),
       watch(server),
       session(server, watch),
       port(FreeLoopbackPort()),
       lan{"TAVRINEL_LAN_ADDRESS=127.255.255.255", "TAVRINEL_LAN_PORT=" + std::to_string(port)},
+      lanA(Speaking(lan)),
+      lanB(Speaking(lan)),
       a(dir.path(), "copyA"),
       b(dir.path(), "copyB") {}
 
@@ -23,6 +32,7 @@ bool SessionWithPlayers(int port, uint32_t players, std::chrono::milliseconds li
     settings.discoveryAddress = "127.255.255.255";
     settings.discoveryPort = uint16_t(port);
     settings.enumerateMs = 100;
+    settings.localAddress = LoopbackAddress();
     platform::LanSession looking(settings);
     const auto end = std::chrono::steady_clock::now() + limit;
     std::vector<platform::LanSessionInfo> found;

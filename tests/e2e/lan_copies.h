@@ -15,7 +15,8 @@
 
 // The stage of a LAN run: one X server wide enough for two game windows side by side,
 // watched and driven, a free loopback port for the copies' sessions (0 if none was found)
-// and the environment that points them at it, and two copies of the runtime folder.
+// and the environment that points them at it (with each copy's own loopback address: a
+// host tells machines apart by their addresses), and two copies of the runtime folder.
 struct TwoCopies {
     TwoCopies();
     XServer server;
@@ -23,6 +24,7 @@ struct TwoCopies {
     GameSession session;
     int port;
     std::vector<std::string> lan;
+    std::vector<std::string> lanA, lanB;
     TempDir dir;
     GameCopy a, b;
 };

@@ -175,7 +175,7 @@ TEST_F(LanMeet, EachMachineDrawsTheOtherAndAHitCountsOnBothScoreboards) {
     // The host goes into its match alone; the other copy joins it. Between presses the
     // pointer waits below both windows, between them.
     const int awayX = DISPLAY_WIDTH + 20, awayY = DISPLAY_HEIGHT + 20;
-    GameProcess host(a, server, lan);
+    GameProcess host(a, server, lanA);
     const unsigned long hostDisplay = DisplayOf(watch, host.Pid(), 30s);
     ASSERT_NE(hostDisplay, 0u) << host.Err();
     ASSERT_TRUE(PlaceWindow(session, hostDisplay, 0, 0));
@@ -191,7 +191,7 @@ TEST_F(LanMeet, EachMachineDrawsTheOtherAndAHitCountsOnBothScoreboards) {
     KeepGrab(alone, "meet_host_alone");
     EXPECT_LT(RedInView(alone).pixels, 5) << "nothing red stands in the meeting ground";
 
-    GameProcess client(b, server, lan);
+    GameProcess client(b, server, lanB);
     const unsigned long clientDisplay = DisplayOf(watch, client.Pid(), 30s);
     ASSERT_NE(clientDisplay, 0u) << client.Err();
     ASSERT_TRUE(PlaceWindow(session, clientDisplay, DISPLAY_WIDTH + 40, 0));

@@ -61,14 +61,14 @@ bool ShowsRows(GameSession& session, unsigned long window, int rows, std::chrono
 class LanRun : public LanStage {};
 
 TEST_F(LanRun, OneCopyHostsAndTheOtherJoinsThroughTheMenusAndBothReachTheMatch) {
-    GameProcess host(a, server, lan);
+    GameProcess host(a, server, lanA);
     const unsigned long hostDisplay = DisplayOf(watch, host.Pid(), 30s);
     ASSERT_NE(hostDisplay, 0u) << host.Err();
     ASSERT_TRUE(PlaceWindow(session, hostDisplay, 0, 0));
     // Each goes to the Play Now screen while its intro still runs (Escape skips only that).
     GoToMainMenu(session, hostDisplay);
     OpenPlayNow(session, hostDisplay);
-    GameProcess client(b, server, lan);
+    GameProcess client(b, server, lanB);
     const unsigned long clientDisplay = DisplayOf(watch, client.Pid(), 30s);
     ASSERT_NE(clientDisplay, 0u) << client.Err();
     ASSERT_TRUE(PlaceWindow(session, clientDisplay, DISPLAY_WIDTH + 40, 0));

@@ -178,11 +178,15 @@ TEST(NetSession, AnUnusableDiscoveryAddressFailsTheConnectAndEveryCallAfterIt) {
 
 TEST(NetSession, TheEnvironmentNamesTheDiscoveryAddressAndPort) {
     ResetNetSessionSettings();
+    EXPECT_EQ(NetSessionSettings().localAddress, "");
     setenv("TAVRINEL_LAN_ADDRESS", "127.255.255.255", 1);
     setenv("TAVRINEL_LAN_PORT", "40123", 1);
+    setenv("TAVRINEL_LAN_LOCAL", "127.0.3.4", 1);
     platform::LanSettings settings = NetSessionSettings();
     EXPECT_EQ(settings.discoveryAddress, "127.255.255.255");
     EXPECT_EQ(settings.discoveryPort, 40123);
+    EXPECT_EQ(settings.localAddress, "127.0.3.4");
+    unsetenv("TAVRINEL_LAN_LOCAL");
     setenv("TAVRINEL_LAN_PORT", "70000", 1);
     EXPECT_EQ(NetSessionSettings().discoveryPort, platform::LanSettings().discoveryPort);
     unsetenv("TAVRINEL_LAN_ADDRESS");

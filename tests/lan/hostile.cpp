@@ -69,6 +69,11 @@ bool Running::Wait(int ms) {
     return true;
 }
 
+Running Hostile(const std::vector<std::string>& args, int addresses) {
+    std::string local = "TAVRINEL_LAN_LOCAL=" + LoopbackAddress(addresses);
+    return Running(TAVRINEL_LAN_HOSTILE, args, {addresses > 1 ? local + "+" : local});
+}
+
 void Running::Kill() {
     if (pid > 0) kill(pid, SIGKILL);
 }

@@ -53,7 +53,8 @@ public:
     pid_t pid = -1;
 };
 
-// The hostile machine program with these arguments.
-inline Running Hostile(const std::vector<std::string>& args) { return Running(TAVRINEL_LAN_HOSTILE, args); }
+// The hostile machine program with these arguments, speaking from a loopback address of its
+// own or, with more `addresses`, each of its connections from the next one of them.
+Running Hostile(const std::vector<std::string>& args, int addresses = 1);
 
 }  // namespace hostile

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/loopback_port.h"
 #include "hostile.h"
 
 namespace fs = std::filesystem;
@@ -34,7 +35,10 @@ struct Machine {
         CopyRuntime(run.path());
         const std::vector<std::string> env = {"TAVRINEL_LAN_ADDRESS=127.255.255.255",
                                               "TAVRINEL_LAN_PORT=" + std::to_string(discovery),
-                                              "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "LP_NUM_THREADS=1"};
+                                              "TAVRINEL_LAN_LOCAL=" + LoopbackAddress(),
+                                              "SDL_VIDEODRIVER=offscreen",
+                                              "SDL_AUDIODRIVER=dummy",
+                                              "LP_NUM_THREADS=1"};
         program = std::make_unique<Running>(TAVRINEL_LAN_PEER, args, env, run.path().string());
     }
     bool InMatch(int ms) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/loopback_port.h"
 #include "hostile.h"
 #include "platform/lan_session.h"
 
@@ -39,7 +40,23 @@ LanSettings Loopback(uint16_t discoveryPort = 0) {
     settings.discoveryPort = discoveryPort;
     settings.enumerateMs = 300;
     settings.replyWaitMs = 3000;
+    settings.localAddress = LoopbackAddress();
     return settings;
+}
+
+// Loopback, on a clock the test drives.
+LanSettings Driven(DrivenClock& clock) {
+    LanSettings settings = Loopback();
+    settings.clock = clock.Source();
+    return settings;
+}
+
+// Hosts a session and creates the host's player: its id (0: failed).
+uint32_t Hosting(LanSession& host) {
+    uint32_t id = 0;
+    if (host.Host("Dabber Session", MakeRandomGuid(), 0, 8) != DP_OK || host.CreatePlayer("host", 0, id) != DP_OK)
+        return 0;
+    return id;
 }
 
 std::string Hex(const Guid& guid) {
@@ -204,8 +221,8 @@ TEST(LanHostile, PeersAskingForAnswersWhileAcknowledgingSlowlyGrowNothingAndDela
     std::vector<std::unique_ptr<Running>> hellos;
     for (int i = 0; i < 3; ++i) {
         hellos.push_back(std::make_unique<Running>(
-            TAVRINEL_LAN_HOSTILE,
-            std::vector<std::string>{"hellos", played.Port(), played.Instance(), "4900", "6000"}));
+            TAVRINEL_LAN_HOSTILE, std::vector<std::string>{"hellos", played.Port(), played.Instance(), "4900", "6000"},
+            std::vector<std::string>{"TAVRINEL_LAN_LOCAL=" + LoopbackAddress()}));
         ASSERT_GT(hellos.back()->Number("PLAYER "), 0);
     }
     int trips = 0;
@@ -271,8 +288,9 @@ TEST(LanHostile, ConnectionsThatNeverPlayAreDroppedAndARealMachineStillJoins) {
     ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);
     uint32_t hostId = 0;
     ASSERT_EQ(host.CreatePlayer("host", 0, hostId), DP_OK);
-    // Eight connections, half of them admitted, none with a player.
-    Running idle = Hostile({"idle", std::to_string(host.SessionPort()), Hex(host.Instance()), "8", "8000"});
+    // Eight connections, half of them admitted, none with a player, each from an address of
+    // its own.
+    Running idle = Hostile({"idle", std::to_string(host.SessionPort()), Hex(host.Instance()), "8", "8000"}, 8);
     ASSERT_EQ(idle.Number("CONNECTED "), 8);
     LanSession honest(Loopback(host.DiscoveryPort()));
     auto start = Clock::now();
@@ -289,43 +307,111 @@ TEST(LanHostile, ConnectionsThatNeverPlayAreDroppedAndARealMachineStillJoins) {
     EXPECT_EQ(players.size(), honestId ? 2u : 1u);
 }
 
-// A host whose session clock stands still until the test moves it, with the host's own
-// player.
-struct DrivenHost {
-    DrivenClock clock;
-    LanSession host{Driven()};
-    uint32_t hostId = 0;
-
-    LanSettings Driven() {
-        LanSettings settings = Loopback();
-        settings.clock = clock.Source();
-        return settings;
-    }
-    void Start() {
-        ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);
-        ASSERT_EQ(host.CreatePlayer("host", 0, hostId), DP_OK);
-    }
-};
-
 TEST(LanHostile, ConnectionsNeverMadeFreeTheirSlotsSoon) {
-    DrivenHost driven;
-    ASSERT_NO_FATAL_FAILURE(driven.Start());
-    LanSession& host = driven.host;
-    // Every slot asked for and never taken up.
-    const int slots = int(LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS);
-    Running pending = Hostile({"pending", std::to_string(host.SessionPort()), std::to_string(slots), "30000"});
+    DrivenClock clock;
+    LanSession host(Driven(clock));
+    ASSERT_NE(Hosting(host), 0u);
+    // Every slot and the place of the next arrival asked for, from addresses of their own,
+    // and never taken up.
+    const int slots = int(LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS) + 1;
+    Running pending = Hostile({"pending", std::to_string(host.SessionPort()), std::to_string(slots), "30000"}, slots);
     ASSERT_EQ(pending.Number("ASKED "), slots);
     std::this_thread::sleep_for(Ms(300));
     LanSettings honestSettings = Loopback(host.DiscoveryPort());
     honestSettings.replyWaitMs = 1500;
     LanSession honest(honestSettings);
     EXPECT_EQ(JoinFirst(honest), 0u) << "every slot is held";
-    driven.clock.AdvanceMs(LAN_PENDING_CONNECTION_MS);
+    clock.AdvanceMs(LAN_PENDING_CONNECTION_MS);
     std::this_thread::sleep_for(Ms(100));
     auto start = Clock::now();
     uint32_t honestId = JoinFirst(honest);
     std::printf("after the handshakes' deadline a real machine joined in %d ms\n", Since(start));
     EXPECT_NE(honestId, 0u) << "the slots held by handshakes never completed are free";
+}
+
+TEST(LanHostile, AMachineArrivingWhileEverySlotIsHeldTakesTheOneHeldLongestWithoutAPlayer) {
+    struct Case {
+        const char* mode;
+        const char* what;
+        const char* connected;  // what the hostile machine says once every connection is made
+    };
+    const Case cases[] = {
+        {"pending", "handshakes never completed", "ASKED "},
+        {"idle", "connections without a player", "CONNECTED "},
+    };
+    for (const Case& c : cases) {
+        DrivenClock clock;
+        LanSession host(Driven(clock));
+        ASSERT_NE(Hosting(host), 0u);
+        LanSession early(Loopback(host.DiscoveryPort()));
+        ASSERT_NE(JoinFirst(early, "early"), 0u) << c.what;
+        // Every slot and the place of the next arrival, each from an address of its own.
+        const int held = int(LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS);
+        std::vector<std::string> args = {c.mode, std::to_string(host.SessionPort())};
+        if (std::string(c.mode) == "idle") args.push_back(Hex(host.Instance()));
+        args.insert(args.end(), {std::to_string(held), "30000"});
+        Running crowd = Hostile(args, held);
+        ASSERT_EQ(crowd.Number(c.connected), held) << c.what;
+        std::this_thread::sleep_for(Ms(300));
+        LanSettings lateSettings = Loopback(host.DiscoveryPort());
+        lateSettings.replyWaitMs = 1500;
+        LanSession late(lateSettings);
+        // Within their grace, they keep their slots.
+        EXPECT_EQ(JoinFirst(late), 0u) << c.what;
+        clock.AdvanceMs(LAN_JOIN_GRACE_MS);
+        auto start = Clock::now();
+        uint32_t lateId = JoinFirst(late);
+        std::printf("beside %d %s held past their grace, a real machine joined in %d ms\n", held, c.what, Since(start));
+        EXPECT_NE(lateId, 0u) << c.what;
+        std::vector<LanPlayerInfo> players;
+        host.EnumPlayers(0, players);
+        EXPECT_EQ(players.size(), lateId ? 3u : 2u) << "the joined player stays: " << c.what;
+        EXPECT_TRUE(early.InSession()) << c.what;
+    }
+}
+
+TEST(LanHostile, OneAddressHoldsAFewConnectionsAndARealMachineJoinsAndPlaysBesideIt) {
+    LanSession host(Loopback());
+    uint32_t hostId = Hosting(host);
+    ASSERT_NE(hostId, 0u);
+    // From one address, more handshakes and idle connections than the host has slots, each
+    // asked for again as soon as it is dropped.
+    const std::string asked = std::to_string(LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS + 1);
+    Running crowd = Hostile({"crowd", std::to_string(host.SessionPort()), Hex(host.Instance()), asked, asked, "9000"});
+    ASSERT_GT(crowd.Number("CROWDING "), 0);
+    std::this_thread::sleep_for(Ms(1000));
+    LanSession honest(Loopback(host.DiscoveryPort()));
+    auto start = Clock::now();
+    uint32_t honestId = JoinFirst(honest);
+    int joinMs = Since(start);
+    // It plays: what it sends reaches the host.
+    bool heard = false;
+    if (honestId) {
+        uint8_t shot[8];
+        PutWord(shot, honestId);
+        PutWord(shot + 4, FIRE);
+        EXPECT_EQ(honest.Send(honestId, hostId, DPSEND_GUARANTEED, shot, sizeof shot), DP_OK);
+        auto sent = Clock::now();
+        while (!heard && Since(sent) < 3000) {
+            uint8_t buffer[LAN_MESSAGE_MAX];
+            uint32_t from = 0, to = 0;
+            size_t size = sizeof buffer;
+            if (host.Receive(from, to, DPRECEIVE_ALL, buffer, size) != DP_OK)
+                std::this_thread::sleep_for(Ms(5));
+            else
+                heard = from == honestId && size == sizeof shot && Word(buffer + 4) == FIRE;
+        }
+    }
+    ASSERT_TRUE(crowd.Wait(30000));
+    std::string most = crowd.Line("MOST ");
+    std::printf(
+        "beside one address asking for %s handshakes and %s idle connections, a real machine %s (%d ms); "
+        "%s\n",
+        asked.c_str(), asked.c_str(), honestId ? "joined" : "never joined", joinMs, most.c_str());
+    EXPECT_NE(honestId, 0u) << "the real machine joins";
+    EXPECT_LT(joinMs, 5000);
+    EXPECT_TRUE(heard) << "and plays";
+    EXPECT_LE(crowd.Number("MOST "), long(LAN_CONNECTIONS_PER_ADDRESS));
 }
 
 TEST(LanHostile, OneConnectionGetsOnePlayer) {
@@ -413,7 +499,8 @@ TEST(LanHostile, UnfinishedFragmentsParkNoMemoryOnTheHost) {
     uint32_t hostId = 0;
     ASSERT_EQ(host.CreatePlayer("host", 0, hostId), DP_OK);
     size_t before = ResidentBytes();
-    Running fragments = Hostile({"fragments", std::to_string(host.SessionPort()), Hex(host.Instance()), "4", "3000"});
+    Running fragments =
+        Hostile({"fragments", std::to_string(host.SessionPort()), Hex(host.Instance()), "4", "3000"}, 4);
     ASSERT_EQ(fragments.Number("JOINED "), 4);
     ASSERT_GT(fragments.Number("PARKED "), 0);
     double grown = GrowthMiB(before, 1500);
@@ -511,9 +598,13 @@ TEST(LanHostile, AClientLeavesAHostGoneQuietByTheSessionsClockBeforeTheTransport
 
 TEST(LanHostile, BeyondItsBudgetAConnectionIsHeardByNobody) {
     // The clock stands still: everything falls in one second of the budget.
-    DrivenHost driven;
-    ASSERT_NO_FATAL_FAILURE(driven.Start());
-    LanSession& host = driven.host;
+    DrivenClock clock;
+    LanSettings settings = Loopback();
+    settings.clock = clock.Source();
+    LanSession host(settings);
+    ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);
+    uint32_t hostId = 0;
+    ASSERT_EQ(host.CreatePlayer("host", 0, hostId), DP_OK);
     std::atomic<int> heardByHost{0}, heardByThird{0};
     auto counter = [](std::atomic<int>& count) {
         return [&count](const uint8_t* data, size_t size) {

@@ -82,8 +82,11 @@ std::vector<Seen> PlayLanMatch(int count, int suicider) {
         if (i == 0) args.push_back("leave");
         if (i == suicider) args.push_back("suicide");
         Machine* raw = m.get();
+        // Each machine from an address of its own, as on a LAN.
+        std::vector<std::string> own = env;
+        own.push_back("TAVRINEL_LAN_LOCAL=" + LoopbackAddress());
         raw->run = std::thread(
-            [raw, args, &env] { raw->result = RunProgram(TAVRINEL_LAN_PEER, args, raw->dir.path().string(), env); });
+            [raw, args, own] { raw->result = RunProgram(TAVRINEL_LAN_PEER, args, raw->dir.path().string(), own); });
         machines.push_back(std::move(m));
     };
     start(0);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "common/loopback_port.h"
 #include "platform/lan_session.h"
 #include "support/byte_order.h"
 
@@ -29,6 +30,8 @@ LanSettings Loopback(uint16_t discoveryPort = 0, const char* address = "127.255.
     settings.enumerateMs = 250;
     settings.replyWaitMs = 3000;
     settings.peerTimeoutMs = 1000;
+    // Each machine from an address of its own: a host takes only a few connections of one.
+    settings.localAddress = LoopbackAddress();
     return settings;
 }
 
@@ -152,6 +155,10 @@ TEST(LanSession, EnumerationWithoutHostsFindsNothingAndJoinNeedsAKnownInstance) 
     LanSettings bad = Loopback();
     bad.discoveryAddress = "not an address";
     EXPECT_EQ(LanSession(bad).EnumSessions(AppGuid(5), found), DPERR_INVALIDPARAMS);
+    LanSettings badLocal = Loopback(probe.DiscoveryPort());
+    badLocal.localAddress = "not an address";
+    EXPECT_EQ(LanSession(badLocal).Initialize(), DPERR_INVALIDPARAMS);
+    EXPECT_EQ(LanSession(badLocal).EnumSessions(AppGuid(5), found), DPERR_INVALIDPARAMS);
 }
 
 TEST(LanSession, PlayersHaveDistinctNonZeroIdsAndEveryMachineListsThem) {

@@ -36,6 +36,11 @@
 //   lan_hostile pending <port> <connections> <ms>
 //       asks for that many connections, each from a port of its own, and never completes
 //       their handshakes; holds them
+//   lan_hostile crowd <port> <instance> <pending> <idle> <ms>
+//       from one address, asks for `pending` connections and never completes their handshakes
+//       (asking again from new ports every 200 ms), and holds `idle` connections that say
+//       hello and never create a player, each asked for again the moment it is dropped or
+//       refused; tells the most connections it held at once
 //   lan_hostile fragments <port> <instance> <connections> <ms>
 //       joins with that many connections, each leaving two fragmented packets of the
 //       largest size unfinished; holds them
@@ -45,7 +50,9 @@
 //   lan_hostile queries <discovery port> <ms>
 //       sends enumeration queries as fast as it can and counts the answers
 //
-// <instance> is the session's instance GUID as 32 hexadecimal digits.
+// <instance> is the session's instance GUID as 32 hexadecimal digits. TAVRINEL_LAN_LOCAL in
+// the environment is the address its connections and queries speak from; with a '+' after
+// it, a mode of several connections gives each the next address.
 #include <arpa/inet.h>
 #include <enet/enet.h>
 #include <enet/protocol.h>
@@ -54,6 +61,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -143,6 +151,73 @@ ENetPeer* Connect(ENetHost* host, uint16_t port) {
     return enet_host_connect(host, &address, 2, 0);
 }
 
+// The address the machine's connection `i` speaks from (null: the system's choice):
+// TAVRINEL_LAN_LOCAL, or with a '+' after it, that address for the first connection and the
+// ones after it for the others, each connection from an address of its own.
+const ENetAddress* LocalFor(int i, ENetAddress& address) {
+    const char* local = std::getenv("TAVRINEL_LAN_LOCAL");
+    if (!local || !*local) return nullptr;
+    std::string text = local;
+    bool spread = text.back() == '+';
+    if (spread) text.pop_back();
+    address = ENetAddress{};
+    if (enet_address_set_host_ip(&address, text.c_str()) != 0) return nullptr;
+    if (spread) address.host = htonl(ntohl(address.host) + uint32_t(i));
+    return &address;
+}
+bool Spread() {
+    const char* local = std::getenv("TAVRINEL_LAN_LOCAL");
+    return local && *local && local[std::strlen(local) - 1] == '+';
+}
+// An ENet host for `peers` connections, speaking from connection `i`'s address.
+ENetHost* Machine(size_t peers, int i = 0) {
+    ENetAddress address;
+    return enet_host_create(LocalFor(i, address), peers, 2, 0, 0);
+}
+// A UDP socket that asks from the machine's address.
+int AskingSocket() {
+    int sock = socket(AF_INET, SOCK_DGRAM, 0);
+    ENetAddress local;
+    if (sock >= 0 && LocalFor(0, local)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = local.host;
+        bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    return sock;
+}
+
+// The connections of one run: all on one ENet host (one socket, one address) or, with the
+// addresses spread, each on a host of its own.
+struct Connections {
+    std::vector<ENetHost*> hosts;
+    std::vector<ENetPeer*> peers;
+    Connections(uint16_t port, int count) {
+        if (!Spread()) hosts.push_back(Machine(size_t(count)));
+        for (int i = 0; i < count; ++i) {
+            if (Spread()) hosts.push_back(Machine(1, i));
+            peers.push_back(Connect(HostOf(size_t(i)), port));
+        }
+    }
+    ~Connections() {
+        for (ENetHost* host : hosts) enet_host_destroy(host);
+    }
+    ENetHost* HostOf(size_t i) const { return hosts.size() == 1 ? hosts[0] : hosts[i]; }
+    size_t IndexOf(const ENetPeer* peer) const {
+        return size_t(std::find(peers.begin(), peers.end(), peer) - peers.begin());
+    }
+    // The next event of any of them (false: none within the wait).
+    bool Next(ENetEvent& event, int ms) {
+        auto start = Clock::now();
+        do {
+            for (ENetHost* host : hosts)
+                if (enet_host_service(host, &event, 0) > 0) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (Ms(start) < ms);
+        return false;
+    }
+};
+
 // One connection that joined and holds a player: its id (0 when refused).
 uint32_t JoinWithPlayer(ENetHost* host, ENetPeer* peer, const platform::Guid& instance) {
     ENetEvent event;
@@ -166,7 +241,7 @@ uint32_t JoinAndSay(ENetHost* host, ENetPeer* peer, const platform::Guid& instan
 }
 
 int Flood(uint16_t port, const platform::Guid& instance, const std::string& what, bool reliable, int count, int ms) {
-    ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetHost* host = Machine(1);
     ENetPeer* peer = Connect(host, port);
     uint32_t id = JoinAndSay(host, peer, instance);
     if (id == 0) return 1;
@@ -201,16 +276,14 @@ int Flood(uint16_t port, const platform::Guid& instance, const std::string& what
 }
 
 int Idle(uint16_t port, const platform::Guid& instance, int connections, int ms) {
-    ENetHost* host = enet_host_create(nullptr, size_t(connections), 2, 0, 0);
-    std::vector<ENetPeer*> peers;
-    for (int i = 0; i < connections; ++i) peers.push_back(Connect(host, port));
+    Connections all(port, connections);
     std::vector<bool> connected(size_t(connections), false), dropped(size_t(connections), false);
     int up = 0, down = 0;
     auto start = Clock::now();
     ENetEvent event;
     while (Ms(start) < ms) {
-        if (enet_host_service(host, &event, 5) <= 0) continue;
-        size_t i = size_t(event.peer - host->peers);
+        if (!all.Next(event, 5)) continue;
+        size_t i = all.IndexOf(event.peer);
         if (event.type == ENET_EVENT_TYPE_CONNECT && !connected[i]) {
             connected[i] = true;
             if (i % 2 == 0) Send(event.peer, Hello(instance), true);
@@ -223,7 +296,6 @@ int Idle(uint16_t port, const platform::Guid& instance, int connections, int ms)
         }
     }
     Say("HELD %d DROPPED %d", up, down);
-    enet_host_destroy(host);
     return 0;
 }
 
@@ -233,7 +305,7 @@ struct Connection {
     ENetPeer* peer;
 };
 Connection ConnectAlone(uint16_t port) {
-    ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetHost* host = Machine(1);
     return {host, Connect(host, port)};
 }
 
@@ -339,7 +411,7 @@ uint32_t Recreate(ENetHost* host, ENetPeer* peer, uint32_t id, uint32_t ticket) 
 
 // 256 shots from each player before it is replaced, for `ms`.
 int Rotate(uint16_t port, const platform::Guid& instance, int ms) {
-    ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetHost* host = Machine(1);
     ENetPeer* peer = Connect(host, port);
     uint32_t id = JoinAndSay(host, peer, instance);
     if (id == 0) return 1;
@@ -409,7 +481,7 @@ int Churn(uint16_t port, const platform::Guid& instance, int pairs) {
 }
 
 int Hellos(uint16_t port, const platform::Guid& instance, int perSecond, int ms) {
-    ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetHost* host = Machine(1);
     ENetPeer* peer = Connect(host, port);
     uint32_t id = JoinAndSay(host, peer, instance);
     if (id == 0) return 1;
@@ -437,7 +509,7 @@ int Hellos(uint16_t port, const platform::Guid& instance, int perSecond, int ms)
 int Pending(uint16_t port, int connections, int ms) {
     std::vector<ENetHost*> hosts;
     for (int i = 0; i < connections; ++i) {
-        ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
+        ENetHost* host = Machine(1, i);
         if (!host) break;
         Connect(host, port);
         // The request goes out; the host's answer is never acknowledged.
@@ -450,15 +522,61 @@ int Pending(uint16_t port, int connections, int ms) {
     return 0;
 }
 
+int Crowd(uint16_t port, const platform::Guid& instance, int pending, int idle, int ms) {
+    ENetHost* held = Machine(size_t(idle));
+    // A connection the host does not take is given up soon and asked for again.
+    auto connect = [&] { enet_peer_timeout(Connect(held, port), 0, 500, 1000); };
+    for (int i = 0; i < idle; ++i) connect();
+    std::vector<ENetHost*> asking;
+    auto ask = [&] {
+        for (ENetHost* host : asking) enet_host_destroy(host);
+        asking.clear();
+        for (int i = 0; i < pending; ++i)
+            if (ENetHost* host = Machine(1)) {
+                Connect(host, port);
+                enet_host_flush(host);
+                asking.push_back(host);
+            }
+    };
+    ask();
+    Say("CROWDING %d", pending + idle);
+    auto start = Clock::now(), asked = start;
+    int most = 0, dropped = 0;
+    ENetEvent event;
+    while (Ms(start) < ms) {
+        if (Ms(asked) >= 200) {
+            ask();
+            asked = Clock::now();
+        }
+        while (enet_host_service(held, &event, 1) > 0) {
+            if (event.type == ENET_EVENT_TYPE_CONNECT) {
+                Send(event.peer, Hello(instance), true);
+            } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                ++dropped;
+                connect();
+            } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                enet_packet_destroy(event.packet);
+            }
+        }
+        int up = 0;
+        for (size_t i = 0; i < held->peerCount; ++i) up += held->peers[i].state == ENET_PEER_STATE_CONNECTED;
+        most = std::max(most, up);
+    }
+    Say("MOST %d DROPPED %d", most, dropped);
+    for (ENetHost* host : asking) enet_host_destroy(host);
+    enet_host_destroy(held);
+    return 0;
+}
+
 int Fragments(uint16_t port, const platform::Guid& instance, int connections, int ms) {
-    ENetHost* host = enet_host_create(nullptr, size_t(connections), 2, 0, 0);
-    std::vector<ENetPeer*> peers;
-    for (int i = 0; i < connections; ++i) peers.push_back(Connect(host, port));
+    Connections all(port, connections);
     ENetEvent event;
     auto start = Clock::now();
     int joined = 0;
-    for (ENetPeer* peer : peers) {
-        while (peer->state != ENET_PEER_STATE_CONNECTED && Ms(start) < 5000) enet_host_service(host, &event, 5);
+    for (size_t i = 0; i < all.peers.size(); ++i) {
+        ENetPeer* peer = all.peers[i];
+        ENetHost* host = all.HostOf(i);
+        while (peer->state != ENET_PEER_STATE_CONNECTED && Ms(start) < 5000) all.Next(event, 5);
         if (peer->state != ENET_PEER_STATE_CONNECTED) continue;
         Send(peer, Hello(instance), true);
         enet_host_flush(host);
@@ -466,11 +584,12 @@ int Fragments(uint16_t port, const platform::Guid& instance, int connections, in
     }
     Say("JOINED %d", joined);
     size_t sent = 0;
-    for (ENetPeer* peer : peers)
-        if (peer->state == ENET_PEER_STATE_CONNECTED) sent += ParkFragments(host, peer);
+    for (size_t i = 0; i < all.peers.size(); ++i)
+        if (all.peers[i]->state == ENET_PEER_STATE_CONNECTED) sent += ParkFragments(all.HostOf(i), all.peers[i]);
     Say("PARKED %zu BYTES", sent);
-    Say("HELD %d", Hold(host, ms));
-    enet_host_destroy(host);
+    int held = 0;
+    for (ENetHost* host : all.hosts) held += Hold(host, ms / int(all.hosts.size()));
+    Say("HELD %d", held);
     return 0;
 }
 
@@ -562,7 +681,7 @@ int AnswerQueries(uint16_t discoveryPort, int ms, const std::vector<std::string>
         for (const auto& answer : answers)
             sendto(sock, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
         if (relayPort) {
-            int ask = socket(AF_INET, SOCK_DGRAM, 0);
+            int ask = AskingSocket();
             sockaddr_in to{};
             to.sin_family = AF_INET;
             to.sin_port = htons(relayPort);
@@ -734,7 +853,7 @@ int Host(uint16_t discoveryPort, const std::string& gameType) {
 }
 
 int Queries(uint16_t discoveryPort, int ms) {
-    int sock = socket(AF_INET, SOCK_DGRAM, 0);
+    int sock = AskingSocket();
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(discoveryPort);
@@ -792,6 +911,8 @@ int main(int argc, char** argv) {
     if (mode == "hellos" && argc == 6 && ParseGuid(argv[3], instance))
         return Hellos(port(2), instance, std::atoi(argv[4]), std::atoi(argv[5]));
     if (mode == "pending" && argc == 5) return Pending(port(2), std::atoi(argv[3]), std::atoi(argv[4]));
+    if (mode == "crowd" && argc == 7 && ParseGuid(argv[3], instance))
+        return Crowd(port(2), instance, std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
     if (mode == "fragments" && argc == 6 && ParseGuid(argv[3], instance))
         return Fragments(port(2), instance, std::atoi(argv[4]), std::atoi(argv[5]));
     if (mode == "host" && argc == 4) return Host(port(2), argv[3]);
