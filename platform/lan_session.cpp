@@ -146,6 +146,7 @@ int32_t LanSession::Join(const Guid& instance) {
         enet_host_destroy(host);
         return DPERR_NOCONNECTION;
     }
+    const auto asked = Clock::now();
     std::unique_lock<std::mutex> guard(s.lock);
     s.host = host;
     s.outgoing.assign(host->peerCount, 0);
@@ -155,13 +156,15 @@ int32_t LanSession::Join(const Guid& instance) {
     s.fromHost = Connection();
     s.fromHost.scale = LAN_MAX_PLAYERS_LIMIT;
     s.StartService();
-    bool connected = s.WaitFor(guard, [&] { return s.server && s.server->state == ENET_PEER_STATE_CONNECTED; });
+    bool connected = s.WaitFor(
+        guard, [&] { return s.server && s.server->state == ENET_PEER_STATE_CONNECTED; }, asked);
     if (connected) {
         std::vector<uint8_t> hello{FRAME_HELLO};
         hello.insert(hello.end(), instance.bytes, instance.bytes + 16);
         s.SendFrame(s.server, hello, true);
         enet_host_flush(s.host);
-        s.WaitFor(guard, [&] { return s.welcomed || s.refused || !s.server; });
+        s.WaitFor(
+            guard, [&] { return s.welcomed || s.refused || !s.server; }, asked);
     }
     if (!s.welcomed) {
         int32_t result = s.refused ? DPERR_CANTCREATEPLAYER : DPERR_NOCONNECTION;
@@ -170,6 +173,11 @@ int32_t LanSession::Join(const Guid& instance) {
         return result;
     }
     return DP_OK;
+}
+
+void LanSession::SetReplyWait(uint32_t ms) {
+    std::lock_guard<std::mutex> guard(state->lock);
+    state->replyWaitMs = ms;
 }
 
 int32_t LanSession::Close() {

@@ -152,8 +152,12 @@ public:
     int32_t EnumSessions(const Guid& application, std::vector<LanSessionInfo>& found);
     // Opens a new session this machine hosts. maxPlayers 0 or over 8 means 8.
     int32_t Host(const std::string& name, const Guid& application, uint32_t flags, uint32_t maxPlayers);
-    // Joins a session seen by the last enumeration.
+    // Joins a session seen by the last enumeration: the connection and the host's welcome
+    // within one reply wait.
     int32_t Join(const Guid& instance);
+    // How long the next joins and remote player creations wait for the host (0: the
+    // settings' replyWaitMs).
+    void SetReplyWait(uint32_t ms);
     // Leaves or ends the session; this machine's players are destroyed for the others.
     int32_t Close();
 

@@ -81,6 +81,7 @@ struct LanSession::State {
     using Clock = lan::Clock;
 
     LanSettings settings;
+    uint32_t replyWaitMs = 0;  // what a join or creation waits for the host (0: the settings')
     mutable std::mutex lock;
     std::condition_variable changed;
     std::thread service;
@@ -169,7 +170,10 @@ struct LanSession::State {
     void StartService();
     // Tears the connections down.
     void Shut();
-    bool WaitFor(std::unique_lock<std::mutex>& guard, const std::function<bool()>& done);
+    // Waits for `done` until the reply wait has passed since `since` (a real wait, whatever
+    // the session's clock says).
+    bool WaitFor(std::unique_lock<std::mutex>& guard, const std::function<bool()>& done,
+                 Clock::time_point since = Clock::now());
 };
 
 }  // namespace platform

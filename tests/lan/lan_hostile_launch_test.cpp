@@ -123,6 +123,29 @@ TEST(LanHostileLaunch, AGameClientLeavesSessionsThatWelcomeItAndNeverAnswerAndPl
     EXPECT_EQ(client.program->Line("END ", 60000).rfind("END hostleft", 0), 0u);
 }
 
+TEST(LanHostileLaunch, AGameClientTriesTheRealHostSoonWhateverMachinesThatWelcomeAndNeverAnswerItHearsFirst) {
+    // Machines of their own, each with one session that welcomes a joiner and never answers
+    // it, heard of before the real host in every answer: as many as a client records, and
+    // fewer.
+    for (int count : {8, 4}) {
+        uint16_t hostDiscovery = FreeDiscoveryPort();
+        Machine host(hostDiscovery, {"2", "0", "leave"});
+        ASSERT_TRUE(host.InMatch(60000));
+        Running fakes = Hostile({"machines", std::to_string(count), "90000", std::to_string(hostDiscovery)});
+        long discovery = fakes.Number("DISCOVERY ");
+        ASSERT_GT(discovery, 0);
+        auto start = Clock::now();
+        Machine client(uint16_t(discovery), {"2", "0"});
+        bool inMatch = client.InMatch(30000);
+        int took = Since(start);
+        std::printf("beside %d machines that never answer, a client was %s its real host's match after %d ms\n", count,
+                    inMatch ? "in" : "not in", took);
+        ASSERT_TRUE(inMatch) << client.program->Out() << fakes.Out();
+        EXPECT_LT(took, 15000) << fakes.Out();
+        EXPECT_FALSE(client.program->Line("ALL ", 60000).empty()) << "the client plays the real host's match";
+    }
+}
+
 TEST(LanHostileLaunch, AGameClientThatCanJoinNoSessionPlaysNoMatchAtOnce) {
     uint16_t discovery = FreeDiscoveryPort();
     Running answers = Hostile({"answer", std::to_string(discovery), "90000", "dead"});

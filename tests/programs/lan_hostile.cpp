@@ -23,6 +23,10 @@
 //       socket of its own, the answer of the host that listens on that discovery port; it
 //       welcomes a joiner of any of the eight and answers its player creation, and then
 //       never says anything
+//   lan_hostile machines <count> <ms> <discovery port>
+//       that many machines of their own (each its own socket and session) named first in
+//       every answer, then the answer of the host that listens on that discovery port; each
+//       welcomes a joiner and answers its player creation, and then never says anything
 //   lan_hostile rotate <port> <instance> <ms>
 //       joins and, over `ms`, sends 256 shots to everybody, destroys its player, creates
 //       another and repeats; tells how many players it made
@@ -54,6 +58,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -677,6 +682,86 @@ int Roster(int ms, const std::string& kind) {
     return 0;
 }
 
+// `count` machines of their own, each answering from a socket of its own with a session of
+// its own (its own port too), heard of before the real host in every answer: each welcomes a
+// joiner and answers its player creation, and then never says anything.
+int Machines(int count, int ms, uint16_t realDiscovery) {
+    int front = DiscoverySocket(0);
+    int relay = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in real{};
+    real.sin_family = AF_INET;
+    real.sin_port = htons(realDiscovery);
+    real.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    struct Fake {
+        int sock = -1;
+        ENetHost* host = nullptr;
+        std::vector<uint8_t> answer;
+    };
+    std::vector<Fake> fakes(size_t(std::max(count, 0)));
+    for (size_t i = 0; i < fakes.size(); ++i) {
+        ENetAddress address{};
+        enet_address_set_host_ip(&address, "127.0.0.1");
+        fakes[i].host = enet_host_create(&address, 4, 2, 0, 0);
+        fakes[i].sock = DiscoverySocket(0);
+        if (!fakes[i].host || fakes[i].sock < 0) return 1;
+        fakes[i].answer = Answer(Numbered(uint8_t(40 + i)), 8, 1, fakes[i].host->address.port, "Dabber Session", 14);
+    }
+    Say("DISCOVERY %u", unsigned(BoundPort(front)));
+    sockaddr_in asker{};
+    socklen_t askerLength = 0;
+    auto start = Clock::now();
+    int welcomed = 0;
+    while (Ms(start) < ms) {
+        uint8_t query[64];
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        if (recvfrom(front, query, sizeof query, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length) == 24) {
+            for (const Fake& fake : fakes)
+                sendto(fake.sock, fake.answer.data(), fake.answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                       length);
+            asker = from;
+            askerLength = length;
+            sendto(relay, query, 24, 0, reinterpret_cast<sockaddr*>(&real), sizeof real);
+        }
+        uint8_t passed[600];
+        ssize_t got = recv(relay, passed, sizeof passed, MSG_DONTWAIT);
+        if (got > 0) sendto(relay, passed, size_t(got), 0, reinterpret_cast<sockaddr*>(&asker), askerLength);
+        bool busy = false;
+        for (size_t i = 0; i < fakes.size(); ++i) {
+            ENetEvent event;
+            while (enet_host_service(fakes[i].host, &event, 0) > 0) {
+                busy = true;
+                if (event.type != ENET_EVENT_TYPE_RECEIVE) continue;
+                std::vector<uint8_t> frame(event.packet->data, event.packet->data + event.packet->dataLength);
+                enet_packet_destroy(event.packet);
+                if (frame.empty()) continue;
+                if (frame[0] == HELLO) {
+                    std::vector<uint8_t> welcome{WELCOME};
+                    Put32(welcome, 0);
+                    Send(event.peer, welcome, true);
+                    Say("WELCOMED %zu AT %d", i, Ms(start));
+                    ++welcomed;
+                } else if (frame[0] == CREATE_REQUEST && frame.size() >= 5) {
+                    std::vector<uint8_t> reply{CREATE_REPLY};
+                    Put32(reply, Get32(frame.data() + 1));
+                    Put32(reply, 1);
+                    Send(event.peer, reply, true);
+                }
+                enet_host_flush(fakes[i].host);
+            }
+        }
+        if (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Say("WELCOMES %d", welcomed);
+    for (Fake& fake : fakes) {
+        enet_host_destroy(fake.host);
+        close(fake.sock);
+    }
+    close(relay);
+    close(front);
+    return 0;
+}
+
 // The game's host as the session layer makes it, answering what a joining client asks; a
 // test kills it to see its clients notice.
 int Host(uint16_t discoveryPort, const std::string& gameType) {
@@ -777,6 +862,7 @@ int main(int argc, char** argv) {
     if (mode == "answer" && argc >= 5)
         return AnswerQueries(port(2), std::atoi(argv[3]), std::vector<std::string>(argv + 4, argv + argc));
     if (mode == "roster" && (argc == 3 || argc == 4)) return Roster(std::atoi(argv[2]), argc == 4 ? argv[3] : "added");
+    if (mode == "machines" && argc == 5) return Machines(std::atoi(argv[2]), std::atoi(argv[3]), port(4));
     if (mode == "rotate" && argc == 5 && ParseGuid(argv[3], instance))
         return Rotate(port(2), instance, std::atoi(argv[4]));
     if (mode == "churn" && argc == 5 && ParseGuid(argv[3], instance))
