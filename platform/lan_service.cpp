@@ -191,6 +191,7 @@ void LanSession::State::Shut() {
         enet_host_destroy(host);
         host = nullptr;
         outgoing.clear();
+        creations.clear();
     }
     if (discovery >= 0) close(discovery);
     discovery = -1;

@@ -112,6 +112,7 @@ int32_t LanSession::Host(const std::string& name, const Guid& application, uint3
     std::lock_guard<std::mutex> guard(s.lock);
     s.host = host;
     s.outgoing.assign(host->peerCount, 0);
+    s.creations.assign(host->peerCount, SlotCreation());
     s.discovery = sock;
     s.discoveryPort = ntohs(bind_to.sin_port);
     s.isHost = true;
@@ -155,6 +156,12 @@ int32_t LanSession::Join(const Guid& instance) {
     s.inSession = true;
     s.fromHost = Connection();
     s.fromHost.scale = LAN_MAX_PLAYERS_LIMIT;
+    // A host creates a player for each of its connection slots a second at most, and its
+    // own: what it announces beyond that (kept up for as long as a host may go unheard) is
+    // not believed.
+    s.hostCreations = Allowance();
+    s.hostCreations.perSecond = LAN_HOST_CREATIONS_PER_SECOND;
+    s.hostCreations.most = s.hostCreations.perSecond * (s.settings.peerTimeoutMs / 1000 + 1);
     s.StartService();
     bool connected = s.WaitFor(
         guard, [&] { return s.server && s.server->state == ENET_PEER_STATE_CONNECTED; }, asked);

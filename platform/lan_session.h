@@ -79,6 +79,9 @@ constexpr size_t LAN_QUEUE_LIMIT = (LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTION
 // player, and one that keeps creating and destroying it would fill everybody's queue with
 // notices.
 constexpr uint32_t LAN_PEER_CREATE_INTERVAL_MS = 1000;
+// Players a client believes its host creates in a second: one for each of the host's
+// connection slots (each creates a player once a second at most) and the host's own.
+constexpr uint32_t LAN_HOST_CREATIONS_PER_SECOND = LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS + 1;
 // Enumeration answers a host sends in a second at most, and to one asking address (its
 // port included: every enumeration asks from a socket of its own, a few times).
 constexpr uint32_t LAN_ANSWERS_PER_SECOND = 200;

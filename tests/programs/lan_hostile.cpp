@@ -17,7 +17,9 @@
 //       a host of its own (discovery on a free port) that welcomes a joiner and answers its
 //       player creation, then: adds thirteen players (added, the default); announces eight
 //       players and welcomes with eight more (welcome); answers creations nobody asked for, each with a
-//       fresh ticket (tickets); parks two unfinished fragmented packets (fragments)
+//       fresh ticket (tickets); parks two unfinished fragmented packets (fragments); creates
+//       and destroys players in turn 1500 times at once, and 1.5 s later creates one more
+//       (notices)
 //   lan_hostile roster <ms> silent:<discovery port>
 //       names eight sessions of its own first in every answer and then passes on, from a
 //       socket of its own, the answer of the host that listens on that discovery port; it
@@ -33,6 +35,9 @@
 //   lan_hostile churn <port> <instance> <pairs>
 //       joins and creates and destroys its player that many times, in bursts that do not
 //       wait for the host's answers; tells how many it made
+//   lan_hostile reconnect <port> <instance> <times>
+//       joins with a player, leaves and joins again at once, that many times; tells how many
+//       players it made
 //   lan_hostile hellos <port> <instance> <per second> <ms>
 //       joins with a player and says hello again that many times a second (unreliably, within
 //       the budget), acknowledging what the host sends only once a second; tells whether the
@@ -77,7 +82,7 @@ using Clock = std::chrono::steady_clock;
 
 // The session's wire, as a peer must speak it.
 constexpr uint8_t HELLO = 1, WELCOME = 2, CREATE_REQUEST = 4, CREATE_REPLY = 5, PLAYER_ADDED = 6, DESTROY_REQUEST = 7,
-                  DATA = 9;
+                  PLAYER_REMOVED = 8, DATA = 9;
 constexpr uint32_t QUERY_MAGIC = 0x514C5654, ANSWER_MAGIC = 0x414C5654, WIRE_VERSION = 1;
 
 void Say(const char* format, auto... values) {
@@ -405,6 +410,23 @@ int Churn(uint16_t port, const platform::Guid& instance, int pairs) {
     return 0;
 }
 
+// Joins with a player, leaves and joins again at once, `times` over; tells how many players
+// it made.
+int Reconnect(uint16_t port, const platform::Guid& instance, int times) {
+    int made = 0;
+    for (int i = 0; i < times; ++i) {
+        ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
+        ENetPeer* peer = Connect(host, port);
+        made += JoinWithPlayer(host, peer, instance) != 0;
+        enet_peer_disconnect_now(peer, 0);
+        enet_host_destroy(host);
+        // Long enough for the host to let the slot go, so that the next connection takes it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    Say("MADE %d", made);
+    return 0;
+}
+
 int Hellos(uint16_t port, const platform::Guid& instance, int perSecond, int ms) {
     ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
     ENetPeer* peer = Connect(host, port);
@@ -670,8 +692,22 @@ int Roster(int ms, const std::string& kind) {
                 for (uint32_t id = 100; id < 113; ++id, ++added) Send(event.peer, player(PLAYER_ADDED, id), true);
             } else if (kind == "fragments") {
                 Say("PARKED %zu BYTES", ParkFragments(host, event.peer));
+            } else if (kind == "notices") {
+                // Players created and destroyed in turn, far faster than a host makes them.
+                for (uint32_t id = 500; id < 2000; ++id, ++added) {
+                    Send(event.peer, player(PLAYER_ADDED, id), true);
+                    std::vector<uint8_t> removed{PLAYER_REMOVED};
+                    Put32(removed, id);
+                    Send(event.peer, removed, true);
+                }
             }
             Say("ADDED %d", added);
+            if (kind == "notices") {
+                enet_host_flush(host);
+                Hold(host, 1500);
+                Send(event.peer, player(PLAYER_ADDED, 2000), true);
+                Say("LATE 2000");
+            }
         }
         enet_host_flush(host);
     }
@@ -867,6 +903,8 @@ int main(int argc, char** argv) {
         return Rotate(port(2), instance, std::atoi(argv[4]));
     if (mode == "churn" && argc == 5 && ParseGuid(argv[3], instance))
         return Churn(port(2), instance, std::atoi(argv[4]));
+    if (mode == "reconnect" && argc == 5 && ParseGuid(argv[3], instance))
+        return Reconnect(port(2), instance, std::atoi(argv[4]));
     if (mode == "hellos" && argc == 6 && ParseGuid(argv[3], instance))
         return Hellos(port(2), instance, std::atoi(argv[4]), std::atoi(argv[5]));
     if (mode == "pending" && argc == 5) return Pending(port(2), std::atoi(argv[3]), std::atoi(argv[4]));
