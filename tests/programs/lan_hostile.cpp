@@ -25,10 +25,11 @@
 //       socket of its own, the answer of the host that listens on that discovery port; it
 //       welcomes a joiner of any of the eight and answers its player creation, and then
 //       never says anything
-//   lan_hostile machines <count> <ms> <discovery port>
+//   lan_hostile machines <count> <ms> <discovery port> [fragments]
 //       that many machines of their own (each its own socket and session) named first in
 //       every answer, then the answer of the host that listens on that discovery port; each
-//       welcomes a joiner and answers its player creation, and then never says anything
+//       welcomes a joiner and answers its player creation (and parks two unfinished
+//       fragmented packets on it: fragments), and then never says anything
 //   lan_hostile rotate <port> <instance> <ms>
 //       joins and, over `ms`, sends 256 shots to everybody, destroys its player, creates
 //       another and repeats; tells how many players it made
@@ -50,7 +51,8 @@
 //       largest size unfinished; holds them
 //   lan_hostile host <discovery port> <game type|silent>
 //       hosts through the session layer as the game's host and answers join, info and
-//       spawn requests (`silent`: none); runs until killed
+//       spawn requests (`silent`: none); tells its session's port and instance; runs until
+//       killed
 //   lan_hostile queries <discovery port> <ms>
 //       sends enumeration queries as fast as it can and counts the answers
 //
@@ -721,7 +723,7 @@ int Roster(int ms, const std::string& kind) {
 // `count` machines of their own, each answering from a socket of its own with a session of
 // its own (its own port too), heard of before the real host in every answer: each welcomes a
 // joiner and answers its player creation, and then never says anything.
-int Machines(int count, int ms, uint16_t realDiscovery) {
+int Machines(int count, int ms, uint16_t realDiscovery, bool fragments) {
     int front = DiscoverySocket(0);
     int relay = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in real{};
@@ -782,6 +784,8 @@ int Machines(int count, int ms, uint16_t realDiscovery) {
                     Put32(reply, Get32(frame.data() + 1));
                     Put32(reply, 1);
                     Send(event.peer, reply, true);
+                    enet_host_flush(fakes[i].host);
+                    if (fragments) ParkFragments(fakes[i].host, event.peer);
                 }
                 enet_host_flush(fakes[i].host);
             }
@@ -810,6 +814,10 @@ int Host(uint16_t discoveryPort, const std::string& gameType) {
         session.CreatePlayer("hostile", 0, id) != platform::DP_OK)
         return 1;
     Say("HOSTING %u", unsigned(session.DiscoveryPort()));
+    platform::Guid instance = session.Instance();
+    char hex[33];
+    for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", instance.bytes[i]);
+    Say("SESSION %u %s", unsigned(session.SessionPort()), hex);
     bool silent = gameType == "silent";
     for (;;) {
         uint8_t buffer[4096];
@@ -898,7 +906,9 @@ int main(int argc, char** argv) {
     if (mode == "answer" && argc >= 5)
         return AnswerQueries(port(2), std::atoi(argv[3]), std::vector<std::string>(argv + 4, argv + argc));
     if (mode == "roster" && (argc == 3 || argc == 4)) return Roster(std::atoi(argv[2]), argc == 4 ? argv[3] : "added");
-    if (mode == "machines" && argc == 5) return Machines(std::atoi(argv[2]), std::atoi(argv[3]), port(4));
+    if (mode == "machines" && (argc == 5 || argc == 6))
+        return Machines(std::atoi(argv[2]), std::atoi(argv[3]), port(4),
+                        argc == 6 && std::strcmp(argv[5], "fragments") == 0);
     if (mode == "rotate" && argc == 5 && ParseGuid(argv[3], instance))
         return Rotate(port(2), instance, std::atoi(argv[4]));
     if (mode == "churn" && argc == 5 && ParseGuid(argv[3], instance))
