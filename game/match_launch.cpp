@@ -96,8 +96,8 @@ MatchParameters MultiplayerMatchParameters(GameLocal* game, NetLaunch* net, int3
         p.pointsToWin = 12;
     } else {
         // The client waits for the host's offer; window messages are handled meanwhile. While
-        // another session found is left, one that does not answer soon is left for it; the
-        // last one has what remains of the whole wait.
+        // another session found is left, one that does not answer soon after its try began is
+        // left for it; the last one has what remains of the whole wait.
         const uint32_t start = uint32_t(hires_timer.GetMilliseconds());
         JoinWait::Result result = JoinWait::WAITING;
         JoinReply reply;
@@ -105,8 +105,9 @@ MatchParameters MultiplayerMatchParameters(GameLocal* game, NetLaunch* net, int3
             uint32_t now = uint32_t(hires_timer.GetMilliseconds());
             uint32_t left = now - start < NET_JOIN_WAIT_MS ? NET_JOIN_WAIT_MS - (now - start) : 0;
             bool more = MoreSessionsToTry(*net);
-            JoinWait wait(net->session.get(), net->localPlayer.id, now,
-                          more ? std::min(left, NET_JOIN_REPLY_MS) : left);
+            uint32_t spent = now - net->tryStart;
+            uint32_t tryLeft = spent < NET_JOIN_REPLY_MS ? NET_JOIN_REPLY_MS - spent : 0;
+            JoinWait wait(net->session.get(), net->localPlayer.id, now, more ? std::min(left, tryLeft) : left);
             result = JoinWait::WAITING;
             bool quit = false;
             while (result == JoinWait::WAITING) {
@@ -123,7 +124,7 @@ MatchParameters MultiplayerMatchParameters(GameLocal* game, NetLaunch* net, int3
                 result = wait.Turn(uint32_t(hires_timer.GetMilliseconds()));
             }
             reply = wait.reply;
-            if (quit || result != JoinWait::TIMED_OUT || !more || left <= NET_JOIN_REPLY_MS) break;
+            if (quit || result != JoinWait::TIMED_OUT || !more || left <= tryLeft) break;
             if (!JoinNextSession(game, *net)) break;
         }
         // The reply's decoder already refused levels past the five and points a match would end

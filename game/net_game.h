@@ -106,10 +106,11 @@ private:
 
 // A client's wait for the host's offer after joining: join requests go out at most every
 // NET_JOIN_REQUEST_INTERVAL_MS; the wait gives up after NET_JOIN_WAIT_MS. A session that
-// has not answered within NET_JOIN_REPLY_MS, while another found is left to try, counts as a
-// failed join.
+// has not answered within NET_JOIN_REPLY_MS of its join's start, while another found may be
+// left to try, counts as a failed join: a host answers in a frame or two, and eight machines
+// that never answer cost a joiner no more than eight of these.
 constexpr uint32_t NET_JOIN_WAIT_MS = 60000;
-constexpr uint32_t NET_JOIN_REPLY_MS = 3000;
+constexpr uint32_t NET_JOIN_REPLY_MS = 1000;
 constexpr uint32_t NET_JOIN_REQUEST_INTERVAL_MS = 250;
 
 class JoinWait {

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "frontend/game_state.h"
+#include "engine/timer.h"
 #include "game/game_local.h"
+#include "game/net_game.h"
 #include "platform/system.h"
 
 std::string NetworkPlayerName(const std::string& computerName) {
@@ -41,6 +43,7 @@ NetSetup SetUpNetwork(GameLocal* game, NetLaunch& launch) {
     } else {
         game->isHost = 0;
         launch.nextSession = 0;
+        launch.joinStart = uint32_t(hires_timer.GetMilliseconds());
         return JoinNextSession(game, launch) ? NET_SETUP_JOINED : NET_SETUP_NO_SESSION;
     }
     CreateLocalPlayer(game, launch);
@@ -49,23 +52,44 @@ NetSetup SetUpNetwork(GameLocal* game, NetLaunch& launch) {
 
 bool JoinNextSession(GameLocal* game, NetLaunch& launch) {
     NetSession& session = *launch.session;
+    if (launch.joined) session.Strike(launch.sessionRecord.instance);
+    launch.joined = false;
     TearDownNetwork(launch);
     // The sessions in the order found: a join that fails tries the next one, and with none
-    // left no match is played (the wait for a reply would only run out).
-    bool joined = false;
-    while (!joined && launch.nextSession < session.SessionCount()) {
-        const SessionRecord& record = launch.table[launch.nextSession++];
-        launch.sessionRecord = record;
-        std::memcpy(launch.sessionName, record.name, sizeof launch.sessionName);
-        launch.sessionRecord.name = launch.sessionName;
-        joined = session.JoinSession(launch.sessionRecord);
+    // left no match is played (the wait for a reply would only run out). Asking again ends
+    // when the whole wait for a host has passed.
+    for (;;) {
+        while (launch.nextSession < session.SessionCount()) {
+            const SessionRecord& record = launch.table[launch.nextSession++];
+            launch.sessionRecord = record;
+            std::memcpy(launch.sessionName, record.name, sizeof launch.sessionName);
+            launch.sessionRecord.name = launch.sessionName;
+            const bool more = MoreSessionsToTry(launch);
+            launch.tryStart = uint32_t(hires_timer.GetMilliseconds());
+            session.SetReplyWait(more ? NET_JOIN_REPLY_MS : 0);
+            if (session.JoinSession(launch.sessionRecord)) {
+                if (more) {
+                    uint32_t spent = uint32_t(hires_timer.GetMilliseconds()) - launch.tryStart;
+                    session.SetReplyWait(spent < NET_JOIN_REPLY_MS ? NET_JOIN_REPLY_MS - spent : 1);
+                }
+                launch.joined = true;
+                CreateLocalPlayer(game, launch);
+                session.SetReplyWait(0);
+                return true;
+            }
+            session.Strike(launch.sessionRecord.instance);
+        }
+        if (!session.MoreFound() || uint32_t(hires_timer.GetMilliseconds()) - launch.joinStart >= NET_JOIN_WAIT_MS)
+            break;
+        launch.nextSession = 0;
+        if (!session.EnumSessions(launch.table, NET_SESSION_TABLE_SIZE, DABBER_APPLICATION_GUID)) break;
     }
-    if (joined) CreateLocalPlayer(game, launch);
-    return joined;
+    session.SetReplyWait(0);
+    return false;
 }
 
 bool MoreSessionsToTry(const NetLaunch& launch) {
-    return launch.session && launch.nextSession < launch.session->SessionCount();
+    return launch.session && (launch.nextSession < launch.session->SessionCount() || launch.session->MoreFound());
 }
 
 void CreateLocalPlayer(GameLocal* game, NetLaunch& launch) {

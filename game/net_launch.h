@@ -27,6 +27,9 @@ struct NetLaunch {
     bool playerCreated = false;
     // The table's next session to try when the joined one fails.
     int32_t nextSession = 0;
+    // Whether a session is joined, and when (`hires_timer` ms) its try and the first try began.
+    bool joined = false;
+    uint32_t tryStart = 0, joinStart = 0;
 };
 
 enum NetSetup {
@@ -41,9 +44,14 @@ enum NetSetup {
 std::string NetworkPlayerName(const std::string& computerName);
 
 NetSetup SetUpNetwork(GameLocal* game, NetLaunch& launch);
-// Leaves the joined session and joins the next one found that takes this machine, with the
-// local player created there; false when none is left.
+// Leaves the joined session (struck off: it failed) and joins the next one found that takes
+// this machine, with the local player created there; when the recorded ones are used up and
+// the enumeration heard of more, it asks again. False when none is left. While another
+// session may be left, a try (its join, its player's creation and the wait for the host's
+// answer) has NET_JOIN_REPLY_MS in all.
 bool JoinNextSession(GameLocal* game, NetLaunch& launch);
+// Whether a session is left to try after the joined one: recorded, or heard of beyond the
+// records.
 bool MoreSessionsToTry(const NetLaunch& launch);
 // The local player under the computer's name, and the session's players listed into the
 // match object.

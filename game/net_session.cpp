@@ -64,11 +64,28 @@ bool NetSession::ConnectTcpIp(platform::Window, const char* address) {
 bool NetSession::EnumSessions(SessionRecord* table, int32_t capacity, const platform::Guid& application) {
     session_count = 0;
     if (!play) return Store(platform::DPERR_NOCONNECTION);
+    more_found = false;
     std::vector<platform::LanSessionInfo> found;
     if (!Store(play->EnumSessions(application, found))) return false;
-    for (const auto& info : found) {
+    auto listed = [](const std::vector<platform::Guid>& list, const platform::Guid& instance) {
+        return std::find(list.begin(), list.end(), instance) != list.end();
+    };
+    // A session heard of again before one heard of only now: machines that name a new
+    // session at every asking do not push back one that stays.
+    std::vector<const platform::LanSessionInfo*> order;
+    for (const auto& info : found)
+        if (!listed(struck, info.instance) && listed(heard, info.instance)) order.push_back(&info);
+    for (const auto& info : found)
+        if (!listed(struck, info.instance) && !listed(heard, info.instance)) order.push_back(&info);
+    heard.clear();
+    for (const platform::LanSessionInfo* next : order) {
+        if (heard.size() < NET_REMEMBERED_SESSIONS) heard.push_back(next->instance);
         // Records past the caller's named ones have nowhere to put a name: stop there.
-        if (!table || session_count >= capacity || !table[session_count].name) break;
+        if (!table || session_count >= capacity || !table[session_count].name) {
+            more_found = true;
+            continue;
+        }
+        const platform::LanSessionInfo& info = *next;
         SessionRecord& record = table[session_count];
         CopyName(record.name, info.name.empty() ? std::string("NULL") : info.name);
         record.instance = info.instance;
@@ -79,6 +96,12 @@ bool NetSession::EnumSessions(SessionRecord* table, int32_t capacity, const plat
         ++session_count;
     }
     return true;
+}
+
+void NetSession::Strike(const platform::Guid& instance) {
+    if (std::find(struck.begin(), struck.end(), instance) != struck.end()) return;
+    if (struck.size() >= NET_REMEMBERED_SESSIONS) struck.erase(struck.begin());
+    struck.push_back(instance);
 }
 
 bool NetSession::HostSession(const SessionRecord& record) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/lan_session.h"
 #include "platform/messages.h"
@@ -32,6 +33,9 @@ struct SessionPlayer {
     void* event = nullptr;
 };
 
+// How many sessions an enumeration remembers of those heard of and of those struck off.
+constexpr size_t NET_REMEMBERED_SESSIONS = 64;
+
 // Records written by the last enumerations.
 extern int32_t session_count;
 extern int32_t player_count;
@@ -54,8 +58,19 @@ public:
     // `address` "" asks the whole local network; otherwise the one address given.
     bool ConnectTcpIp(platform::Window window, const char* address);
     // Writes one record per session found, stopping at `capacity` or at the first record
-    // without a name buffer.
+    // without a name buffer. Sessions struck off are not written; the ones the last
+    // enumeration heard of too come before the ones heard of only now, each in the order heard.
     bool EnumSessions(SessionRecord* table, int32_t capacity, const platform::Guid& application);
+    // Whether the last enumeration heard of more sessions than it wrote.
+    bool MoreFound() const { return more_found; }
+    // A session whose join failed: later enumerations leave it out, so that one heard of
+    // after it takes its record (the last NET_REMEMBERED_SESSIONS struck stay out).
+    void Strike(const platform::Guid& instance);
+    // How long the next joins and player creations wait for the host (0: as long as the
+    // session layer's settings say).
+    void SetReplyWait(uint32_t ms) {
+        if (play) play->SetReplyWait(ms);
+    }
     bool HostSession(const SessionRecord& record);
     bool JoinSession(const SessionRecord& record);
     bool Close();
@@ -77,6 +92,10 @@ public:
     std::unique_ptr<platform::LanSession> play;
 
 private:
+    std::vector<platform::Guid> struck;
+    std::vector<platform::Guid> heard;  // what the last enumeration wrote and left over, in order
+    bool more_found = false;
+
     bool Store(int32_t result) {
         lastResult = result;
         return result == platform::DP_OK;

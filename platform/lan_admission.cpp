@@ -1,5 +1,6 @@
 // The host's side of admission: which connection is heard, what it may ask for, how much it
 // may send in a second, and when one that never plays or goes quiet is dropped.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/lan_session_state.h"
@@ -27,6 +28,21 @@ bool lan::Connection::Take(uint64_t now, size_t size, bool reliable) {
     ++frames;
     guaranteed += reliable;
     bytes += size;
+    return true;
+}
+
+bool lan::Allowance::Take(uint64_t now) {
+    if (!started) {
+        started = true;
+        left = most;
+        at = now;
+    }
+    if (uint64_t gained = (now - at) * perSecond / 1000; gained > 0) {
+        left = std::min<uint64_t>(most, left + gained);
+        at = left == most ? now : at + gained * 1000 / perSecond;
+    }
+    if (left == 0) return false;
+    --left;
     return true;
 }
 
@@ -74,11 +90,14 @@ void LanSession::State::OnHostFrame(ENetPeer* peer, const uint8_t* data, size_t 
             std::vector<uint8_t> reply{FRAME_CREATE_REPLY};
             Put32(reply, Get32(data + 1));
             // Each machine plays one player: a second one would take another's seat. Nor may it
-            // make one again at once: every machine hears of each creation and destruction.
+            // make one again at once, nor a connection made again in its slot: every machine
+            // hears of each creation and destruction.
             Connection& made = connection->second;
             uint64_t now = Now();
+            SlotCreation none;
+            SlotCreation& slot = peer->incomingPeerID < creations.size() ? creations[peer->incomingPeerID] : none;
             if (players.size() >= session.maxPlayers || made.hasPlayer ||
-                (made.created && now - made.lastCreated < LAN_PEER_CREATE_INTERVAL_MS)) {
+                (slot.created && now - slot.at < LAN_PEER_CREATE_INTERVAL_MS)) {
                 Put32(reply, 0);
                 SendFrame(peer, reply, true);
                 return;
@@ -86,8 +105,8 @@ void LanSession::State::OnHostFrame(ENetPeer* peer, const uint8_t* data, size_t 
             player.id = nextId++;
             Put32(reply, player.id);
             SendFrame(peer, reply, true);
-            made.hasPlayer = made.created = true;
-            made.lastCreated = now;
+            made.hasPlayer = slot.created = true;
+            slot.at = now;
             AddPlayer(player, true);
             SendToClients(PlayerFrame(FRAME_PLAYER_ADDED, player), true, peer);
             return;

@@ -48,8 +48,9 @@ void LanSession::State::OnClientFrame(const uint8_t* data, size_t size, bool rel
             size_t at = 10;
             if (player.id == 0 || !GetName(data, size, at, player.name) || players.count(player.id)) return;
             // The session never holds more players than it has seats (this machine's own
-            // still being created among them).
-            if (players.size() + creating >= LAN_MAX_PLAYERS_LIMIT) return;
+            // still being created among them), nor hears of more creations than a host makes:
+            // a player's destruction comes only after its creation, so that bounds both.
+            if (players.size() + creating >= LAN_MAX_PLAYERS_LIMIT || !hostCreations.Take(Now())) return;
             AddPlayer(player, true);
             return;
         }

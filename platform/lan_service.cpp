@@ -190,6 +190,7 @@ void LanSession::State::Shut() {
         enet_host_destroy(host);
         host = nullptr;
         outgoing.clear();
+        creations.clear();
     }
     if (discovery >= 0) close(discovery);
     discovery = -1;
@@ -204,8 +205,10 @@ void LanSession::State::Shut() {
     pendingSince.clear();
 }
 
-bool LanSession::State::WaitFor(std::unique_lock<std::mutex>& guard, const std::function<bool()>& done) {
-    return changed.wait_for(guard, std::chrono::milliseconds(settings.replyWaitMs), done);
+bool LanSession::State::WaitFor(std::unique_lock<std::mutex>& guard, const std::function<bool()>& done,
+                                Clock::time_point since) {
+    uint32_t wait = replyWaitMs ? replyWaitMs : settings.replyWaitMs;
+    return changed.wait_until(guard, since + std::chrono::milliseconds(wait), done);
 }
 
 }  // namespace platform

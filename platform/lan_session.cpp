@@ -117,6 +117,7 @@ int32_t LanSession::Host(const std::string& name, const Guid& application, uint3
     std::lock_guard<std::mutex> guard(s.lock);
     s.host = host;
     s.outgoing.assign(host->peerCount, 0);
+    s.creations.assign(host->peerCount, SlotCreation());
     s.discovery = sock;
     s.discoveryPort = ntohs(bind_to.sin_port);
     s.isHost = true;
@@ -154,6 +155,7 @@ int32_t LanSession::Join(const Guid& instance) {
         enet_host_destroy(host);
         return DPERR_NOCONNECTION;
     }
+    const auto asked = Clock::now();
     std::unique_lock<std::mutex> guard(s.lock);
     s.host = host;
     s.outgoing.assign(host->peerCount, 0);
@@ -162,14 +164,22 @@ int32_t LanSession::Join(const Guid& instance) {
     s.inSession = true;
     s.fromHost = Connection();
     s.fromHost.scale = LAN_MAX_PLAYERS_LIMIT;
+    // A host creates a player for each of its connection slots a second at most, and its
+    // own: what it announces beyond that (kept up for as long as a host may go unheard) is
+    // not believed.
+    s.hostCreations = Allowance();
+    s.hostCreations.perSecond = LAN_HOST_CREATIONS_PER_SECOND;
+    s.hostCreations.most = s.hostCreations.perSecond * (s.settings.peerTimeoutMs / 1000 + 1);
     s.StartService();
-    bool connected = s.WaitFor(guard, [&] { return s.server && s.server->state == ENET_PEER_STATE_CONNECTED; });
+    bool connected = s.WaitFor(
+        guard, [&] { return s.server && s.server->state == ENET_PEER_STATE_CONNECTED; }, asked);
     if (connected) {
         std::vector<uint8_t> hello{FRAME_HELLO};
         hello.insert(hello.end(), instance.bytes, instance.bytes + 16);
         s.SendFrame(s.server, hello, true);
         enet_host_flush(s.host);
-        s.WaitFor(guard, [&] { return s.welcomed || s.refused || !s.server; });
+        s.WaitFor(
+            guard, [&] { return s.welcomed || s.refused || !s.server; }, asked);
     }
     if (!s.welcomed) {
         int32_t result = s.refused ? DPERR_CANTCREATEPLAYER : DPERR_NOCONNECTION;
@@ -178,6 +188,11 @@ int32_t LanSession::Join(const Guid& instance) {
         return result;
     }
     return DP_OK;
+}
+
+void LanSession::SetReplyWait(uint32_t ms) {
+    std::lock_guard<std::mutex> guard(state->lock);
+    state->replyWaitMs = ms;
 }
 
 int32_t LanSession::Close() {

@@ -88,6 +88,9 @@ constexpr size_t LAN_QUEUE_LIMIT = (LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTION
 // player, and one that keeps creating and destroying it would fill everybody's queue with
 // notices.
 constexpr uint32_t LAN_PEER_CREATE_INTERVAL_MS = 1000;
+// Players a client believes its host creates in a second: one for each of the host's
+// connection slots (each creates a player once a second at most) and the host's own.
+constexpr uint32_t LAN_HOST_CREATIONS_PER_SECOND = LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS + 1;
 // Enumeration answers a host sends in a second at most, and to one asking address (its
 // port included: every enumeration asks from a socket of its own, a few times).
 constexpr uint32_t LAN_ANSWERS_PER_SECOND = 200;
@@ -166,8 +169,12 @@ public:
     int32_t EnumSessions(const Guid& application, std::vector<LanSessionInfo>& found);
     // Opens a new session this machine hosts. maxPlayers 0 or over 8 means 8.
     int32_t Host(const std::string& name, const Guid& application, uint32_t flags, uint32_t maxPlayers);
-    // Joins a session seen by the last enumeration.
+    // Joins a session seen by the last enumeration: the connection and the host's welcome
+    // within one reply wait.
     int32_t Join(const Guid& instance);
+    // How long the next joins and remote player creations wait for the host (0: the
+    // settings' replyWaitMs).
+    void SetReplyWait(uint32_t ms);
     // Leaves or ends the session; this machine's players are destroyed for the others.
     int32_t Close();
 

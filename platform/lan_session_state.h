@@ -61,11 +61,24 @@ struct Connection {
     bool greeted = false;  // its hello was answered
     // How many connections' budgets this one has (a client's host relays everybody's).
     uint32_t scale = 1;
-    // When it last created a player (none yet: never).
-    bool created = false;
-    uint64_t lastCreated = 0;
     // Whether one more frame fits this second's budget (`now` the session's clock).
     bool Take(uint64_t now, size_t size, bool reliable);
+};
+
+// When a host's connection slot (ENet's peer index) last created a player, whichever
+// connection held it: one dropped and made again at once does not create sooner.
+struct SlotCreation {
+    bool created = false;
+    uint64_t at = 0;
+};
+
+// An allowance of `perSecond` a second, of which at most `most` are kept; full at first.
+struct Allowance {
+    uint32_t perSecond = 1, most = 1;
+    uint64_t left = 0, at = 0;
+    bool started = false;
+    // Whether one more is allowed at `now` (the session's clock); takes it.
+    bool Take(uint64_t now);
 };
 
 struct KnownSession {
@@ -81,6 +94,7 @@ struct LanSession::State {
     using Clock = lan::Clock;
 
     LanSettings settings;
+    uint32_t replyWaitMs = 0;  // what a join or creation waits for the host (0: the settings')
     mutable std::mutex lock;
     std::condition_variable changed;
     std::thread service;
@@ -103,6 +117,7 @@ struct LanSession::State {
     std::set<uint32_t> awaited;                  // a client's tickets still waiting for the host
     std::map<uint32_t, uint32_t> ticketReplies;  // ticket -> id (0: refused), awaited ones only
     lan::Connection fromHost;                    // a client's budget for its host's frames
+    lan::Allowance hostCreations;                // a client's: players its host may announce
     lan::ReceiveQueue queue;
     std::map<std::string, lan::KnownSession> known;    // by instance GUID bytes
     std::map<ENetPeer*, lan::Connection> connections;  // the host's
@@ -118,6 +133,7 @@ struct LanSession::State {
     // By ENet's peer index: the bytes handed to each connection and not yet let go by ENet
     // (sent, when unreliable; acknowledged, when reliable). Sized when the host is made.
     std::vector<size_t> outgoing;
+    std::vector<lan::SlotCreation> creations;  // the host's, by ENet's peer index
     std::function<bool(const uint8_t*, size_t)> accepts;
     // Discovery answering, outside the lock: the answer as the service thread last built it
     // (under the lock, on the first query of a turn).
@@ -175,7 +191,10 @@ struct LanSession::State {
     void StartService();
     // Tears the connections down.
     void Shut();
-    bool WaitFor(std::unique_lock<std::mutex>& guard, const std::function<bool()>& done);
+    // Waits for `done` until the reply wait has passed since `since` (a real wait, whatever
+    // the session's clock says).
+    bool WaitFor(std::unique_lock<std::mutex>& guard, const std::function<bool()>& done,
+                 Clock::time_point since = Clock::now());
 };
 
 }  // namespace platform

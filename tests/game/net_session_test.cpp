@@ -1,15 +1,26 @@
 // The game's session wrapper over loopback: the tables the launch hands it are filled within
 // their room, and results land where the launch reads them.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "game/net_messages.h"
 #include "game/net_session.h"
 #include "lan_loopback.h"
+#include "platform/lan_wire.h"
 
 namespace {
 
@@ -161,6 +172,93 @@ TEST(NetSession, AnUnnamedSessionIsRecordedAsNull) {
         EXPECT_STREQ(table[0].name, c.recorded);
         EXPECT_TRUE(client.JoinSession(table[0])) << "the record still names the session";
     }
+}
+
+// A machine answering enumerations with the sessions it is told to name, in that order.
+struct Answerer {
+    int sock = -1;
+    uint16_t port = 0;
+    std::mutex lock;
+    std::vector<platform::Guid> naming;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+    Answerer() {
+        sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        thread = std::thread([this] {
+            while (!stop) {
+                pollfd fd{sock, POLLIN, 0};
+                if (poll(&fd, 1, 10) <= 0) continue;
+                uint8_t query[64];
+                sockaddr_in from{};
+                socklen_t length = sizeof from;
+                if (recvfrom(sock, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&from), &length) !=
+                    ssize_t(platform::lan::QUERY_SIZE))
+                    continue;
+                std::lock_guard<std::mutex> guard(lock);
+                for (const platform::Guid& instance : naming) {
+                    std::vector<uint8_t> answer;
+                    platform::lan::Put32(answer, platform::lan::ANSWER_MAGIC);
+                    platform::lan::Put32(answer, platform::lan::WIRE_VERSION);
+                    answer.insert(answer.end(), instance.bytes, instance.bytes + 16);
+                    answer.insert(answer.end(), std::begin(app.bytes), std::end(app.bytes));
+                    platform::lan::Put32(answer, 0);
+                    platform::lan::Put32(answer, 8);
+                    platform::lan::Put32(answer, 1);
+                    answer.insert(answer.end(), {0x40, 0x9C, 0, 0});
+                    platform::lan::PutName(answer, "Dabber Session");
+                    sendto(sock, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+                }
+            }
+        });
+    }
+    ~Answerer() {
+        stop = true;
+        thread.join();
+        close(sock);
+    }
+    void Name(std::vector<platform::Guid> sessions) {
+        std::lock_guard<std::mutex> guard(lock);
+        naming = std::move(sessions);
+    }
+    platform::Guid app = platform::MakeRandomGuid();
+};
+
+TEST(NetSession, StruckSessionsStayOutAndSessionsHeardAgainComeBeforeNewOnes) {
+    Answerer machine;
+    const platform::Guid a = platform::MakeRandomGuid(), b = platform::MakeRandomGuid(), c = platform::MakeRandomGuid();
+    machine.Name({a, b});
+    Settings settings(machine.port);
+    NetSession client;
+    ASSERT_TRUE(client.Connect(nullptr));
+    SessionRecord table[100];
+    Names names;
+    table[0].name = names.buffers[0];
+    table[1].name = names.buffers[1];
+    ASSERT_TRUE(client.EnumSessions(table, 100, machine.app));
+    ASSERT_EQ(client.SessionCount(), 2);
+    EXPECT_FALSE(client.MoreFound());
+    // A new session named first: the two heard of again keep the records, and the new one is
+    // heard of beyond them.
+    machine.Name({c, a, b});
+    ASSERT_TRUE(client.EnumSessions(table, 100, machine.app));
+    ASSERT_EQ(client.SessionCount(), 2);
+    EXPECT_TRUE(client.MoreFound());
+    EXPECT_TRUE(table[0].instance == a);
+    EXPECT_TRUE(table[1].instance == b);
+    // Struck off, a session leaves its record to the next one.
+    client.Strike(a);
+    ASSERT_TRUE(client.EnumSessions(table, 100, machine.app));
+    ASSERT_EQ(client.SessionCount(), 2);
+    EXPECT_FALSE(client.MoreFound());
+    EXPECT_TRUE(table[0].instance == c) << "heard of again too now, in the order heard";
+    EXPECT_TRUE(table[1].instance == b);
 }
 
 TEST(NetSession, AnUnusableDiscoveryAddressFailsTheConnectAndEveryCallAfterIt) {

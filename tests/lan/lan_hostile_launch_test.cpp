@@ -1,18 +1,24 @@
 // The game's own launch (the LAN machine program, tests/programs/lan_peer.cpp) against a
 // hostile or broken machine on loopback: a host that is killed in the join wait or in the
-// match, enumeration answers that are full, impossible or never served.
+// match, enumeration answers that are full, impossible or never served, and every attack at
+// once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/loopback_port.h"
 #include "hostile.h"
+#include "platform/lan_session.h"
 
 namespace fs = std::filesystem;
 
@@ -127,6 +133,29 @@ TEST(LanHostileLaunch, AGameClientLeavesSessionsThatWelcomeItAndNeverAnswerAndPl
     EXPECT_EQ(client.program->Line("END ", 60000).rfind("END hostleft", 0), 0u);
 }
 
+TEST(LanHostileLaunch, AGameClientTriesTheRealHostSoonWhateverMachinesThatWelcomeAndNeverAnswerItHearsFirst) {
+    // Machines of their own, each with one session that welcomes a joiner and never answers
+    // it, heard of before the real host in every answer: as many as a client records, and
+    // fewer.
+    for (int count : {8, 4}) {
+        uint16_t hostDiscovery = FreeDiscoveryPort();
+        Machine host(hostDiscovery, {"2", "0", "leave"});
+        ASSERT_TRUE(host.InMatch(60000));
+        Running fakes = Hostile({"machines", std::to_string(count), "90000", std::to_string(hostDiscovery)});
+        long discovery = fakes.Number("DISCOVERY ");
+        ASSERT_GT(discovery, 0);
+        auto start = Clock::now();
+        Machine client(uint16_t(discovery), {"2", "0"});
+        bool inMatch = client.InMatch(30000);
+        int took = Since(start);
+        std::printf("beside %d machines that never answer, a client was %s its real host's match after %d ms\n", count,
+                    inMatch ? "in" : "not in", took);
+        ASSERT_TRUE(inMatch) << client.program->Out() << fakes.Out();
+        EXPECT_LT(took, 15000) << fakes.Out();
+        EXPECT_FALSE(client.program->Line("ALL ", 60000).empty()) << "the client plays the real host's match";
+    }
+}
+
 TEST(LanHostileLaunch, AGameClientThatCanJoinNoSessionPlaysNoMatchAtOnce) {
     uint16_t discovery = FreeDiscoveryPort();
     Running answers = Hostile({"answer", std::to_string(discovery), "90000", "dead"});
@@ -137,6 +166,139 @@ TEST(LanHostileLaunch, AGameClientThatCanJoinNoSessionPlaysNoMatchAtOnce) {
     int ended = Since(start);
     std::printf("a machine whose only session could not be joined ended after %d ms\n", ended);
     EXPECT_LT(ended, 30000) << "not after the whole wait for a reply";
+}
+
+size_t ResidentBytesOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return size_t(std::atol(line.c_str() + 6)) * 1024;
+    return 0;
+}
+
+uint32_t Word(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+TEST(LanHostileLaunch, EveryAttackAtOnceDelaysNoHonestPeerGrowsNobodyAndKeepsNoClientFromTheRealHost) {
+    // The real host, the game's host as the session layer makes it, and an honest machine of
+    // this process joined to it.
+    uint16_t hostDiscovery = FreeDiscoveryPort();
+    Running host = Hostile({"host", std::to_string(hostDiscovery), "3"});
+    ASSERT_GT(host.Number("HOSTING "), 0);
+    std::istringstream session(host.Line("SESSION ").substr(8));
+    std::string port, instance;
+    session >> port >> instance;
+    ASSERT_FALSE(instance.empty());
+    platform::LanSettings settings;
+    settings.discoveryAddress = "127.255.255.255";
+    settings.discoveryPort = hostDiscovery;
+    settings.enumerateMs = 300;
+    platform::LanSession honest(settings);
+    std::vector<platform::LanSessionInfo> found;
+    uint32_t honestId = 0;
+    ASSERT_EQ(honest.EnumSessions(platform::Guid(), found), platform::DP_OK);
+    ASSERT_FALSE(found.empty());
+    ASSERT_EQ(honest.Join(found[0].instance), platform::DP_OK);
+    ASSERT_EQ(honest.CreatePlayer("honest", 0, honestId), platform::DP_OK);
+    std::vector<platform::LanPlayerInfo> players;
+    honest.EnumPlayers(0, players);
+    auto hostPlayer = std::find_if(players.begin(), players.end(), [](const auto& p) { return p.onHost; });
+    ASSERT_NE(hostPlayer, players.end());
+    const uint32_t hostId = hostPlayer->id;
+    const size_t hostBefore = ResidentBytesOf(host.pid);
+
+    // The seven attacks: unfinished fragments, hellos acknowledged slowly, handshakes never
+    // completed, a player changed under a full share, creation and destruction in turn, a
+    // flood of queries beside eight machines that welcome and never answer, and those
+    // machines' unfinished fragments on the joiner.
+    Running fragments = Hostile({"fragments", port, instance, "2", "25000"});
+    Running hellos = Hostile({"hellos", port, instance, "4900", "25000"});
+    Running pending = Hostile({"pending", port, "4", "25000"});
+    Running rotate = Hostile({"rotate", port, instance, "25000"});
+    Running churn = Hostile({"churn", port, instance, "400"});
+    Running queries = Hostile({"queries", std::to_string(hostDiscovery), "25000"});
+    Running fakes = Hostile({"machines", "8", "40000", std::to_string(hostDiscovery), "fragments"});
+    long discovery = fakes.Number("DISCOVERY ");
+    ASSERT_GT(discovery, 0);
+    ASSERT_EQ(fragments.Number("JOINED "), 2);
+    ASSERT_GT(hellos.Number("PLAYER "), 0);
+    ASSERT_EQ(pending.Number("ASKED "), 4);
+    ASSERT_GT(rotate.Number("PLAYER "), 0);
+    ASSERT_GT(churn.Number("PLAYER "), 0);
+
+    // Meanwhile the honest machine asks the host for its player's info again and again, and
+    // both machines' memory is watched.
+    std::atomic<bool> done{false};
+    std::atomic<int> longest{0}, trips{0};
+    std::atomic<bool> unanswered{false};
+    std::thread asker([&] {
+        while (!done) {
+            uint8_t request[8];
+            for (int i = 0; i < 4; ++i) request[i] = uint8_t(honestId >> (8 * i));
+            const uint32_t infoRequest = 0x32, playerInfo = 0x16;
+            for (int i = 0; i < 4; ++i) request[4 + i] = uint8_t(infoRequest >> (8 * i));
+            auto sent = Clock::now();
+            honest.Send(honestId, hostId, platform::DPSEND_GUARANTEED, request, sizeof request);
+            bool answered = false;
+            while (!answered && !done && Since(sent) < 20000) {
+                uint8_t buffer[platform::LAN_MESSAGE_MAX];
+                uint32_t from = 0, to = 0;
+                size_t size = sizeof buffer;
+                if (honest.Receive(from, to, platform::DPRECEIVE_ALL, buffer, size) != platform::DP_OK) {
+                    std::this_thread::sleep_for(Ms(1));
+                    continue;
+                }
+                answered = from == hostId && size >= 8 && Word(buffer + 4) == playerInfo;
+            }
+            if (!answered) {
+                unanswered = !done;
+                break;
+            }
+            longest = std::max(longest.load(), Since(sent));
+            ++trips;
+            std::this_thread::sleep_for(Ms(50));
+        }
+    });
+    auto start = Clock::now();
+    Machine client(uint16_t(discovery), {"2", "0"});
+    ASSERT_FALSE(fakes.Line("WELCOMED 0", 15000).empty());
+    const size_t clientBefore = ResidentBytesOf(client.program->pid);
+    size_t hostMost = hostBefore, clientMost = clientBefore;
+    bool inMatch = false;
+    int took = 0;
+    // The client's memory while it tries the machines (until a second after the last one
+    // welcomed it): its match, loaded later, is no growth of theirs.
+    int triedAll = -1;
+    while (Since(start) < 30000 && !inMatch) {
+        inMatch = client.InMatch(0);
+        took = Since(start);
+        hostMost = std::max(hostMost, ResidentBytesOf(host.pid));
+        if (triedAll < 0 && fakes.Out().find("WELCOMED 7 ") != std::string::npos) triedAll = Since(start);
+        if (triedAll < 0 || Since(start) < triedAll + 1000)
+            clientMost = std::max(clientMost, ResidentBytesOf(client.program->pid));
+        std::this_thread::sleep_for(Ms(20));
+    }
+    // A little longer in the match, under the attacks still.
+    for (auto after = Clock::now(); Since(after) < 2000; std::this_thread::sleep_for(Ms(20)))
+        hostMost = std::max(hostMost, ResidentBytesOf(host.pid));
+    done = true;
+    asker.join();
+    double hostGrown = double(hostMost - hostBefore) / (1 << 20),
+           clientGrown = double(clientMost - clientBefore) / (1 << 20);
+    std::printf(
+        "every attack at once: the client was %s the real host's match after %d ms; the honest machine's "
+        "longest of %d round trips %d ms; the host grew %.1f MiB, the client %.1f MiB while it tried the machines\n",
+        inMatch ? "in" : "not in", took, trips.load(), longest.load(), hostGrown, clientGrown);
+    EXPECT_TRUE(inMatch) << client.program->Out() << fakes.Out();
+    EXPECT_LT(took, 15000);
+    EXPECT_FALSE(unanswered.load()) << "every request answered";
+    EXPECT_GT(trips.load(), 0);
+    EXPECT_LT(longest.load(), 1000) << "the honest machine's round trip";
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(hostGrown, 64.0);
+    EXPECT_LT(clientGrown, 64.0);
+#endif
 }
 
 }  // namespace

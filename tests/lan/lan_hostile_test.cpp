@@ -432,6 +432,20 @@ TEST(LanHostile, OneConnectionGetsOnePlayer) {
     EXPECT_EQ(found[0].currentPlayers, 2u);
 }
 
+TEST(LanHostile, AConnectionMadeAgainCreatesNoSoonerThanTheOneBefore) {
+    // The host's clock stands still: a slot's second creation would come sooner than a
+    // second after the first.
+    DrivenClock clock;
+    LanSettings settings = Loopback();
+    settings.clock = clock.Source();
+    LanSession host(settings);
+    ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);
+    Running reconnect = Hostile({"reconnect", std::to_string(host.SessionPort()), Hex(host.Instance()), "10"});
+    long made = reconnect.Number("MADE ", 30000);
+    std::printf("joining ten times over at once, a machine made %ld players\n", made);
+    EXPECT_EQ(made, 1);
+}
+
 TEST(LanHostile, EnumerationListsNoImpossibleNorFullSession) {
     LanSession host(Loopback());
     ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);
@@ -535,6 +549,41 @@ TEST(LanHostile, AHostileHostReachesNoBoundlessStateOnItsClient) {
         EXPECT_LT(grown, 16.0) << c.what;
 #endif
     }
+}
+
+TEST(LanHostile, AClientHearsOfNoMorePlayersThanAHostCreatesAndStillOfTheNextOne) {
+    // The client's clock stands still through the burst: what it believes is what a host
+    // could have created by then, however long the burst takes to arrive.
+    DrivenClock clock;
+    Running fake = Hostile({"roster", "8000", "notices"});
+    long discovery = fake.Number("DISCOVERY ");
+    ASSERT_GT(discovery, 0);
+    LanSettings settings = Loopback(uint16_t(discovery));
+    settings.clock = clock.Source();
+    LanSession client(settings);
+    ASSERT_NE(JoinFirst(client), 0u);
+    ASSERT_EQ(fake.Number("ADDED "), 1500);
+    // Until nothing more arrives.
+    size_t queued = 0;
+    for (auto still = Clock::now(); Since(still) < 500; std::this_thread::sleep_for(Ms(20)))
+        if (client.QueuedMessages() != queued) {
+            queued = client.QueuedMessages();
+            still = Clock::now();
+        }
+    const size_t allowed = LAN_HOST_CREATIONS_PER_SECOND * (settings.peerTimeoutMs / 1000 + 1);
+    std::printf("of 1500 players created and destroyed at once, a client heard %zu notices\n", queued);
+    EXPECT_LE(queued, 2 * allowed) << "a creation and a destruction for each player believed";
+    EXPECT_GE(queued, 2 * allowed - 2) << "as many as a host may create in the time a host may go unheard";
+    // A second later by the client's clock, the next creation is heard.
+    clock.AdvanceMs(1000);
+    ASSERT_EQ(fake.Number("LATE "), 2000);
+    bool heard = false;
+    for (auto start = Clock::now(); !heard && Since(start) < 3000; std::this_thread::sleep_for(Ms(10))) {
+        std::vector<LanPlayerInfo> players;
+        client.EnumPlayers(0, players);
+        heard = std::any_of(players.begin(), players.end(), [](const LanPlayerInfo& p) { return p.id == 2000; });
+    }
+    EXPECT_TRUE(heard);
 }
 
 TEST(LanHostile, AClientListsNoMorePlayersThanSeatsWhateverTheWelcomeSays) {

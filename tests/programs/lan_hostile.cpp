@@ -17,18 +17,28 @@
 //       a host of its own (discovery on a free port) that welcomes a joiner and answers its
 //       player creation, then: adds thirteen players (added, the default); announces eight
 //       players and welcomes with eight more (welcome); answers creations nobody asked for, each with a
-//       fresh ticket (tickets); parks two unfinished fragmented packets (fragments)
+//       fresh ticket (tickets); parks two unfinished fragmented packets (fragments); creates
+//       and destroys players in turn 1500 times at once, and 1.5 s later creates one more
+//       (notices)
 //   lan_hostile roster <ms> silent:<discovery port>
 //       names eight sessions of its own first in every answer and then passes on, from a
 //       socket of its own, the answer of the host that listens on that discovery port; it
 //       welcomes a joiner of any of the eight and answers its player creation, and then
 //       never says anything
+//   lan_hostile machines <count> <ms> <discovery port> [fragments]
+//       that many machines of their own (each its own socket and session) named first in
+//       every answer, then the answer of the host that listens on that discovery port; each
+//       welcomes a joiner and answers its player creation (and parks two unfinished
+//       fragmented packets on it: fragments), and then never says anything
 //   lan_hostile rotate <port> <instance> <ms>
 //       joins and, over `ms`, sends 256 shots to everybody, destroys its player, creates
 //       another and repeats; tells how many players it made
 //   lan_hostile churn <port> <instance> <pairs>
 //       joins and creates and destroys its player that many times, in bursts that do not
 //       wait for the host's answers; tells how many it made
+//   lan_hostile reconnect <port> <instance> <times>
+//       joins with a player, leaves and joins again at once, that many times; tells how many
+//       players it made
 //   lan_hostile hellos <port> <instance> <per second> <ms>
 //       joins with a player and says hello again that many times a second (unreliably, within
 //       the budget), acknowledging what the host sends only once a second; tells whether the
@@ -46,7 +56,8 @@
 //       largest size unfinished; holds them
 //   lan_hostile host <discovery port> <game type|silent>
 //       hosts through the session layer as the game's host and answers join, info and
-//       spawn requests (`silent`: none); runs until killed
+//       spawn requests (`silent`: none); tells its session's port and instance; runs until
+//       killed
 //   lan_hostile queries <discovery port> <ms>
 //       sends enumeration queries as fast as it can and counts the answers
 //
@@ -80,7 +91,7 @@ using Clock = std::chrono::steady_clock;
 
 // The session's wire, as a peer must speak it.
 constexpr uint8_t HELLO = 1, WELCOME = 2, CREATE_REQUEST = 4, CREATE_REPLY = 5, PLAYER_ADDED = 6, DESTROY_REQUEST = 7,
-                  DATA = 9;
+                  PLAYER_REMOVED = 8, DATA = 9;
 constexpr uint32_t QUERY_MAGIC = 0x514C5654, ANSWER_MAGIC = 0x414C5654, WIRE_VERSION = 1;
 
 void Say(const char* format, auto... values) {
@@ -480,6 +491,23 @@ int Churn(uint16_t port, const platform::Guid& instance, int pairs) {
     return 0;
 }
 
+// Joins with a player, leaves and joins again at once, `times` over; tells how many players
+// it made.
+int Reconnect(uint16_t port, const platform::Guid& instance, int times) {
+    int made = 0;
+    for (int i = 0; i < times; ++i) {
+        ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
+        ENetPeer* peer = Connect(host, port);
+        made += JoinWithPlayer(host, peer, instance) != 0;
+        enet_peer_disconnect_now(peer, 0);
+        enet_host_destroy(host);
+        // Long enough for the host to let the slot go, so that the next connection takes it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    Say("MADE %d", made);
+    return 0;
+}
+
 int Hellos(uint16_t port, const platform::Guid& instance, int perSecond, int ms) {
     ENetHost* host = Machine(1);
     ENetPeer* peer = Connect(host, port);
@@ -792,8 +820,22 @@ int Roster(int ms, const std::string& kind) {
                 for (uint32_t id = 100; id < 113; ++id, ++added) Send(event.peer, player(PLAYER_ADDED, id), true);
             } else if (kind == "fragments") {
                 Say("PARKED %zu BYTES", ParkFragments(host, event.peer));
+            } else if (kind == "notices") {
+                // Players created and destroyed in turn, far faster than a host makes them.
+                for (uint32_t id = 500; id < 2000; ++id, ++added) {
+                    Send(event.peer, player(PLAYER_ADDED, id), true);
+                    std::vector<uint8_t> removed{PLAYER_REMOVED};
+                    Put32(removed, id);
+                    Send(event.peer, removed, true);
+                }
             }
             Say("ADDED %d", added);
+            if (kind == "notices") {
+                enet_host_flush(host);
+                Hold(host, 1500);
+                Send(event.peer, player(PLAYER_ADDED, 2000), true);
+                Say("LATE 2000");
+            }
         }
         enet_host_flush(host);
     }
@@ -801,6 +843,88 @@ int Roster(int ms, const std::string& kind) {
     enet_host_destroy(host);
     if (relay >= 0) close(relay);
     close(sock);
+    return 0;
+}
+
+// `count` machines of their own, each answering from a socket of its own with a session of
+// its own (its own port too), heard of before the real host in every answer: each welcomes a
+// joiner and answers its player creation, and then never says anything.
+int Machines(int count, int ms, uint16_t realDiscovery, bool fragments) {
+    int front = DiscoverySocket(0);
+    int relay = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in real{};
+    real.sin_family = AF_INET;
+    real.sin_port = htons(realDiscovery);
+    real.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    struct Fake {
+        int sock = -1;
+        ENetHost* host = nullptr;
+        std::vector<uint8_t> answer;
+    };
+    std::vector<Fake> fakes(size_t(std::max(count, 0)));
+    for (size_t i = 0; i < fakes.size(); ++i) {
+        ENetAddress address{};
+        enet_address_set_host_ip(&address, "127.0.0.1");
+        fakes[i].host = enet_host_create(&address, 4, 2, 0, 0);
+        fakes[i].sock = DiscoverySocket(0);
+        if (!fakes[i].host || fakes[i].sock < 0) return 1;
+        fakes[i].answer = Answer(Numbered(uint8_t(40 + i)), 8, 1, fakes[i].host->address.port, "Dabber Session", 14);
+    }
+    Say("DISCOVERY %u", unsigned(BoundPort(front)));
+    sockaddr_in asker{};
+    socklen_t askerLength = 0;
+    auto start = Clock::now();
+    int welcomed = 0;
+    while (Ms(start) < ms) {
+        uint8_t query[64];
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        if (recvfrom(front, query, sizeof query, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length) == 24) {
+            for (const Fake& fake : fakes)
+                sendto(fake.sock, fake.answer.data(), fake.answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                       length);
+            asker = from;
+            askerLength = length;
+            sendto(relay, query, 24, 0, reinterpret_cast<sockaddr*>(&real), sizeof real);
+        }
+        uint8_t passed[600];
+        ssize_t got = recv(relay, passed, sizeof passed, MSG_DONTWAIT);
+        if (got > 0) sendto(relay, passed, size_t(got), 0, reinterpret_cast<sockaddr*>(&asker), askerLength);
+        bool busy = false;
+        for (size_t i = 0; i < fakes.size(); ++i) {
+            ENetEvent event;
+            while (enet_host_service(fakes[i].host, &event, 0) > 0) {
+                busy = true;
+                if (event.type != ENET_EVENT_TYPE_RECEIVE) continue;
+                std::vector<uint8_t> frame(event.packet->data, event.packet->data + event.packet->dataLength);
+                enet_packet_destroy(event.packet);
+                if (frame.empty()) continue;
+                if (frame[0] == HELLO) {
+                    std::vector<uint8_t> welcome{WELCOME};
+                    Put32(welcome, 0);
+                    Send(event.peer, welcome, true);
+                    Say("WELCOMED %zu AT %d", i, Ms(start));
+                    ++welcomed;
+                } else if (frame[0] == CREATE_REQUEST && frame.size() >= 5) {
+                    std::vector<uint8_t> reply{CREATE_REPLY};
+                    Put32(reply, Get32(frame.data() + 1));
+                    Put32(reply, 1);
+                    Send(event.peer, reply, true);
+                    enet_host_flush(fakes[i].host);
+                    if (fragments) ParkFragments(fakes[i].host, event.peer);
+                }
+                enet_host_flush(fakes[i].host);
+            }
+        }
+        if (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Say("WELCOMES %d", welcomed);
+    for (Fake& fake : fakes) {
+        enet_host_destroy(fake.host);
+        close(fake.sock);
+    }
+    close(relay);
+    close(front);
     return 0;
 }
 
@@ -816,6 +940,10 @@ int Host(uint16_t discoveryPort, const std::string& gameType) {
         session.CreatePlayer("hostile", 0, id) != platform::DP_OK)
         return 1;
     Say("HOSTING %u", unsigned(session.DiscoveryPort()));
+    platform::Guid instance = session.Instance();
+    char hex[33];
+    for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", instance.bytes[i]);
+    Say("SESSION %u %s", unsigned(session.SessionPort()), hex);
     bool silent = gameType == "silent";
     for (;;) {
         uint8_t buffer[4096];
@@ -904,10 +1032,15 @@ int main(int argc, char** argv) {
     if (mode == "answer" && argc >= 5)
         return AnswerQueries(port(2), std::atoi(argv[3]), std::vector<std::string>(argv + 4, argv + argc));
     if (mode == "roster" && (argc == 3 || argc == 4)) return Roster(std::atoi(argv[2]), argc == 4 ? argv[3] : "added");
+    if (mode == "machines" && (argc == 5 || argc == 6))
+        return Machines(std::atoi(argv[2]), std::atoi(argv[3]), port(4),
+                        argc == 6 && std::strcmp(argv[5], "fragments") == 0);
     if (mode == "rotate" && argc == 5 && ParseGuid(argv[3], instance))
         return Rotate(port(2), instance, std::atoi(argv[4]));
     if (mode == "churn" && argc == 5 && ParseGuid(argv[3], instance))
         return Churn(port(2), instance, std::atoi(argv[4]));
+    if (mode == "reconnect" && argc == 5 && ParseGuid(argv[3], instance))
+        return Reconnect(port(2), instance, std::atoi(argv[4]));
     if (mode == "hellos" && argc == 6 && ParseGuid(argv[3], instance))
         return Hellos(port(2), instance, std::atoi(argv[4]), std::atoi(argv[5]));
     if (mode == "pending" && argc == 5) return Pending(port(2), std::atoi(argv[3]), std::atoi(argv[4]));
