@@ -425,17 +425,33 @@ uint32_t GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Ou
     uint32_t colourBits = 0;
     int32_t outside = 0;
 
+    // The opaque group the triangles before went to, its write position kept here (not in
+    // the group) while the triangles that follow go there too.
+    int32_t runGroup = -1;
+    Out* run = nullptr;
+    bool runFaceNormals = false;
+    auto endRun = [&] {
+        if (runGroup < 0) return;
+        MeshGroup& g = groups[size_t(runGroup)];
+        g.filled = int32_t(run - (opaque + g.first));
+        runGroup = -1;
+    };
+
     std::vector<DeviceVertex>& corners = fanCorners;
     for (int32_t i = 0; i < polygonCount; ++i) {
         const int32_t gi = groupOf[i];
         if (gi < 0) continue;
         const Polygon& p = polygons[i];
-        MeshGroup& g = groups[size_t(gi)];
-        if (g.batch >= 0 && !first) continue;
         const int32_t n = p.cornerCount;
         MeshVertex* const* pc = p.corners;
-        Out* out = (g.batch < 0 && opaque) ? opaque + g.first + g.filled : nullptr;
-        if (n == 3 && out) {
+        if (n == 3 && gi != runGroup && opaque && groups[size_t(gi)].batch < 0) {
+            endRun();
+            const MeshGroup& g = groups[size_t(gi)];
+            runGroup = gi;
+            run = opaque + g.first + g.filled;
+            runFaceNormals = g.faceNormals;
+        }
+        if (n == 3 && gi == runGroup) {
             // Opaque triangles, nearly all of them, straight into the buffer.
             const MeshVertex *a = pc[0], *b = pc[1], *c = pc[2];
             const uintptr_t oa = reinterpret_cast<uintptr_t>(a) - lo, ob = reinterpret_cast<uintptr_t>(b) - lo,
@@ -443,13 +459,17 @@ uint32_t GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Ou
             if (oa < span && ob < span && oc < span && oa % sizeof(MeshVertex) == 0 && ob % sizeof(MeshVertex) == 0 &&
                 oc % sizeof(MeshVertex) == 0) {
                 if constexpr (COMPACT) colourBits |= ColourBits(*a) | ColourBits(*b) | ColourBits(*c);
-                SetVertex(out, *a, p.uv[0], p.uv2[0], g.faceNormals, p.normal);
-                SetVertex(out + 1, *b, p.uv[1], p.uv2[1], g.faceNormals, p.normal);
-                SetVertex(out + 2, *c, p.uv[2], p.uv2[2], g.faceNormals, p.normal);
-                g.filled += 3;
+                SetVertex(run, *a, p.uv[0], p.uv2[0], runFaceNormals, p.normal);
+                SetVertex(run + 1, *b, p.uv[1], p.uv2[1], runFaceNormals, p.normal);
+                SetVertex(run + 2, *c, p.uv[2], p.uv2[2], runFaceNormals, p.normal);
+                run += 3;
                 continue;
             }
         }
+        endRun();
+        MeshGroup& g = groups[size_t(gi)];
+        if (g.batch >= 0 && !first) continue;
+        Out* out = (g.batch < 0 && opaque) ? opaque + g.first + g.filled : nullptr;
         bool inside = true;
         for (int32_t k = 0; k < n; ++k) {
             uintptr_t offset = reinterpret_cast<uintptr_t>(pc[k]) - lo;  // wraps when below
@@ -485,6 +505,7 @@ uint32_t GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Ou
             g.filled += triangleVertices;
         }
     }
+    endRun();
     if (first) {
         polygonsDrawn -= outside;
         polygonsRejected += outside;
