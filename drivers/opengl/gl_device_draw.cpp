@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "drivers/opengl/gl_device.h"
 #include "engine/material.h"
@@ -63,6 +64,13 @@ void ToObjectSpace(const Mat4& w, LightState* l) {
         l->position[r] = p[0] * m[r * 4] + p[1] * m[r * 4 + 1] + p[2] * m[r * 4 + 2];
         l->direction[r] = d[0] * m[r * 4] + d[1] * m[r * 4 + 1] + d[2] * m[r * 4 + 2];
     }
+}
+
+// The vertex colour's bits, or-ed: 0 (or only sign bits, -0) when it has none.
+inline uint32_t ColourBits(const MeshVertex& v) {
+    uint32_t bits[4];
+    std::memcpy(bits, &v.r, sizeof bits);
+    return bits[0] | bits[1] | bits[2] | bits[3];
 }
 
 float Depth(const DeviceVertex& v, const float row[4]) { return v.x * row[0] + v.y * row[1] + v.z * row[2] + row[3]; }
@@ -306,12 +314,13 @@ void GlDevice::DrawMesh(Mesh* mesh) {
     std::vector<MeshGroup>& groups = meshGroups;
     groups.clear();
     polygonGroups.resize(size_t(polygonCount));
-    int32_t last = -1;
+    int32_t* groupOf = polygonGroups.data();
+    const Polygon* polygons = mesh->polygons;
+    int32_t last = -1, accepted = 0;
     for (int32_t i = 0; i < polygonCount; ++i) {
-        const Polygon& p = mesh->polygons[i];
+        const Polygon& p = polygons[i];
         if (!p.material || p.cornerCount < 3 || p.cornerCount > MAX_POLYGON_CORNERS || !p.corners || !p.uv || !p.uv2) {
-            polygonGroups[size_t(i)] = -1;
-            ++polygonsRejected;
+            groupOf[i] = -1;
             continue;
         }
         if (last < 0 || groups[size_t(last)].material != p.material) {
@@ -327,20 +336,13 @@ void GlDevice::DrawMesh(Mesh* mesh) {
                 last = int32_t(groups.size() - 1);
             }
         }
-        polygonGroups[size_t(i)] = last;
+        groupOf[i] = last;
         groups[size_t(last)].vertexCount += (p.cornerCount - 2) * 3;
-        ++polygonsDrawn;
+        ++accepted;
     }
+    polygonsDrawn += accepted;
+    polygonsRejected += polygonCount - accepted;
     if (groups.empty()) return;
-
-    // Most meshes carry no vertex colour; their programs leave it out.
-    uint32_t colourBits = 0;
-    for (int32_t i = 0; i < mesh->vertexCount; ++i) {
-        uint32_t bits[4];
-        std::memcpy(bits, &mesh->vertices[i].r, sizeof bits);
-        colourBits |= bits[0] | bits[1] | bits[2] | bits[3];
-    }
-    const bool vertexColour = (colourBits & 0x7FFFFFFFu) != 0;  // -0 counts as 0
 
     int32_t opaqueVertices = 0;
     for (MeshGroup& g : groups) {
@@ -352,7 +354,9 @@ void GlDevice::DrawMesh(Mesh* mesh) {
         }
     }
     // Without vertex colours and second textures the opaque polygons go as CompactVertex.
-    bool compact = !vertexColour;
+    // Most meshes carry no vertex colour: the compact records are written first, and a mesh
+    // whose drawn corners turn out to have one is written again in full.
+    bool compact = true;
     for (const MeshGroup& g : groups)
         if (g.batch < 0 && g.state.texture2) compact = false;
     ViewMatrix3D();
@@ -360,10 +364,18 @@ void GlDevice::DrawMesh(Mesh* mesh) {
     void* opaque = nullptr;
     if (opaqueVertices > 0)
         opaque = stream.Map(opaqueVertices, compact ? sizeof(CompactVertex) : sizeof(DeviceVertex), &firstVertex);
-    if (compact)
-        FillMesh(*mesh, groups, static_cast<CompactVertex*>(opaque));
-    else
-        FillMesh(*mesh, groups, static_cast<DeviceVertex*>(opaque));
+    if (compact) {
+        uint32_t colourBits = FillMesh(*mesh, groups, static_cast<CompactVertex*>(opaque), true);
+        if (opaque && (colourBits & 0x7FFFFFFFu) != 0) {  // -0 counts as 0
+            compact = false;
+            stream.Unmap();
+            for (MeshGroup& g : groups) g.filled = 0;
+            opaque = stream.Map(opaqueVertices, sizeof(DeviceVertex), &firstVertex);
+            FillMesh(*mesh, groups, static_cast<DeviceVertex*>(opaque), false);
+        }
+    } else {
+        FillMesh(*mesh, groups, static_cast<DeviceVertex*>(opaque), true);
+    }
     if (!opaque) return;
     stream.Unmap();
     for (const MeshGroup& g : groups) {
@@ -401,60 +413,104 @@ void GlDevice::WarmLightSlots(const DrawSetup& s, int32_t first) {
     glDisable(GL_SCISSOR_TEST);
 }
 
-template <class Out> void GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Out* opaque) {
+template <class Out>
+uint32_t GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Out* opaque, bool first) {
+    constexpr bool COMPACT = std::is_same_v<Out, CompactVertex>;
     const float row[4] = {worldToCamera.m[2], worldToCamera.m[6], worldToCamera.m[10], worldToCamera.m[14]};
     const uintptr_t lo = reinterpret_cast<uintptr_t>(mesh.vertices);
     const uintptr_t span = uintptr_t(mesh.vertexCount) * sizeof(MeshVertex);
+    const int32_t* groupOf = polygonGroups.data();
+    const Polygon* polygons = mesh.polygons;
+    const int32_t polygonCount = mesh.polygonCount;
+    uint32_t colourBits = 0;
+    int32_t outside = 0;
+
+    // The opaque group the triangles before went to, its write position kept here (not in
+    // the group) while the triangles that follow go there too.
+    int32_t runGroup = -1;
+    Out* run = nullptr;
+    bool runFaceNormals = false;
+    auto endRun = [&] {
+        if (runGroup < 0) return;
+        MeshGroup& g = groups[size_t(runGroup)];
+        g.filled = int32_t(run - (opaque + g.first));
+        runGroup = -1;
+    };
 
     std::vector<DeviceVertex>& corners = fanCorners;
-    for (int32_t i = 0; i < mesh.polygonCount; ++i) {
-        int32_t gi = polygonGroups[size_t(i)];
+    for (int32_t i = 0; i < polygonCount; ++i) {
+        const int32_t gi = groupOf[i];
         if (gi < 0) continue;
-        const Polygon& p = mesh.polygons[i];
-        MeshGroup& g = groups[size_t(gi)];
+        const Polygon& p = polygons[i];
         const int32_t n = p.cornerCount;
+        MeshVertex* const* pc = p.corners;
+        if (n == 3 && gi != runGroup && opaque && groups[size_t(gi)].batch < 0) {
+            endRun();
+            const MeshGroup& g = groups[size_t(gi)];
+            runGroup = gi;
+            run = opaque + g.first + g.filled;
+            runFaceNormals = g.faceNormals;
+        }
+        if (n == 3 && gi == runGroup) {
+            // Opaque triangles, nearly all of them, straight into the buffer.
+            const MeshVertex *a = pc[0], *b = pc[1], *c = pc[2];
+            const uintptr_t oa = reinterpret_cast<uintptr_t>(a) - lo, ob = reinterpret_cast<uintptr_t>(b) - lo,
+                            oc = reinterpret_cast<uintptr_t>(c) - lo;  // wrap when below
+            if (oa < span && ob < span && oc < span && oa % sizeof(MeshVertex) == 0 && ob % sizeof(MeshVertex) == 0 &&
+                oc % sizeof(MeshVertex) == 0) {
+                if constexpr (COMPACT) colourBits |= ColourBits(*a) | ColourBits(*b) | ColourBits(*c);
+                SetVertex(run, *a, p.uv[0], p.uv2[0], runFaceNormals, p.normal);
+                SetVertex(run + 1, *b, p.uv[1], p.uv2[1], runFaceNormals, p.normal);
+                SetVertex(run + 2, *c, p.uv[2], p.uv2[2], runFaceNormals, p.normal);
+                run += 3;
+                continue;
+            }
+        }
+        endRun();
+        MeshGroup& g = groups[size_t(gi)];
+        if (g.batch >= 0 && !first) continue;
+        Out* out = (g.batch < 0 && opaque) ? opaque + g.first + g.filled : nullptr;
         bool inside = true;
         for (int32_t k = 0; k < n; ++k) {
-            uintptr_t offset = reinterpret_cast<uintptr_t>(p.corners[k]) - lo;  // wraps when below
+            uintptr_t offset = reinterpret_cast<uintptr_t>(pc[k]) - lo;  // wraps when below
             inside &= offset < span && offset % sizeof(MeshVertex) == 0;
         }
         const int32_t triangleVertices = (n - 2) * 3;
-        Out* out = (g.batch < 0 && opaque) ? opaque + g.first + g.filled : nullptr;
         if (!inside) {
             // A corner outside this mesh: not drawn. Its room in the buffer gets nothing
             // that covers a pixel.
-            --polygonsDrawn;
-            ++polygonsRejected;
+            ++outside;
             if (out) {
                 std::memset(static_cast<void*>(out), 0, size_t(triangleVertices) * sizeof(Out));
                 g.filled += triangleVertices;
             }
             continue;
         }
-        if (n == 3 && out) {
-            // Triangles, nearly all of them, straight into the buffer.
-            for (int32_t k = 0; k < 3; ++k)
-                SetVertex(out + k, *p.corners[k], p.uv[k], p.uv2[k], g.faceNormals, p.normal);
-            g.filled += 3;
-            continue;
-        }
+        if (COMPACT && out)
+            for (int32_t k = 0; k < n; ++k) colourBits |= ColourBits(*pc[k]);
         if (g.batch >= 0) {
             corners.resize(size_t(n));
             DeviceVertex* c = corners.data();
-            for (int32_t k = 0; k < n; ++k) SetVertex(&c[k], *p.corners[k], p.uv[k], p.uv2[k], g.faceNormals, p.normal);
+            for (int32_t k = 0; k < n; ++k) SetVertex(&c[k], *pc[k], p.uv[k], p.uv2[k], g.faceNormals, p.normal);
             for (int32_t k = 1; k + 1 < n; ++k) {
                 float depth = (Depth(c[0], row) + Depth(c[k], row) + Depth(c[k + 1], row)) / 3.0f;
                 queue.AddTriangle(g.batch, c[0], c[k], c[k + 1], depth);
             }
         } else if (out) {
             for (int32_t k = 1; k + 1 < n; ++k) {
-                SetVertex(out++, *p.corners[0], p.uv[0], p.uv2[0], g.faceNormals, p.normal);
-                SetVertex(out++, *p.corners[k], p.uv[k], p.uv2[k], g.faceNormals, p.normal);
-                SetVertex(out++, *p.corners[k + 1], p.uv[k + 1], p.uv2[k + 1], g.faceNormals, p.normal);
+                SetVertex(out++, *pc[0], p.uv[0], p.uv2[0], g.faceNormals, p.normal);
+                SetVertex(out++, *pc[k], p.uv[k], p.uv2[k], g.faceNormals, p.normal);
+                SetVertex(out++, *pc[k + 1], p.uv[k + 1], p.uv2[k + 1], g.faceNormals, p.normal);
             }
             g.filled += triangleVertices;
         }
     }
+    endRun();
+    if (first) {
+        polygonsDrawn -= outside;
+        polygonsRejected += outside;
+    }
+    return colourBits;
 }
 
 void GlDevice::FlushQueue() {

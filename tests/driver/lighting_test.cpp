@@ -178,6 +178,105 @@ TEST_F(LightingTest, PrelitMeshIsBrightWithLightsOff) {
     EXPECT_TRUE(PixelNear(MeshFrame(mesh.get(), {0.6f, 0.2f, 0.2f}), W / 2, H / 2, 1.0f, 0.6f, 0.2f));
 }
 
+// One mesh of two materials, a quad of each side by side, and a vertex no polygon has: the
+// baked colour of some of its vertices reaches exactly the polygons whose corners carry it,
+// whichever material's they are, and a colour on the unused vertex changes nothing.
+TEST_F(LightingTest, BakedColourOfSomeVerticesOfATwoMaterialMesh) {
+    Material left, right;
+    left.SetColour(1, 0, 0);
+    right.SetColour(0, 0, 1);
+    struct ColourCase {
+        const char* name;
+        int first, count;  // the vertices given green
+        float leftGreen, rightGreen;
+    };
+    const ColourCase cases[] = {
+        {"none", 0, 0, 0, 0},
+        {"the first material's corners", 0, 4, 0.5f, 0},
+        {"the second material's corners", 4, 4, 0, 0.5f},
+        {"both materials' corners", 0, 8, 0.5f, 0.5f},
+        {"the vertex no polygon has", 8, 1, 0, 0},
+    };
+    for (const ColourCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mesh = std::make_unique<Mesh>(9, 4);
+        const float xs[2][2] = {{-4, 0}, {0, 4}};
+        for (int side = 0; side < 2; ++side) {
+            const float x[4] = {xs[side][0], xs[side][1], xs[side][1], xs[side][0]};
+            const float y[4] = {4, 4, -4, -4};
+            for (int k = 0; k < 4; ++k) {
+                MeshVertex& v = mesh->vertices[side * 4 + k];
+                v.position = {x[k], y[k], 10};
+                v.normal = {0, 0, -1};
+            }
+            const int tris[2][3] = {{0, 1, 2}, {0, 2, 3}};
+            for (int t = 0; t < 2; ++t) {
+                Polygon& p = mesh->polygons[side * 2 + t];
+                for (int k = 0; k < 3; ++k) p.corners[k] = &mesh->vertices[side * 4 + tris[t][k]];
+                p.material = side ? &right : &left;
+                p.normal = {0, 0, -1};
+            }
+        }
+        mesh->vertices[8].position = {0, 0, 10};
+        for (int i = c.first; i < c.first + c.count; ++i) mesh->vertices[i].g = 0.5f;
+        Frame f = MeshFrame(mesh.get(), {0.2f, 0.2f, 0.2f});
+        EXPECT_TRUE(PixelNear(f, W / 2 - 6, H / 2, 0.2f, c.leftGreen, 0));
+        EXPECT_TRUE(PixelNear(f, W / 2 + 6, H / 2, 0, c.rightGreen, 0.2f));
+    }
+}
+
+// Four columns of one mesh, written in this order: two triangles and a four-corner polygon of
+// one material, two triangles of another, a triangle with a corner in another mesh and two
+// more triangles of the first. Each column shows its own material.
+TEST_F(LightingTest, TrianglesAndLargerPolygonsOfAMeshEachDrawInTheirPlace) {
+    Material red, blue;
+    red.SetColour(1, 0, 0);
+    blue.SetColour(0, 0, 1);
+    auto mesh = std::make_unique<Mesh>(16, 8);
+    auto other = QuadMesh(-1, -1, 1, 1, 10, &red);
+    for (int column = 0; column < 4; ++column) {
+        const float x0 = -4.0f + 2.0f * float(column), x1 = x0 + 2;
+        const float x[4] = {x0, x1, x1, x0}, y[4] = {4, 4, -4, -4};
+        for (int k = 0; k < 4; ++k) {
+            MeshVertex& v = mesh->vertices[column * 4 + k];
+            v.position = {x[k], y[k], 10};
+            v.normal = {0, 0, -1};
+        }
+    }
+    int next = 0;
+    auto add = [&](int column, std::initializer_list<int> corners, Material* material) {
+        Polygon& p = mesh->polygons[next++];
+        p.Resize(int32_t(corners.size()));
+        int k = 0;
+        for (int c : corners) {
+            p.corners[k] = &mesh->vertices[column * 4 + c];
+            p.uv[k] = p.uv2[k] = {0, 0};
+            ++k;
+        }
+        p.material = material;
+        p.normal = {0, 0, -1};
+    };
+    add(0, {0, 1, 2}, &red);
+    add(0, {0, 2, 3}, &red);
+    add(1, {0, 1, 2, 3}, &red);
+    add(2, {0, 1, 2}, &blue);
+    add(2, {0, 2, 3}, &blue);
+    add(3, {0, 1, 2}, &red);
+    mesh->polygons[next - 1].corners[1] = &other->vertices[1];
+    add(3, {0, 1, 2}, &red);
+    add(3, {0, 2, 3}, &red);
+    Frame f = MeshFrame(mesh.get(), {1, 1, 1});
+    const float columnX[4] = {-3, -1, 1, 3};
+    for (int column = 0; column < 4; ++column) {
+        SCOPED_TRACE(::testing::Message() << "column " << column);
+        // x = 0 at the centre, 3.6 pixels a unit at depth 10.
+        const int x = W / 2 + int(std::lround(columnX[column] * 3.6f));
+        EXPECT_TRUE(PixelNear(f, x, H / 2, column == 2 ? 0 : 1, 0, column == 2 ? 1 : 0));
+    }
+    EXPECT_EQ(device->polygonsDrawn, 7);
+    EXPECT_EQ(device->polygonsRejected, 1);
+}
+
 TEST_F(LightingTest, AlphaOfMaterialAndVerticesAdd) {
     // The sky's cloud layer: material alpha 0, alpha in the vertices.
     Material m;
