@@ -7,6 +7,7 @@
 #include "engine/timer.h"
 #include "game/game_local.h"
 #include "game/net_game.h"
+#include "platform/messages.h"
 #include "platform/system.h"
 
 std::string NetworkPlayerName(const std::string& computerName) {
@@ -50,14 +51,26 @@ NetSetup SetUpNetwork(GameLocal* game, NetLaunch& launch) {
     return NET_SETUP_HOSTING;
 }
 
+namespace {
+
+// Whether the whole wait for a host, from the first try, has passed.
+bool HostWaitOver(const NetLaunch& launch) {
+    return uint32_t(hires_timer.GetMilliseconds()) - launch.joinStart >= NET_JOIN_WAIT_MS;
+}
+
+}  // namespace
+
 bool JoinNextSession(GameLocal* game, NetLaunch& launch) {
     NetSession& session = *launch.session;
     if (launch.joined) session.Strike(launch.sessionRecord.instance);
     launch.joined = false;
     TearDownNetwork(launch);
     // The sessions in the order found: a join that fails tries the next one, and with none
-    // left no match is played (the wait for a reply would only run out). Asking again ends
-    // when the whole wait for a host has passed.
+    // left no match is played (the wait for a reply would only run out). Once the client asks
+    // again, an asking that hears of nothing new (a host can miss one on a loaded machine or
+    // under a flood of queries) is asked again after a pause; asking ends when the whole wait
+    // for a host has passed, or at once on a quit signal.
+    bool askedAgain = false;
     for (;;) {
         while (launch.nextSession < session.SessionCount()) {
             const SessionRecord& record = launch.table[launch.nextSession++];
@@ -79,8 +92,14 @@ bool JoinNextSession(GameLocal* game, NetLaunch& launch) {
             }
             session.Strike(launch.sessionRecord.instance);
         }
-        if (!session.MoreFound() || uint32_t(hires_timer.GetMilliseconds()) - launch.joinStart >= NET_JOIN_WAIT_MS)
-            break;
+        const bool heardNothing = askedAgain && session.SessionCount() == 0;
+        if (!session.MoreFound() && !heardNothing) break;
+        if (HostWaitOver(launch) || platform::QuitSignalled()) break;
+        if (heardNothing) {
+            platform::Sleep(NET_ASK_AGAIN_PAUSE_MS);
+            if (HostWaitOver(launch) || platform::QuitSignalled()) break;
+        }
+        askedAgain = true;
         launch.nextSession = 0;
         if (!session.EnumSessions(launch.table, NET_SESSION_TABLE_SIZE, DABBER_APPLICATION_GUID)) break;
     }

@@ -13,6 +13,8 @@ class GameLocal;
 constexpr int32_t NET_SESSION_TABLE_SIZE = 100;
 constexpr int32_t NET_NAMED_SESSIONS = 8;
 constexpr const char* NET_SESSION_NAME = "Dabber Session";
+// The pause before asking again after an asking that heard of no session left to try.
+constexpr uint32_t NET_ASK_AGAIN_PAUSE_MS = 250;
 
 // The launch's own network data; it outlives the match and is torn down after it.
 struct NetLaunch {
@@ -46,9 +48,10 @@ std::string NetworkPlayerName(const std::string& computerName);
 NetSetup SetUpNetwork(GameLocal* game, NetLaunch& launch);
 // Leaves the joined session (struck off: it failed) and joins the next one found that takes
 // this machine, with the local player created there; when the recorded ones are used up and
-// the enumeration heard of more, it asks again. False when none is left. While another
-// session may be left, a try (its join, its player's creation and the wait for the host's
-// answer) has NET_JOIN_REPLY_MS in all.
+// the enumeration heard of more, it asks again, and goes on asking while that hears of
+// nothing new, until the whole wait for a host has passed. False when none is left or on a
+// quit signal. While another session may be left, a try (its join, its player's creation
+// and the wait for the host's answer) has NET_JOIN_REPLY_MS in all.
 bool JoinNextSession(GameLocal* game, NetLaunch& launch);
 // Whether a session is left to try after the joined one: recorded, or heard of beyond the
 // records.

@@ -4,6 +4,8 @@
 // once.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -136,24 +138,60 @@ TEST(LanHostileLaunch, AGameClientLeavesSessionsThatWelcomeItAndNeverAnswerAndPl
 TEST(LanHostileLaunch, AGameClientTriesTheRealHostSoonWhateverMachinesThatWelcomeAndNeverAnswerItHearsFirst) {
     // Machines of their own, each with one session that welcomes a joiner and never answers
     // it, heard of before the real host in every answer: as many as a client records, and
-    // fewer.
-    for (int count : {8, 4}) {
+    // fewer; and as many, with the client's next asking after it tried them all missing the
+    // real host's answer.
+    struct Case {
+        int count;
+        const char* kind;
+    };
+    for (const Case& c : {Case{8, ""}, Case{4, ""}, Case{8, "hush"}}) {
         uint16_t hostDiscovery = FreeDiscoveryPort();
         Machine host(hostDiscovery, {"2", "0", "leave"});
         ASSERT_TRUE(host.InMatch(60000));
-        Running fakes = Hostile({"machines", std::to_string(count), "90000", std::to_string(hostDiscovery)});
+        std::vector<std::string> args = {"machines", std::to_string(c.count), "90000", std::to_string(hostDiscovery)};
+        if (*c.kind) args.push_back(c.kind);
+        Running fakes = Hostile(args);
         long discovery = fakes.Number("DISCOVERY ");
         ASSERT_GT(discovery, 0);
         auto start = Clock::now();
         Machine client(uint16_t(discovery), {"2", "0"});
         bool inMatch = client.InMatch(30000);
         int took = Since(start);
-        std::printf("beside %d machines that never answer, a client was %s its real host's match after %d ms\n", count,
-                    inMatch ? "in" : "not in", took);
+        std::printf("beside %d machines that never answer%s, a client was %s its real host's match after %d ms\n",
+                    c.count, *c.kind ? " and a missed answer" : "", inMatch ? "in" : "not in", took);
+        if (*c.kind) {
+            EXPECT_FALSE(fakes.Line("HUSHED ", 0).empty()) << "the real host's answer was missed once";
+        }
         ASSERT_TRUE(inMatch) << client.program->Out() << fakes.Out();
         EXPECT_LT(took, 15000) << fakes.Out();
         EXPECT_FALSE(client.program->Line("ALL ", 60000).empty()) << "the client plays the real host's match";
     }
+}
+
+TEST(LanHostileLaunch, AGameClientAskingAgainForAHostItNeverHearsEndsAtOnceOnAQuitSignal) {
+    // Eight machines that welcome a joiner and never answer it, heard of before a host that
+    // is gone once the client has first asked: after it has tried them all, the client asks
+    // again and again.
+    uint16_t hostDiscovery = FreeDiscoveryPort();
+    Running host = Hostile({"host", std::to_string(hostDiscovery), "0"});
+    ASSERT_GT(host.Number("HOSTING "), 0);
+    Running fakes = Hostile({"machines", "8", "90000", std::to_string(hostDiscovery)});
+    long discovery = fakes.Number("DISCOVERY ");
+    ASSERT_GT(discovery, 0);
+    Machine client(uint16_t(discovery), {"2", "0"});
+    ASSERT_FALSE(fakes.Line("WELCOMED 0 ", 15000).empty()) << client.program->Out();
+    host.Kill();
+    ASSERT_FALSE(fakes.Line("WELCOMED 7 ", 30000).empty()) << client.program->Out();
+    // Past the last machine's second and a few askings more.
+    std::this_thread::sleep_for(Ms(3000));
+    ASSERT_TRUE(client.program->Out().find("END ") == std::string::npos) << "still asking: " << client.program->Out();
+    kill(client.program->pid, SIGTERM);
+    auto signalled = Clock::now();
+    std::string end = client.program->Line("END ", 60000);
+    int took = Since(signalled);
+    std::printf("a client asking again ended %d ms after a quit signal\n", took);
+    EXPECT_EQ(end, "END nomatch");
+    EXPECT_LT(took, 3000);
 }
 
 TEST(LanHostileLaunch, AGameClientThatCanJoinNoSessionPlaysNoMatchAtOnce) {

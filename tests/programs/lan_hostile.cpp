@@ -25,11 +25,13 @@
 //       socket of its own, the answer of the host that listens on that discovery port; it
 //       welcomes a joiner of any of the eight and answers its player creation, and then
 //       never says anything
-//   lan_hostile machines <count> <ms> <discovery port> [fragments]
+//   lan_hostile machines <count> <ms> <discovery port> [fragments|hush]
 //       that many machines of their own (each its own socket and session) named first in
 //       every answer, then the answer of the host that listens on that discovery port; each
 //       welcomes a joiner and answers its player creation (and parks two unfinished
-//       fragmented packets on it: fragments), and then never says anything
+//       fragmented packets on it: fragments), and then never says anything; hush: the first
+//       asking socket heard after every machine has welcomed a joiner hears only the
+//       machines, never the host
 //   lan_hostile rotate <port> <instance> <ms>
 //       joins and, over `ms`, sends 256 shots to everybody, destroys its player, creates
 //       another and repeats; tells how many players it made
@@ -848,8 +850,10 @@ int Roster(int ms, const std::string& kind) {
 
 // `count` machines of their own, each answering from a socket of its own with a session of
 // its own (its own port too), heard of before the real host in every answer: each welcomes a
-// joiner and answers its player creation, and then never says anything.
-int Machines(int count, int ms, uint16_t realDiscovery, bool fragments) {
+// joiner and answers its player creation, and then never says anything. `hush`: the first
+// asking socket heard once every machine has welcomed a joiner is not passed to the host.
+int Machines(int count, int ms, uint16_t realDiscovery, const std::string& kind) {
+    const bool fragments = kind == "fragments", hush = kind == "hush";
     int front = DiscoverySocket(0);
     int relay = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in real{};
@@ -871,10 +875,12 @@ int Machines(int count, int ms, uint16_t realDiscovery, bool fragments) {
         fakes[i].answer = Answer(Numbered(uint8_t(40 + i)), 8, 1, fakes[i].host->address.port, "Dabber Session", 14);
     }
     Say("DISCOVERY %u", unsigned(BoundPort(front)));
-    sockaddr_in asker{};
+    sockaddr_in asker{}, hushed{};
     socklen_t askerLength = 0;
     auto start = Clock::now();
     int welcomed = 0;
+    std::vector<bool> hasWelcomed(fakes.size(), false);
+    bool hushing = false;
     while (Ms(start) < ms) {
         uint8_t query[64];
         sockaddr_in from{};
@@ -883,9 +889,16 @@ int Machines(int count, int ms, uint16_t realDiscovery, bool fragments) {
             for (const Fake& fake : fakes)
                 sendto(fake.sock, fake.answer.data(), fake.answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
                        length);
-            asker = from;
-            askerLength = length;
-            sendto(relay, query, 24, 0, reinterpret_cast<sockaddr*>(&real), sizeof real);
+            if (hush && !hushing && std::find(hasWelcomed.begin(), hasWelcomed.end(), false) == hasWelcomed.end()) {
+                hushing = true;
+                hushed = from;
+                Say("HUSHED %u AT %d", unsigned(ntohs(from.sin_port)), Ms(start));
+            }
+            if (!hushing || from.sin_addr.s_addr != hushed.sin_addr.s_addr || from.sin_port != hushed.sin_port) {
+                asker = from;
+                askerLength = length;
+                sendto(relay, query, 24, 0, reinterpret_cast<sockaddr*>(&real), sizeof real);
+            }
         }
         uint8_t passed[600];
         ssize_t got = recv(relay, passed, sizeof passed, MSG_DONTWAIT);
@@ -905,6 +918,7 @@ int Machines(int count, int ms, uint16_t realDiscovery, bool fragments) {
                     Send(event.peer, welcome, true);
                     Say("WELCOMED %zu AT %d", i, Ms(start));
                     ++welcomed;
+                    hasWelcomed[i] = true;
                 } else if (frame[0] == CREATE_REQUEST && frame.size() >= 5) {
                     std::vector<uint8_t> reply{CREATE_REPLY};
                     Put32(reply, Get32(frame.data() + 1));
@@ -1033,8 +1047,7 @@ int main(int argc, char** argv) {
         return AnswerQueries(port(2), std::atoi(argv[3]), std::vector<std::string>(argv + 4, argv + argc));
     if (mode == "roster" && (argc == 3 || argc == 4)) return Roster(std::atoi(argv[2]), argc == 4 ? argv[3] : "added");
     if (mode == "machines" && (argc == 5 || argc == 6))
-        return Machines(std::atoi(argv[2]), std::atoi(argv[3]), port(4),
-                        argc == 6 && std::strcmp(argv[5], "fragments") == 0);
+        return Machines(std::atoi(argv[2]), std::atoi(argv[3]), port(4), argc == 6 ? argv[5] : "");
     if (mode == "rotate" && argc == 5 && ParseGuid(argv[3], instance))
         return Rotate(port(2), instance, std::atoi(argv[4]));
     if (mode == "churn" && argc == 5 && ParseGuid(argv[3], instance))

@@ -5,7 +5,8 @@
 // Multiplayer once and quits after the match. During the match a timer of a window of its
 // own (the match loop dispatches its messages as any other) watches the match and gives
 // input as platform events: F5 twice, Esc to leave. What it saw goes to standard output;
-// the file "in_match" in the working folder says that its match runs.
+// the file "in_match" in the working folder says that its match runs. A quit signal ends it
+// as it ends the game.
 //
 //   lan_peer <players> <suicides> [suicide] [leave]
 //     players   how many machines the match must reach
@@ -46,6 +47,7 @@
 #include "menulib/menu_fonts.h"
 #include "menulib/menu_screen.h"
 #include "menulib/mouse_pointer.h"
+#include "platform/messages.h"
 #include "platform/window.h"
 #include "platform/window_input.h"
 #include "support/keyboard.h"
@@ -204,6 +206,7 @@ int main(int argc, char** argv) {
         script.suicide = script.suicide || std::strcmp(argv[i], "suicide") == 0;
         script.leave = script.leave || std::strcmp(argv[i], "leave") == 0;
     }
+    platform::QuitOnSignals();
     std::thread([] {
         std::this_thread::sleep_for(std::chrono::seconds(PROCESS_LIMIT_S));
         std::fprintf(stderr, "lan_peer: no end after %d s\n", PROCESS_LIMIT_S);
