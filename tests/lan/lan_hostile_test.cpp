@@ -436,9 +436,7 @@ TEST(LanHostile, AConnectionMadeAgainCreatesNoSoonerThanTheOneBefore) {
     // The host's clock stands still: a slot's second creation would come sooner than a
     // second after the first.
     DrivenClock clock;
-    LanSettings settings = Loopback();
-    settings.clock = clock.Source();
-    LanSession host(settings);
+    LanSession host(Driven(clock));
     ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);
     Running reconnect = Hostile({"reconnect", std::to_string(host.SessionPort()), Hex(host.Instance()), "10"});
     long made = reconnect.Number("MADE ", 30000);
@@ -648,9 +646,7 @@ TEST(LanHostile, AClientLeavesAHostGoneQuietByTheSessionsClockBeforeTheTransport
 TEST(LanHostile, BeyondItsBudgetAConnectionIsHeardByNobody) {
     // The clock stands still: everything falls in one second of the budget.
     DrivenClock clock;
-    LanSettings settings = Loopback();
-    settings.clock = clock.Source();
-    LanSession host(settings);
+    LanSession host(Driven(clock));
     ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);
     uint32_t hostId = 0;
     ASSERT_EQ(host.CreatePlayer("host", 0, hostId), DP_OK);
