@@ -97,8 +97,24 @@ int32_t LanSession::EnumSessions(const Guid& application, std::vector<LanSession
                                 [&](const KnownSession& s) { return s.info.instance == known.info.instance; });
         if (seen) continue;
         uint64_t sender = uint64_t(from.sin_addr.s_addr) << 16 | from.sin_port;
-        answers.push_back(known);
-        rank.push_back(named[sender]++);
+        auto counted = named.find(sender);
+        size_t next = counted == named.end() ? 0 : counted->second;
+        if (answers.size() < LAN_SESSIONS_HEARD_MAX) {
+            answers.push_back(known);
+            rank.push_back(next);
+        } else {
+            // The list is full: the session that would come last in it makes way for one
+            // that comes before it, so what is kept is the head of the whole order.
+            size_t last = 0;
+            for (size_t i = 1; i < rank.size(); ++i)
+                if (rank[i] >= rank[last]) last = i;
+            if (rank[last] <= next) continue;
+            answers.erase(answers.begin() + std::ptrdiff_t(last));
+            rank.erase(rank.begin() + std::ptrdiff_t(last));
+            answers.push_back(known);
+            rank.push_back(next);
+        }
+        named[sender] = next + 1;
     }
     close(sock);
     // In the order heard, but each sender's first session before anyone's second: one

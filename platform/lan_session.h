@@ -95,6 +95,10 @@ constexpr uint32_t LAN_HOST_CREATIONS_PER_SECOND = LAN_MAX_PLAYERS_LIMIT + LAN_S
 // port included: every enumeration asks from a socket of its own, a few times).
 constexpr uint32_t LAN_ANSWERS_PER_SECOND = 200;
 constexpr uint32_t LAN_ANSWERS_PER_ADDRESS_PER_SECOND = 10;
+// Sessions an enumeration keeps of those it hears (a network has a few; a machine naming
+// thousands must not fill the asker's memory): when more answer, each sender's first
+// sessions are kept before anyone's later ones.
+constexpr size_t LAN_SESSIONS_HEARD_MAX = 256;
 // Names longer than this are cut.
 constexpr size_t LAN_NAME_MAX = 255;
 

@@ -460,6 +460,26 @@ TEST(LanHostile, EnumerationListsNoImpossibleNorFullSession) {
     EXPECT_EQ(found[0].instance, host.Instance());
 }
 
+TEST(LanHostile, AnEnumerationKeepsABoundedListWhenOneMachineNamesThousandsOfSessions) {
+    LanSession host(Loopback());
+    ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);
+    // Three thousand sessions heard first, the real host's answer passed on after them.
+    Running answers = Hostile({"answer", "0", "20000", "many:3000", "relay:" + std::to_string(host.DiscoveryPort())});
+    long discovery = answers.Number("DISCOVERY ");
+    ASSERT_GT(discovery, 0);
+    ASSERT_EQ(answers.Number("ANSWERING "), 3000);
+    LanSession client(Loopback(uint16_t(discovery)));
+    std::vector<LanSessionInfo> found;
+    ASSERT_EQ(client.EnumSessions(Guid(), found), DP_OK);
+    EXPECT_EQ(found.size(), LAN_SESSIONS_HEARD_MAX);
+    // The real host's is the first session its sender names: only the other machine's first
+    // comes before it.
+    auto real = std::find_if(found.begin(), found.end(),
+                             [&](const LanSessionInfo& info) { return info.instance == host.Instance(); });
+    ASSERT_NE(real, found.end());
+    EXPECT_LE(real - found.begin(), 1);
+}
+
 TEST(LanHostile, OneMachineNamingManySessionsPushesNoOtherOutOfTheFirstPlaces) {
     LanSession host(Loopback());
     ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);

@@ -10,9 +10,10 @@
 //       them; tells how many the host dropped
 //   lan_hostile seats <port> <instance> <players>
 //       one connection asking for that many players
-//   lan_hostile answer <discovery port> <ms> <impossible|full|dead|relay:<port>>...
-//       answers every enumeration query with the answers named, in that order (relay: the
-//       answer of the host that listens on that discovery port, asked then)
+//   lan_hostile answer <discovery port> <ms> <impossible|full|dead|many:<n>|relay:<port>>...
+//       answers every enumeration query with the answers named, in that order (many: n
+//       well-formed sessions of its own, each a different one, from another socket; relay: the
+//       answer of the host that listens on that discovery port, asked then); port 0: a free one
 //   lan_hostile roster <ms> [added|welcome|tickets|fragments]
 //       a host of its own (discovery on a free port) that welcomes a joiner and answers its
 //       player creation, then: adds thirteen players (added, the default); announces eight
@@ -679,7 +680,7 @@ int AnswerQueries(uint16_t discoveryPort, int ms, const std::vector<std::string>
     bind(deadSock, reinterpret_cast<sockaddr*>(&any), sizeof any);
     uint16_t deadPort = BoundPort(deadSock);
     close(deadSock);
-    std::vector<std::vector<uint8_t>> answers;
+    std::vector<std::vector<uint8_t>> answers, many;
     uint16_t relayPort = 0;
     for (const std::string& kind : kinds) {
         if (kind.rfind("relay:", 0) == 0) relayPort = uint16_t(std::atoi(kind.c_str() + 6));
@@ -695,9 +696,18 @@ int AnswerQueries(uint16_t discoveryPort, int ms, const std::vector<std::string>
             answers.push_back(Answer(Numbered(7), 8, 8, 40000, "Dabber Session", 14));
         } else if (kind == "dead") {
             answers.push_back(Answer(Numbered(8), 8, 1, deadPort, "Dabber Session", 14));
+        } else if (kind.rfind("many:", 0) == 0) {
+            for (uint32_t n = 0, count = uint32_t(std::atoi(kind.c_str() + 5)); n < count; ++n) {
+                platform::Guid instance = Numbered(0);
+                std::memcpy(instance.bytes + 8, &n, sizeof n);
+                many.push_back(Answer(instance, 8, 1, deadPort, "Dabber Session", 14));
+            }
         }
     }
-    Say("ANSWERING %zu", answers.size());
+    // The many come from a socket of their own, as another machine's would.
+    int manySock = many.empty() ? -1 : AskingSocket();
+    Say("DISCOVERY %u", unsigned(BoundPort(sock)));
+    Say("ANSWERING %zu", answers.size() + many.size());
     auto start = Clock::now();
     int answered = 0;
     while (Ms(start) < ms) {
@@ -710,6 +720,11 @@ int AnswerQueries(uint16_t discoveryPort, int ms, const std::vector<std::string>
         if (got != 24 || Get32(query) != QUERY_MAGIC) continue;
         for (const auto& answer : answers)
             sendto(sock, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+        // Fifty to a millisecond, so that the asker's socket can keep up.
+        for (size_t i = 0; i < many.size(); ++i) {
+            sendto(manySock, many[i].data(), many[i].size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+            if (i % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         if (relayPort) {
             int ask = AskingSocket();
             sockaddr_in to{};
@@ -726,6 +741,7 @@ int AnswerQueries(uint16_t discoveryPort, int ms, const std::vector<std::string>
         ++answered;
     }
     Say("ANSWERED %d", answered);
+    if (manySock >= 0) close(manySock);
     close(sock);
     return 0;
 }
