@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "drivers/opengl/gl_device.h"
 #include "engine/material.h"
@@ -66,11 +65,42 @@ void ToObjectSpace(const Mat4& w, LightState* l) {
     }
 }
 
-// The vertex colour's bits, or-ed: 0 (or only sign bits, -0) when it has none.
-inline uint32_t ColourBits(const MeshVertex& v) {
-    uint32_t bits[4];
-    std::memcpy(bits, &v.r, sizeof bits);
-    return bits[0] | bits[1] | bits[2] | bits[3];
+// True when a vertex of the mesh has a colour (-0 counts as none).
+bool HasVertexColours(const Mesh& mesh) {
+    uint32_t colourBits = 0;
+    for (int32_t i = 0; i < mesh.vertexCount; ++i) {
+        uint32_t bits[4];
+        std::memcpy(bits, &mesh.vertices[i].r, sizeof bits);
+        colourBits |= bits[0] | bits[1] | bits[2] | bits[3];
+    }
+    return (colourBits & 0x7FFFFFFFu) != 0;
+}
+
+// The opaque triangles of one group from polygon `i` on, while they are triangles of that
+// group with their corners in the mesh (`lo`, `span`: its vertex array), straight into `out`,
+// which is moved past them; returns the first polygon not copied.
+template <bool FACE_NORMALS, class Out> int32_t CopyTriangles(const Polygon* polygons, const int32_t* groupOf,
+                                                              int32_t i, int32_t end, int32_t group, uintptr_t lo,
+                                                              uintptr_t span, Out*& out) {
+    Out* o = out;
+    for (; i < end && groupOf[i] == group; ++i) {
+        const Polygon& p = polygons[i];
+        if (p.cornerCount != 3) break;
+        MeshVertex* const* pc = p.corners;
+        const MeshVertex *a = pc[0], *b = pc[1], *c = pc[2];
+        const uintptr_t oa = reinterpret_cast<uintptr_t>(a) - lo, ob = reinterpret_cast<uintptr_t>(b) - lo,
+                        oc = reinterpret_cast<uintptr_t>(c) - lo;  // wrap when below
+        if (!(oa < span && ob < span && oc < span && oa % sizeof(MeshVertex) == 0 && ob % sizeof(MeshVertex) == 0 &&
+              oc % sizeof(MeshVertex) == 0))
+            break;
+        const TexCoord *uv = p.uv, *uv2 = p.uv2;
+        SetVertex(o, *a, uv[0], uv2[0], FACE_NORMALS, p.normal);
+        SetVertex(o + 1, *b, uv[1], uv2[1], FACE_NORMALS, p.normal);
+        SetVertex(o + 2, *c, uv[2], uv2[2], FACE_NORMALS, p.normal);
+        o += 3;
+    }
+    out = o;
+    return i;
 }
 
 float Depth(const DeviceVertex& v, const float row[4]) { return v.x * row[0] + v.y * row[1] + v.z * row[2] + row[3]; }
@@ -316,14 +346,21 @@ void GlDevice::DrawMesh(Mesh* mesh) {
     polygonGroups.resize(size_t(polygonCount));
     int32_t* groupOf = polygonGroups.data();
     const Polygon* polygons = mesh->polygons;
-    int32_t last = -1, accepted = 0;
+    // The group of the polygons before, its material and the vertices counted for it since
+    // it was last looked up, kept here while the polygons that follow share it.
+    int32_t last = -1, accepted = 0, lastVertices = 0;
+    const Material* lastMaterial = nullptr;
     for (int32_t i = 0; i < polygonCount; ++i) {
         const Polygon& p = polygons[i];
-        if (!p.material || p.cornerCount < 3 || p.cornerCount > MAX_POLYGON_CORNERS || !p.corners || !p.uv || !p.uv2) {
+        const int32_t n = p.cornerCount;
+        if (!p.material || n < 3 || n > MAX_POLYGON_CORNERS || !p.corners || !p.uv || !p.uv2) {
             groupOf[i] = -1;
             continue;
         }
-        if (last < 0 || groups[size_t(last)].material != p.material) {
+        if (p.material != lastMaterial) {
+            if (last >= 0) groups[size_t(last)].vertexCount += lastVertices;
+            lastVertices = 0;
+            lastMaterial = p.material;
             last = -1;
             for (size_t g = 0; g < groups.size(); ++g)
                 if (groups[g].material == p.material) {
@@ -337,9 +374,10 @@ void GlDevice::DrawMesh(Mesh* mesh) {
             }
         }
         groupOf[i] = last;
-        groups[size_t(last)].vertexCount += (p.cornerCount - 2) * 3;
+        lastVertices += (n - 2) * 3;
         ++accepted;
     }
+    if (last >= 0) groups[size_t(last)].vertexCount += lastVertices;
     polygonsDrawn += accepted;
     polygonsRejected += polygonCount - accepted;
     if (groups.empty()) return;
@@ -354,28 +392,21 @@ void GlDevice::DrawMesh(Mesh* mesh) {
         }
     }
     // Without vertex colours and second textures the opaque polygons go as CompactVertex.
-    // Most meshes carry no vertex colour: the compact records are written first, and a mesh
-    // whose drawn corners turn out to have one is written again in full.
+    // One look at the vertex array (far fewer records than corners) decides; a colour on a
+    // vertex no opaque polygon uses costs the full records, not a different picture.
     bool compact = true;
     for (const MeshGroup& g : groups)
         if (g.batch < 0 && g.state.texture2) compact = false;
+    if (compact && opaqueVertices > 0) compact = !HasVertexColours(*mesh);
     ViewMatrix3D();
     int32_t firstVertex = 0;
     void* opaque = nullptr;
     if (opaqueVertices > 0)
         opaque = stream.Map(opaqueVertices, compact ? sizeof(CompactVertex) : sizeof(DeviceVertex), &firstVertex);
-    if (compact) {
-        uint32_t colourBits = FillMesh(*mesh, groups, static_cast<CompactVertex*>(opaque), true);
-        if (opaque && (colourBits & 0x7FFFFFFFu) != 0) {  // -0 counts as 0
-            compact = false;
-            stream.Unmap();
-            for (MeshGroup& g : groups) g.filled = 0;
-            opaque = stream.Map(opaqueVertices, sizeof(DeviceVertex), &firstVertex);
-            FillMesh(*mesh, groups, static_cast<DeviceVertex*>(opaque), false);
-        }
-    } else {
-        FillMesh(*mesh, groups, static_cast<DeviceVertex*>(opaque), true);
-    }
+    if (compact)
+        FillMesh(*mesh, groups, static_cast<CompactVertex*>(opaque));
+    else
+        FillMesh(*mesh, groups, static_cast<DeviceVertex*>(opaque));
     if (!opaque) return;
     stream.Unmap();
     for (const MeshGroup& g : groups) {
@@ -413,62 +444,39 @@ void GlDevice::WarmLightSlots(const DrawSetup& s, int32_t first) {
     glDisable(GL_SCISSOR_TEST);
 }
 
-template <class Out>
-uint32_t GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Out* opaque, bool first) {
-    constexpr bool COMPACT = std::is_same_v<Out, CompactVertex>;
+template <class Out> void GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Out* opaque) {
     const float row[4] = {worldToCamera.m[2], worldToCamera.m[6], worldToCamera.m[10], worldToCamera.m[14]};
     const uintptr_t lo = reinterpret_cast<uintptr_t>(mesh.vertices);
     const uintptr_t span = uintptr_t(mesh.vertexCount) * sizeof(MeshVertex);
     const int32_t* groupOf = polygonGroups.data();
     const Polygon* polygons = mesh.polygons;
     const int32_t polygonCount = mesh.polygonCount;
-    uint32_t colourBits = 0;
     int32_t outside = 0;
 
-    // The opaque group the triangles before went to, its write position kept here (not in
-    // the group) while the triangles that follow go there too.
-    int32_t runGroup = -1;
-    Out* run = nullptr;
-    bool runFaceNormals = false;
-    auto endRun = [&] {
-        if (runGroup < 0) return;
-        MeshGroup& g = groups[size_t(runGroup)];
-        g.filled = int32_t(run - (opaque + g.first));
-        runGroup = -1;
-    };
-
     std::vector<DeviceVertex>& corners = fanCorners;
-    for (int32_t i = 0; i < polygonCount; ++i) {
+    for (int32_t i = 0; i < polygonCount;) {
         const int32_t gi = groupOf[i];
-        if (gi < 0) continue;
-        const Polygon& p = polygons[i];
-        const int32_t n = p.cornerCount;
-        MeshVertex* const* pc = p.corners;
-        if (n == 3 && gi != runGroup && opaque && groups[size_t(gi)].batch < 0) {
-            endRun();
-            const MeshGroup& g = groups[size_t(gi)];
-            runGroup = gi;
-            run = opaque + g.first + g.filled;
-            runFaceNormals = g.faceNormals;
+        if (gi < 0) {
+            ++i;
+            continue;
         }
-        if (n == 3 && gi == runGroup) {
+        MeshGroup& g = groups[size_t(gi)];
+        if (g.batch < 0 && opaque) {
             // Opaque triangles, nearly all of them, straight into the buffer.
-            const MeshVertex *a = pc[0], *b = pc[1], *c = pc[2];
-            const uintptr_t oa = reinterpret_cast<uintptr_t>(a) - lo, ob = reinterpret_cast<uintptr_t>(b) - lo,
-                            oc = reinterpret_cast<uintptr_t>(c) - lo;  // wrap when below
-            if (oa < span && ob < span && oc < span && oa % sizeof(MeshVertex) == 0 && ob % sizeof(MeshVertex) == 0 &&
-                oc % sizeof(MeshVertex) == 0) {
-                if constexpr (COMPACT) colourBits |= ColourBits(*a) | ColourBits(*b) | ColourBits(*c);
-                SetVertex(run, *a, p.uv[0], p.uv2[0], runFaceNormals, p.normal);
-                SetVertex(run + 1, *b, p.uv[1], p.uv2[1], runFaceNormals, p.normal);
-                SetVertex(run + 2, *c, p.uv[2], p.uv2[2], runFaceNormals, p.normal);
-                run += 3;
+            Out* start = opaque + g.first + g.filled;
+            Out* run = start;
+            const int32_t next = g.faceNormals
+                                     ? CopyTriangles<true>(polygons, groupOf, i, polygonCount, gi, lo, span, run)
+                                     : CopyTriangles<false>(polygons, groupOf, i, polygonCount, gi, lo, span, run);
+            if (next > i) {
+                g.filled += int32_t(run - start);
+                i = next;
                 continue;
             }
         }
-        endRun();
-        MeshGroup& g = groups[size_t(gi)];
-        if (g.batch >= 0 && !first) continue;
+        const Polygon& p = polygons[i++];
+        const int32_t n = p.cornerCount;
+        MeshVertex* const* pc = p.corners;
         Out* out = (g.batch < 0 && opaque) ? opaque + g.first + g.filled : nullptr;
         bool inside = true;
         for (int32_t k = 0; k < n; ++k) {
@@ -486,8 +494,6 @@ uint32_t GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Ou
             }
             continue;
         }
-        if (COMPACT && out)
-            for (int32_t k = 0; k < n; ++k) colourBits |= ColourBits(*pc[k]);
         if (g.batch >= 0) {
             corners.resize(size_t(n));
             DeviceVertex* c = corners.data();
@@ -505,12 +511,8 @@ uint32_t GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Ou
             g.filled += triangleVertices;
         }
     }
-    endRun();
-    if (first) {
-        polygonsDrawn -= outside;
-        polygonsRejected += outside;
-    }
-    return colourBits;
+    polygonsDrawn -= outside;
+    polygonsRejected += outside;
 }
 
 void GlDevice::FlushQueue() {
