@@ -76,12 +76,30 @@ bool HasVertexColours(const Mesh& mesh) {
     return (colourBits & 0x7FFFFFFFu) != 0;
 }
 
+// Whether a corner is one of a mesh's `count` vertices, given its distance in bytes from the
+// first (wrapped when below it): a whole number of records and fewer than `count`, in one
+// multiplication. A record is 4 x 19 bytes; the distance times the inverse of 19 modulo 2^64
+// is 4 x the index exactly when 19 divides it, and otherwise (or when 4 does not) turned by
+// two bits a number above any count.
+constexpr uint64_t InverseModulo64(uint64_t odd) {
+    uint64_t x = odd;  // right in the low 3 bits; each step doubles them
+    for (int i = 0; i < 5; ++i) x *= 2 - odd * x;
+    return x;
+}
+static_assert(sizeof(MeshVertex) == 4 * 19);
+constexpr uint64_t INVERSE_19 = InverseModulo64(19);
+static_assert(INVERSE_19 * 19 == 1);
+inline bool IsCorner(uintptr_t offset, uint64_t count) {
+    const uint64_t q = uint64_t(offset) * INVERSE_19;
+    return ((q >> 2) | (q << 62)) < count;
+}
+
 // The opaque triangles of one group from polygon `i` on, while they are triangles of that
-// group with their corners in the mesh (`lo`, `span`: its vertex array), straight into `out`,
+// group with their corners among the mesh's `count` vertices from `lo`, straight into `out`,
 // which is moved past them; returns the first polygon not copied.
 template <bool FACE_NORMALS, class Out> int32_t CopyTriangles(const Polygon* polygons, const int32_t* groupOf,
                                                               int32_t i, int32_t end, int32_t group, uintptr_t lo,
-                                                              uintptr_t span, Out*& out) {
+                                                              uint64_t count, Out*& out) {
     Out* o = out;
     for (; i < end && groupOf[i] == group; ++i) {
         const Polygon& p = polygons[i];
@@ -90,9 +108,7 @@ template <bool FACE_NORMALS, class Out> int32_t CopyTriangles(const Polygon* pol
         const MeshVertex *a = pc[0], *b = pc[1], *c = pc[2];
         const uintptr_t oa = reinterpret_cast<uintptr_t>(a) - lo, ob = reinterpret_cast<uintptr_t>(b) - lo,
                         oc = reinterpret_cast<uintptr_t>(c) - lo;  // wrap when below
-        if (!(oa < span && ob < span && oc < span && oa % sizeof(MeshVertex) == 0 && ob % sizeof(MeshVertex) == 0 &&
-              oc % sizeof(MeshVertex) == 0))
-            break;
+        if (!(IsCorner(oa, count) && IsCorner(ob, count) && IsCorner(oc, count))) break;
         const TexCoord *uv = p.uv, *uv2 = p.uv2;
         SetVertex(o, *a, uv[0], uv2[0], FACE_NORMALS, p.normal);
         SetVertex(o + 1, *b, uv[1], uv2[1], FACE_NORMALS, p.normal);
@@ -447,7 +463,7 @@ void GlDevice::WarmLightSlots(const DrawSetup& s, int32_t first) {
 template <class Out> void GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Out* opaque) {
     const float row[4] = {worldToCamera.m[2], worldToCamera.m[6], worldToCamera.m[10], worldToCamera.m[14]};
     const uintptr_t lo = reinterpret_cast<uintptr_t>(mesh.vertices);
-    const uintptr_t span = uintptr_t(mesh.vertexCount) * sizeof(MeshVertex);
+    const uint64_t count = uint64_t(mesh.vertexCount);
     const int32_t* groupOf = polygonGroups.data();
     const Polygon* polygons = mesh.polygons;
     const int32_t polygonCount = mesh.polygonCount;
@@ -466,8 +482,8 @@ template <class Out> void GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshG
             Out* start = opaque + g.first + g.filled;
             Out* run = start;
             const int32_t next = g.faceNormals
-                                     ? CopyTriangles<true>(polygons, groupOf, i, polygonCount, gi, lo, span, run)
-                                     : CopyTriangles<false>(polygons, groupOf, i, polygonCount, gi, lo, span, run);
+                                     ? CopyTriangles<true>(polygons, groupOf, i, polygonCount, gi, lo, count, run)
+                                     : CopyTriangles<false>(polygons, groupOf, i, polygonCount, gi, lo, count, run);
             if (next > i) {
                 g.filled += int32_t(run - start);
                 i = next;
@@ -480,8 +496,7 @@ template <class Out> void GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshG
         Out* out = (g.batch < 0 && opaque) ? opaque + g.first + g.filled : nullptr;
         bool inside = true;
         for (int32_t k = 0; k < n; ++k) {
-            uintptr_t offset = reinterpret_cast<uintptr_t>(pc[k]) - lo;  // wraps when below
-            inside &= offset < span && offset % sizeof(MeshVertex) == 0;
+            inside &= IsCorner(reinterpret_cast<uintptr_t>(pc[k]) - lo, count);  // wraps when below
         }
         const int32_t triangleVertices = (n - 2) * 3;
         if (!inside) {
