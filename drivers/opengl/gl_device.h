@@ -83,9 +83,11 @@ private:
     };
 
     void ResetDrawingState();
-    // Writes the opaque triangles of a mesh into `opaque` (grouped as counted), queues the
-    // transparent ones and counts the polygons rejected for a corner outside the mesh.
-    template <class Out> void FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Out* opaque);
+    // Writes the opaque triangles of a mesh into `opaque` (grouped as counted) and, when
+    // `first` (the mesh's first pass), queues the transparent ones and counts the polygons
+    // rejected for a corner outside the mesh. Returns the bits of the vertex colours written
+    // as CompactVertex records, which leave them out (0 when there were none to leave).
+    template <class Out> uint32_t FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Out* opaque, bool first);
     void DestroyGl();
     // The setups of the three kinds of drawing.
     DrawSetup Setup3D(const MaterialState& material, uint32_t colourMode);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "drivers/opengl/gl_device.h"
 #include "engine/material.h"
@@ -65,15 +66,11 @@ void ToObjectSpace(const Mat4& w, LightState* l) {
     }
 }
 
-// True when a vertex of the mesh has a colour (-0 counts as none).
-bool HasVertexColours(const Mesh& mesh) {
-    uint32_t colourBits = 0;
-    for (int32_t i = 0; i < mesh.vertexCount; ++i) {
-        uint32_t bits[4];
-        std::memcpy(bits, &mesh.vertices[i].r, sizeof bits);
-        colourBits |= bits[0] | bits[1] | bits[2] | bits[3];
-    }
-    return (colourBits & 0x7FFFFFFFu) != 0;
+// The vertex colour's bits, or-ed: 0 (or only sign bits, -0) when it has none.
+inline uint32_t ColourBits(const MeshVertex& v) {
+    uint32_t bits[4];
+    std::memcpy(bits, &v.r, sizeof bits);
+    return bits[0] | bits[1] | bits[2] | bits[3];
 }
 
 // Whether a corner is one of a mesh's `count` vertices, given its distance in bytes from the
@@ -96,10 +93,13 @@ inline bool IsCorner(uintptr_t offset, uint64_t count) {
 
 // The opaque triangles of one group from polygon `i` on, while they are triangles of that
 // group with their corners among the mesh's `count` vertices from `lo`, straight into `out`,
-// which is moved past them; returns the first polygon not copied.
+// which is moved past them; returns the first polygon not copied. Into CompactVertex records,
+// which leave the vertex colours out, the colours' bits go to `colourBits`.
 template <bool FACE_NORMALS, class Out> int32_t CopyTriangles(const Polygon* polygons, const int32_t* groupOf,
                                                               int32_t i, int32_t end, int32_t group, uintptr_t lo,
-                                                              uint64_t count, Out*& out) {
+                                                              uint64_t count, Out*& out, uint32_t& colourBits) {
+    constexpr bool COMPACT = std::is_same_v<Out, CompactVertex>;
+    uint32_t bits = 0;
     Out* o = out;
     for (; i < end && groupOf[i] == group; ++i) {
         const Polygon& p = polygons[i];
@@ -109,6 +109,7 @@ template <bool FACE_NORMALS, class Out> int32_t CopyTriangles(const Polygon* pol
         const uintptr_t oa = reinterpret_cast<uintptr_t>(a) - lo, ob = reinterpret_cast<uintptr_t>(b) - lo,
                         oc = reinterpret_cast<uintptr_t>(c) - lo;  // wrap when below
         if (!(IsCorner(oa, count) && IsCorner(ob, count) && IsCorner(oc, count))) break;
+        if constexpr (COMPACT) bits |= ColourBits(*a) | ColourBits(*b) | ColourBits(*c);
         const TexCoord *uv = p.uv, *uv2 = p.uv2;
         SetVertex(o, *a, uv[0], uv2[0], FACE_NORMALS, p.normal);
         SetVertex(o + 1, *b, uv[1], uv2[1], FACE_NORMALS, p.normal);
@@ -116,6 +117,7 @@ template <bool FACE_NORMALS, class Out> int32_t CopyTriangles(const Polygon* pol
         o += 3;
     }
     out = o;
+    colourBits |= bits;
     return i;
 }
 
@@ -408,21 +410,28 @@ void GlDevice::DrawMesh(Mesh* mesh) {
         }
     }
     // Without vertex colours and second textures the opaque polygons go as CompactVertex.
-    // One look at the vertex array (far fewer records than corners) decides; a colour on a
-    // vertex no opaque polygon uses costs the full records, not a different picture.
+    // Most meshes carry no vertex colour: the compact records are written first, and a mesh
+    // whose drawn corners turn out to have one is written again in full.
     bool compact = true;
     for (const MeshGroup& g : groups)
         if (g.batch < 0 && g.state.texture2) compact = false;
-    if (compact && opaqueVertices > 0) compact = !HasVertexColours(*mesh);
     ViewMatrix3D();
     int32_t firstVertex = 0;
     void* opaque = nullptr;
     if (opaqueVertices > 0)
         opaque = stream.Map(opaqueVertices, compact ? sizeof(CompactVertex) : sizeof(DeviceVertex), &firstVertex);
-    if (compact)
-        FillMesh(*mesh, groups, static_cast<CompactVertex*>(opaque));
-    else
-        FillMesh(*mesh, groups, static_cast<DeviceVertex*>(opaque));
+    if (compact) {
+        uint32_t colourBits = FillMesh(*mesh, groups, static_cast<CompactVertex*>(opaque), true);
+        if (opaque && (colourBits & 0x7FFFFFFFu) != 0) {  // -0 counts as 0
+            compact = false;
+            stream.Unmap();
+            for (MeshGroup& g : groups) g.filled = 0;
+            opaque = stream.Map(opaqueVertices, sizeof(DeviceVertex), &firstVertex);
+            FillMesh(*mesh, groups, static_cast<DeviceVertex*>(opaque), false);
+        }
+    } else {
+        FillMesh(*mesh, groups, static_cast<DeviceVertex*>(opaque), true);
+    }
     if (!opaque) return;
     stream.Unmap();
     for (const MeshGroup& g : groups) {
@@ -460,13 +469,16 @@ void GlDevice::WarmLightSlots(const DrawSetup& s, int32_t first) {
     glDisable(GL_SCISSOR_TEST);
 }
 
-template <class Out> void GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Out* opaque) {
+template <class Out>
+uint32_t GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Out* opaque, bool first) {
+    constexpr bool COMPACT = std::is_same_v<Out, CompactVertex>;
     const float row[4] = {worldToCamera.m[2], worldToCamera.m[6], worldToCamera.m[10], worldToCamera.m[14]};
     const uintptr_t lo = reinterpret_cast<uintptr_t>(mesh.vertices);
     const uint64_t count = uint64_t(mesh.vertexCount);
     const int32_t* groupOf = polygonGroups.data();
     const Polygon* polygons = mesh.polygons;
     const int32_t polygonCount = mesh.polygonCount;
+    uint32_t colourBits = 0;
     int32_t outside = 0;
 
     std::vector<DeviceVertex>& corners = fanCorners;
@@ -481,9 +493,10 @@ template <class Out> void GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshG
             // Opaque triangles, nearly all of them, straight into the buffer.
             Out* start = opaque + g.first + g.filled;
             Out* run = start;
-            const int32_t next = g.faceNormals
-                                     ? CopyTriangles<true>(polygons, groupOf, i, polygonCount, gi, lo, count, run)
-                                     : CopyTriangles<false>(polygons, groupOf, i, polygonCount, gi, lo, count, run);
+            const int32_t next =
+                g.faceNormals
+                    ? CopyTriangles<true>(polygons, groupOf, i, polygonCount, gi, lo, count, run, colourBits)
+                    : CopyTriangles<false>(polygons, groupOf, i, polygonCount, gi, lo, count, run, colourBits);
             if (next > i) {
                 g.filled += int32_t(run - start);
                 i = next;
@@ -491,6 +504,7 @@ template <class Out> void GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshG
             }
         }
         const Polygon& p = polygons[i++];
+        if (g.batch >= 0 && !first) continue;
         const int32_t n = p.cornerCount;
         MeshVertex* const* pc = p.corners;
         Out* out = (g.batch < 0 && opaque) ? opaque + g.first + g.filled : nullptr;
@@ -509,6 +523,8 @@ template <class Out> void GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshG
             }
             continue;
         }
+        if (COMPACT && out)
+            for (int32_t k = 0; k < n; ++k) colourBits |= ColourBits(*pc[k]);
         if (g.batch >= 0) {
             corners.resize(size_t(n));
             DeviceVertex* c = corners.data();
@@ -526,8 +542,11 @@ template <class Out> void GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshG
             g.filled += triangleVertices;
         }
     }
-    polygonsDrawn -= outside;
-    polygonsRejected += outside;
+    if (first) {
+        polygonsDrawn -= outside;
+        polygonsRejected += outside;
+    }
+    return colourBits;
 }
 
 void GlDevice::FlushQueue() {
