@@ -320,8 +320,9 @@ double Median(std::vector<double> v) {
 
 // Rounds of each in turn, so that both of a pair see the same load on the machine; the
 // ratio is the median of the pairs' ratios (the best round of each side, taken apart, can
-// come from different moments of the machine's load).
-constexpr int ROUNDS = 5;
+// come from different moments of the machine's load). Nine pairs: with five, one run's
+// median moved by several percent from the next's on a loaded machine.
+constexpr int ROUNDS = 9;
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);

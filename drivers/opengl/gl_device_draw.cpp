@@ -73,6 +73,54 @@ inline uint32_t ColourBits(const MeshVertex& v) {
     return bits[0] | bits[1] | bits[2] | bits[3];
 }
 
+// Whether a corner is one of a mesh's `count` vertices, given its distance in bytes from the
+// first (wrapped when below it): a whole number of records and fewer than `count`, in one
+// multiplication. A record is 4 x 19 bytes; the distance times the inverse of 19 modulo 2^64
+// is 4 x the index exactly when 19 divides it, and otherwise (or when 4 does not) turned by
+// two bits a number above any count.
+constexpr uint64_t InverseModulo64(uint64_t odd) {
+    uint64_t x = odd;  // right in the low 3 bits; each step doubles them
+    for (int i = 0; i < 5; ++i) x *= 2 - odd * x;
+    return x;
+}
+static_assert(sizeof(MeshVertex) == 4 * 19);
+constexpr uint64_t INVERSE_19 = InverseModulo64(19);
+static_assert(INVERSE_19 * 19 == 1);
+inline bool IsCorner(uintptr_t offset, uint64_t count) {
+    const uint64_t q = uint64_t(offset) * INVERSE_19;
+    return ((q >> 2) | (q << 62)) < count;
+}
+
+// The opaque triangles of one group from polygon `i` on, while they are triangles of that
+// group with their corners among the mesh's `count` vertices from `lo`, straight into `out`,
+// which is moved past them; returns the first polygon not copied. Into CompactVertex records,
+// which leave the vertex colours out, the colours' bits go to `colourBits`.
+template <bool FACE_NORMALS, class Out> int32_t CopyTriangles(const Polygon* polygons, const int32_t* groupOf,
+                                                              int32_t i, int32_t end, int32_t group, uintptr_t lo,
+                                                              uint64_t count, Out*& out, uint32_t& colourBits) {
+    constexpr bool COMPACT = std::is_same_v<Out, CompactVertex>;
+    uint32_t bits = 0;
+    Out* o = out;
+    for (; i < end && groupOf[i] == group; ++i) {
+        const Polygon& p = polygons[i];
+        if (p.cornerCount != 3) break;
+        MeshVertex* const* pc = p.corners;
+        const MeshVertex *a = pc[0], *b = pc[1], *c = pc[2];
+        const uintptr_t oa = reinterpret_cast<uintptr_t>(a) - lo, ob = reinterpret_cast<uintptr_t>(b) - lo,
+                        oc = reinterpret_cast<uintptr_t>(c) - lo;  // wrap when below
+        if (!(IsCorner(oa, count) && IsCorner(ob, count) && IsCorner(oc, count))) break;
+        if constexpr (COMPACT) bits |= ColourBits(*a) | ColourBits(*b) | ColourBits(*c);
+        const TexCoord *uv = p.uv, *uv2 = p.uv2;
+        SetVertex(o, *a, uv[0], uv2[0], FACE_NORMALS, p.normal);
+        SetVertex(o + 1, *b, uv[1], uv2[1], FACE_NORMALS, p.normal);
+        SetVertex(o + 2, *c, uv[2], uv2[2], FACE_NORMALS, p.normal);
+        o += 3;
+    }
+    out = o;
+    colourBits |= bits;
+    return i;
+}
+
 float Depth(const DeviceVertex& v, const float row[4]) { return v.x * row[0] + v.y * row[1] + v.z * row[2] + row[3]; }
 
 uint32_t ColourModeOf(const MaterialState& m) { return m.shadeMode == 0 ? COLOUR_UNLIT : COLOUR_LIT; }
@@ -316,14 +364,21 @@ void GlDevice::DrawMesh(Mesh* mesh) {
     polygonGroups.resize(size_t(polygonCount));
     int32_t* groupOf = polygonGroups.data();
     const Polygon* polygons = mesh->polygons;
-    int32_t last = -1, accepted = 0;
+    // The group of the polygons before, its material and the vertices counted for it since
+    // it was last looked up, kept here while the polygons that follow share it.
+    int32_t last = -1, accepted = 0, lastVertices = 0;
+    const Material* lastMaterial = nullptr;
     for (int32_t i = 0; i < polygonCount; ++i) {
         const Polygon& p = polygons[i];
-        if (!p.material || p.cornerCount < 3 || p.cornerCount > MAX_POLYGON_CORNERS || !p.corners || !p.uv || !p.uv2) {
+        const int32_t n = p.cornerCount;
+        if (!p.material || n < 3 || n > MAX_POLYGON_CORNERS || !p.corners || !p.uv || !p.uv2) {
             groupOf[i] = -1;
             continue;
         }
-        if (last < 0 || groups[size_t(last)].material != p.material) {
+        if (p.material != lastMaterial) {
+            if (last >= 0) groups[size_t(last)].vertexCount += lastVertices;
+            lastVertices = 0;
+            lastMaterial = p.material;
             last = -1;
             for (size_t g = 0; g < groups.size(); ++g)
                 if (groups[g].material == p.material) {
@@ -337,9 +392,10 @@ void GlDevice::DrawMesh(Mesh* mesh) {
             }
         }
         groupOf[i] = last;
-        groups[size_t(last)].vertexCount += (p.cornerCount - 2) * 3;
+        lastVertices += (n - 2) * 3;
         ++accepted;
     }
+    if (last >= 0) groups[size_t(last)].vertexCount += lastVertices;
     polygonsDrawn += accepted;
     polygonsRejected += polygonCount - accepted;
     if (groups.empty()) return;
@@ -418,62 +474,43 @@ uint32_t GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Ou
     constexpr bool COMPACT = std::is_same_v<Out, CompactVertex>;
     const float row[4] = {worldToCamera.m[2], worldToCamera.m[6], worldToCamera.m[10], worldToCamera.m[14]};
     const uintptr_t lo = reinterpret_cast<uintptr_t>(mesh.vertices);
-    const uintptr_t span = uintptr_t(mesh.vertexCount) * sizeof(MeshVertex);
+    const uint64_t count = uint64_t(mesh.vertexCount);
     const int32_t* groupOf = polygonGroups.data();
     const Polygon* polygons = mesh.polygons;
     const int32_t polygonCount = mesh.polygonCount;
     uint32_t colourBits = 0;
     int32_t outside = 0;
 
-    // The opaque group the triangles before went to, its write position kept here (not in
-    // the group) while the triangles that follow go there too.
-    int32_t runGroup = -1;
-    Out* run = nullptr;
-    bool runFaceNormals = false;
-    auto endRun = [&] {
-        if (runGroup < 0) return;
-        MeshGroup& g = groups[size_t(runGroup)];
-        g.filled = int32_t(run - (opaque + g.first));
-        runGroup = -1;
-    };
-
     std::vector<DeviceVertex>& corners = fanCorners;
-    for (int32_t i = 0; i < polygonCount; ++i) {
+    for (int32_t i = 0; i < polygonCount;) {
         const int32_t gi = groupOf[i];
-        if (gi < 0) continue;
-        const Polygon& p = polygons[i];
-        const int32_t n = p.cornerCount;
-        MeshVertex* const* pc = p.corners;
-        if (n == 3 && gi != runGroup && opaque && groups[size_t(gi)].batch < 0) {
-            endRun();
-            const MeshGroup& g = groups[size_t(gi)];
-            runGroup = gi;
-            run = opaque + g.first + g.filled;
-            runFaceNormals = g.faceNormals;
+        if (gi < 0) {
+            ++i;
+            continue;
         }
-        if (n == 3 && gi == runGroup) {
+        MeshGroup& g = groups[size_t(gi)];
+        if (g.batch < 0 && opaque) {
             // Opaque triangles, nearly all of them, straight into the buffer.
-            const MeshVertex *a = pc[0], *b = pc[1], *c = pc[2];
-            const uintptr_t oa = reinterpret_cast<uintptr_t>(a) - lo, ob = reinterpret_cast<uintptr_t>(b) - lo,
-                            oc = reinterpret_cast<uintptr_t>(c) - lo;  // wrap when below
-            if (oa < span && ob < span && oc < span && oa % sizeof(MeshVertex) == 0 && ob % sizeof(MeshVertex) == 0 &&
-                oc % sizeof(MeshVertex) == 0) {
-                if constexpr (COMPACT) colourBits |= ColourBits(*a) | ColourBits(*b) | ColourBits(*c);
-                SetVertex(run, *a, p.uv[0], p.uv2[0], runFaceNormals, p.normal);
-                SetVertex(run + 1, *b, p.uv[1], p.uv2[1], runFaceNormals, p.normal);
-                SetVertex(run + 2, *c, p.uv[2], p.uv2[2], runFaceNormals, p.normal);
-                run += 3;
+            Out* start = opaque + g.first + g.filled;
+            Out* run = start;
+            const int32_t next =
+                g.faceNormals
+                    ? CopyTriangles<true>(polygons, groupOf, i, polygonCount, gi, lo, count, run, colourBits)
+                    : CopyTriangles<false>(polygons, groupOf, i, polygonCount, gi, lo, count, run, colourBits);
+            if (next > i) {
+                g.filled += int32_t(run - start);
+                i = next;
                 continue;
             }
         }
-        endRun();
-        MeshGroup& g = groups[size_t(gi)];
+        const Polygon& p = polygons[i++];
         if (g.batch >= 0 && !first) continue;
+        const int32_t n = p.cornerCount;
+        MeshVertex* const* pc = p.corners;
         Out* out = (g.batch < 0 && opaque) ? opaque + g.first + g.filled : nullptr;
         bool inside = true;
         for (int32_t k = 0; k < n; ++k) {
-            uintptr_t offset = reinterpret_cast<uintptr_t>(pc[k]) - lo;  // wraps when below
-            inside &= offset < span && offset % sizeof(MeshVertex) == 0;
+            inside &= IsCorner(reinterpret_cast<uintptr_t>(pc[k]) - lo, count);  // wraps when below
         }
         const int32_t triangleVertices = (n - 2) * 3;
         if (!inside) {
@@ -505,7 +542,6 @@ uint32_t GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Ou
             g.filled += triangleVertices;
         }
     }
-    endRun();
     if (first) {
         polygonsDrawn -= outside;
         polygonsRejected += outside;

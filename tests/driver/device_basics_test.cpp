@@ -212,6 +212,46 @@ TEST_F(DriverTest, BadMeshesAreRejectedWithoutACrash) {
     EXPECT_TRUE(PixelNear(Grab(), W / 2, H / 2, 0, 0, 0)) << "nothing was drawn";
 }
 
+// A corner that is not one of the mesh's vertex records: past the last, before the first, or
+// inside a record (a few bytes in, on or off a four-byte step). The triangle that has it is
+// rejected and the others are drawn, in a mesh of triangles and in one of a single quad.
+TEST_F(DriverTest, CornersThatAreNotVerticesOfTheMeshAreRejected) {
+    struct CornerCase {
+        const char* name;
+        int vertex;     // the record it is measured from
+        long byteStep;  // then this many bytes on
+        bool drawn;
+    };
+    const CornerCase cases[] = {
+        {"the last vertex", 3, 0, true},
+        {"one past the last", 4, 0, false},
+        {"one before the first", 0, -long(sizeof(MeshVertex)), false},
+        {"four bytes into a record", 1, 4, false},
+        {"nineteen bytes into a record", 1, 19, false},
+        {"thirty-eight bytes into a record", 1, 38, false},
+        {"a record and four bytes before the first", 0, -long(sizeof(MeshVertex)) - 4, false},
+    };
+    Material m;
+    for (const CornerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (bool triangles : {true, false}) {
+            SCOPED_TRACE(triangles ? "triangles" : "a quad");
+            auto mesh = triangles ? GridMesh(-1, -1, 1, 1, 5, 1, &m) : QuadMesh(-1, -1, 1, 1, 5, &m);
+            // Never read: the device compares the address only.
+            const uintptr_t at = reinterpret_cast<uintptr_t>(mesh->vertices) +
+                                 uintptr_t(c.vertex) * sizeof(MeshVertex) + uintptr_t(c.byteStep);
+            const int32_t last = mesh->polygonCount - 1;
+            mesh->polygons[last].corners[1] = reinterpret_cast<MeshVertex*>(at);
+            BeginFrame();
+            LookForward();
+            device->DrawMesh(mesh.get());
+            EXPECT_EQ(device->polygonsRejected, c.drawn ? 0 : 1);
+            EXPECT_EQ(device->polygonsDrawn, mesh->polygonCount - (c.drawn ? 0 : 1));
+            EndFrame();
+        }
+    }
+}
+
 TEST_F(DriverTest, BadArgumentsAreIgnored) {
     BeginFrame(0.2f, 0.2f, 0.2f);
     LookForward();
