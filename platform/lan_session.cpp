@@ -103,6 +103,10 @@ int32_t LanSession::Host(const std::string& name, const Guid& application, uint3
     int yes = 1;
     // Several hosts of one machine may answer on one port.
     if (sock >= 0) setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    // Room for the queries of a flood that arrive while the service thread waits for a core
+    // (the system may give less).
+    int receiveBytes = LAN_DISCOVERY_RECEIVE_BYTES;
+    if (sock >= 0) setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &receiveBytes, sizeof receiveBytes);
     sockaddr_in bind_to{};
     bind_to.sin_family = AF_INET;
     bind_to.sin_port = htons(s.settings.discoveryPort);
