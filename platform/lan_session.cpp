@@ -183,8 +183,9 @@ int32_t LanSession::Join(const Guid& instance) {
     bool connected = s.WaitFor(
         guard, [&] { return s.server && s.server->state == ENET_PEER_STATE_CONNECTED; }, asked);
     if (connected) {
-        std::vector<uint8_t> hello{FRAME_HELLO};
-        hello.insert(hello.end(), instance.bytes, instance.bytes + 16);
+        std::vector<uint8_t> hello(1 + sizeof instance.bytes);
+        hello[0] = FRAME_HELLO;
+        std::memcpy(hello.data() + 1, instance.bytes, sizeof instance.bytes);
         s.SendFrame(s.server, hello, true);
         enet_host_flush(s.host);
         s.WaitFor(
