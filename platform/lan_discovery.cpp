@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 
@@ -150,15 +151,28 @@ void LanSession::State::BuildAnswer() {
 }
 
 void LanSession::State::AnswerQueries() {
-    uint8_t query[64];
+    // Read in batches until the socket is empty or the turn's time is up: a flood from one
+    // address is read as fast as it comes, so the socket does not overflow and drop an honest
+    // asker's query, and what is beyond the budget costs a look at its sender only.
+    constexpr unsigned BATCH = 64;
+    uint8_t queries[BATCH][QUERY_SIZE + 1];  // one more: a longer one shows
+    sockaddr_in senders[BATCH];
+    iovec parts[BATCH];
+    mmsghdr messages[BATCH];
     Guid application;
     bool built = false;
-    for (int read = 0; read < 64; ++read) {
-        sockaddr_in from{};
-        socklen_t length = sizeof from;
-        ssize_t got =
-            recvfrom(discovery, query, sizeof query, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length);
-        if (got < 0) return;
+    auto until = Clock::now() + std::chrono::milliseconds(LAN_ANSWERING_MS_PER_TURN);
+    do {
+        for (unsigned i = 0; i < BATCH; ++i) {
+            parts[i] = {queries[i], sizeof queries[i]};
+            messages[i] = {};
+            messages[i].msg_hdr.msg_name = &senders[i];
+            messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+            messages[i].msg_hdr.msg_iov = &parts[i];
+            messages[i].msg_hdr.msg_iovlen = 1;
+        }
+        int got = recvmmsg(discovery, messages, BATCH, MSG_DONTWAIT, nullptr);
+        if (got <= 0) return;
         // The answer says the session as it is when the first query of the turn is read, so
         // a player made before the query was sent is counted.
         if (!built) {
@@ -168,26 +182,32 @@ void LanSession::State::AnswerQueries() {
             std::memcpy(application.bytes, answer.data() + 24, 16);
             built = true;
         }
-        if (size_t(got) != QUERY_SIZE || Get32(query) != QUERY_MAGIC || Get32(query + 4) != WIRE_VERSION) continue;
-        Guid wanted;
-        std::memcpy(wanted.bytes, query + 8, 16);
-        if (!wanted.IsNull() && !(wanted == application)) continue;
         uint64_t now = Now();
-        if (now - answerSecond >= 1000) {
-            answerSecond = now;
-            answersThisSecond = 0;
-            answeredThisSecond.clear();
+        for (int i = 0; i < got; ++i) {
+            const uint8_t* query = queries[i];
+            const sockaddr_in& from = senders[i];
+            if (messages[i].msg_len != QUERY_SIZE || messages[i].msg_hdr.msg_namelen != sizeof from ||
+                Get32(query) != QUERY_MAGIC || Get32(query + 4) != WIRE_VERSION)
+                continue;
+            if (now - answerSecond >= 1000) {
+                answerSecond = now;
+                answersThisSecond = 0;
+                answeredThisSecond.clear();
+            }
+            if (answersThisSecond >= LAN_ANSWERS_PER_SECOND) continue;
+            uint64_t address = uint64_t(from.sin_addr.s_addr) << 16 | from.sin_port;
+            auto asker = answeredThisSecond.find(address);
+            if (asker != answeredThisSecond.end() && asker->second >= LAN_ANSWERS_PER_ADDRESS_PER_SECOND) continue;
+            Guid wanted;
+            std::memcpy(wanted.bytes, query + 8, 16);
+            if (!wanted.IsNull() && !(wanted == application)) continue;
+            // (The table holds only addresses answered this second: no more than the answers.)
+            ++answersThisSecond;
+            ++answeredThisSecond[address];
+            sendto(discovery, answer.data(), answer.size(), 0, reinterpret_cast<const sockaddr*>(&from), sizeof from);
         }
-        // (The table holds only addresses answered this second: no more than the answers.)
-        uint32_t& asker = answeredThisSecond[uint64_t(from.sin_addr.s_addr) << 16 | from.sin_port];
-        if (answersThisSecond >= LAN_ANSWERS_PER_SECOND || asker >= LAN_ANSWERS_PER_ADDRESS_PER_SECOND) {
-            if (asker == 0) answeredThisSecond.erase(uint64_t(from.sin_addr.s_addr) << 16 | from.sin_port);
-            continue;
-        }
-        ++answersThisSecond;
-        ++asker;
-        sendto(discovery, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
-    }
+        if (unsigned(got) < BATCH) return;
+    } while (Clock::now() < until);
 }
 
 }  // namespace platform

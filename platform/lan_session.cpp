@@ -101,8 +101,15 @@ int32_t LanSession::Host(const std::string& name, const Guid& application, uint3
 
     int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     int yes = 1;
-    // Several hosts of one machine may answer on one port.
-    if (sock >= 0) setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    // Several hosts of one machine may answer on one port. Asked for any free port, the
+    // socket shares its port only once it is bound: one that shares when bound may be handed
+    // a port that another host's socket holds (the system counts no shared port as taken),
+    // and the queries sent there would reach both.
+    if (sock >= 0 && s.settings.discoveryPort != 0) setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    // Room for the queries of a flood that arrive while the service thread waits for a core
+    // (the system may give less).
+    int receiveBytes = LAN_DISCOVERY_RECEIVE_BYTES;
+    if (sock >= 0) setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &receiveBytes, sizeof receiveBytes);
     sockaddr_in bind_to{};
     bind_to.sin_family = AF_INET;
     bind_to.sin_port = htons(s.settings.discoveryPort);
@@ -114,6 +121,8 @@ int32_t LanSession::Host(const std::string& name, const Guid& application, uint3
         enet_host_destroy(host);
         return DPERR_CANTCREATESESSION;
     }
+    // Later hosts may share the port it got.
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     std::lock_guard<std::mutex> guard(s.lock);
     s.host = host;
     s.outgoing.assign(host->peerCount, 0);
@@ -174,8 +183,9 @@ int32_t LanSession::Join(const Guid& instance) {
     bool connected = s.WaitFor(
         guard, [&] { return s.server && s.server->state == ENET_PEER_STATE_CONNECTED; }, asked);
     if (connected) {
-        std::vector<uint8_t> hello{FRAME_HELLO};
-        hello.insert(hello.end(), instance.bytes, instance.bytes + 16);
+        std::vector<uint8_t> hello(1 + sizeof instance.bytes);
+        hello[0] = FRAME_HELLO;
+        std::memcpy(hello.data() + 1, instance.bytes, sizeof instance.bytes);
         s.SendFrame(s.server, hello, true);
         enet_host_flush(s.host);
         s.WaitFor(

@@ -81,6 +81,14 @@ struct Allowance {
     bool Take(uint64_t now);
 };
 
+// How long one service turn may read enumeration queries before the connections are served
+// again (real time: a flood must not hold the turn up, whatever the session's clock says).
+constexpr int LAN_ANSWERING_MS_PER_TURN = 2;
+// What the host asks of the system for its query socket's waiting datagrams: a few thousand
+// queries, so that a flood arriving while the service thread waits for a core does not
+// overflow it before an honest query is read.
+constexpr int LAN_DISCOVERY_RECEIVE_BYTES = 1 << 20;
+
 struct KnownSession {
     LanSessionInfo info;
     sockaddr_in address{};  // the session port's address
@@ -182,8 +190,9 @@ struct LanSession::State {
     // The enumeration answer as the session stands (lock held).
     void BuildAnswer();
     // Answers the waiting queries with the last built answer; the lock is not held, so a
-    // flood of queries never stalls the game's calls. A turn reads a bounded number of them
-    // and a second sends a bounded number of answers: what is beyond is left to the socket.
+    // flood of queries never stalls the game's calls. A turn reads them until the socket is
+    // empty or LAN_ANSWERING_MS_PER_TURN has passed, and a second sends a bounded number of
+    // answers, to all and to one asking address: what is beyond is read and not answered.
     void AnswerQueries();
 
     // --- the service thread (lan_service.cpp) ---

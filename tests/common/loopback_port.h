@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <string>
 
-// A UDP port of the loopback that no one holds now (0 if none could be had), for a run's
-// session discovery: runs side by side never meet.
+// A UDP port that no one holds now on any address (0 if none could be had), for a run's
+// session discovery: runs side by side never meet. It lies below the system's ephemeral
+// range, so no socket bound to port 0 takes it before the run's machine binds it.
 uint16_t FreeLoopbackPort();
 // A loopback address of its own for a machine of this run (127.1.0.2 onwards, 127.0.0.1 left
 // to the system's choice), and `count` - 1 more after it in its last part: a host tells

@@ -114,57 +114,50 @@ TEST(LanHostileLaunch, AGameClientWhoseJoinFailsTriesTheNextSession) {
     EXPECT_EQ(client.program->Line("END ", 60000).rfind("END hostleft", 0), 0u);
 }
 
-TEST(LanHostileLaunch, AGameClientLeavesSessionsThatWelcomeItAndNeverAnswerAndPlaysTheRealHostsMatch) {
-    uint16_t hostDiscovery = FreeDiscoveryPort();
-    Machine host(hostDiscovery, {"2", "0", "leave"});
-    ASSERT_TRUE(host.InMatch(60000));
-    // Eight sessions that welcome a joiner and never answer it are heard of before the real
-    // host, in every answer.
-    Running fakes = Hostile({"roster", "90000", "silent:" + std::to_string(hostDiscovery)});
-    long discovery = fakes.Number("DISCOVERY ");
-    ASSERT_GT(discovery, 0);
-    auto start = Clock::now();
-    Machine client(uint16_t(discovery), {"2", "0"});
-    bool inMatch = client.InMatch(30000);
-    int took = Since(start);
-    std::printf("beside sessions that never answer, a client was %s its real host's match after %d ms\n",
-                inMatch ? "in" : "not in", took);
-    ASSERT_TRUE(inMatch) << client.program->Out();
-    EXPECT_LT(took, 15000);
-    EXPECT_FALSE(client.program->Line("ALL ", 60000).empty()) << "the client plays the real host's match";
-    EXPECT_EQ(client.program->Line("END ", 60000).rfind("END hostleft", 0), 0u);
-}
-
 TEST(LanHostileLaunch, AGameClientTriesTheRealHostSoonWhateverMachinesThatWelcomeAndNeverAnswerItHearsFirst) {
-    // Machines of their own, each with one session that welcomes a joiner and never answers
-    // it, heard of before the real host in every answer: as many as a client records, and
-    // fewer; and as many, with the client's next asking after it tried them all missing the
-    // real host's answer.
+    // Sessions that welcome a joiner and never answer it, heard of before the real host in
+    // every answer: eight named by one machine; machines of their own, each with one such
+    // session, as many as a client records, and fewer; and as many, with the client's next
+    // asking after it tried them all missing the real host's answer.
     struct Case {
-        int count;
-        const char* kind;
+        const char* what;
+        std::vector<std::string> args;  // the hostile machine's, before the real host's discovery port
+        const char* kind;               // after it
+        bool toTheEnd;                  // the client is followed until the host has left
     };
-    for (const Case& c : {Case{8, ""}, Case{4, ""}, Case{8, "hush"}}) {
+    const Case cases[] = {
+        {"eight sessions of one machine", {"roster", "90000"}, "", true},
+        {"8 machines", {"machines", "8", "90000"}, "", false},
+        {"4 machines", {"machines", "4", "90000"}, "", false},
+        {"8 machines", {"machines", "8", "90000"}, "hush", false},
+    };
+    for (const Case& c : cases) {
         uint16_t hostDiscovery = FreeDiscoveryPort();
         Machine host(hostDiscovery, {"2", "0", "leave"});
-        ASSERT_TRUE(host.InMatch(60000));
-        std::vector<std::string> args = {"machines", std::to_string(c.count), "90000", std::to_string(hostDiscovery)};
+        ASSERT_TRUE(host.InMatch(60000)) << c.what;
+        std::vector<std::string> args = c.args;
+        // The one machine passes on the real host's answer after its own eight.
+        args.push_back(args[0] == "roster" ? "silent:" + std::to_string(hostDiscovery) : std::to_string(hostDiscovery));
         if (*c.kind) args.push_back(c.kind);
         Running fakes = Hostile(args);
         long discovery = fakes.Number("DISCOVERY ");
-        ASSERT_GT(discovery, 0);
+        ASSERT_GT(discovery, 0) << c.what;
         auto start = Clock::now();
         Machine client(uint16_t(discovery), {"2", "0"});
         bool inMatch = client.InMatch(30000);
         int took = Since(start);
-        std::printf("beside %d machines that never answer%s, a client was %s its real host's match after %d ms\n",
-                    c.count, *c.kind ? " and a missed answer" : "", inMatch ? "in" : "not in", took);
+        std::printf("beside %s that never answer%s, a client was %s its real host's match after %d ms\n", c.what,
+                    *c.kind ? " and a missed answer" : "", inMatch ? "in" : "not in", took);
         if (*c.kind) {
             EXPECT_FALSE(fakes.Line("HUSHED ", 0).empty()) << "the real host's answer was missed once";
         }
-        ASSERT_TRUE(inMatch) << client.program->Out() << fakes.Out();
-        EXPECT_LT(took, 15000) << fakes.Out();
-        EXPECT_FALSE(client.program->Line("ALL ", 60000).empty()) << "the client plays the real host's match";
+        ASSERT_TRUE(inMatch) << c.what << "\n" << client.program->Out() << fakes.Out();
+        EXPECT_LT(took, 15000) << c.what << "\n" << fakes.Out();
+        EXPECT_FALSE(client.program->Line("ALL ", 60000).empty())
+            << "the client plays the real host's match: " << c.what;
+        if (c.toTheEnd) {
+            EXPECT_EQ(client.program->Line("END ", 60000).rfind("END hostleft", 0), 0u) << c.what;
+        }
     }
 }
 

@@ -44,6 +44,10 @@ LanSettings Loopback(uint16_t discoveryPort = 0) {
     return settings;
 }
 
+// What a join or creation that the session's clock has already decided waits at most: only
+// a machine that is too busy to run its turns makes it count.
+constexpr uint32_t LONG_REPLY_WAIT_MS = 15000;
+
 // Loopback, on a clock the test drives.
 LanSettings Driven(DrivenClock& clock) {
     LanSettings settings = Loopback();
@@ -323,6 +327,9 @@ TEST(LanHostile, ConnectionsNeverMadeFreeTheirSlotsSoon) {
     EXPECT_EQ(JoinFirst(honest), 0u) << "every slot is held";
     clock.AdvanceMs(LAN_PENDING_CONNECTION_MS);
     std::this_thread::sleep_for(Ms(100));
+    // The session's clock decides: a slot is free now, and the join is not cut short by a
+    // busy machine's slow turns.
+    honest.SetReplyWait(LONG_REPLY_WAIT_MS);
     auto start = Clock::now();
     uint32_t honestId = JoinFirst(honest);
     std::printf("after the handshakes' deadline a real machine joined in %d ms\n", Since(start));
@@ -356,9 +363,12 @@ TEST(LanHostile, AMachineArrivingWhileEverySlotIsHeldTakesTheOneHeldLongestWitho
         LanSettings lateSettings = Loopback(host.DiscoveryPort());
         lateSettings.replyWaitMs = 1500;
         LanSession late(lateSettings);
-        // Within their grace, they keep their slots.
+        // Within their grace, they keep their slots (the session's clock stands still: a
+        // longer wait would see the same).
         EXPECT_EQ(JoinFirst(late), 0u) << c.what;
         clock.AdvanceMs(LAN_JOIN_GRACE_MS);
+        // Past it one gives way, and the join is not cut short by a busy machine's slow turns.
+        late.SetReplyWait(LONG_REPLY_WAIT_MS);
         auto start = Clock::now();
         uint32_t lateId = JoinFirst(late);
         std::printf("beside %d %s held past their grace, a real machine joined in %d ms\n", held, c.what, Since(start));

@@ -2,10 +2,16 @@
 // Hosts take any free port and the enumerators ask that port, so parallel runs never meet.
 #include <enet/enet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "common/loopback_port.h"
 #include "platform/lan_session.h"
@@ -142,6 +148,39 @@ TEST(LanSession, EnumerationFindsTheSessionsOfItsApplicationOnly) {
         EXPECT_EQ(found[1].currentPlayers, 0u);
         EXPECT_FALSE(found[0].instance == found[1].instance);
     }
+}
+
+TEST(LanSession, AHostAskingForAnyQueryPortGetsOneNoOtherHostHolds) {
+    // Sockets holding many ports as a host's shared query socket does, and hosts asking for
+    // any free port beside them: none of them is handed a port already held.
+    std::set<uint16_t> held;
+    std::vector<int> holders;
+    for (int i = 0; i < 2500; ++i) {
+        int sock = socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(sock, 0);
+        holders.push_back(sock);
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length), 0);
+        held.insert(ntohs(address.sin_port));
+    }
+    int shared = 0;
+    for (int i = 0; i < 50; ++i) {
+        LanSession host(Loopback());
+        ASSERT_EQ(host.Host("Dabber Session", AppGuid(6), 0, 8), DP_OK);
+        shared += held.count(host.DiscoveryPort()) != 0;
+        // Later hosts may still share the port it got.
+        LanSession beside(Loopback(host.DiscoveryPort()));
+        EXPECT_EQ(beside.Host("Second", AppGuid(6), 0, 8), DP_OK);
+    }
+    for (int sock : holders) close(sock);
+    std::printf("beside %zu ports held, %d of 50 hosts got one of them\n", held.size(), shared);
+    EXPECT_EQ(shared, 0);
 }
 
 TEST(LanSession, EnumerationWithoutHostsFindsNothingAndJoinNeedsAKnownInstance) {

@@ -627,7 +627,8 @@ int Fragments(uint16_t port, const platform::Guid& instance, int connections, in
 int DiscoverySocket(uint16_t port) {
     int sock = socket(AF_INET, SOCK_DGRAM, 0);
     int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    // Shared with the hosts on a port asked for; any free one is one nobody holds.
+    if (port != 0) setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -925,19 +926,22 @@ int Machines(int count, int ms, uint16_t realDiscovery, const std::string& kind)
             while (enet_host_service(fakes[i].host, &event, 0) > 0) {
                 busy = true;
                 if (event.type != ENET_EVENT_TYPE_RECEIVE) continue;
-                std::vector<uint8_t> frame(event.packet->data, event.packet->data + event.packet->dataLength);
+                // What is needed of the frame is read before the packet goes.
+                const size_t size = event.packet->dataLength;
+                const uint8_t type = size > 0 ? event.packet->data[0] : 0;
+                const uint32_t ticket = size >= 5 ? Get32(event.packet->data + 1) : 0;
                 enet_packet_destroy(event.packet);
-                if (frame.empty()) continue;
-                if (frame[0] == HELLO) {
+                if (size == 0) continue;
+                if (type == HELLO) {
                     std::vector<uint8_t> welcome{WELCOME};
                     Put32(welcome, 0);
                     Send(event.peer, welcome, true);
                     Say("WELCOMED %zu AT %d", i, Ms(start));
                     ++welcomed;
                     hasWelcomed[i] = true;
-                } else if (frame[0] == CREATE_REQUEST && frame.size() >= 5) {
+                } else if (type == CREATE_REQUEST && size >= 5) {
                     std::vector<uint8_t> reply{CREATE_REPLY};
-                    Put32(reply, Get32(frame.data() + 1));
+                    Put32(reply, ticket);
                     Put32(reply, 1);
                     Send(event.peer, reply, true);
                     enet_host_flush(fakes[i].host);
@@ -967,8 +971,10 @@ int Host(uint16_t discoveryPort, const std::string& gameType) {
     session.SetMessageFilter(IsWellFormedNetMessage);
     uint32_t id = 0;
     if (session.Host("Dabber Session", DABBER_APPLICATION_GUID, 0, 8) != platform::DP_OK ||
-        session.CreatePlayer("hostile", 0, id) != platform::DP_OK)
+        session.CreatePlayer("hostile", 0, id) != platform::DP_OK) {
+        std::fprintf(stderr, "no session hosted with discovery on port %u\n", unsigned(discoveryPort));
         return 1;
+    }
     Say("HOSTING %u", unsigned(session.DiscoveryPort()));
     platform::Guid instance = session.Instance();
     char hex[33];
