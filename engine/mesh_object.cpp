@@ -210,20 +210,44 @@ void MeshObject::DrawSphere(RenderDevice* device) const {
 
 namespace {
 
-void CollectMeshes(SceneNode* node, std::vector<MeshObject*>& meshes) {
+// An object's mesh and its levels of detail, under `world`.
+void AddMeshes(MeshObject& object, const Matrix4* world, std::vector<MeshToPrepare>& meshes) {
+    if (object.mesh) meshes.push_back({world, object.mesh});
+    if (object.lodList)
+        for (const LodEntry* e = object.lodList->head; e; e = e->next)
+            if (e->mesh) meshes.push_back({world, e->mesh});
+}
+
+void CollectMeshes(SceneNode* node, std::vector<MeshToPrepare>& meshes) {
     for (SceneNode* n = node; n; n = n->nextSibling) {
         // Hidden ones too: pooled copies are shown later.
-        if (auto* object = dynamic_cast<MeshObject*>(n)) meshes.push_back(object);
+        if (auto* object = dynamic_cast<MeshObject*>(n)) AddMeshes(*object, &object->world, meshes);
         if (n->firstChild) CollectMeshes(n->firstChild, meshes);
     }
 }
 
 }  // namespace
 
-void PrepareSceneDrawing(RenderDevice* device, Scene* scene) {
+void PrepareSceneDrawing(RenderDevice* device, Scene* scene, std::span<MeshObject* const> more) {
     if (!device || !scene) return;
-    std::vector<MeshObject*> meshes;
+    std::vector<MeshToPrepare> meshes;
     CollectMeshes(scene->firstChild, meshes);
+    for (MeshObject* object : more)
+        if (object) AddMeshes(*object, &object->world, meshes);
+    PrepareMeshDrawing(device, scene, meshes);
+}
+
+void PrepareObjectDrawing(RenderDevice* device, Scene* scene, std::span<MeshObject* const> objects,
+                          const Matrix4& world) {
+    if (!device || !scene) return;
+    std::vector<MeshToPrepare> meshes;
+    for (MeshObject* object : objects)
+        if (object) AddMeshes(*object, &world, meshes);
+    PrepareMeshDrawing(device, scene, meshes);
+}
+
+void PrepareMeshDrawing(RenderDevice* device, Scene* scene, std::span<const MeshToPrepare> meshes) {
+    if (!device || !scene) return;
     device->SetFog(&scene->fog);
     device->ambient = scene->ambient;
     // An eye far above everything, with a view depth too short to reach any of it.
@@ -232,12 +256,10 @@ void PrepareSceneDrawing(RenderDevice* device, Scene* scene) {
     device->SetViewMatrix(&away);
     device->SetPerspective(1.0f, 1.0f, 1e-6f, 1e-5f);
     device->ClearLights();
-    for (MeshObject* object : meshes) {
-        device->SetWorldMatrix(&object->world);
-        if (object->mesh) device->DrawMesh(object->mesh);
-        if (object->lodList)
-            for (const LodEntry* e = object->lodList->head; e; e = e->next)
-                if (e->mesh) device->DrawMesh(e->mesh);
+    for (const MeshToPrepare& m : meshes) {
+        if (!m.world || !m.mesh) continue;
+        device->SetWorldMatrix(m.world);
+        device->DrawMesh(m.mesh);
     }
     // Transparent polygons are drawn at a flush: draw them now, where they are not seen.
     device->Frame(FRAME_FLUSH);

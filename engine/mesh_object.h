@@ -1,5 +1,7 @@
 // The scene node that draws a Mesh: every model, level part, gun, flag and icon.
 #pragma once
+#include <span>
+
 #include "engine/mesh.h"
 #include "engine/scene_node.h"
 
@@ -54,10 +56,26 @@ void DrawMeshOutline(RenderDevice* device, const Mesh& mesh);
 void DrawNodeDebug(RenderDevice* device, const SceneNode& node, const Mesh* mesh, uint32_t bits);
 
 // Draws every mesh of the scene's tree once (hidden ones and their levels of detail too),
-// under its own world matrix, with the fog and ambient light the scene draws with, where
-// nothing reaches the screen: a device that makes its drawing state for a material, a kind
-// of vertex or a kind of world matrix on first use has made every state a frame of this
-// scene can need. It leaves the scene's fog and ambient light set, as the scene's Render
-// does, no lights, and the view and projection pointing away; the scene's next Render sets
-// them again.
-void PrepareSceneDrawing(RenderDevice* device, Scene* scene);
+// and those of `more` (objects its frames will show that are not in the tree now: pooled
+// copies attached only while in use), under its own world matrix, with the fog and ambient
+// light the scene draws with, where nothing reaches the screen: a device that makes its
+// drawing state for a material, a kind of vertex or a kind of world matrix on first use has
+// made every state a frame of this scene can need. It leaves the scene's fog and ambient
+// light set, as the scene's Render does, no lights, and the view and projection pointing
+// away; the scene's next Render sets them again.
+void PrepareSceneDrawing(RenderDevice* device, Scene* scene, std::span<MeshObject* const> more = {});
+
+// What PrepareSceneDrawing does for `objects` (their meshes and levels of detail), under
+// `world` instead of their own matrices: for objects that a frame may draw under a matrix of
+// another kind than theirs now (one that shears or scales where theirs turns and moves).
+void PrepareObjectDrawing(RenderDevice* device, Scene* scene, std::span<MeshObject* const> objects,
+                          const Matrix4& world);
+
+// One mesh as a frame draws it, under `world`.
+struct MeshToPrepare {
+    const Matrix4* world;
+    Mesh* mesh;
+};
+// What PrepareSceneDrawing does, for meshes a frame of `scene` draws that are not objects of
+// its tree (the sky's); null meshes are skipped.
+void PrepareMeshDrawing(RenderDevice* device, Scene* scene, std::span<const MeshToPrepare> meshes);

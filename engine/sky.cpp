@@ -356,6 +356,15 @@ void UploadSky(RenderDevice* device) {
     if (sky) sky->Upload(device);
 }
 
+void PrepareSkyDrawing(RenderDevice* device) {
+    if (!sky || !device) return;
+    device->SetState(STATE_BACKDROP, 0);
+    sky_scene.Update();
+    const MeshToPrepare meshes[] = {{&sky->world, sky->domeMesh}, {&sky->world, sky->layerMesh}};
+    PrepareMeshDrawing(device, &sky_scene, meshes);
+    device->SetState(STATE_BACKDROP, 1);
+}
+
 void RenderSky(RenderDevice* device, CameraNode* gameCamera, float time) {
     if (!sky || !gameCamera) return;
     sky->layerTime = time * 0.01f;

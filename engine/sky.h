@@ -66,3 +66,7 @@ void DestroySky();
 void UploadSky(RenderDevice* device);
 // Draws the sky behind everything, seen with the game camera's rotation and field of view.
 void RenderSky(RenderDevice* device, CameraNode* gameCamera, float time);
+// Draws the sky's meshes in the state RenderSky draws them in, where nothing reaches the
+// screen (PrepareMeshDrawing), so that a device that makes its drawing states on first use
+// has made the sky's.
+void PrepareSkyDrawing(RenderDevice* device);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/camera_node.h"
 #include "engine/mesh_object.h"
@@ -13,6 +14,7 @@
 #include "game/bot.h"
 #include "game/collision_trace.h"
 #include "game/first_person_gun.h"
+#include "game/flag.h"
 #include "game/game_local.h"
 #include "game/gun.h"
 #include "game/hud.h"
@@ -82,17 +84,8 @@ void StartRound(GameLocal* game) {
     if (RenderDevice* device = MatchDevice(game)) {
         player_textures.UploadAll(device);
         game->nameTags->RegisterTexture(device);
-        // Everything the round draws is in place, pooled copies included: have the device
-        // make its drawing states now, so no later frame waits for one.
-        if (game->map && game->map->scene) {
-            game->map->scene->Update();
-            PrepareSceneDrawing(device, game->map->scene);
-        }
-        if (game->gun && game->gun->scene) {
-            game->gun->scene->Update();
-            PrepareSceneDrawing(device, game->gun->scene);
-        }
     }
+    PrepareMatchDrawing(game);
     game->restartRound = 0;
 }
 
@@ -210,6 +203,34 @@ void KeepSounds() {
 }
 
 }  // namespace
+
+void PrepareMatchDrawing(GameLocal* game) {
+    RenderDevice* device = MatchDevice(game);
+    if (!device) return;
+    if (game->map && game->map->scene) {
+        game->map->scene->Update();
+        // Pellets and splats join the level's scene only while they fly or lie: one of each
+        // team's pool stands for them all, as they share their team's mesh.
+        MeshObject* const pooled[] = {red_pellets[0].model, blue_pellets[0].model, red_splats[0].model,
+                                      blue_splats[0].model};
+        PrepareSceneDrawing(device, game->map->scene, pooled);
+        // A bot that faces a point above or below it shears its heading (FacePoint keeps the
+        // upward axis upright), and its model and a flag it carries are drawn so sheared.
+        std::vector<MeshObject*> turning;
+        for (int32_t i = 0; i < game->numPlayers; ++i)
+            if (game->players[i] && game->players[i]->mesh) turning.push_back(game->players[i]->mesh);
+        for (Flag* flag : {game->redFlag, game->blueFlag})
+            if (flag && flag->model) turning.push_back(flag->model);
+        SceneNode facingUp;
+        Player::FacePoint(&facingUp, {1, 1, 0});
+        PrepareObjectDrawing(device, game->map->scene, turning, facingUp.rotation);
+    }
+    if (game->gun && game->gun->scene) {
+        game->gun->scene->Update();
+        PrepareSceneDrawing(device, game->gun->scene);
+    }
+    if (game->skyArena != 2) PrepareSkyDrawing(device);
+}
 
 void SetCentreText(const char* text, int32_t countdown) {
     SetText(hud_centre_text, sizeof hud_centre_text, text);

@@ -26,6 +26,12 @@ void SetCentreText(const char* text, int32_t countdown);
 // Clears the frame's texts and the suicide prompt, as a new match finds them.
 void ResetMatchFrameState();
 
+// Has the match's device make, now, every drawing state the round's frames can need: the
+// level's scene with its pooled pellets and splats, the first-person gun and the sky, drawn
+// where nothing reaches the screen. The round's start does it, once everything it draws is in
+// place.
+void PrepareMatchDrawing(GameLocal* game);
+
 // Runs until Esc or the network layer sets `quit_match` (true), or WM_QUIT arrives (false;
 // the message is consumed and only the match ends), or a quit signal has come (false).
 bool RunMainLoop(GameLocal* game);

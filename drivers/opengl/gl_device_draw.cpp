@@ -44,16 +44,31 @@ inline void SetVertex(CompactVertex* out, const MeshVertex& v, const TexCoord& u
     out->v = uv.v;
 }
 
-// Rows 0-2 of unit length and at right angles.
-bool IsRigid(const Mat4& w) {
+// How far rows 0-2 are from unit length and right angles: the largest of |r.r - 1| over the
+// rows and |r.s| over the pairs; not finite for a matrix that is not.
+float RigidError(const Mat4& w) {
     const float* m = w.m;
     auto dot = [m](int a, int b) {
         return m[a * 4] * m[b * 4] + m[a * 4 + 1] * m[b * 4 + 1] + m[a * 4 + 2] * m[b * 4 + 2];
     };
-    constexpr float e = 1e-4f;
-    return std::fabs(dot(0, 0) - 1) < e && std::fabs(dot(1, 1) - 1) < e && std::fabs(dot(2, 2) - 1) < e &&
-           std::fabs(dot(0, 1)) < e && std::fabs(dot(0, 2)) < e && std::fabs(dot(1, 2)) < e;
+    float e = 0;
+    for (float d : {dot(0, 0) - 1, dot(1, 1) - 1, dot(2, 2) - 1, dot(0, 1), dot(0, 2), dot(1, 2)}) {
+        if (!std::isfinite(d)) return d;
+        e = std::max(e, std::fabs(d));
+    }
+    return e;
 }
+
+// A turn and a move to the float: its inverse turn is its transpose.
+constexpr float RIGID = 1e-4f;
+// A turn that took up rounding as it was built frame after frame (a player's heading is the
+// product of every turn it made): lit in its own space all the same, with the lights moved
+// there by its inverse, so that a model does not change its program in the middle of a match
+// when the rounding grows past RIGID. Its lighting is off by less than the error (a light's
+// distance by half of it). A heading turned the same way every frame gathers about 0.006 in
+// 20 minutes at 100 frames a second, and reaches this after more than an hour. Beyond it a
+// matrix scales or shears, and the lights stay in the world.
+constexpr float NEARLY_RIGID = 0.03f;
 
 // For a rigid world matrix, whose inverse rotation is its transpose.
 void ToObjectSpace(const Mat4& w, LightState* l) {
@@ -64,6 +79,23 @@ void ToObjectSpace(const Mat4& w, LightState* l) {
         l->position[r] = p[0] * m[r * 4] + p[1] * m[r * 4 + 1] + p[2] * m[r * 4 + 2];
         l->direction[r] = d[0] * m[r * 4] + d[1] * m[r * 4 + 1] + d[2] * m[r * 4 + 2];
     }
+}
+
+// For a nearly rigid one, through its inverse; the direction stays of unit length.
+void ToObjectSpaceByInverse(const Mat4& inverse, LightState* l) {
+    const float* m = inverse.m;
+    const Vec3 p = TransformPoint({l->position[0], l->position[1], l->position[2]}, inverse);
+    const float d[3] = {l->direction[0], l->direction[1], l->direction[2]};
+    float out[3], length = 0;
+    for (int c = 0; c < 3; ++c) {
+        out[c] = d[0] * m[c] + d[1] * m[4 + c] + d[2] * m[8 + c];
+        length += out[c] * out[c];
+    }
+    length = std::sqrt(length);
+    l->position[0] = p.x;
+    l->position[1] = p.y;
+    l->position[2] = p.z;
+    for (int c = 0; c < 3; ++c) l->direction[c] = length > 0 ? out[c] / length : 0;
 }
 
 // The vertex colour's bits, or-ed: 0 (or only sign bits, -0) when it has none.
@@ -176,12 +208,16 @@ DrawSetup GlDevice::Setup3D(const MaterialState& m, uint32_t colourMode) {
         for (int32_t i = 0; i < lightCount; ++i) s.lights[i] = lights[i];
         // A rotation and translation keeps distances and angles: light the mesh in its own
         // space, with the lights moved there, and spare the shader two transforms.
-        s.worldLighting = !IsRigid(world);
+        const float error = RigidError(world);
+        Mat4 inverse;
+        s.worldLighting = !(error < NEARLY_RIGID) || (error >= RIGID && !InvertAffine(world, &inverse));
         if (s.worldLighting) {
             s.world = world;
             NormalMatrix(world, s.normalMatrix);
-        } else {
+        } else if (error < RIGID) {
             for (int32_t i = 0; i < lightCount; ++i) ToObjectSpace(world, &s.lights[i]);
+        } else {
+            for (int32_t i = 0; i < lightCount; ++i) ToObjectSpaceByInverse(inverse, &s.lights[i]);
         }
     }
     s.fog = fog.enabled;

@@ -9,6 +9,7 @@
 
 #include "driver_fixture.h"
 #include "engine/matrix4.h"
+#include "live_programs.h"
 
 namespace {
 
@@ -322,9 +323,23 @@ TEST_F(LightingTest, FogBlendsLinearlyOverTheFarHalf) {
     EXPECT_EQ(CompareWithGolden("fog", f), "");
 }
 
+// How far a matrix's rows are from unit length and right angles (squared lengths and dot
+// products).
+float RigidError(const Matrix4& w) {
+    float e = 0;
+    for (int a = 0; a < 3; ++a)
+        for (int b = a; b < 3; ++b) {
+            const float d = w.Row(a).Dot(w.Row(b));
+            e = std::max(e, std::fabs(a == b ? d - 1 : d));
+        }
+    return e;
+}
+
 TEST_F(LightingTest, WorldMatricesLightTheSameWorld) {
-    // One grid in the world drawn three ways: from world coordinates, from its own space
-    // under a turn and a move (lit in its own space), and under a scale (lit in the world).
+    // One grid in the world drawn five ways: from world coordinates, from its own space
+    // under a turn and a move (lit in its own space), under a turn built up as a player's
+    // heading is, one small turn a frame, which gathers rounding (lit in its own space too),
+    // under a scale (lit in the world) and under a scale and a turn (in the world).
     Material m;
     m.SetColour(0.9f, 0.9f, 0.9f);
     Matrix4 rigid = RotationMatrix(0, 0, 1.5707964f);
@@ -364,17 +379,34 @@ TEST_F(LightingTest, WorldMatricesLightTheSameWorld) {
     for (int i = 0; i < underSkew->vertexCount; ++i) underSkew->vertices[i].normal = n;
     for (int i = 0; i < underSkew->polygonCount; ++i) underSkew->polygons[i].normal = n;
 
-    Frame a = draw(inWorld.get(), Matrix4()), b = draw(underRigid.get(), rigid), c = draw(underScale.get(), scaled);
-    Frame d = draw(underSkew.get(), skewed);
+    // 40000 frames of the same turn about z: about seven minutes at 100 frames a second.
+    Matrix4 heading;
+    for (int frame = 0; frame < 40000; ++frame) heading = MatrixProduct(RotationMatrix(0, 0, 0.0731f), heading);
+    ASSERT_GT(RigidError(heading), 1e-3f) << "the heading gathered rounding";
+    Matrix4 back3x3;
+    back3x3.SetInverse3x3Of(heading);
+    heading.SetRow(3, {0, 0, 10});
+    auto underHeading = GridMesh(-4, -3, 4, 3, 0, 6, &m);
+    for (int i = 0; i < inWorld->vertexCount; ++i)
+        underHeading->vertices[i].position = RotatedVector(inWorld->vertices[i].position.Minus({0, 0, 10}), back3x3);
+
+    Frame a = draw(inWorld.get(), Matrix4()), b = draw(underRigid.get(), rigid);
+    // The heading draws with the program the turn drew with: none is made for it.
+    const int programs = LiveProgramsAndShaders();
+    Frame e = draw(underHeading.get(), heading);
+    EXPECT_EQ(LiveProgramsAndShaders(), programs) << "a program made for a heading that gathered rounding";
+    Frame c = draw(underScale.get(), scaled), d = draw(underSkew.get(), skewed);
     // The light stands right of the centre: that side is brighter.
     EXPECT_GT(a.At(56, 36)[2], a.At(40, 36)[2] + 20);
-    int worstB = 0, worstC = 0, worstD = 0;
+    int worstB = 0, worstC = 0, worstD = 0, worstE = 0;
     for (size_t i = 0; i < a.bgr.size(); ++i) {
         worstB = std::max(worstB, std::abs(int(a.bgr[i]) - int(b.bgr[i])));
         worstC = std::max(worstC, std::abs(int(a.bgr[i]) - int(c.bgr[i])));
         worstD = std::max(worstD, std::abs(int(a.bgr[i]) - int(d.bgr[i])));
+        worstE = std::max(worstE, std::abs(int(a.bgr[i]) - int(e.bgr[i])));
     }
     EXPECT_LE(worstB, 3) << "lit in its own space under a rigid world matrix";
+    EXPECT_LE(worstE, 3) << "lit in its own space under a heading that gathered rounding";
     EXPECT_LE(worstC, 3) << "lit in the world under a scaling one";
     EXPECT_LE(worstD, 3) << "lit in the world under a turned and unevenly scaled one";
 }

@@ -1,7 +1,6 @@
 // Drawing a scene's states ahead of its frames (PrepareSceneDrawing) on the plug-in: nothing
 // it draws reaches the frame, opaque or transparent, and the frame after it is the same as
 // one without it.
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,6 +8,7 @@
 #include "driver_fixture.h"
 #include "engine/camera_node.h"
 #include "engine/mesh_object.h"
+#include "live_programs.h"
 
 namespace {
 
@@ -82,18 +82,6 @@ TEST_F(PrepareDrawingTest, NothingItDrawsReachesTheFrame) {
         scene.Render(device, &camera);
     });
     EXPECT_EQ(shown.bgr, again.bgr);
-}
-
-// GL programs and shaders alive in the plug-in's context, by name: one more of either is a
-// program made.
-int LiveProgramsAndShaders() {
-    using IsName = unsigned char (*)(unsigned int);
-    auto isProgram = reinterpret_cast<IsName>(SDL_GL_GetProcAddress("glIsProgram"));
-    auto isShader = reinterpret_cast<IsName>(SDL_GL_GetProcAddress("glIsShader"));
-    if (!isProgram || !isShader) return -1;
-    int live = 0;
-    for (unsigned int name = 1; name < 4096; ++name) live += (isProgram(name) || isShader(name)) ? 1 : 0;
-    return live;
 }
 
 // After the warm-up, the scene's meshes meet any number of lights of either kind without a

@@ -240,9 +240,10 @@ public:
     std::vector<std::pair<Mesh*, Vector3>> drawn;
 };
 
-// Every mesh of the tree, those below other nodes, hidden ones and levels of detail too, is
-// drawn once under its own world matrix, with the scene's fog and ambient light, and the
-// transparent polygons are flushed.
+// Every mesh of the tree, those below other nodes, hidden ones and levels of detail too, and
+// those of the objects outside it that are given (a pooled copy not in use; a null is
+// skipped), is drawn once under its own world matrix, with the scene's fog and ambient light,
+// and the transparent polygons are flushed.
 TEST(PrepareSceneDrawing, DrawsEveryMeshOfTheTreeOnceUnderItsWorldMatrix) {
     Scene scene;
     scene.ambient = {0.3f, 0.2f, 0.1f};
@@ -266,12 +267,19 @@ TEST(PrepareSceneDrawing, DrawsEveryMeshOfTheTreeOnceUnderItsWorldMatrix) {
     PointLight lamp;
     lamp.Attach(&scene);
     scene.Update();
+    MeshObject away;
+    MakeBox(away, 1);
+    away.world.SetRow(3, {0, -4, 0});  // where it was last shown
+    MeshObject* const more[] = {&away, nullptr};
 
     MeshListDevice device;
     device.Open(640, 480);
-    PrepareSceneDrawing(&device, &scene);
-    std::vector<std::pair<Mesh*, Vector3>> expected = {
-        {below.mesh, {5, 2, 0}}, {pooled.mesh, {0, 0, 7}}, {far.mesh, {-3, 0, 0}}, {&nearMesh, {-3, 0, 0}}};
+    PrepareSceneDrawing(&device, &scene, more);
+    std::vector<std::pair<Mesh*, Vector3>> expected = {{below.mesh, {5, 2, 0}},
+                                                       {pooled.mesh, {0, 0, 7}},
+                                                       {far.mesh, {-3, 0, 0}},
+                                                       {&nearMesh, {-3, 0, 0}},
+                                                       {away.mesh, {0, -4, 0}}};
     ASSERT_EQ(device.drawn.size(), expected.size());
     for (const auto& [mesh, at] : expected) {
         auto found =

@@ -387,6 +387,20 @@ TEST_F(SkyTest, GlobalSkyDrawsBehindTheSceneFromTheOrigin) {
     for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10}) EXPECT_EQ(sky_camera.rotation[i], game.rotation[i]);
     EXPECT_NE(device.Calls("SetPerspective 2 ").size(), 0u);
 
+    // Drawn ahead of the match's frames as RenderSky draws it: the dome and the layer under
+    // the sky's matrix, behind everything, with the sky scene's fog, and flushed.
+    CreateSky(S1, S2, S3, S4, L1, L2, 1, 0.5f, 1.0f, 60, 0, 0, 10);
+    sky->position = {0, 3, 0};
+    device.log.clear();
+    device.drawnMeshes.clear();
+    PrepareSkyDrawing(&device);
+    EXPECT_EQ(device.drawnMeshes, (std::vector<Mesh*>{sky->domeMesh, sky->layerMesh}));
+    EXPECT_EQ(device.worldMatrix.Translation(), (Vector3{0, 3, 0}));
+    EXPECT_EQ(device.fog, &sky_scene.fog);
+    EXPECT_EQ(device.log.front(), "SetState 8 0");
+    EXPECT_EQ(device.log.back(), "SetState 8 1");
+    EXPECT_EQ(device.log[device.log.size() - 2], "Frame 1");
+
     UploadSky(&device);
     DestroySky();
     EXPECT_EQ(sky, nullptr);
@@ -394,6 +408,7 @@ TEST_F(SkyTest, GlobalSkyDrawsBehindTheSceneFromTheOrigin) {
     DestroySky();
     device.log.clear();
     RenderSky(&device, &game, 1);
+    PrepareSkyDrawing(&device);
     EXPECT_TRUE(device.log.empty());
 }
 

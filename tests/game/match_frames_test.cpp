@@ -16,6 +16,8 @@
 #include "game/splat_pool.h"
 #include "game/ticker.h"
 #include "driver/golden_frame.h"
+#include "driver/live_programs.h"
+#include "game/gun.h"
 #include "match_fixture.h"
 #include "support/image.h"
 #include "support/pixel_format.h"
@@ -125,5 +127,33 @@ TEST_F(MatchFrames, AWholeMatchPlaysToItsEnd) {
     RecordProperty("end", end);
     RecordProperty("frames", frames);
 }
+
+// No program is made after the round's first frame: a minute and a half of a free-for-all of
+// eight on each arena on the plug-in, 100 ms frames, with pellets flying and splats laid. The
+// round's start has the plug-in make what the match draws; the first frame adds the head-up
+// display's, which the screens before a match make too.
+class MatchPrograms : public MatchFrames, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(MatchPrograms, NoneIsMadeAfterTheRoundsFirstFrame) {
+    MatchFixture m;
+    AlignClock(m);
+    ASSERT_TRUE(m.Start(GetParam(), GAMETYPE_FFA, 1, 120, device));
+    m.Frame(100);
+    const int programs = LiveProgramsAndShaders();
+    ASSERT_GT(programs, 0) << "the GL's names are readable";
+    int32_t pellets = 0;
+    for (int32_t frame = 1; frame < 900; ++frame) {
+        m.Frame(100);
+        for (int32_t i = 0; i < PELLET_POOL_SIZE; ++i) pellets += red_pellets[i].launchTime != 0;
+        const int now = LiveProgramsAndShaders();
+        if (now != programs) {
+            ADD_FAILURE() << "programs or shaders made at frame " << frame << ": " << programs << " then " << now;
+            break;
+        }
+    }
+    EXPECT_GT(pellets, 0) << "pellets flew";
+}
+
+INSTANTIATE_TEST_SUITE_P(Arenas, MatchPrograms, ::testing::Values(0, 1, 2, 3, 4));
 
 }  // namespace

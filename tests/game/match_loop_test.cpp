@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/camera_node.h"
 #include "engine/scene_node.h"
 #include "engine/timer.h"
+#include "game/gun.h"
 #include "game/splat_pool.h"
 #include "game/match_frame.h"
 #include "game/player.h"
@@ -218,5 +220,48 @@ TEST_P(WholeMatch, PlaysToItsEnd) {
 
 INSTANTIATE_TEST_SUITE_P(GameTypes, WholeMatch,
                          ::testing::Values(GAMETYPE_CTF, GAMETYPE_ASSASSIN, GAMETYPE_ATTACK_DEFEND, GAMETYPE_FFA));
+
+// The meshes drawn, each once.
+class MeshSetDevice : public RecordingDevice {
+public:
+    void DrawMesh(Mesh* mesh) override {
+        RecordingDevice::DrawMesh(mesh);
+        drawn.insert(mesh);
+    }
+    std::set<Mesh*> drawn;
+};
+
+// Every mesh that a frame of the match draws (the level, the players, the flags, the gun,
+// the sky, the pellets in flight and the splats they leave) was drawn when the round was set
+// up, so that a device that makes its drawing states on first use makes none during the
+// match: three minutes of a free-for-all of eight on each arena, 100 ms frames.
+class MatchDrawing : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(MatchDrawing, EveryMeshAFrameDrawsWasDrawnWhenTheRoundWasSetUp) {
+    MatchFixture m;
+    MeshSetDevice device;
+    device.Open(640, 480);
+    ASSERT_TRUE(m.Start(GetParam(), GAMETYPE_FFA, 1, 120, &device));
+    m.Frame(100);  // the round's start, which sets it up, and its first frame
+    device.drawn.clear();
+    PrepareMatchDrawing(m.game.get());
+    const std::set<Mesh*> prepared = device.drawn;
+    device.drawn.clear();
+    int32_t pellets = 0, splats = 0;
+    for (int32_t frame = 0; frame < 1800; ++frame) {
+        m.Frame(100);
+        device.log.clear();
+        device.drawnMeshes.clear();
+        for (int32_t i = 0; i < PELLET_POOL_SIZE; ++i) pellets += red_pellets[i].launchTime != 0;
+        for (int32_t i = 0; i < SPLAT_POOL_SIZE; ++i) splats += red_splats[i].placedAt != 0;
+    }
+    ASSERT_GT(pellets, 0) << "pellets flew";
+    ASSERT_GT(splats, 0) << "splats were laid";
+    int32_t late = 0;
+    for (Mesh* mesh : device.drawn) late += prepared.count(mesh) == 0;
+    EXPECT_EQ(late, 0) << "of " << device.drawn.size() << " meshes drawn during the match";
+}
+
+INSTANTIATE_TEST_SUITE_P(Arenas, MatchDrawing, ::testing::Values(0, 1, 2, 3, 4));
 
 }  // namespace
