@@ -119,7 +119,8 @@ TEST(SoakRun, BotMatchesOneAfterAnotherGrowTheMemoryByAtMostFivePercentAfterTheF
     // builds once for the first of each sight (the software renderer's shader code) is built
     // before the measure is taken.
     const Clock::time_point firstMinuteOver = Clock::now() + 1min;
-    // What the game holds on the Play Now screen after each match, in the first minute and after.
+    // What the game holds on the Play Now screen after each match: the first minute's (the matches
+    // begun in it) and the later ones.
     std::vector<int64_t> firstMinuteMenus, laterMenus;
     GoToMainMenu(session, display);
     bool fromMainMenu = true;
@@ -129,7 +130,8 @@ TEST(SoakRun, BotMatchesOneAfterAnotherGrowTheMemoryByAtMostFivePercentAfterTheF
             << game.Err();
         fromMainMenu = false;
         ++memory.matches;
-        const bool warmUp = Clock::now() < firstMinuteOver;
+        // The first match warms up however late a slow machine begins it.
+        const bool warmUp = memory.matches == 1 || Clock::now() < firstMinuteOver;
         const auto length = std::chrono::seconds(warmUp ? WARM_UP_MATCH_SECONDS : matchSeconds);
         const Clock::time_point over = std::min(end, Clock::now() + length);
         for (int turn = 0; Clock::now() < over && game.Running(); ++turn) {
@@ -142,7 +144,8 @@ TEST(SoakRun, BotMatchesOneAfterAnotherGrowTheMemoryByAtMostFivePercentAfterTheF
         ASSERT_TRUE(LeaveMatch(session, display, 30s)) << "match " << memory.matches << " did not end\n" << game.Err();
         watch.WaitFor([] { return false; }, 2s);
         const int64_t resident = memory.Now();
-        (Clock::now() < firstMinuteOver ? firstMinuteMenus : laterMenus).push_back(resident);
+        // A match begun in the first minute belongs to it, however long it took to end.
+        (warmUp ? firstMinuteMenus : laterMenus).push_back(resident);
         std::printf("soak: match %d over, %lld kB resident on the Play Now screen\n", memory.matches.load(),
                     static_cast<long long>(resident));
         std::fflush(stdout);
