@@ -27,8 +27,9 @@ void SetCentreText(const char* text, int32_t countdown);
 void ResetMatchFrameState();
 
 // Has the match's device make, now, every drawing state the round's frames can need: the
-// level's scene with its pooled pellets and splats, the first-person gun and the sky, drawn
-// where nothing reaches the screen. The round's start does it, once everything it draws is in
+// level's scene with its pooled pellets and splats, the players and flags under a sheared
+// heading (as a bot facing a point above it draws them), the first-person gun and the sky,
+// drawn where nothing reaches the screen. The round's start does it, once everything it draws is in
 // place.
 void PrepareMatchDrawing(GameLocal* game);
 

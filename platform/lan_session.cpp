@@ -122,7 +122,7 @@ int32_t LanSession::Host(const std::string& name, const Guid& application, uint3
         return DPERR_CANTCREATESESSION;
     }
     // Later hosts may share the port it got.
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (s.settings.discoveryPort == 0) setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     std::lock_guard<std::mutex> guard(s.lock);
     s.host = host;
     s.outgoing.assign(host->peerCount, 0);

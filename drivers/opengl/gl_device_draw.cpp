@@ -208,16 +208,17 @@ DrawSetup GlDevice::Setup3D(const MaterialState& m, uint32_t colourMode) {
         for (int32_t i = 0; i < lightCount; ++i) s.lights[i] = lights[i];
         // A rotation and translation keeps distances and angles: light the mesh in its own
         // space, with the lights moved there, and spare the shader two transforms.
+        // (A comparison with a matrix that is not finite is false: it lights in the world.)
         const float error = RigidError(world);
         Mat4 inverse;
-        s.worldLighting = !(error < NEARLY_RIGID) || (error >= RIGID && !InvertAffine(world, &inverse));
-        if (s.worldLighting) {
+        if (error < RIGID) {
+            for (int32_t i = 0; i < lightCount; ++i) ToObjectSpace(world, &s.lights[i]);
+        } else if (error < NEARLY_RIGID && InvertAffine(world, &inverse)) {
+            for (int32_t i = 0; i < lightCount; ++i) ToObjectSpaceByInverse(inverse, &s.lights[i]);
+        } else {
+            s.worldLighting = true;
             s.world = world;
             NormalMatrix(world, s.normalMatrix);
-        } else if (error < RIGID) {
-            for (int32_t i = 0; i < lightCount; ++i) ToObjectSpace(world, &s.lights[i]);
-        } else {
-            for (int32_t i = 0; i < lightCount; ++i) ToObjectSpaceByInverse(inverse, &s.lights[i]);
         }
     }
     s.fog = fog.enabled;
