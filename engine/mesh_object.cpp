@@ -1,7 +1,9 @@
 #include "engine/mesh_object.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -246,6 +248,97 @@ void PrepareObjectDrawing(RenderDevice* device, Scene* scene, std::span<MeshObje
     PrepareMeshDrawing(device, scene, meshes);
 }
 
+namespace {
+
+// Whether a polygon's corner is one of the mesh's vertex records.
+bool IsVertexOf(const Mesh& mesh, const MeshVertex* corner) {
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(corner) - reinterpret_cast<uintptr_t>(mesh.vertices);
+    return offset % sizeof(MeshVertex) == 0 && offset / sizeof(MeshVertex) < uintptr_t(mesh.vertexCount);
+}
+
+bool IsInside(const Mesh& mesh, const Polygon& p) {
+    return std::all_of(p.corners, p.corners + p.cornerCount, [&](const MeshVertex* c) { return IsVertexOf(mesh, c); });
+}
+
+// A colour of -0 is none.
+bool HasColour(const MeshVertex& v) { return v.r != 0 || v.g != 0 || v.b != 0 || v.alpha != 0; }
+
+}  // namespace
+
+std::unique_ptr<Mesh> SampleDrawingStates(const Mesh& mesh) {
+    if (!mesh.vertices || mesh.vertexCount <= 0 || !mesh.polygons || mesh.polygonCount <= 0) return nullptr;
+    // Per material, in order of first use: the polygon with the fewest corners, one whose
+    // corners are all the mesh's own where there is one.
+    struct Pick {
+        const Material* material;
+        int32_t polygon;
+        bool inside;
+    };
+    std::vector<Pick> picks;
+    int32_t coloured = -1;  // an opaque polygon drawn with a vertex colour
+    for (int32_t i = 0; i < mesh.polygonCount; ++i) {
+        const Polygon& p = mesh.polygons[i];
+        if (!p.material || p.cornerCount < 3 || !p.corners || !p.uv || !p.uv2) continue;
+        const bool inside = IsInside(mesh, p);
+        const bool colour = inside && std::any_of(p.corners, p.corners + p.cornerCount,
+                                                  [](const MeshVertex* c) { return HasColour(*c); });
+        if (inside && colour && coloured < 0 && !p.material->IsTransparent()) coloured = i;
+        auto pick = std::find_if(picks.begin(), picks.end(), [&](const Pick& q) { return q.material == p.material; });
+        if (pick == picks.end()) {
+            picks.push_back({p.material, i, inside});
+            continue;
+        }
+        const int32_t corners = mesh.polygons[pick->polygon].cornerCount;
+        if ((inside && !pick->inside) || (inside == pick->inside && p.cornerCount < corners))
+            *pick = {p.material, i, inside};
+    }
+    if (picks.empty()) return nullptr;
+    std::vector<int32_t> chosen;
+    bool colourChosen = false;
+    for (const Pick& q : picks) {
+        chosen.push_back(q.polygon);
+        colourChosen = colourChosen || q.polygon == coloured;
+    }
+    if (coloured >= 0 && !colourChosen) {
+        // Whether any corner of the opaque polygons drawn has a colour decides the vertex
+        // records: one of the chosen may have a coloured corner already.
+        bool any = false;
+        for (int32_t i : chosen) {
+            const Polygon& p = mesh.polygons[i];
+            if (p.material->IsTransparent() || !IsInside(mesh, p)) continue;
+            for (int32_t k = 0; k < p.cornerCount; ++k) any = any || HasColour(*p.corners[k]);
+        }
+        if (!any) chosen.push_back(coloured);
+    }
+    int32_t vertices = 0;
+    for (int32_t i : chosen) vertices += mesh.polygons[i].cornerCount;
+    auto sample = std::make_unique<Mesh>(vertices, int32_t(chosen.size()));
+    if (sample->vertexCount != vertices || sample->polygonCount != int32_t(chosen.size())) return nullptr;
+    MeshVertex* next = sample->vertices;
+    for (size_t s = 0; s < chosen.size(); ++s) {
+        const Polygon& from = mesh.polygons[chosen[s]];
+        Polygon& to = sample->polygons[s];
+        to.Resize(from.cornerCount);
+        if (to.cornerCount != from.cornerCount) return nullptr;
+        to.material = from.material;
+        to.normal = from.normal;
+        // A corner outside the mesh is drawn as none: null stays outside the sample too.
+        const bool inside = IsInside(mesh, from);
+        for (int32_t k = 0; k < from.cornerCount; ++k) {
+            to.uv[k] = from.uv[k];
+            to.uv2[k] = from.uv2[k];
+            if (inside) {
+                *next = *from.corners[k];
+                to.corners[k] = next;
+            } else {
+                to.corners[k] = nullptr;
+            }
+            ++next;
+        }
+    }
+    return sample;
+}
+
 void PrepareMeshDrawing(RenderDevice* device, Scene* scene, std::span<const MeshToPrepare> meshes) {
     if (!device || !scene) return;
     device->SetFog(&scene->fog);
@@ -258,8 +351,10 @@ void PrepareMeshDrawing(RenderDevice* device, Scene* scene, std::span<const Mesh
     device->ClearLights();
     for (const MeshToPrepare& m : meshes) {
         if (!m.world || !m.mesh) continue;
+        const std::unique_ptr<Mesh> sample = SampleDrawingStates(*m.mesh);
+        if (!sample) continue;
         device->SetWorldMatrix(m.world);
-        device->DrawMesh(m.mesh);
+        device->DrawMesh(sample.get());
     }
     // Transparent polygons are drawn at a flush: draw them now, where they are not seen.
     device->Frame(FRAME_FLUSH);

@@ -1,5 +1,6 @@
 // The scene node that draws a Mesh: every model, level part, gun, flag and icon.
 #pragma once
+#include <memory>
 #include <span>
 
 #include "engine/mesh.h"
@@ -55,14 +56,14 @@ void DrawMeshOutline(RenderDevice* device, const Mesh& mesh);
 // vertex and face normals of `mesh` (when there is one).
 void DrawNodeDebug(RenderDevice* device, const SceneNode& node, const Mesh* mesh, uint32_t bits);
 
-// Draws every mesh of the scene's tree once (hidden ones and their levels of detail too),
+// Draws for every mesh of the scene's tree (hidden ones and their levels of detail too),
 // and those of `more` (objects its frames will show that are not in the tree now: pooled
-// copies attached only while in use), under its own world matrix, with the fog and ambient
-// light the scene draws with, where nothing reaches the screen: a device that makes its
-// drawing state for a material, a kind of vertex or a kind of world matrix on first use has
-// made every state a frame of this scene can need. It leaves the scene's fog and ambient
-// light set, as the scene's Render does, no lights, and the view and projection pointing
-// away; the scene's next Render sets them again.
+// copies attached only while in use), its SampleDrawingStates once, under the mesh's own
+// world matrix, with the fog and ambient light the scene draws with, where nothing reaches
+// the screen: a device that makes its drawing state for a material, a kind of vertex or a
+// kind of world matrix on first use has made every state a frame of this scene can need. It leaves the scene's fog and
+// ambient light set, as the scene's Render does, no lights, and the view and projection pointing away; the scene's next
+// Render sets them again.
 void PrepareSceneDrawing(RenderDevice* device, Scene* scene, std::span<MeshObject* const> more = {});
 
 // What PrepareSceneDrawing does for `objects` (their meshes and levels of detail), under
@@ -70,6 +71,14 @@ void PrepareSceneDrawing(RenderDevice* device, Scene* scene, std::span<MeshObjec
 // another kind than theirs now (one that shears or scales where theirs turns and moves).
 void PrepareObjectDrawing(RenderDevice* device, Scene* scene, std::span<MeshObject* const> objects,
                           const Matrix4& world);
+
+// A small mesh that makes on a device the drawing states `mesh` makes: of each material its
+// polygons use, the polygon of fewest corners (one whose corners are all the mesh's own
+// vertices where there is one; another keeps its corners outside, as null), and, when
+// none of those gives an opaque polygon's corner a vertex colour but the mesh does, an
+// opaque polygon that has one, so that the device picks the same kind of vertex record.
+// Null when the mesh draws nothing. What the warm-up draws instead of the whole mesh.
+std::unique_ptr<Mesh> SampleDrawingStates(const Mesh& mesh);
 
 // One mesh as a frame draws it, under `world`.
 struct MeshToPrepare {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/mesh.h"
+
 namespace {
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
@@ -78,6 +80,10 @@ void RecordingDevice::SetViewport(const DeviceRect* r) {
 void RecordingDevice::DrawMesh(Mesh* mesh) {
     log.push_back("DrawMesh");
     drawnMeshes.push_back(mesh);
+    std::vector<const Material*> materials;
+    for (int32_t i = 0; mesh && mesh->polygons && i < mesh->polygonCount; ++i)
+        materials.push_back(mesh->polygons[i].material);
+    drawnMaterials.push_back(std::move(materials));
 }
 void RecordingDevice::SetWorldMatrix(const Matrix4* m) {
     log.push_back("SetWorldMatrix");

@@ -63,8 +63,10 @@ public:
     bool perspective = true;
     float fieldOfView = 1.5707964f, aspect = 1.0f, nearPlane = 1.0f, farPlane = 1200.0f;
     float orthoLeft = -100, orthoBound3 = 100, orthoRight = 100, orthoBound4 = -100;
-    std::vector<LightNode*> lights;    // since the last ClearLights
-    std::vector<Mesh*> drawnMeshes;    // every DrawMesh, in order
+    std::vector<LightNode*> lights;  // since the last ClearLights
+    std::vector<Mesh*> drawnMeshes;  // every DrawMesh, in order
+    // The materials of each drawn mesh's polygons, in order, taken as it was drawn.
+    std::vector<std::vector<const Material*>> drawnMaterials;
     Material* material = nullptr;      // the last SetMaterial
     const FogSettings* fog = nullptr;  // the last SetFog
     RecordingTextureManager textures{&log};

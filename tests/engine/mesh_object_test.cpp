@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -16,13 +17,14 @@
 namespace {
 
 // A unit cube's corners as a mesh of one quad, enough for bounds.
-void MakeBox(MeshObject& o, float half) {
+void MakeBox(MeshObject& o, float half, Material* material = nullptr) {
     delete o.mesh;
     o.mesh = new Mesh(8, 1);
     for (int i = 0; i < 8; ++i)
         o.mesh->vertices[i].position = {i & 1 ? half : -half, i & 2 ? half : -half, i & 4 ? half : -half};
     o.mesh->polygons[0].Resize(4);
     for (int c = 0; c < 4; ++c) o.mesh->polygons[0].corners[c] = o.mesh->vertices + c;
+    o.mesh->polygons[0].material = material;
     o.Update();
 }
 
@@ -230,60 +232,63 @@ TEST(MeshObject, SharersLeaveTheTemplateIntact) {
     source.reset();  // frees the mesh once (the sanitizer build would see a second time)
 }
 
-// Writes down each drawn mesh with the world matrix's position it was drawn under.
+// Writes down the material of each drawn mesh's first polygon with the world matrix's
+// position it was drawn under.
 class MeshListDevice : public RecordingDevice {
 public:
     void DrawMesh(Mesh* mesh) override {
         RecordingDevice::DrawMesh(mesh);
-        drawn.push_back({mesh, worldMatrix.Translation()});
+        drawn.push_back({mesh->polygonCount > 0 ? mesh->polygons[0].material : nullptr, worldMatrix.Translation()});
     }
-    std::vector<std::pair<Mesh*, Vector3>> drawn;
+    std::vector<std::pair<const Material*, Vector3>> drawn;
 };
 
 // Every mesh of the tree, those below other nodes, hidden ones and levels of detail too, and
 // those of the objects outside it that are given (a pooled copy not in use; a null is
-// skipped), is drawn once under its own world matrix, with the scene's fog and ambient light,
-// and the transparent polygons are flushed.
+// skipped), is drawn once (as its sample of drawing states, told apart here by material)
+// under its own world matrix, with the scene's fog and ambient light, and the transparent
+// polygons are flushed.
 TEST(PrepareSceneDrawing, DrawsEveryMeshOfTheTreeOnceUnderItsWorldMatrix) {
     Scene scene;
     scene.ambient = {0.3f, 0.2f, 0.1f};
     SceneNode holder;
     holder.position = {5, 0, 0};
     holder.Attach(&scene);
-    MeshObject below, pooled, far;
-    MakeBox(below, 1);
-    MakeBox(pooled, 1);
-    MakeBox(far, 1);
+    Material belowPaint, pooledPaint, farPaint, nearPaint, awayPaint;
+    MeshObject below, pooled, far, nearHolder;
+    MakeBox(below, 1, &belowPaint);
+    MakeBox(pooled, 1, &pooledPaint);
+    MakeBox(far, 1, &farPaint);
+    MakeBox(nearHolder, 1, &nearPaint);
     below.position = {0, 2, 0};
     below.Attach(&holder);
     pooled.flags |= NODEFLAG_HIDDEN;
     pooled.drawMode = DRAW_HIDDEN;
     pooled.position = {0, 0, 7};
     pooled.Attach(&scene);
-    Mesh nearMesh;
-    far.lodList->head = new LodEntry{nullptr, &nearMesh, 1};
+    far.lodList->head = new LodEntry{nullptr, nearHolder.mesh, 1};
     far.position = {-3, 0, 0};
     far.Attach(&scene);
     PointLight lamp;
     lamp.Attach(&scene);
     scene.Update();
     MeshObject away;
-    MakeBox(away, 1);
+    MakeBox(away, 1, &awayPaint);
     away.world.SetRow(3, {0, -4, 0});  // where it was last shown
     MeshObject* const more[] = {&away, nullptr};
 
     MeshListDevice device;
     device.Open(640, 480);
     PrepareSceneDrawing(&device, &scene, more);
-    std::vector<std::pair<Mesh*, Vector3>> expected = {{below.mesh, {5, 2, 0}},
-                                                       {pooled.mesh, {0, 0, 7}},
-                                                       {far.mesh, {-3, 0, 0}},
-                                                       {&nearMesh, {-3, 0, 0}},
-                                                       {away.mesh, {0, -4, 0}}};
+    std::vector<std::pair<const Material*, Vector3>> expected = {{&belowPaint, {5, 2, 0}},
+                                                                 {&pooledPaint, {0, 0, 7}},
+                                                                 {&farPaint, {-3, 0, 0}},
+                                                                 {&nearPaint, {-3, 0, 0}},
+                                                                 {&awayPaint, {0, -4, 0}}};
     ASSERT_EQ(device.drawn.size(), expected.size());
-    for (const auto& [mesh, at] : expected) {
+    for (const auto& [paint, at] : expected) {
         auto found =
-            std::find_if(device.drawn.begin(), device.drawn.end(), [&](const auto& d) { return d.first == mesh; });
+            std::find_if(device.drawn.begin(), device.drawn.end(), [&](const auto& d) { return d.first == paint; });
         ASSERT_NE(found, device.drawn.end());
         EXPECT_EQ(found->second.x, at.x);
         EXPECT_EQ(found->second.y, at.y);
@@ -293,6 +298,98 @@ TEST(PrepareSceneDrawing, DrawsEveryMeshOfTheTreeOnceUnderItsWorldMatrix) {
     EXPECT_EQ(device.ambient.x, 0.3f);
     EXPECT_EQ(device.Calls("Frame 1").size(), 1u) << "the transparent polygons are drawn too";
     EXPECT_TRUE(device.lights.empty());
+}
+
+// The sample of a mesh's drawing states: of each material the polygon of fewest corners (an
+// inside one first), copied with its corners; an opaque polygon with a vertex colour when
+// none picked has one; a corner outside the mesh stays outside (null); polygons a device
+// skips are left out. Each case's polygons: material 'A' or 'B' (opaque), 'T' (see-through)
+// or '-' (none), corner count, a vertex colour on its first corner ('c'), corners outside the
+// mesh ('o'). Expected: the source polygons the sample holds, in order, or none at all.
+TEST(SampleDrawingStates, OnePolygonOfEachMaterialAndTheVertexRecordsKind) {
+    struct Spec {
+        char material;
+        int32_t corners;
+        const char* marks;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Spec> polygons;
+        std::vector<int32_t> sample;  // empty: no sample
+    } cases[] = {
+        {"the fewest corners of each material, the first of them",
+         {{'A', 4, ""}, {'A', 3, ""}, {'B', 5, ""}, {'B', 4, ""}, {'A', 3, ""}},
+         {1, 3}},
+        {"a coloured opaque polygon joins the picks without colour",
+         {{'A', 3, ""}, {'A', 4, "c"}, {'B', 3, ""}},
+         {0, 2, 1}},
+        {"a coloured pick needs no other", {{'A', 3, "c"}, {'A', 3, "c"}, {'B', 3, ""}}, {0, 2}},
+        {"a coloured see-through polygon decides nothing", {{'T', 3, ""}, {'T', 3, "c"}, {'A', 3, ""}}, {0, 2}},
+        {"a coloured polygon outside the mesh decides nothing", {{'A', 3, ""}, {'A', 3, "co"}}, {0}},
+        {"an inside polygon before one with outside corners", {{'A', 3, "o"}, {'A', 4, ""}, {'B', 3, "o"}}, {1, 2}},
+        {"polygons without a material or with too few corners are left out",
+         {{'-', 3, ""}, {'A', 2, ""}, {'B', 3, ""}},
+         {2}},
+        {"nothing to draw", {{'-', 3, ""}, {'A', 2, ""}}, {}},
+    };
+    Material a, b, t;
+    t.SetBlend(BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA);
+    ASSERT_TRUE(t.IsTransparent());
+    MeshVertex stranger[8];
+    for (const Case& c : cases) {
+        int32_t vertices = 0;
+        for (const Spec& p : c.polygons) vertices += p.corners;
+        Mesh mesh(vertices, int32_t(c.polygons.size()));
+        int32_t next = 0;
+        for (size_t i = 0; i < c.polygons.size(); ++i) {
+            const Spec& spec = c.polygons[i];
+            Polygon& p = mesh.polygons[i];
+            p.Resize(spec.corners);
+            p.material = spec.material == 'A' ? &a : spec.material == 'B' ? &b : spec.material == 'T' ? &t : nullptr;
+            p.normal = {0, 0, float(i + 1)};
+            const bool outside = std::strchr(spec.marks, 'o') != nullptr;
+            for (int32_t k = 0; k < spec.corners; ++k) {
+                MeshVertex* v = outside ? &stranger[k] : &mesh.vertices[next];
+                mesh.vertices[next].position = {float(next), float(i), 1};
+                p.corners[k] = v;
+                p.uv[k] = {float(next), 0.5f};
+                p.uv2[k] = {0.25f, float(next)};
+                ++next;
+            }
+            if (std::strchr(spec.marks, 'c')) p.corners[0]->SetColour(0.5f, 0, 0);
+        }
+        const std::unique_ptr<Mesh> sample = SampleDrawingStates(mesh);
+        for (MeshVertex& v : stranger) v.SetColour(0, 0, 0, 0);
+        if (c.sample.empty()) {
+            EXPECT_EQ(sample, nullptr) << c.what;
+            continue;
+        }
+        ASSERT_NE(sample, nullptr) << c.what;
+        ASSERT_EQ(sample->polygonCount, int32_t(c.sample.size())) << c.what;
+        for (size_t s = 0; s < c.sample.size(); ++s) {
+            const Polygon& from = mesh.polygons[c.sample[s]];
+            const Polygon& got = sample->polygons[s];
+            EXPECT_EQ(got.material, from.material) << c.what << ", polygon " << s;
+            EXPECT_EQ(got.normal.z, from.normal.z) << c.what << ", polygon " << s;
+            ASSERT_EQ(got.cornerCount, from.cornerCount) << c.what << ", polygon " << s;
+            const bool outside = std::strchr(c.polygons[size_t(c.sample[s])].marks, 'o') != nullptr;
+            for (int32_t k = 0; k < got.cornerCount; ++k) {
+                EXPECT_EQ(got.uv[k].u, from.uv[k].u) << c.what;
+                EXPECT_EQ(got.uv2[k].v, from.uv2[k].v) << c.what;
+                if (outside) {
+                    EXPECT_EQ(got.corners[k], nullptr) << c.what << ": outside the sample too";
+                    continue;
+                }
+                ASSERT_NE(got.corners[k], nullptr) << c.what;
+                EXPECT_EQ(sample->IndexOf(got.corners[k]) >= 0 && sample->IndexOf(got.corners[k]) < sample->vertexCount,
+                          true)
+                    << c.what << ": the sample's own vertex";
+                EXPECT_EQ(got.corners[k]->position.x, from.corners[k]->position.x) << c.what;
+                EXPECT_EQ(got.corners[k]->position.y, from.corners[k]->position.y) << c.what;
+                EXPECT_EQ(got.corners[k]->r, from.corners[k]->r) << c.what;
+            }
+        }
+    }
 }
 
 TEST(MeshObject, SelectLod) {

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <string>
 
 #include "drawing_capture.h"
+#include "engine/mesh.h"
 #include "engine/sky.h"
 #include "engine/texture.h"
 #include "support/image.h"
@@ -393,8 +395,17 @@ TEST_F(SkyTest, GlobalSkyDrawsBehindTheSceneFromTheOrigin) {
     sky->position = {0, 3, 0};
     device.log.clear();
     device.drawnMeshes.clear();
+    device.drawnMaterials.clear();
     PrepareSkyDrawing(&device);
-    EXPECT_EQ(device.drawnMeshes, (std::vector<Mesh*>{sky->domeMesh, sky->layerMesh}));
+    // Each as its sample of drawing states: a polygon of each of its materials.
+    std::vector<std::vector<const Material*>> materials;
+    for (Mesh* mesh : {sky->domeMesh, sky->layerMesh}) {
+        std::unique_ptr<Material*[]> used(mesh->CollectMaterials());
+        ASSERT_NE(used, nullptr);
+        materials.emplace_back();
+        for (Material** m = used.get(); *m; ++m) materials.back().push_back(*m);
+    }
+    EXPECT_EQ(device.drawnMaterials, materials);
     EXPECT_EQ(device.worldMatrix.Translation(), (Vector3{0, 3, 0}));
     EXPECT_EQ(device.fog, &sky_scene.fog);
     EXPECT_EQ(device.log.front(), "SetState 8 0");

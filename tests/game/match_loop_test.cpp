@@ -5,13 +5,17 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/camera_node.h"
+#include "engine/material.h"
+#include "engine/mesh.h"
 #include "engine/scene_node.h"
 #include "engine/timer.h"
 #include "game/gun.h"
@@ -221,23 +225,52 @@ TEST_P(WholeMatch, PlaysToItsEnd) {
 INSTANTIATE_TEST_SUITE_P(GameTypes, WholeMatch,
                          ::testing::Values(GAMETYPE_CTF, GAMETYPE_ASSASSIN, GAMETYPE_ATTACK_DEFEND, GAMETYPE_FFA));
 
-// The meshes drawn, each once.
+// The drawing states of the meshes drawn, as a device tells them apart: each polygon's
+// material, whether the mesh's opaque polygons carry a vertex colour (which picks the kind
+// of vertex record), and whether the world matrix turns and moves, nearly enough to light
+// in the mesh's own space, or shears or scales.
+using DrawingState = std::tuple<const Material*, bool, bool>;
+
+bool Sheared(const Matrix4& w) {
+    const float* m = w.m;
+    auto dot = [m](int a, int b) {
+        return m[a * 4] * m[b * 4] + m[a * 4 + 1] * m[b * 4 + 1] + m[a * 4 + 2] * m[b * 4 + 2];
+    };
+    for (float d : {dot(0, 0) - 1, dot(1, 1) - 1, dot(2, 2) - 1, dot(0, 1), dot(0, 2), dot(1, 2)})
+        if (!(std::fabs(d) < 0.03f)) return true;
+    return false;
+}
+
 class MeshSetDevice : public RecordingDevice {
 public:
     void DrawMesh(Mesh* mesh) override {
         RecordingDevice::DrawMesh(mesh);
-        drawn.insert(mesh);
+        if (!mesh || !mesh->vertices || mesh->vertexCount <= 0) return;
+        bool coloured = false;
+        for (int32_t i = 0; i < mesh->polygonCount; ++i) {
+            const Polygon& p = mesh->polygons[i];
+            if (!p.material || p.material->IsTransparent() || !p.corners) continue;
+            for (int32_t k = 0; k < p.cornerCount; ++k)
+                if (const MeshVertex* v = p.corners[k]; v && (v->r != 0 || v->g != 0 || v->b != 0 || v->alpha != 0))
+                    coloured = true;
+        }
+        const bool sheared = Sheared(worldMatrix);
+        for (int32_t i = 0; i < mesh->polygonCount; ++i) {
+            const Polygon& p = mesh->polygons[i];
+            if (p.material && p.cornerCount >= 3 && p.corners && p.uv && p.uv2)
+                drawn.insert({p.material, coloured, sheared});
+        }
     }
-    std::set<Mesh*> drawn;
+    std::set<DrawingState> drawn;
 };
 
-// Every mesh that a frame of the match draws (the level, the players, the flags, the gun,
-// the sky, the pellets in flight and the splats they leave) was drawn when the round was set
-// up, so that a device that makes its drawing states on first use makes none during the
-// match: three minutes of a free-for-all of eight on each arena, 100 ms frames.
+// Every drawing state that a frame of the match draws (the level, the players, the flags,
+// the gun, the sky, the pellets in flight and the splats they leave) was drawn when the
+// round was set up, so that a device that makes its drawing states on first use makes none
+// during the match: three minutes of a free-for-all of eight on each arena, 100 ms frames.
 class MatchDrawing : public ::testing::TestWithParam<int32_t> {};
 
-TEST_P(MatchDrawing, EveryMeshAFrameDrawsWasDrawnWhenTheRoundWasSetUp) {
+TEST_P(MatchDrawing, EveryStateAFrameDrawsWasDrawnWhenTheRoundWasSetUp) {
     MatchFixture m;
     MeshSetDevice device;
     device.Open(640, 480);
@@ -245,7 +278,7 @@ TEST_P(MatchDrawing, EveryMeshAFrameDrawsWasDrawnWhenTheRoundWasSetUp) {
     m.Frame(100);  // the round's start, which sets it up, and its first frame
     device.drawn.clear();
     PrepareMatchDrawing(m.game.get());
-    const std::set<Mesh*> prepared = device.drawn;
+    const std::set<DrawingState> prepared = device.drawn;
     device.drawn.clear();
     int32_t pellets = 0, splats = 0;
     for (int32_t frame = 0; frame < 1800; ++frame) {
@@ -258,8 +291,8 @@ TEST_P(MatchDrawing, EveryMeshAFrameDrawsWasDrawnWhenTheRoundWasSetUp) {
     ASSERT_GT(pellets, 0) << "pellets flew";
     ASSERT_GT(splats, 0) << "splats were laid";
     int32_t late = 0;
-    for (Mesh* mesh : device.drawn) late += prepared.count(mesh) == 0;
-    EXPECT_EQ(late, 0) << "of " << device.drawn.size() << " meshes drawn during the match";
+    for (const DrawingState& state : device.drawn) late += prepared.count(state) == 0;
+    EXPECT_EQ(late, 0) << "of " << device.drawn.size() << " drawing states drawn during the match";
 }
 
 INSTANTIATE_TEST_SUITE_P(Arenas, MatchDrawing, ::testing::Values(0, 1, 2, 3, 4));
