@@ -92,6 +92,7 @@ private:
         const Material* material;
         bool transparent, faceNormals, texture2;
         int32_t vertexCount;
+        int32_t first;  // opaque groups: first vertex in the kept buffer
     };
     struct KeptMesh {
         uint32_t changes = 0;
@@ -99,12 +100,19 @@ private:
         const Polygon* polygons = nullptr;
         int32_t vertexCount = 0, polygonCount = 0;
         std::vector<KeptGroup> groups;
+        bool transparent = false;           // some of the polygons go to the queue
+        int32_t accepted = 0;               // polygons drawn but for those outside
         uint64_t since = 0, lastDrawn = 0;  // frame numbers
         GLuint buffer = 0;
         size_t bytes = 0;
         bool compact = false;
         int32_t outside = 0;                 // polygons not drawn for a corner outside the mesh
         std::vector<unsigned char> records;  // the buffer's bytes, kept only while checking
+
+        bool Holds(const Mesh& mesh) const {
+            return lastDrawn != 0 && changes == mesh.changes && vertices == mesh.vertices &&
+                   polygons == mesh.polygons && vertexCount == mesh.vertexCount && polygonCount == mesh.polygonCount;
+        }
     };
 
     void ResetDrawingState();
@@ -114,6 +122,13 @@ private:
     // Draws the kept triangles; unless they were `made` in this draw, queues the transparent
     // polygons and counts the polygons not drawn first (and when checking compares).
     void DrawKept(const Mesh& mesh, KeptMesh& kept, std::vector<MeshGroup>& groups, int32_t opaqueVertices, bool made);
+    // A kept mesh of opaque polygons alone, unchanged, whose materials are still of the kinds
+    // it was kept with: drawn without grouping its polygons again. False when it is not one;
+    // while checking, false always, with `keptAsIs` set when it is one (the draw that follows
+    // groups and fills it as from the stream and compares).
+    bool DrawKeptAsIs(const Mesh& mesh);
+    void ReportStaleKept(const Mesh& mesh);
+    void DrawKeptGroups(const KeptMesh& kept, const std::vector<MeshGroup>& groups);
     // Fills `out` with the opaque triangles as the stream would get them (FillMesh's `first`)
     // and gives the polygons the fill found outside; returns whether they are CompactVertex records.
     bool FillOpaque(const Mesh& mesh, std::vector<MeshGroup>& groups, int32_t vertices, bool first,
@@ -204,6 +219,7 @@ private:
     // TAVRINEL_GL_CHECK_MESHES=1: every draw from a kept buffer is also made as from the
     // stream and compared; a difference (a mesh changed without Changed) is reported.
     bool checkKept = false;
+    bool keptAsIs = false;
     int64_t staleKept = 0;
 };
 

@@ -394,6 +394,7 @@ void GlDevice::DrawMesh(Mesh* mesh) {
         polygonsRejected += polygonCount;
         return;
     }
+    if (DrawKeptAsIs(*mesh)) return;
 
     // Group the polygons by material: one GL draw for each, transparent ones to the queue.
     // The corners are checked while they are copied, below.
@@ -453,6 +454,7 @@ void GlDevice::DrawMesh(Mesh* mesh) {
         if (keepNow) {
             // The first pass of the fill queues the transparent polygons as the stream's does.
             kept->compact = FillOpaque(*mesh, groups, opaqueVertices, true, &keptStaging, &kept->outside);
+            kept->accepted = accepted;
             glGenBuffers(1, &kept->buffer);
             if (!kept->buffer) return;
             glBindBuffer(GL_ARRAY_BUFFER, kept->buffer);
@@ -500,9 +502,7 @@ GlDevice::KeptMesh* GlDevice::KeptFor(const Mesh& mesh, const std::vector<MeshGr
                                       bool* keepNow) {
     *keepNow = false;
     KeptMesh& k = keptMeshes[mesh.serial];
-    bool same = k.lastDrawn != 0 && k.changes == mesh.changes && k.vertices == mesh.vertices &&
-                k.polygons == mesh.polygons && k.vertexCount == mesh.vertexCount &&
-                k.polygonCount == mesh.polygonCount && k.groups.size() == groups.size();
+    bool same = k.Holds(mesh) && k.groups.size() == groups.size();
     for (size_t i = 0; same && i < groups.size(); ++i) {
         const KeptGroup& a = k.groups[i];
         const MeshGroup& b = groups[i];
@@ -510,6 +510,8 @@ GlDevice::KeptMesh* GlDevice::KeptFor(const Mesh& mesh, const std::vector<MeshGr
                a.texture2 == (b.state.texture2 != 0) && a.vertexCount == b.vertexCount;
     }
     if (!same) {
+        // Unchanged by its mark, yet grouped otherwise: a polygon's material changed unmarked.
+        if (keptAsIs && k.buffer) ReportStaleKept(mesh);
         ForgetKept(k);
         k.changes = mesh.changes;
         k.vertices = mesh.vertices;
@@ -517,9 +519,12 @@ GlDevice::KeptMesh* GlDevice::KeptFor(const Mesh& mesh, const std::vector<MeshGr
         k.vertexCount = mesh.vertexCount;
         k.polygonCount = mesh.polygonCount;
         k.groups.clear();
-        for (const MeshGroup& g : groups)
+        k.transparent = false;
+        for (const MeshGroup& g : groups) {
             k.groups.push_back(
-                {g.material, g.state.Transparent(), g.faceNormals, g.state.texture2 != 0, g.vertexCount});
+                {g.material, g.state.Transparent(), g.faceNormals, g.state.texture2 != 0, g.vertexCount, g.first});
+            k.transparent |= g.state.Transparent();
+        }
         k.since = frameNumber;
     }
     k.lastDrawn = frameNumber;
@@ -570,11 +575,7 @@ void GlDevice::DrawKept(const Mesh& mesh, KeptMesh& k, std::vector<MeshGroup>& g
         if (checkKept) {
             const bool compact = FillOpaque(mesh, groups, opaqueVertices, false, &keptStaging, nullptr);
             if (compact != k.compact || keptStaging != k.records) {
-                ++staleKept;
-                std::fprintf(stderr,
-                             "OpenGL driver: a kept mesh of %d vertices and %d polygons differs from the mesh as it "
-                             "stands (%lld so far)\n",
-                             mesh.vertexCount, mesh.polygonCount, static_cast<long long>(staleKept));
+                ReportStaleKept(mesh);
                 k.compact = compact;
                 k.records = keptStaging;
                 glBindBuffer(GL_ARRAY_BUFFER, k.buffer);
@@ -584,6 +585,46 @@ void GlDevice::DrawKept(const Mesh& mesh, KeptMesh& k, std::vector<MeshGroup>& g
             }
         }
     }
+    DrawKeptGroups(k, groups);
+}
+
+void GlDevice::ReportStaleKept(const Mesh& mesh) {
+    ++staleKept;
+    std::fprintf(
+        stderr,
+        "OpenGL driver: a kept mesh of %d vertices and %d polygons differs from the mesh as it stands (%lld so "
+        "far)\n",
+        mesh.vertexCount, mesh.polygonCount, static_cast<long long>(staleKept));
+}
+
+bool GlDevice::DrawKeptAsIs(const Mesh& mesh) {
+    keptAsIs = false;
+    auto found = keptMeshes.find(mesh.serial);
+    if (found == keptMeshes.end()) return false;
+    KeptMesh& k = found->second;
+    if (!k.buffer || k.transparent || !k.Holds(mesh)) return false;
+    std::vector<MeshGroup>& groups = meshGroups;
+    groups.clear();
+    for (const KeptGroup& kg : k.groups) {
+        const MaterialState state = SnapshotMaterial(*kg.material);
+        if (state.Transparent() || (state.shadeMode == 1) != kg.faceNormals || (state.texture2 != 0) != kg.texture2)
+            return false;
+        groups.push_back({kg.material, state, kg.faceNormals, kg.vertexCount, kg.first, 0, -1});
+    }
+    if (checkKept) {
+        // Grouped and filled as from the stream all the same, and compared.
+        keptAsIs = true;
+        return false;
+    }
+    k.lastDrawn = frameNumber;
+    polygonsDrawn += k.accepted - k.outside;
+    polygonsRejected += mesh.polygonCount - k.accepted + k.outside;
+    ViewMatrix3D();
+    DrawKeptGroups(k, groups);
+    return true;
+}
+
+void GlDevice::DrawKeptGroups(const KeptMesh& k, const std::vector<MeshGroup>& groups) {
     glBindBuffer(GL_ARRAY_BUFFER, k.buffer);
     BindVertexLayout(k.compact);
     for (const MeshGroup& g : groups) {

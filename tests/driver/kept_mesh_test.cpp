@@ -31,9 +31,7 @@ std::unique_ptr<Texture> RedCornerTexture() {
     return t;
 }
 
-bool SameFrame(const Frame& a, const Frame& b) {
-    return a.width == b.width && a.height == b.height && a.bgr == b.bgr;
-}
+bool SameFrame(const Frame& a, const Frame& b) { return a.width == b.width && a.height == b.height && a.bgr == b.bgr; }
 
 class KeptMeshTest : public DriverTest {
 protected:
@@ -46,6 +44,9 @@ protected:
         lit.SetColour(1, 1, 1);
         blue.SetShadeMode(0);
         blue.SetColour(0.2f, 0.3f, 1);
+        green.SetShadeMode(0);
+        green.SetColour(0.1f, 0.6f, 0.2f);
+        backdrop = QuadMesh(-40, -40, 40, 40, 20, &green);
         sun.world.SetRow(2, {0, 0, -1});
         sun.colour = {0.5f, 0.5f, 0.5f};
     }
@@ -54,7 +55,8 @@ protected:
         DriverTest::TearDown();
     }
 
-    // One frame of the mesh alone, lit by the sun; the frame grabbed.
+    // One frame of the mesh lit by the sun, then a backdrop behind it (which shows where the
+    // mesh writes no depth); the frame grabbed.
     Frame Draw(Mesh* mesh) {
         BeginFrame(0.1f, 0.1f, 0.1f);
         LookForward();
@@ -62,12 +64,14 @@ protected:
         device->ClearLights();
         device->AddLight(&sun);
         device->DrawMesh(mesh);
+        device->DrawMesh(backdrop.get());
         EndFrame();
         return Grab();
     }
 
     std::unique_ptr<Texture> texture;
-    Material lit, blue;
+    Material lit, blue, green;
+    std::unique_ptr<Mesh> backdrop;
     DirectionalLight sun;
 };
 
@@ -112,9 +116,7 @@ TEST_F(KeptMeshTest, EveryChangeShowsInTheNextFrame) {
              for (int32_t p = 0; p < m.polygonCount; p += 2) m.polygons[p].material = &other;
          },
          true},
-        {"polygon count",
-         [](Mesh& m, Material&) { m.polygonCount /= 2; },
-         true},
+        {"polygon count", [](Mesh& m, Material&) { m.polygonCount /= 2; }, true},
         {"material turned transparent",
          [](Mesh& m, Material&) {
              m.polygons[0].material->SetTransparency(1);
@@ -135,8 +137,8 @@ TEST_F(KeptMeshTest, EveryChangeShowsInTheNextFrame) {
         Mesh fresh(*mesh);
         const Frame expected = Draw(&fresh);
         EXPECT_FALSE(SameFrame(expected, before)) << "the change shows nothing";
-        EXPECT_TRUE(SameFrame(after, expected)) << "centre " << PixelText(after, W / 2, H / 2) << ", expected "
-                                                << PixelText(expected, W / 2, H / 2);
+        EXPECT_TRUE(SameFrame(after, expected))
+            << "centre " << PixelText(after, W / 2, H / 2) << ", expected " << PixelText(expected, W / 2, H / 2);
         EXPECT_TRUE(SameFrame(again, expected));
     }
 }
@@ -178,7 +180,8 @@ TEST_F(KeptMeshTest, AMeshMadeWhereAFreedOneWasIsDrawnAsItIs) {
 }
 
 // The counts of a kept mesh are those of its first, streamed frame: a polygon with a corner
-// outside the mesh and one with too few corners are rejected, the rest drawn.
+// outside the mesh and one with too few corners are rejected, the rest drawn (and the
+// backdrop's one polygon).
 TEST_F(KeptMeshTest, KeptMeshesCountAsStreamedOnes) {
     MeshVertex stray;
     for (bool transparent : {false, true}) {
@@ -201,14 +204,15 @@ TEST_F(KeptMeshTest, KeptMeshesCountAsStreamedOnes) {
             const Frame f = Draw(mesh.get());
             if (i == 0) first = f;
             EXPECT_TRUE(SameFrame(f, first));
-            EXPECT_EQ(device->polygonsDrawn, transparent ? 29 : 30);
+            EXPECT_EQ(device->polygonsDrawn, transparent ? 30 : 31);
             EXPECT_EQ(device->polygonsRejected, transparent ? 3 : 2);
         }
     }
 }
 
 // Under TAVRINEL_GL_CHECK_MESHES=1 a kept mesh changed without its mark is reported and
-// drawn as it stands.
+// drawn as it stands: its vertices, or a polygon's material (which the drawing of an unchanged
+// mesh otherwise takes from what it was kept with).
 TEST_F(KeptMeshTest, TheCheckReportsAChangeLeftUnmarked) {
     device->Close();
     setenv("TAVRINEL_GL_CHECK_MESHES", "1", 1);
@@ -216,18 +220,34 @@ TEST_F(KeptMeshTest, TheCheckReportsAChangeLeftUnmarked) {
     unsetenv("TAVRINEL_GL_CHECK_MESHES");
     ASSERT_TRUE(opened);
     ASSERT_TRUE(texture->Upload(device));
-    auto mesh = GridMesh(-4, -4, 4, 4, 10, 4, &lit);
-    ::testing::internal::CaptureStderr();
-    for (int i = 0; i < 3; ++i) Draw(mesh.get());
-    const std::string quiet = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(quiet, "");
-    for (int32_t v = 0; v < mesh->vertexCount; ++v) mesh->vertices[v].position.x += 3;
-    ::testing::internal::CaptureStderr();
-    const Frame after = Draw(mesh.get());
-    const std::string report = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(report.find("a kept mesh of 25 vertices and 32 polygons differs"), std::string::npos) << report;
-    Mesh fresh(*mesh);
-    EXPECT_TRUE(SameFrame(after, Draw(&fresh)));
+    const Change unmarked[] = {
+        {"position",
+         [](Mesh& m, Material&) {
+             for (int32_t v = 0; v < m.vertexCount; ++v) m.vertices[v].position.x += 3;
+         },
+         false},
+        {"material swap",
+         [](Mesh& m, Material& other) {
+             for (int32_t p = 0; p < m.polygonCount; p += 2) m.polygons[p].material = &other;
+         },
+         false},
+    };
+    for (const Change& change : unmarked) {
+        SCOPED_TRACE(change.name);
+        Material other = blue;
+        auto mesh = GridMesh(-4, -4, 4, 4, 10, 4, &lit);
+        ::testing::internal::CaptureStderr();
+        for (int i = 0; i < 3; ++i) Draw(mesh.get());
+        const std::string quiet = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(quiet, "");
+        change.apply(*mesh, other);
+        ::testing::internal::CaptureStderr();
+        const Frame after = Draw(mesh.get());
+        const std::string report = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(report.find("a kept mesh of 25 vertices and 32 polygons differs"), std::string::npos) << report;
+        Mesh fresh(*mesh);
+        EXPECT_TRUE(SameFrame(after, Draw(&fresh)));
+    }
 }
 
 }  // namespace
