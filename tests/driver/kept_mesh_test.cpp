@@ -81,15 +81,19 @@ struct Change {
     bool marked;  // the writer marks the mesh (materials are read every frame instead)
 };
 
+void MoveRight(Mesh& m, Material&) {
+    for (int32_t v = 0; v < m.vertexCount; ++v) m.vertices[v].position.x += 3;
+}
+
+void SwapMaterials(Mesh& m, Material& other) {
+    for (int32_t p = 0; p < m.polygonCount; p += 2) m.polygons[p].material = &other;
+}
+
 // The frame after each change is the frame of a mesh made as it now stands and drawn once
 // (from the stream), and not the frame before it.
 TEST_F(KeptMeshTest, EveryChangeShowsInTheNextFrame) {
     const Change changes[] = {
-        {"position",
-         [](Mesh& m, Material&) {
-             for (int32_t v = 0; v < m.vertexCount; ++v) m.vertices[v].position.x += 3;
-         },
-         true},
+        {"position", MoveRight, true},
         {"normal",
          [](Mesh& m, Material&) {
              for (int32_t v = 0; v < m.vertexCount; ++v) m.vertices[v].normal = {0.6f, 0, -0.8f};
@@ -111,11 +115,7 @@ TEST_F(KeptMeshTest, EveryChangeShowsInTheNextFrame) {
              for (int32_t p = 0; p < m.polygonCount; ++p) m.polygons[p].corners[1] = m.polygons[p].corners[0];
          },
          true},
-        {"material swap",
-         [](Mesh& m, Material& other) {
-             for (int32_t p = 0; p < m.polygonCount; p += 2) m.polygons[p].material = &other;
-         },
-         true},
+        {"material swap", SwapMaterials, true},
         {"polygon count", [](Mesh& m, Material&) { m.polygonCount /= 2; }, true},
         {"material turned transparent",
          [](Mesh& m, Material&) {
@@ -221,16 +221,8 @@ TEST_F(KeptMeshTest, TheCheckReportsAChangeLeftUnmarked) {
     ASSERT_TRUE(opened);
     ASSERT_TRUE(texture->Upload(device));
     const Change unmarked[] = {
-        {"position",
-         [](Mesh& m, Material&) {
-             for (int32_t v = 0; v < m.vertexCount; ++v) m.vertices[v].position.x += 3;
-         },
-         false},
-        {"material swap",
-         [](Mesh& m, Material& other) {
-             for (int32_t p = 0; p < m.polygonCount; p += 2) m.polygons[p].material = &other;
-         },
-         false},
+        {"position", MoveRight, false},
+        {"material swap", SwapMaterials, false},
     };
     for (const Change& change : unmarked) {
         SCOPED_TRACE(change.name);
