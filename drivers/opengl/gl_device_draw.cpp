@@ -501,7 +501,9 @@ void GlDevice::DrawMesh(Mesh* mesh) {
 GlDevice::KeptMesh* GlDevice::KeptFor(const Mesh& mesh, const std::vector<MeshGroup>& groups, int32_t opaqueVertices,
                                       bool* keepNow) {
     *keepNow = false;
-    KeptMesh& k = keptMeshes[mesh.serial];
+    auto found = keptMeshes.find(mesh.serial);
+    if (found == keptMeshes.end()) found = keptMeshes.emplace(mesh.serial, KeptMesh()).first;
+    KeptMesh& k = found->second;
     bool same = k.Holds(mesh) && k.groups.size() == groups.size();
     for (size_t i = 0; same && i < groups.size(); ++i) {
         const KeptGroup& a = k.groups[i];
