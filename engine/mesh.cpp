@@ -1,6 +1,7 @@
 #include "engine/mesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -51,6 +52,11 @@ void Polygon::FixTextureWrap(int32_t set, int32_t fixU, int32_t fixV) {
 }
 
 // ---- Mesh ----------------------------------------------------------------------------
+
+uint64_t Mesh::NextSerial() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 Mesh::Mesh(int32_t vertices_, int32_t polygons_) {
     if (vertices_ > 0) {
@@ -123,6 +129,7 @@ void Mesh::ComputePolygonNormals() {
     polygonNormalMade.clear();
     vertexNormalsStale = true;
     ++normalsVersion;
+    Changed();
 }
 
 void Mesh::RefreshPolygonNormals(int32_t first, int32_t count) {
@@ -138,6 +145,7 @@ void Mesh::RefreshPolygonNormals(int32_t first, int32_t count) {
     }
     vertexNormalsStale = true;
     ++normalsVersion;
+    Changed();
 }
 
 void Mesh::ComputeVertexNormals() {
@@ -150,6 +158,7 @@ void Mesh::ComputeVertexNormals() {
     }
     for (int32_t i = 0; i < vertexCount; ++i) vertices[i].normal.Normalize();
     vertexNormalsStale = false;
+    Changed();
 }
 
 namespace {
@@ -194,6 +203,7 @@ void Mesh::ComputeBounds() {
 
 void Mesh::Centre() {
     ++positionsVersion;
+    Changed();
     Vector3 low, high;
     BoxOf(vertices, vertexCount, low, high);
     Vector3 centre = low.Plus(high).Scaled(0.5f);
@@ -208,6 +218,7 @@ void Mesh::CentreAndComputeBounds() {
 
 Vector3 Mesh::CentreAndComputeBounds(const Vector3& low, const Vector3& high) {
     ++positionsVersion;
+    Changed();
     Vector3 centre = low.Plus(high).Scaled(0.5f);
     float largest = 0;
     for (int32_t i = 0; i < vertexCount; ++i) {
@@ -232,6 +243,7 @@ Vector3 Mesh::CentreAndComputeBounds(const Vector3& low, const Vector3& high) {
 
 void Mesh::Scale(float s) {
     ++positionsVersion;
+    Changed();
     for (int32_t i = 0; i < vertexCount; ++i) vertices[i].position.ScaleBy(s);
 }
 
@@ -260,6 +272,7 @@ uint32_t KeyBits(float f) {
 
 int32_t Mesh::Weld(float grid) {
     ++positionsVersion;
+    Changed();
     if (vertexCount <= 0 || !vertices) return 0;
     if (!(grid > 0)) return 0;  // no grid to snap to
     float inverse = 1.0f / grid;

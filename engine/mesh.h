@@ -77,7 +77,13 @@ public:
         polygonNormalsStale = vertexNormalsStale = true;
         if (!polygonNormalMade.empty()) polygonNormalMade.assign(polygonNormalMade.size(), 0);
         ++positionsVersion;
+        Changed();
     }
+    // After anything the device draws of a mesh changed outside the mesh's own operations
+    // (which call it themselves): a vertex's position, normal, colour or uv, a polygon's
+    // corners, uv, uv2, normal or material, the arrays or their counts. The device may keep
+    // what it made of a mesh while `changes` and `serial` stand.
+    void Changed() { ++changes; }
     // Every stale polygon normal, or only those of polygons first .. first + count - 1 (a
     // trace that looks at some of the polygons); a normal is the same whenever it is made.
     void RefreshPolygonNormals() {
@@ -110,6 +116,7 @@ public:
     bool DrawVertexNormals(RenderDevice* device, const Vector3& colour, float length) const;
 
     int32_t IndexOf(const MeshVertex* v) const { return int32_t(v - vertices); }
+    static uint64_t NextSerial();
 
     uint32_t reserved = 0;
     uint32_t flags = BOUNDS_DEFAULT;
@@ -126,6 +133,10 @@ public:
     // worked out once from a mesh's shape is kept while the counts stand.
     uint32_t positionsVersion = 0;
     uint32_t normalsVersion = 0;
+    // Which mesh this is, for as long as the program runs: a mesh made where a freed one
+    // was has another (a copy too). And the count of its changes (Changed).
+    const uint64_t serial = NextSerial();
+    uint32_t changes = 0;
     // While the polygon normals are stale: which polygons have theirs made already (1), by
     // polygon; empty when none has.
     std::vector<uint8_t> polygonNormalMade;

@@ -80,6 +80,7 @@ void PrelightMeshObjects(Scene* scene, MeshObject* const* objects, int32_t count
             vertex.g = colour.y;
             vertex.b = colour.z;
         }
+        mesh.Changed();
     }
     scene->renderList = nullptr;
 }

@@ -268,6 +268,8 @@ bool Sky::Build(float r, int32_t segments, int32_t rings, const char* const file
     for (int32_t v = 0; v < dome->vertexCount; ++v) dome->vertices[v].position.y += heightOffset;
     if (layerMesh)
         for (int32_t v = 0; v < layerMesh->vertexCount; ++v) layerMesh->vertices[v].position.y += heightOffset;
+    dome->Changed();
+    if (layerMesh) layerMesh->Changed();
     return true;
 }
 
@@ -308,6 +310,8 @@ void Sky::Sway() {
             layerMesh->vertices[v].position.z = layerBase->vertices[v].position.z + dz;
         }
     }
+    domeMesh->Changed();
+    if (layered) layerMesh->Changed();
 }
 
 int Sky::Render(RenderDevice* device, CameraNode* camera) {

@@ -77,6 +77,7 @@ bool InitPellets() {
             pellet_materials[team]->SetColour(0, 0, 1);
         Mesh* mesh = first->mesh;
         for (int32_t p = 0; p < mesh->polygonCount; ++p) mesh->polygons[p].material = pellet_materials[team];
+        mesh->Changed();
     }
     for (int32_t i = 0; i < PELLET_POOL_SIZE; ++i) {
         red_pellets[i].model = MakePelletObject(0);

@@ -1,5 +1,6 @@
 #include "game/splat_pool.h"
 
+#include <cstring>
 #include <initializer_list>
 
 #include "engine/material.h"
@@ -108,7 +109,12 @@ SplatSlot* PlaceSplat(SplatSlot* pool, SceneNode* levelRoot, const Vector3& worl
     const Vector3& c = polygon->corners[2]->position;
     Vector3 normal = TriangleNormal(a, b, c);
     normal.Normalize();
-    polygon->normal = normal;
+    if (std::memcmp(&polygon->normal, &normal, sizeof normal) != 0) {
+        // The mesh's own normal is made the same way: a polygon whose normal was not is drawn
+        // with the new one.
+        polygon->normal = normal;
+        if (object->mesh) object->mesh->Changed();
+    }
 
     SplatSlot* slot = AllocateSplat(pool);
     if (!slot || !slot->model) return nullptr;

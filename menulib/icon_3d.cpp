@@ -172,6 +172,7 @@ void ComputeVertexNormals(MeshObject* object) {
         }
     }
     for (int32_t i = 0; i < mesh.vertexCount; ++i) mesh.vertices[i].normal.Normalize();
+    mesh.Changed();
 }
 
 void ApplyEnvironmentMap(const Matrix4& rotation, const Vector3& position, MeshObject* object, const CameraNode* camera,
@@ -199,4 +200,5 @@ void ApplyEnvironmentMap(const Matrix4& rotation, const Vector3& position, MeshO
         for (int32_t c = 0; c < poly.cornerCount; ++c)
             if (MeshVertex* v = poly.corners[c]) target[c] = {v->uv2.u, v->uv2.v + vOffset};
     }
+    mesh.Changed();
 }

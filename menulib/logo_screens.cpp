@@ -73,6 +73,7 @@ void SetupLogo(OrmwoodLogoScreen& screen, const LogoAssets& assets, bool ormwood
             poly.uv[c].v *= 3;
         }
     }
+    mesh.Changed();
 }
 
 Vertex MakeVertex(float x, float y, float z, float r, float g, float b, float a, float u, float v) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/light_node.h"
@@ -126,6 +127,9 @@ int32_t GlDevice::Open(int32_t w, int32_t h) {
     glClearDepth(1.0);
     glLineWidth(1.0f);
     gl = GlStateCache{};
+    frameNumber = 1;
+    const char* check = std::getenv("TAVRINEL_GL_CHECK_MESHES");
+    checkKept = check && std::strcmp(check, "1") == 0;
     open = true;
     ResetDrawingState();
     return 1;
@@ -151,6 +155,9 @@ void GlDevice::DestroyGl() {
         SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(context));
         textures.FreeAll();
         shaders.Release();
+        for (auto& kept : keptMeshes) ForgetKept(kept.second);
+        keptMeshes.clear();
+        keptBytes = 0;
         warmedLitStates.clear();
         frames.Release();
         stream.Release();
@@ -205,6 +212,7 @@ void GlDevice::Frame(int32_t phase) {
             immediate.clear();
             frames.Present(window, windowShows);
             stream.NextFrame();
+            if (++frameNumber % 64 == 0) SweepKept();
             break;
         default: break;
     }

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "drivers/opengl/device_math.h"
@@ -16,6 +17,7 @@
 #include "drivers/opengl/stream_buffer.h"
 #include "drivers/opengl/texture_table.h"
 #include "drivers/opengl/transparent_queue.h"
+#include "engine/mesh.h"
 #include "engine/render_device.h"
 
 struct SDL_Window;
@@ -82,7 +84,58 @@ private:
         int32_t batch;   // transparent groups: the queue's batch
     };
 
+    // A mesh's opaque triangles as the stream would get them (grouped by material), kept in
+    // a buffer of their own once the mesh was drawn unchanged in two frames, and drawn from
+    // there while its serial, change count, arrays and what its groups take from their
+    // materials stand. Transparent polygons are still queued every frame.
+    struct KeptGroup {
+        const Material* material;
+        bool transparent, faceNormals, texture2;
+        int32_t vertexCount;
+        int32_t first;  // opaque groups: first vertex in the kept buffer
+    };
+    struct KeptMesh {
+        uint32_t changes = 0;
+        const MeshVertex* vertices = nullptr;
+        const Polygon* polygons = nullptr;
+        int32_t vertexCount = 0, polygonCount = 0;
+        std::vector<KeptGroup> groups;
+        bool transparent = false;           // some of the polygons go to the queue
+        int32_t accepted = 0;               // polygons drawn but for those outside
+        uint64_t since = 0, lastDrawn = 0;  // frame numbers
+        GLuint buffer = 0;
+        size_t bytes = 0;
+        bool compact = false;
+        int32_t outside = 0;                 // polygons not drawn for a corner outside the mesh
+        std::vector<unsigned char> records;  // the buffer's bytes, kept only while checking
+
+        bool Holds(const Mesh& mesh) const {
+            return lastDrawn != 0 && changes == mesh.changes && vertices == mesh.vertices &&
+                   polygons == mesh.polygons && vertexCount == mesh.vertexCount && polygonCount == mesh.polygonCount;
+        }
+    };
+
     void ResetDrawingState();
+    // The kept triangles of `mesh` grouped as `groups`, made afresh when anything they were
+    // made from changed; null when it has none to draw from.
+    KeptMesh* KeptFor(const Mesh& mesh, const std::vector<MeshGroup>& groups, int32_t opaqueVertices, bool* keepNow);
+    // Draws the kept triangles; unless they were `made` in this draw, queues the transparent
+    // polygons and counts the polygons not drawn first (and when checking compares).
+    void DrawKept(const Mesh& mesh, KeptMesh& kept, std::vector<MeshGroup>& groups, int32_t opaqueVertices, bool made);
+    // A kept mesh of opaque polygons alone, unchanged, whose materials are still of the kinds
+    // it was kept with: drawn without grouping its polygons again. False when it is not one;
+    // while checking, false always, with `keptAsIs` set when it is one (the draw that follows
+    // groups and fills it as from the stream and compares).
+    bool DrawKeptAsIs(const Mesh& mesh);
+    void ReportStaleKept(const Mesh& mesh);
+    void DrawKeptGroups(const KeptMesh& kept, const std::vector<MeshGroup>& groups);
+    // Fills `out` with the opaque triangles as the stream would get them (FillMesh's `first`)
+    // and gives the polygons the fill found outside; returns whether they are CompactVertex records.
+    bool FillOpaque(const Mesh& mesh, std::vector<MeshGroup>& groups, int32_t vertices, bool first,
+                    std::vector<unsigned char>* out, int32_t* outside);
+    void ForgetKept(KeptMesh& kept);
+    // Gives back the buffers of meshes not drawn for a while.
+    void SweepKept();
     // Writes the opaque triangles of a mesh into `opaque` (grouped as counted) and, when
     // `first` (the mesh's first pass), queues the transparent ones and counts the polygons
     // rejected for a corner outside the mesh. Returns the bits of the vertex colours written
@@ -154,6 +207,20 @@ private:
     TransparentQueue queue;
     std::vector<TransparentQueue::Run> queueRuns;
     std::vector<Image*> grabbed;
+
+    // 64 MB holds about 2 million kept triangles of CompactVertex records; a mesh not drawn
+    // for 300 frames (a few seconds) gives its buffer back.
+    static constexpr size_t MAX_KEPT_BYTES = size_t(64) << 20;
+    static constexpr uint64_t KEPT_FRAMES = 300;
+    std::unordered_map<uint64_t, KeptMesh> keptMeshes;  // by mesh serial
+    size_t keptBytes = 0;
+    uint64_t frameNumber = 0;
+    std::vector<unsigned char> keptStaging;
+    // TAVRINEL_GL_CHECK_MESHES=1: every draw from a kept buffer is also made as from the
+    // stream and compared; a difference (a mesh changed without Changed) is reported.
+    bool checkKept = false;
+    bool keptAsIs = false;
+    int64_t staleKept = 0;
 };
 
 }  // namespace gldriver

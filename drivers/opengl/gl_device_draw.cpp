@@ -1,6 +1,7 @@
 // Drawing: meshes, immediate primitives, rectangles, and the GL state behind them.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -393,6 +394,7 @@ void GlDevice::DrawMesh(Mesh* mesh) {
         polygonsRejected += polygonCount;
         return;
     }
+    if (DrawKeptAsIs(*mesh)) return;
 
     // Group the polygons by material: one GL draw for each, transparent ones to the queue.
     // The corners are checked while they are copied, below.
@@ -446,13 +448,30 @@ void GlDevice::DrawMesh(Mesh* mesh) {
             opaqueVertices += g.vertexCount;
         }
     }
+    ViewMatrix3D();
+    bool keepNow = false;
+    if (KeptMesh* kept = opaqueVertices > 0 ? KeptFor(*mesh, groups, opaqueVertices, &keepNow) : nullptr) {
+        if (keepNow) {
+            // The first pass of the fill queues the transparent polygons as the stream's does.
+            kept->compact = FillOpaque(*mesh, groups, opaqueVertices, true, &keptStaging, &kept->outside);
+            kept->accepted = accepted;
+            glGenBuffers(1, &kept->buffer);
+            if (!kept->buffer) return;
+            glBindBuffer(GL_ARRAY_BUFFER, kept->buffer);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(keptStaging.size()), keptStaging.data(), GL_STATIC_DRAW);
+            kept->bytes = keptStaging.size();
+            keptBytes += kept->bytes;
+            if (checkKept) kept->records = keptStaging;
+        }
+        DrawKept(*mesh, *kept, groups, opaqueVertices, keepNow);
+        return;
+    }
     // Without vertex colours and second textures the opaque polygons go as CompactVertex.
     // Most meshes carry no vertex colour: the compact records are written first, and a mesh
     // whose drawn corners turn out to have one is written again in full.
     bool compact = true;
     for (const MeshGroup& g : groups)
         if (g.batch < 0 && g.state.texture2) compact = false;
-    ViewMatrix3D();
     int32_t firstVertex = 0;
     void* opaque = nullptr;
     if (opaqueVertices > 0)
@@ -476,6 +495,165 @@ void GlDevice::DrawMesh(Mesh* mesh) {
         DrawSetup setup = Setup3D(g.state, ColourModeOf(g.state));
         setup.compact = compact;
         DrawTriangles(setup, firstVertex + g.first, g.vertexCount);
+    }
+}
+
+GlDevice::KeptMesh* GlDevice::KeptFor(const Mesh& mesh, const std::vector<MeshGroup>& groups, int32_t opaqueVertices,
+                                      bool* keepNow) {
+    *keepNow = false;
+    auto found = keptMeshes.find(mesh.serial);
+    if (found == keptMeshes.end()) found = keptMeshes.emplace(mesh.serial, KeptMesh()).first;
+    KeptMesh& k = found->second;
+    bool same = k.Holds(mesh) && k.groups.size() == groups.size();
+    for (size_t i = 0; same && i < groups.size(); ++i) {
+        const KeptGroup& a = k.groups[i];
+        const MeshGroup& b = groups[i];
+        same = a.material == b.material && a.transparent == b.state.Transparent() && a.faceNormals == b.faceNormals &&
+               a.texture2 == (b.state.texture2 != 0) && a.vertexCount == b.vertexCount;
+    }
+    if (!same) {
+        // Unchanged by its mark, yet grouped otherwise: a polygon's material changed unmarked.
+        if (keptAsIs && k.buffer) ReportStaleKept(mesh);
+        ForgetKept(k);
+        k.changes = mesh.changes;
+        k.vertices = mesh.vertices;
+        k.polygons = mesh.polygons;
+        k.vertexCount = mesh.vertexCount;
+        k.polygonCount = mesh.polygonCount;
+        k.groups.clear();
+        k.transparent = false;
+        for (const MeshGroup& g : groups) {
+            k.groups.push_back(
+                {g.material, g.state.Transparent(), g.faceNormals, g.state.texture2 != 0, g.vertexCount, g.first});
+            k.transparent |= g.state.Transparent();
+        }
+        k.since = frameNumber;
+    }
+    k.lastDrawn = frameNumber;
+    if (k.buffer) return &k;
+    // Kept from its second frame unchanged on, while there is room for it at its largest.
+    if (!same || frameNumber == k.since || keptBytes + size_t(opaqueVertices) * sizeof(DeviceVertex) > MAX_KEPT_BYTES)
+        return nullptr;
+    *keepNow = true;
+    return &k;
+}
+
+bool GlDevice::FillOpaque(const Mesh& mesh, std::vector<MeshGroup>& groups, int32_t vertices, bool first,
+                          std::vector<unsigned char>* out, int32_t* outside) {
+    const int64_t rejected = polygonsRejected;
+    bool compact = true;
+    for (const MeshGroup& g : groups)
+        if (g.batch < 0 && g.state.texture2) compact = false;
+    for (MeshGroup& g : groups) g.filled = 0;
+    if (compact) {
+        out->resize(size_t(vertices) * sizeof(CompactVertex));
+        uint32_t colourBits = FillMesh(mesh, groups, reinterpret_cast<CompactVertex*>(out->data()), first);
+        if ((colourBits & 0x7FFFFFFFu) != 0) {  // -0 counts as 0
+            compact = false;
+            for (MeshGroup& g : groups) g.filled = 0;
+            out->resize(size_t(vertices) * sizeof(DeviceVertex));
+            FillMesh(mesh, groups, reinterpret_cast<DeviceVertex*>(out->data()), false);
+        }
+    } else {
+        out->resize(size_t(vertices) * sizeof(DeviceVertex));
+        FillMesh(mesh, groups, reinterpret_cast<DeviceVertex*>(out->data()), first);
+    }
+    if (outside) *outside = int32_t(polygonsRejected - rejected);
+    return compact;
+}
+
+void GlDevice::DrawKept(const Mesh& mesh, KeptMesh& k, std::vector<MeshGroup>& groups, int32_t opaqueVertices,
+                        bool made) {
+    if (!made) {
+        bool transparent = false;
+        for (const MeshGroup& g : groups) transparent |= g.batch >= 0;
+        if (transparent) {
+            // Queued as the stream's fill queues them; it counts every corner outside.
+            FillMesh<DeviceVertex>(mesh, groups, nullptr, true);
+        } else {
+            polygonsDrawn -= k.outside;
+            polygonsRejected += k.outside;
+        }
+        if (checkKept) {
+            const bool compact = FillOpaque(mesh, groups, opaqueVertices, false, &keptStaging, nullptr);
+            if (compact != k.compact || keptStaging != k.records) {
+                ReportStaleKept(mesh);
+                k.compact = compact;
+                k.records = keptStaging;
+                glBindBuffer(GL_ARRAY_BUFFER, k.buffer);
+                glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(keptStaging.size()), keptStaging.data(), GL_STATIC_DRAW);
+                keptBytes += keptStaging.size() - k.bytes;
+                k.bytes = keptStaging.size();
+            }
+        }
+    }
+    DrawKeptGroups(k, groups);
+}
+
+void GlDevice::ReportStaleKept(const Mesh& mesh) {
+    ++staleKept;
+    std::fprintf(
+        stderr,
+        "OpenGL driver: a kept mesh of %d vertices and %d polygons differs from the mesh as it stands (%lld so "
+        "far)\n",
+        mesh.vertexCount, mesh.polygonCount, static_cast<long long>(staleKept));
+}
+
+bool GlDevice::DrawKeptAsIs(const Mesh& mesh) {
+    keptAsIs = false;
+    auto found = keptMeshes.find(mesh.serial);
+    if (found == keptMeshes.end()) return false;
+    KeptMesh& k = found->second;
+    if (!k.buffer || k.transparent || !k.Holds(mesh)) return false;
+    std::vector<MeshGroup>& groups = meshGroups;
+    groups.clear();
+    for (const KeptGroup& kg : k.groups) {
+        const MaterialState state = SnapshotMaterial(*kg.material);
+        if (state.Transparent() || (state.shadeMode == 1) != kg.faceNormals || (state.texture2 != 0) != kg.texture2)
+            return false;
+        groups.push_back({kg.material, state, kg.faceNormals, kg.vertexCount, kg.first, 0, -1});
+    }
+    if (checkKept) {
+        // Grouped and filled as from the stream all the same, and compared.
+        keptAsIs = true;
+        return false;
+    }
+    k.lastDrawn = frameNumber;
+    polygonsDrawn += k.accepted - k.outside;
+    polygonsRejected += mesh.polygonCount - k.accepted + k.outside;
+    ViewMatrix3D();
+    DrawKeptGroups(k, groups);
+    return true;
+}
+
+void GlDevice::DrawKeptGroups(const KeptMesh& k, const std::vector<MeshGroup>& groups) {
+    glBindBuffer(GL_ARRAY_BUFFER, k.buffer);
+    BindVertexLayout(k.compact);
+    for (const MeshGroup& g : groups) {
+        if (g.batch >= 0 || g.vertexCount == 0) continue;
+        DrawSetup setup = Setup3D(g.state, ColourModeOf(g.state));
+        setup.compact = k.compact;
+        DrawTriangles(setup, g.first, g.vertexCount);
+    }
+    stream.Bind();
+}
+
+void GlDevice::ForgetKept(KeptMesh& k) {
+    if (k.buffer) glDeleteBuffers(1, &k.buffer);
+    keptBytes -= k.bytes;
+    k.buffer = 0;
+    k.bytes = 0;
+    k.records.clear();
+}
+
+void GlDevice::SweepKept() {
+    for (auto i = keptMeshes.begin(); i != keptMeshes.end();) {
+        if (frameNumber - i->second.lastDrawn > KEPT_FRAMES) {
+            ForgetKept(i->second);
+            i = keptMeshes.erase(i);
+        } else {
+            ++i;
+        }
     }
 }
 

@@ -112,6 +112,11 @@ void StreamBuffer::NextFrame() {
     }
 }
 
+void StreamBuffer::Bind() {
+    if (slots[current].id) glBindBuffer(GL_ARRAY_BUFFER, slots[current].id);
+    rebound = true;
+}
+
 bool StreamBuffer::Rebound() {
     bool r = rebound;
     rebound = false;

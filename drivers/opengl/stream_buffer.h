@@ -31,6 +31,8 @@ public:
     int32_t Write(const void* vertices, int32_t count);
     // At the end of a frame: the next frame streams into the next buffer.
     void NextFrame();
+    // Binds this frame's buffer again as the array buffer (after a draw from another).
+    void Bind();
     // True once after the array buffer binding changed.
     bool Rebound();
 

@@ -357,7 +357,9 @@ TEST(OfflineMatch, AssassinAttackAndDefendAndFreeForAll) {
 }
 
 // Arcade on each of the five arenas, the clock brought to a time whose pick is the arena:
-// the level fills the turned view whichever arena it is.
+// the level fills the turned view whichever arena it is. The plug-in checks every mesh it
+// draws from a kept buffer against the mesh as it stands, through the menus and the match:
+// a mesh changed without its mark would be reported.
 class ArcadeArena : public testing::TestWithParam<int32_t> {};
 
 TEST_P(ArcadeArena, TheLevelFillsTheTurnedView) {
@@ -367,7 +369,7 @@ TEST_P(ArcadeArena, TheLevelFillsTheTurnedView) {
     TempDir dir;
     GameCopy copy(dir.path(), "tavrinel");
     {
-        MatchRun run(server, copy);
+        MatchRun run(server, copy, {"TAVRINEL_GL_CHECK_MESHES=1"});
         ASSERT_TRUE(run.walk.ToMainMenu()) << run.walk.fault;
         ASSERT_TRUE(run.walk.Choose(MainMenuIconX(MAIN_MENU_PLAY_NOW), MainMenuIconY(MAIN_MENU_PLAY_NOW)))
             << run.walk.fault;
@@ -376,6 +378,7 @@ TEST_P(ArcadeArena, TheLevelFillsTheTurnedView) {
         if (HasFatalFailure()) return;
         ASSERT_TRUE(run.walk.Choose(BACK_ICON_X, BACK_ICON_Y)) << run.walk.fault;
         EXPECT_EQ(run.walk.Quit(), 0) << run.game.Err();
+        EXPECT_EQ(run.game.Err().find("a kept mesh"), std::string::npos) << run.game.Err();
     }
     EXPECT_EQ(ReadSettings(copy).selectedArena, arena) << "the arena Arcade played";
 }

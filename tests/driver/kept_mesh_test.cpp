@@ -1,0 +1,245 @@
+// Meshes drawn unchanged frame after frame, which the plug-in keeps in buffers of their own:
+// every kind of change to a mesh shows in the next frame, a mesh made where a freed one was
+// is not drawn with the other's triangles, the polygon counts stay those of the stream, and
+// the checking switch reports a mesh changed without its mark.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "driver_fixture.h"
+#include "engine/light_node.h"
+#include "engine/matrix4.h"
+#include "engine/texture.h"
+
+namespace {
+
+// A 2 x 2 texture: red at the top left, white elsewhere.
+std::unique_ptr<Texture> RedCornerTexture() {
+    auto t = std::unique_ptr<Texture>(Texture::TextureBlank("corner", 2, 2, PIXEL_ARGB8888, 0));
+    for (int i = 0; i < 4; ++i) {
+        uint8_t* p = t->pixels + i * 4;
+        p[0] = i == 0 ? 0 : 255;
+        p[1] = i == 0 ? 0 : 255;
+        p[2] = 255;
+        p[3] = 255;
+    }
+    return t;
+}
+
+bool SameFrame(const Frame& a, const Frame& b) { return a.width == b.width && a.height == b.height && a.bgr == b.bgr; }
+
+class KeptMeshTest : public DriverTest {
+protected:
+    void SetUp() override {
+        DriverTest::SetUp();
+        texture = RedCornerTexture();
+        ASSERT_TRUE(texture->Upload(device));
+        lit.texture = texture.get();
+        lit.SetShadeMode(2);
+        lit.SetColour(1, 1, 1);
+        blue.SetShadeMode(0);
+        blue.SetColour(0.2f, 0.3f, 1);
+        green.SetShadeMode(0);
+        green.SetColour(0.1f, 0.6f, 0.2f);
+        backdrop = QuadMesh(-40, -40, 40, 40, 20, &green);
+        sun.world.SetRow(2, {0, 0, -1});
+        sun.colour = {0.5f, 0.5f, 0.5f};
+    }
+    void TearDown() override {
+        if (device) device->textureManager->ReleaseAll();
+        DriverTest::TearDown();
+    }
+
+    // One frame of the mesh lit by the sun, then a backdrop behind it (which shows where the
+    // mesh writes no depth); the frame grabbed.
+    Frame Draw(Mesh* mesh) {
+        BeginFrame(0.1f, 0.1f, 0.1f);
+        LookForward();
+        device->ambient = {0.2f, 0.2f, 0.2f};
+        device->ClearLights();
+        device->AddLight(&sun);
+        device->DrawMesh(mesh);
+        device->DrawMesh(backdrop.get());
+        EndFrame();
+        return Grab();
+    }
+
+    std::unique_ptr<Texture> texture;
+    Material lit, blue, green;
+    std::unique_ptr<Mesh> backdrop;
+    DirectionalLight sun;
+};
+
+struct Change {
+    const char* name;
+    std::function<void(Mesh&, Material& other)> apply;
+    bool marked;  // the writer marks the mesh (materials are read every frame instead)
+};
+
+void MoveRight(Mesh& m, Material&) {
+    for (int32_t v = 0; v < m.vertexCount; ++v) m.vertices[v].position.x += 3;
+}
+
+void SwapMaterials(Mesh& m, Material& other) {
+    for (int32_t p = 0; p < m.polygonCount; p += 2) m.polygons[p].material = &other;
+}
+
+// The frame after each change is the frame of a mesh made as it now stands and drawn once
+// (from the stream), and not the frame before it.
+TEST_F(KeptMeshTest, EveryChangeShowsInTheNextFrame) {
+    const Change changes[] = {
+        {"position", MoveRight, true},
+        {"normal",
+         [](Mesh& m, Material&) {
+             for (int32_t v = 0; v < m.vertexCount; ++v) m.vertices[v].normal = {0.6f, 0, -0.8f};
+         },
+         true},
+        {"colour",
+         [](Mesh& m, Material&) {
+             for (int32_t v = 0; v < m.vertexCount; ++v) m.vertices[v].r = 0.5f;
+         },
+         true},
+        {"uv",
+         [](Mesh& m, Material&) {
+             for (int32_t p = 0; p < m.polygonCount; ++p)
+                 for (int32_t c = 0; c < 3; ++c) m.polygons[p].uv[c] = {0.25f, 0.25f};
+         },
+         true},
+        {"corner",
+         [](Mesh& m, Material&) {
+             for (int32_t p = 0; p < m.polygonCount; ++p) m.polygons[p].corners[1] = m.polygons[p].corners[0];
+         },
+         true},
+        {"material swap", SwapMaterials, true},
+        {"polygon count", [](Mesh& m, Material&) { m.polygonCount /= 2; }, true},
+        {"material turned transparent",
+         [](Mesh& m, Material&) {
+             m.polygons[0].material->SetTransparency(1);
+             m.polygons[0].material->SetBlend(BLEND_SRC_COLOUR, BLEND_ONE);
+         },
+         false},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        Material own = lit, other = blue;
+        auto mesh = GridMesh(-4, -4, 4, 4, 10, 4, &own);
+        const Frame before = Draw(mesh.get());
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(SameFrame(Draw(mesh.get()), before));
+        change.apply(*mesh, other);
+        if (change.marked) mesh->Changed();
+        const Frame after = Draw(mesh.get());
+        const Frame again = Draw(mesh.get());
+        Mesh fresh(*mesh);
+        const Frame expected = Draw(&fresh);
+        EXPECT_FALSE(SameFrame(expected, before)) << "the change shows nothing";
+        EXPECT_TRUE(SameFrame(after, expected))
+            << "centre " << PixelText(after, W / 2, H / 2) << ", expected " << PixelText(expected, W / 2, H / 2);
+        EXPECT_TRUE(SameFrame(again, expected));
+    }
+}
+
+// A mesh made in the very storage of a freed one, with arrays at the same addresses as
+// likely as not, is its own.
+TEST_F(KeptMeshTest, AMeshMadeWhereAFreedOneWasIsDrawnAsItIs) {
+    alignas(Mesh) unsigned char storage[sizeof(Mesh)];
+    auto fill = [this](Mesh* m, float shift) {
+        auto grid = GridMesh(-4 + shift, -4, 4 + shift, 4, 10, 4, &lit);
+        for (int32_t v = 0; v < m->vertexCount; ++v) {
+            m->vertices[v] = grid->vertices[v];
+        }
+        for (int32_t p = 0; p < m->polygonCount; ++p) {
+            Polygon& to = m->polygons[p];
+            const Polygon& from = grid->polygons[p];
+            for (int c = 0; c < 3; ++c) {
+                to.corners[c] = m->vertices + grid->IndexOf(from.corners[c]);
+                to.uv[c] = from.uv[c];
+                to.uv2[c] = from.uv2[c];
+            }
+            to.material = from.material;
+            to.normal = from.normal;
+        }
+    };
+    Mesh* first = new (storage) Mesh(25, 32);
+    fill(first, 0);
+    const Frame before = Draw(first);
+    for (int i = 0; i < 3; ++i) Draw(first);
+    first->~Mesh();
+    Mesh* second = new (storage) Mesh(25, 32);
+    fill(second, 3);
+    const Frame after = Draw(second);
+    Mesh fresh(*second);
+    const Frame expected = Draw(&fresh);
+    second->~Mesh();
+    EXPECT_FALSE(SameFrame(expected, before));
+    EXPECT_TRUE(SameFrame(after, expected));
+}
+
+// The counts of a kept mesh are those of its first, streamed frame: a polygon with a corner
+// outside the mesh and one with too few corners are rejected, the rest drawn (and the
+// backdrop's one polygon).
+TEST_F(KeptMeshTest, KeptMeshesCountAsStreamedOnes) {
+    MeshVertex stray;
+    for (bool transparent : {false, true}) {
+        SCOPED_TRACE(transparent ? "with a transparent material" : "opaque");
+        Material own = lit, glass = blue;
+        glass.SetTransparency(1);
+        glass.SetBlend(BLEND_SRC_COLOUR, BLEND_ONE);
+        auto mesh = GridMesh(-4, -4, 4, 4, 10, 4, &own);
+        mesh->polygons[3].corners[2] = &stray;
+        mesh->polygons[5].cornerCount = 2;
+        if (transparent) {
+            mesh->polygons[7].material = &glass;
+            mesh->polygons[8].material = &glass;
+            mesh->polygons[9].corners[0] = &stray;
+            mesh->polygons[9].material = &glass;
+        }
+        Frame first;
+        for (int i = 0; i < 5; ++i) {
+            SCOPED_TRACE(::testing::Message() << "frame " << i);
+            const Frame f = Draw(mesh.get());
+            if (i == 0) first = f;
+            EXPECT_TRUE(SameFrame(f, first));
+            EXPECT_EQ(device->polygonsDrawn, transparent ? 30 : 31);
+            EXPECT_EQ(device->polygonsRejected, transparent ? 3 : 2);
+        }
+    }
+}
+
+// Under TAVRINEL_GL_CHECK_MESHES=1 a kept mesh changed without its mark is reported and
+// drawn as it stands: its vertices, or a polygon's material (which the drawing of an unchanged
+// mesh otherwise takes from what it was kept with).
+TEST_F(KeptMeshTest, TheCheckReportsAChangeLeftUnmarked) {
+    device->Close();
+    setenv("TAVRINEL_GL_CHECK_MESHES", "1", 1);
+    const bool opened = device->Open(W, H) == 1;
+    unsetenv("TAVRINEL_GL_CHECK_MESHES");
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(texture->Upload(device));
+    const Change unmarked[] = {
+        {"position", MoveRight, false},
+        {"material swap", SwapMaterials, false},
+    };
+    for (const Change& change : unmarked) {
+        SCOPED_TRACE(change.name);
+        Material other = blue;
+        auto mesh = GridMesh(-4, -4, 4, 4, 10, 4, &lit);
+        ::testing::internal::CaptureStderr();
+        for (int i = 0; i < 3; ++i) Draw(mesh.get());
+        const std::string quiet = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(quiet, "");
+        change.apply(*mesh, other);
+        ::testing::internal::CaptureStderr();
+        const Frame after = Draw(mesh.get());
+        const std::string report = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(report.find("a kept mesh of 25 vertices and 32 polygons differs"), std::string::npos) << report;
+        Mesh fresh(*mesh);
+        EXPECT_TRUE(SameFrame(after, Draw(&fresh)));
+    }
+}
+
+}  // namespace
