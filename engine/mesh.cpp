@@ -6,29 +6,64 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/material.h"
 #include "engine/render_device.h"
 
 // ---- Polygon -------------------------------------------------------------------------
 
-Polygon::~Polygon() { delete[] reinterpret_cast<unsigned char*>(corners); }
+Polygon::~Polygon() {
+    if (!CornersAreLocal()) delete[] reinterpret_cast<unsigned char*>(corners);
+}
 
 void Polygon::Resize(int32_t n) {
-    delete[] reinterpret_cast<unsigned char*>(corners);
+    if (!CornersAreLocal()) delete[] reinterpret_cast<unsigned char*>(corners);
     corners = nullptr;
     uv = uv2 = nullptr;
     cornerCount = 0;
     if (n <= 0) return;
-    size_t bytes = size_t(n) * (sizeof(MeshVertex*) + 2 * sizeof(TexCoord));
+    const size_t bytes = size_t(n) * CORNER_BYTES;
+    unsigned char* block = local;
+    if (n <= LOCAL_CORNERS) {
+        std::memset(local, 0, bytes);
+    } else {
+        block = new (std::nothrow) unsigned char[bytes]();
+        if (!block) return;
+    }
     // Zeroed, so a set the owner never fills (uv2 of a model) reads as 0, not as garbage.
-    unsigned char* block = new (std::nothrow) unsigned char[bytes]();
-    if (!block) return;
     corners = reinterpret_cast<MeshVertex**>(block);
     uv = reinterpret_cast<TexCoord*>(block + size_t(n) * sizeof(MeshVertex*));
     uv2 = uv + n;
     cornerCount = n;
+}
+
+void Polygon::Swap(Polygon& other) {
+    unsigned char* const mine = local;
+    unsigned char* const theirs = other.local;
+    std::swap(reserved, other.reserved);
+    std::swap(cornerCount, other.cornerCount);
+    std::swap(corners, other.corners);
+    std::swap(uv, other.uv);
+    std::swap(uv2, other.uv2);
+    std::swap(material, other.material);
+    std::swap(normal, other.normal);
+    std::swap_ranges(mine, mine + sizeof local, theirs);
+    // Corners kept in a polygon itself moved with the bytes: the pointers follow them.
+    auto follow = [](Polygon& p, unsigned char* from) {
+        auto moved = [&p, from](auto*& pointer) {
+            unsigned char* at = reinterpret_cast<unsigned char*>(pointer);
+            if (at >= from && at < from + sizeof p.local)
+                pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(p.local + (at - from));
+        };
+        moved(p.corners);
+        moved(p.uv);
+        moved(p.uv2);
+    };
+    follow(*this, theirs);
+    follow(other, mine);
 }
 
 void Polygon::FixTextureWrap(int32_t set, int32_t fixU, int32_t fixV) {

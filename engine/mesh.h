@@ -37,20 +37,30 @@ public:
     Polygon& operator=(const Polygon&) = delete;
 
     // Frees the corner block and makes one for n corners (contents undefined until filled).
-    // When the block cannot be had the polygon has no corners.
+    // When the block cannot be had the polygon has no corners. A triangle's corners are kept in
+    // the polygon itself, so a mesh's polygons are one block whatever their number.
     void Resize(int32_t n);
+    // Takes the other polygon's corners, material and normal, leaving it its own (a swap).
+    void Swap(Polygon& other);
     // Repairs the u and/or v coordinates of a triangle that spans the texture's wrap seam;
     // set 0 is `uv`, set 1 `uv2`.
     void FixTextureWrap(int32_t set, int32_t fixU, int32_t fixV);
 
     uint32_t reserved = 0;
     int32_t cornerCount = 0;
-    // One heap block: the corner pointers, then uv, then uv2.
+    // One block: the corner pointers, then uv, then uv2; `local` for up to three corners, else
+    // a heap block of its own.
     MeshVertex** corners = nullptr;
     TexCoord* uv = nullptr;
     TexCoord* uv2 = nullptr;
     Material* material = nullptr;  // shared, not owned
     Vector3 normal;
+
+private:
+    static constexpr int32_t LOCAL_CORNERS = 3;
+    static constexpr size_t CORNER_BYTES = sizeof(MeshVertex*) + 2 * sizeof(TexCoord);
+    bool CornersAreLocal() const { return corners == reinterpret_cast<const MeshVertex* const*>(local); }
+    alignas(MeshVertex*) unsigned char local[LOCAL_CORNERS * CORNER_BYTES] = {};
 };
 
 class Mesh {

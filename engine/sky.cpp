@@ -38,13 +38,7 @@ void DropUntexturedLayerPolygons(Mesh& layer, const Material materials[2], const
         if (!textured) continue;
         if (p != kept) {
             Polygon& to = layer.polygons[kept];
-            std::swap(to.reserved, from.reserved);
-            std::swap(to.cornerCount, from.cornerCount);
-            std::swap(to.corners, from.corners);
-            std::swap(to.uv, from.uv);
-            std::swap(to.uv2, from.uv2);
-            std::swap(to.material, from.material);
-            std::swap(to.normal, from.normal);
+            to.Swap(from);
         }
         ++kept;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <cstring>
+#include <utility>
 
 #include "common/recording_device.h"
 #include "engine/material.h"
@@ -187,6 +188,64 @@ TEST(Mesh, CopyKeepsCornerCountsAndPointsIntoTheCopy) {
     EXPECT_EQ(copy.polygons[1].cornerCount, 3);
     EXPECT_FLOAT_EQ(copy.radius, 3.0f);
     EXPECT_EQ(copy.reserved, 0u);
+}
+
+TEST(Mesh, ATrianglesCornersLieInsideTheMeshsPolygonBlock) {
+    // A level has tens of thousands of triangles: their corners come with the polygon array,
+    // not as a heap block per polygon spread among everything else the load allocates.
+    Mesh mesh(3, 1000);
+    const unsigned char* begin = reinterpret_cast<const unsigned char*>(mesh.polygons);
+    const unsigned char* end = reinterpret_cast<const unsigned char*>(mesh.polygons + mesh.polygonCount);
+    for (int32_t i = 0; i < mesh.polygonCount; ++i) {
+        const Polygon& p = mesh.polygons[i];
+        ASSERT_EQ(p.cornerCount, 3);
+        for (const void* part : {static_cast<const void*>(p.corners), static_cast<const void*>(p.uv),
+                                 static_cast<const void*>(p.uv2 + 2)}) {
+            const unsigned char* at = static_cast<const unsigned char*>(part);
+            ASSERT_TRUE(at >= begin && at < end) << "polygon " << i;
+        }
+        EXPECT_EQ(p.corners[0], nullptr);
+        EXPECT_FLOAT_EQ(p.uv2[2].v, 0.0f);
+    }
+}
+
+TEST(Polygon, SwapTradesCornersWhereverEachKeepsThem) {
+    MeshVertex vertices[8];
+    // Corner counts of the two polygons: kept in the polygon (3, 2), a block of its own (4, 5).
+    const std::pair<int32_t, int32_t> cases[] = {{3, 3}, {3, 5}, {4, 3}, {4, 5}, {2, 3}};
+    for (auto [countA, countB] : cases) {
+        auto fill = [&vertices](Polygon& p, int32_t count, float base) {
+            p.Resize(count);
+            for (int32_t c = 0; c < count; ++c) {
+                p.corners[c] = vertices + (int(base) + c) % 8;
+                p.uv[c] = {base + float(c), 0};
+                p.uv2[c] = {0, base - float(c)};
+            }
+            p.normal = {base, 0, 0};
+        };
+        auto expect = [&vertices](const Polygon& p, int32_t count, float base) {
+            ASSERT_EQ(p.cornerCount, count);
+            for (int32_t c = 0; c < count; ++c) {
+                EXPECT_EQ(p.corners[c], vertices + (int(base) + c) % 8);
+                EXPECT_FLOAT_EQ(p.uv[c].u, base + float(c));
+                EXPECT_FLOAT_EQ(p.uv2[c].v, base - float(c));
+            }
+            EXPECT_FLOAT_EQ(p.normal.x, base);
+        };
+        Polygon a, b;
+        fill(a, countA, 1);
+        fill(b, countB, 5);
+        a.Swap(b);
+        SCOPED_TRACE(testing::Message() << countA << " and " << countB << " corners");
+        expect(a, countB, 5);
+        expect(b, countA, 1);
+        // Each holds its own corners now: refilling one leaves the other as it was.
+        fill(b, countA, 2);
+        expect(a, countB, 5);
+        b.Swap(a);
+        expect(b, countB, 5);
+        expect(a, countA, 2);
+    }
 }
 
 TEST(Mesh, CollectMaterialsInOrderOfFirstUse) {
