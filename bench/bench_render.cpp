@@ -320,9 +320,12 @@ double Median(std::vector<double> v) {
 
 // Rounds of each in turn, so that both of a pair see the same load on the machine; the
 // ratio is the median of the pairs' ratios (the best round of each side, taken apart, can
-// come from different moments of the machine's load). Nine pairs: with five, one run's
-// median moved by several percent from the next's on a loaded machine.
-constexpr int ROUNDS = 9;
+// come from different moments of the machine's load). Short rounds, many pairs: on a shared
+// machine the same loop's CPU time per frame moved from 1.5 to 2.6 ms between rounds of half a
+// second; six runs of nine such pairs gave 0.96-1.04x for one build, nine runs of 25 pairs of
+// 0.2 s 0.99-1.055x, six of them within 1.035-1.055x.
+constexpr int ROUNDS = 25;
+constexpr double ROUND_SECONDS = 0.2;
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -330,11 +333,11 @@ int main(int argc, char** argv) {
     for (int round = 0; round < ROUNDS; ++round) {
         benchmark::RegisterBenchmark("DeviceFrames", DeviceFrames)
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.5)
+            ->MinTime(ROUND_SECONDS)
             ->UseRealTime();
         benchmark::RegisterBenchmark("DirectFrames", DirectFrames)
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.5)
+            ->MinTime(ROUND_SECONDS)
             ->UseRealTime();
     }
     benchmark::Initialize(&argc, argv);
