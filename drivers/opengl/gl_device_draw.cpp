@@ -565,9 +565,8 @@ bool GlDevice::FillOpaque(const Mesh& mesh, std::vector<MeshGroup>& groups, int3
 void GlDevice::DrawKept(const Mesh& mesh, KeptMesh& k, std::vector<MeshGroup>& groups, int32_t opaqueVertices,
                         bool made) {
     if (!made) {
-        bool transparent = false;
-        for (const MeshGroup& g : groups) transparent |= g.batch >= 0;
-        if (transparent) {
+        // The groups are those the buffer was made with (KeptFor), transparent ones among them.
+        if (k.transparent) {
             // Queued as the stream's fill queues them; it counts every corner outside.
             FillMesh<DeviceVertex>(mesh, groups, nullptr, true);
         } else {

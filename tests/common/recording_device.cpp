@@ -80,6 +80,7 @@ void RecordingDevice::SetViewport(const DeviceRect* r) {
 void RecordingDevice::DrawMesh(Mesh* mesh) {
     log.push_back("DrawMesh");
     drawnMeshes.push_back(mesh);
+    if (!recordMaterials) return;
     std::vector<const Material*> materials;
     for (int32_t i = 0; mesh && mesh->polygons && i < mesh->polygonCount; ++i)
         materials.push_back(mesh->polygons[i].material);

@@ -65,7 +65,9 @@ public:
     float orthoLeft = -100, orthoBound3 = 100, orthoRight = 100, orthoBound4 = -100;
     std::vector<LightNode*> lights;  // since the last ClearLights
     std::vector<Mesh*> drawnMeshes;  // every DrawMesh, in order
-    // The materials of each drawn mesh's polygons, in order, taken as it was drawn.
+    // While recordMaterials is set: the materials of each drawn mesh's polygons, in order,
+    // taken as it was drawn (off by default: a whole match would keep every polygon's).
+    bool recordMaterials = false;
     std::vector<std::vector<const Material*>> drawnMaterials;
     Material* material = nullptr;      // the last SetMaterial
     const FogSettings* fog = nullptr;  // the last SetFog

@@ -396,6 +396,7 @@ TEST_F(SkyTest, GlobalSkyDrawsBehindTheSceneFromTheOrigin) {
     device.log.clear();
     device.drawnMeshes.clear();
     device.drawnMaterials.clear();
+    device.recordMaterials = true;
     PrepareSkyDrawing(&device);
     // Each as its sample of drawing states: a polygon of each of its materials.
     std::vector<std::vector<const Material*>> materials;
