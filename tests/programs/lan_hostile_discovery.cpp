@@ -1,0 +1,114 @@
+// The hostile machine's discovery: answers no host would give, and queries as fast as it
+// can send them.
+#include "tests/programs/lan_hostile.h"
+
+namespace hostile {
+
+int AnswerQueries(uint16_t discoveryPort, int ms, const std::vector<std::string>& kinds) {
+    int sock = DiscoverySocket(discoveryPort);
+    if (sock < 0) return 1;
+    // A port nobody serves, for a session that is never there.
+    int deadSock = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    bind(deadSock, reinterpret_cast<sockaddr*>(&any), sizeof any);
+    uint16_t deadPort = BoundPort(deadSock);
+    close(deadSock);
+    std::vector<std::vector<uint8_t>> answers, many;
+    uint16_t relayPort = 0;
+    for (const std::string& kind : kinds) {
+        if (kind.rfind("relay:", 0) == 0) relayPort = uint16_t(std::atoi(kind.c_str() + 6));
+        if (kind == "impossible") {
+            std::string longName(255, 'N');
+            answers.push_back(Answer(Numbered(1), 8, 4294967295u, 1, longName, 255));  // more players than seats
+            answers.push_back(Answer(Numbered(2), 0, 0, 40000, "none", 4));            // no seats
+            answers.push_back(Answer(Numbered(3), 1000, 1, 40000, "many", 4));         // more seats than a session
+            answers.push_back(Answer(Numbered(4), 8, 1, 0, "noport", 6));              // no port
+            answers.push_back(Answer(Numbered(5), 8, 1, 40000, std::string("ze\0ro", 5), 5));
+            answers.push_back(Answer(Numbered(6), 8, 1, 40000, "tail", 4, 9));  // bytes after the name
+        } else if (kind == "full") {
+            answers.push_back(Answer(Numbered(7), 8, 8, 40000, "Dabber Session", 14));
+        } else if (kind == "dead") {
+            answers.push_back(Answer(Numbered(8), 8, 1, deadPort, "Dabber Session", 14));
+        } else if (kind.rfind("many:", 0) == 0) {
+            for (uint32_t n = 0, count = uint32_t(std::atoi(kind.c_str() + 5)); n < count; ++n) {
+                platform::Guid instance = Numbered(0);
+                std::memcpy(instance.bytes + 8, &n, sizeof n);
+                many.push_back(Answer(instance, 8, 1, deadPort, "Dabber Session", 14));
+            }
+        }
+    }
+    // The many come from a socket of their own, as another machine's would.
+    int manySock = many.empty() ? -1 : AskingSocket();
+    Say("DISCOVERY %u", unsigned(BoundPort(sock)));
+    Say("ANSWERING %zu", answers.size() + many.size());
+    auto start = Clock::now();
+    int answered = 0;
+    while (Ms(start) < ms) {
+        pollfd fd{sock, POLLIN, 0};
+        if (poll(&fd, 1, 20) <= 0) continue;
+        uint8_t query[64];
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        ssize_t got = recvfrom(sock, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&from), &length);
+        if (got != 24 || Get32(query) != QUERY_MAGIC) continue;
+        for (const auto& answer : answers)
+            sendto(sock, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+        // Fifty to a millisecond, so that the asker's socket can keep up.
+        for (size_t i = 0; i < many.size(); ++i) {
+            sendto(manySock, many[i].data(), many[i].size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+            if (i % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (relayPort) {
+            int ask = AskingSocket();
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(relayPort);
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            sendto(ask, query, size_t(got), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            pollfd wait{ask, POLLIN, 0};
+            uint8_t real[600];
+            ssize_t size = poll(&wait, 1, 300) > 0 ? recv(ask, real, sizeof real, 0) : -1;
+            if (size > 0) sendto(sock, real, size_t(size), 0, reinterpret_cast<sockaddr*>(&from), length);
+            close(ask);
+        }
+        ++answered;
+    }
+    Say("ANSWERED %d", answered);
+    if (manySock >= 0) close(manySock);
+    close(sock);
+    return 0;
+}
+
+int Queries(uint16_t discoveryPort, int ms) {
+    int sock = AskingSocket();
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(discoveryPort);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<uint8_t> query;
+    Put32(query, QUERY_MAGIC);
+    Put32(query, WIRE_VERSION);
+    query.resize(24, 0);
+    auto start = Clock::now();
+    long sent = 0, answers = 0;
+    while (Ms(start) < ms) {
+        for (int i = 0; i < 256; ++i)
+            if (sendto(sock, query.data(), query.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to), sizeof to) > 0)
+                ++sent;
+        uint8_t answer[600];
+        while (recv(sock, answer, sizeof answer, MSG_DONTWAIT) > 0) ++answers;
+    }
+    // Late answers to the last queries.
+    auto end = Clock::now();
+    while (Ms(end) < 300) {
+        uint8_t answer[600];
+        pollfd fd{sock, POLLIN, 0};
+        if (poll(&fd, 1, 20) > 0 && recv(sock, answer, sizeof answer, MSG_DONTWAIT) > 0) ++answers;
+    }
+    Say("QUERIES %ld ANSWERS %ld", sent, answers);
+    close(sock);
+    return 0;
+}
+
+}  // namespace hostile
