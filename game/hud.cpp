@@ -50,8 +50,8 @@ struct TextPlace {
 };
 
 // Where a centre line goes that the layout puts at `place`: there while it keeps clear of
-// every box of `clear` (the scoreboard and what else is on the display) and stays on the
-// display; otherwise at the nearest place that does, trying each side of every box: above
+// every box of `clear` (the scoreboard's texts and what else is on the display) and stays on
+// the display; otherwise at the nearest place that does, trying each side of every box: above
 // and below it at the centred x, and to its left and right at the layout's y or beside the
 // boxes it would meet there. Where nothing fits, the layout's place.
 TextPlace ClearOfTheBoard(Font* font, TextPlace place, const char* text, const std::vector<TextBox>& clear,
@@ -238,10 +238,10 @@ void DrawCentreTexts(GameLocal* game) {
         Font* big = GetFont(FONT_BIGFONT);
         int32_t w = game->renderContext ? game->renderContext->width : 640;
         int32_t h = game->renderContext ? game->renderContext->height : 480;
-        std::vector<TextBox> clear{
-            ScoreboardBox(normal1),
-            {float(w - AMMO_BOX_FROM_RIGHT), float(h - AMMO_BOX_FROM_BOTTOM),
-             float(w - AMMO_BOX_FROM_RIGHT + AMMO_BOX_WIDTH), float(h - AMMO_BOX_FROM_BOTTOM + AMMO_BOX_HEIGHT)}};
+        std::vector<TextBox> clear = ScoreboardBoxes(normal1);
+        clear.push_back({float(w - AMMO_BOX_FROM_RIGHT), float(h - AMMO_BOX_FROM_BOTTOM),
+                         float(w - AMMO_BOX_FROM_RIGHT + AMMO_BOX_WIDTH),
+                         float(h - AMMO_BOX_FROM_BOTTOM + AMMO_BOX_HEIGHT)});
         if (game->gameOver && normal1)
             for (const EndText& e : EndTexts())
                 clear.push_back(TextBoxAt(normal1, float(CentredOn(normal1, 320, e.text)), float(e.y), e.text));

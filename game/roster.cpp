@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/font.h"
 #include "engine/timer.h"
@@ -199,21 +200,22 @@ void DrawScoreboard(RenderDevice* device, Font* font) {
         });
 }
 
-TextBox ScoreboardBox(Font* font) {
-    TextBox box;
-    if (!font) return box;
+std::vector<TextBox> ScoreboardBoxes(Font* font) {
+    std::vector<TextBox> boxes;
+    if (!font) return boxes;
     const float kept = font->scale;
     LayScoreboard(
         font,
         [&](float scale, int32_t x, int32_t y, const char* text) {
             font->scale = scale;
-            box.Add(TextBoxAt(font, float(x), float(y), text));
+            TextBox box = TextBoxAt(font, float(x), float(y), text);
+            if (!box.Empty()) boxes.push_back(box);
         },
         [&](float x, float y, float side, const Vector3&) {
-            box.Add({x, y, x + side, y + side});
+            boxes.push_back({x, y, x + side, y + side});
         });
     font->scale = kept;
-    return box;
+    return boxes;
 }
 
 void SetScoreboardX(float x) { roster.scoreboardX = x; }
