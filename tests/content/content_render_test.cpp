@@ -208,11 +208,21 @@ protected:
     // A model file drawn alone, centred and seen from the front at a slight angle, on a
     // magenta ground that no content uses.
     // `front`: the model faces -z (the menu's models), else -x (characters and guns).
+    // `pose`: vertex positions for the first mesh (welded first), a frame of its animation.
     Shot RenderModel(const std::string& path, const std::string& folder, const char* skin, const std::string& name,
-                     bool front = false) {
+                     bool front = false, const std::vector<Vector3>* pose = nullptr) {
         TextureLibrary library;
         ObjectSet3DS set(path.c_str(), folder.c_str(), &library);
         EXPECT_EQ(set.loadError, 0u) << path;
+        if (pose && set.GetMeshObjectCount() > 0) {
+            Mesh* mesh = set.GetMeshObject(0)->mesh;
+            mesh->Weld(0.0001f);
+            EXPECT_EQ(size_t(mesh->vertexCount), pose->size()) << path;
+            for (int v = 0; v < mesh->vertexCount && size_t(v) < pose->size(); ++v)
+                mesh->vertices[v].position = (*pose)[size_t(v)];
+            mesh->ComputeNormals();
+            mesh->Changed();
+        }
         Texture* skinTexture = skin ? library.Get(skin, 3) : nullptr;
         Vector3 low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};
         set.GetScene()->Update();
@@ -393,6 +403,26 @@ TEST_F(ContentRender, EveryCharacterInEachTeamSkin) {
                 EXPECT_LT(share, 0.6f) << name;
             }
         }
+    }
+}
+
+// Every character crawling forward, as the other players see it: low on knees and elbows,
+// drawn whole in its team skin.
+TEST_F(ContentRender, EveryCharacterCrawling) {
+    const uint8_t magenta[3] = {255, 0, 255};
+    for (const CharacterSpec& c : Characters()) {
+        SCOPED_TRACE(c.id);
+        std::string folder = std::string("graphics.dat/") + c.folder;
+        VertexAnimation animation;
+        ASSERT_TRUE(LoadPVF(animation, (folder + "model.pvf").c_str(), nullptr));
+        const int frame = CharacterFrameTable()[16].first + 2;
+        ASSERT_LT(frame, animation.frameCount);
+        Shot shot =
+            RenderModel(folder + "model.3ds", "bitmaps.dat/bitmaps/skins/", (folder + TEAM_SKINS[0]).c_str(),
+                        std::string("character_") + c.id + "_crawling", false, &animation.frames[size_t(frame)]);
+        float share = Coverage(shot, magenta);
+        EXPECT_GT(share, 0.05f);
+        EXPECT_LT(share, 0.6f);
     }
 }
 
