@@ -170,8 +170,8 @@ TEST_F(ContentModels, CharacterAnimationsMoveTheWayEachEntryIsUsed) {
 // up to 60 degrees either way, and draws from 20 units ahead within its field of view (half
 // angles whose tangents are 1 / 1.5708 up and down and 1 / (1.5708 x 0.75) to the sides on
 // the 640 x 480 display). Through every crawl frame, the blends between the frames a cycle
-// steps through, and the blends from the idle stance into each crawl (the way down) no
-// vertex of the character lies in that view, with a unit and a twentieth to spare.
+// steps through, and the blends from the idle stance into each crawl and back (the way down
+// and up) no vertex of the character lies in that view, with a unit and a twentieth to spare.
 TEST_F(ContentModels, CrawlingKeepsTheBodyOutOfTheFirstPersonView) {
     constexpr float NEAR_PLANE = 20.0f - 1.0f, EYE = 0.8f;
     constexpr float UP_SLOPE = 1.05f / 1.5707964f, SIDE_SLOPE = 1.05f / (1.5707964f * 0.75f);
@@ -215,10 +215,17 @@ TEST_F(ContentModels, CrawlingKeepsTheBodyOutOfTheFirstPersonView) {
                 for (float t : {0.0f, 0.5f})
                     check(a.frames[f], a.frames[next], t, "frame " + std::to_string(f) + " to " + std::to_string(next));
             }
+            // Down from the idle stance into the crawl, and up again from any crawl frame: the
+            // queue blends the frame it shows into the next entry's first.
             for (int idle = table[1].first; idle <= table[1].last; ++idle)
-                for (float t : {0.25f, 0.5f, 0.75f})
+                for (float t : {0.25f, 0.5f, 0.75f}) {
                     check(a.frames[idle], a.frames[begin], t,
                           "idle frame " + std::to_string(idle) + " to " + std::to_string(begin));
+                    if (idle == table[1].first)
+                        for (int f = begin; f <= last; ++f)
+                            check(a.frames[f], a.frames[idle], t,
+                                  "frame " + std::to_string(f) + " to idle frame " + std::to_string(idle));
+                }
         }
         EXPECT_EQ(seen, 0) << character.id << ": vertices in view, first " << first << ", as far as " << deepest;
     }
