@@ -1,6 +1,5 @@
 #include "game/match_fonts.h"
 
-#include <algorithm>
 #include <string>
 
 #include "engine/font.h"
@@ -117,18 +116,6 @@ bool DrawTranslucentRect(RenderDevice* device, float x, float y, float w, float 
 }
 
 int32_t CentredOn(Font* font, float x, const char* text) { return int32_t(x - font->GetTextWidth(text) * 0.5f); }
-
-void TextBox::Add(const TextBox& o) {
-    if (o.Empty()) return;
-    if (Empty()) {
-        *this = o;
-        return;
-    }
-    left = std::min(left, o.left);
-    top = std::min(top, o.top);
-    right = std::max(right, o.right);
-    bottom = std::max(bottom, o.bottom);
-}
 
 TextBox TextBoxAt(const Font* font, float x, float y, const char* text) {
     if (!font || !text || !*text) return {};

@@ -33,8 +33,6 @@ struct TextBox {
     bool Overlaps(const TextBox& o) const {
         return !Empty() && !o.Empty() && left < o.right && o.left < right && top < o.bottom && o.top < bottom;
     }
-    // Grows to hold `o` too.
-    void Add(const TextBox& o);
 };
 // The cells a text drawn at (x, y) with the font's scale covers: its width, one glyph high.
 TextBox TextBoxAt(const Font* font, float x, float y, const char* text);
