@@ -1,6 +1,11 @@
 #include "game/hud.h"
 
+#include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "engine/font.h"
 #include "engine/render_device.h"
@@ -31,6 +36,58 @@ const char* const RULES[4][4] = {
 void Centred(RenderDevice* device, Font* font, int32_t y, const char* text) {
     if (!font || !text) return;
     font->Printf(device, CentredOn(font, 320, text), y, "%s", text);
+}
+
+struct EndText {
+    int32_t y;
+    const char* text;
+};
+// The texts of the end of a match, in the order they are drawn.
+std::array<EndText, 2> EndTexts() { return {{{400, "Please ESC to Return to the Menu"}, {10, end_text}}}; }
+
+struct TextPlace {
+    int32_t x, y;
+};
+
+// Where a centre line goes that the layout puts at `place`: there while it keeps clear of
+// every box of `clear` (the scoreboard's texts and what else is on the display) and stays on
+// the display; otherwise at the nearest place that does, trying each side of every box: above
+// and below it at the centred x, and to its left and right at the layout's y or beside the
+// boxes it would meet there. Where nothing fits, the layout's place.
+TextPlace ClearOfTheBoard(Font* font, TextPlace place, const char* text, const std::vector<TextBox>& clear,
+                          float displayWidth, float displayHeight) {
+    constexpr float GAP = 4;
+    if (!font || !text || !*text) return place;
+    const float width = font->GetTextWidth(text), height = float(font->glyphHeight) * font->scale;
+    auto fits = [&](const TextPlace& at) {
+        TextBox line = TextBoxAt(font, float(at.x), float(at.y), text);
+        if (line.left < 0 || line.top < 0 || line.right > displayWidth || line.bottom > displayHeight) return false;
+        for (const TextBox& other : clear)
+            if (line.Overlaps(other)) return false;
+        return true;
+    };
+    if (fits(place)) return place;
+    std::vector<int32_t> xs{place.x}, ys{place.y};
+    for (const TextBox& box : clear) {
+        xs.push_back(int32_t(std::ceil(box.right + GAP)));
+        xs.push_back(int32_t(std::floor(box.left - GAP - width)));
+        ys.push_back(int32_t(std::ceil(box.bottom + GAP)));
+        ys.push_back(int32_t(std::floor(box.top - GAP - height)));
+    }
+    bool found = false;
+    TextPlace best = place;
+    int32_t nearest = 0;
+    for (int32_t x : xs)
+        for (int32_t y : ys) {
+            const TextPlace at{x, y};
+            const int32_t distance = std::abs(x - place.x) + std::abs(y - place.y);
+            if ((!found || distance < nearest) && fits(at)) {
+                found = true;
+                best = at;
+                nearest = distance;
+            }
+        }
+    return best;
 }
 
 void DrawPicture(RenderDevice* device, ScreenRect* rect) {
@@ -175,15 +232,30 @@ void DrawCentreTexts(GameLocal* game) {
         Centred(device, normal1, 230, "SUICIDE KEY PRESSED");
         Centred(device, normal1, 250, "Press again to confirm");
     } else {
+        // The two lines keep clear of the scoreboard (at the end of a match it is enlarged
+        // over the middle of the display), of the ammunition box, of the end texts and of
+        // each other.
         Font* big = GetFont(FONT_BIGFONT);
-        Centred(device, big, 190, hud_centre_text);
-        Centred(device, big, 290, hud_second_text);
+        int32_t w = game->renderContext ? game->renderContext->width : 640;
+        int32_t h = game->renderContext ? game->renderContext->height : 480;
+        std::vector<TextBox> clear = ScoreboardBoxes(normal1);
+        clear.push_back({float(w - AMMO_BOX_FROM_RIGHT), float(h - AMMO_BOX_FROM_BOTTOM),
+                         float(w - AMMO_BOX_FROM_RIGHT + AMMO_BOX_WIDTH),
+                         float(h - AMMO_BOX_FROM_BOTTOM + AMMO_BOX_HEIGHT)});
+        if (game->gameOver && normal1)
+            for (const EndText& e : EndTexts())
+                clear.push_back(TextBoxAt(normal1, float(CentredOn(normal1, 320, e.text)), float(e.y), e.text));
+        for (const auto& [y, text] : {std::pair<int32_t, const char*>{190, hud_centre_text}, {290, hud_second_text}}) {
+            if (!big) break;
+            const TextPlace at = ClearOfTheBoard(big, {CentredOn(big, 320, text), y}, text, clear, float(w), float(h));
+            big->Printf(device, at.x, at.y, "%s", text);
+            clear.push_back(TextBoxAt(big, float(at.x), float(at.y), text));
+        }
     }
 }
 
 void DrawEndTexts(GameLocal* game) {
     RenderDevice* device = MatchDevice(game);
     Font* normal1 = GetFont(FONT_NORMAL1);
-    Centred(device, normal1, 400, "Please ESC to Return to the Menu");
-    Centred(device, normal1, 10, end_text);
+    for (const EndText& e : EndTexts()) Centred(device, normal1, e.y, e.text);
 }

@@ -116,3 +116,8 @@ bool DrawTranslucentRect(RenderDevice* device, float x, float y, float w, float 
 }
 
 int32_t CentredOn(Font* font, float x, const char* text) { return int32_t(x - font->GetTextWidth(text) * 0.5f); }
+
+TextBox TextBoxAt(const Font* font, float x, float y, const char* text) {
+    if (!font || !text || !*text) return {};
+    return {x, y, x + font->GetTextWidth(text), y + float(font->glyphHeight) * font->scale};
+}

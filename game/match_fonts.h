@@ -25,4 +25,15 @@ Font* GetFont(int32_t id);
 void FreeFonts();
 // The left edge that centres the text on x.
 int32_t CentredOn(Font* font, float x, const char* text);
+
+// A rectangle of the display in pixels: left and top inclusive, right and bottom exclusive.
+struct TextBox {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool Empty() const { return !(right > left && bottom > top); }
+    bool Overlaps(const TextBox& o) const {
+        return !Empty() && !o.Empty() && left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+    }
+};
+// The cells a text drawn at (x, y) with the font's scale covers: its width, one glyph high.
+TextBox TextBoxAt(const Font* font, float x, float y, const char* text);
 bool DrawTranslucentRect(RenderDevice* device, float x, float y, float width, float height, float r, float g, float b);

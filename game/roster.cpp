@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/font.h"
 #include "engine/timer.h"
@@ -135,9 +136,13 @@ void SetTeamScore(int32_t team, int32_t score) {
 
 float PlayerRating(int32_t score, int32_t against) { return float(score) * 1.1f - float(against) * 0.9f; }
 
-void DrawScoreboard(RenderDevice* device, Font* font) {
-    if (!font) return;
+namespace {
+
+// The board as it is laid out: `text` (font scale, x, y, text) for each text at its place and
+// `square` (x, y, side, colour) for each team square, in the order they are drawn.
+template <typename Text, typename Square> void LayScoreboard(Font* font, Text text, Square square) {
     float x = roster.scoreboardX, y = roster.scoreboardY, s = roster.scoreboardScale;
+    char number[16];
     for (int32_t t = 0; t < 2; ++t) {
         int32_t count = 0, sum = 0;
         for (int32_t i = 0; i < ROSTER_SLOTS; ++i)
@@ -150,25 +155,24 @@ void DrawScoreboard(RenderDevice* device, Font* font) {
         for (int32_t i = 0; i < ROSTER_SLOTS; ++i)
             if (SlotUsed(i) && roster.slotTeam[i] == t && SlotRating(i) > level) level = SlotRating(i);
         int32_t shown = roster.teamScoreOverride[t] >= 0 ? roster.teamScoreOverride[t] : sum;
-        font->scale = 1.4f * s;
-        font->Printf(device, int32_t(x), int32_t(y - 4 * s), "%d", shown);
-        font->scale = 1.2f * s;
-        font->Printf(device, int32_t(x + 40 * s), int32_t(y), "%s", roster.teamName[t]);
+        std::snprintf(number, sizeof number, "%d", shown);
+        text(1.4f * s, int32_t(x), int32_t(y - 4 * s), number);
+        text(1.2f * s, int32_t(x + 40 * s), int32_t(y), roster.teamName[t]);
         font->scale = 0.6f * s;
-        font->Printf(device, CentredOn(font, x + 256 * s, "Score"), int32_t(y), "Score");
-        font->Printf(device, CentredOn(font, x + 236 * s, "For"), int32_t(y + 15 * s), "For");
-        font->Printf(device, CentredOn(font, x + 276 * s, "Against"), int32_t(y + 15 * s), "Against");
+        text(0.6f * s, CentredOn(font, x + 256 * s, "Score"), int32_t(y), "Score");
+        text(0.6f * s, CentredOn(font, x + 236 * s, "For"), int32_t(y + 15 * s), "For");
+        text(0.6f * s, CentredOn(font, x + 276 * s, "Against"), int32_t(y + 15 * s), "Against");
         y += 32 * s;
         const Vector3& c = roster.teamColour[t];
         for (int32_t round = 0; round < count; ++round) {
             for (int32_t i = 0; i < ROSTER_SLOTS; ++i) {
                 if (!SlotUsed(i) || roster.slotTeam[i] != t || SlotRating(i) != level) continue;
-                DrawTranslucentRect(device, x + 40 * s, y + 8 * s, 8 * s, 8 * s, c.x, c.y, c.z);
-                font->scale = s;
-                font->Printf(device, int32_t(x + 56 * s), int32_t(y), "%s", roster.slotName[i]);
-                font->scale = 0.8f * s;
-                font->Printf(device, int32_t(x + 230 * s), int32_t(y + 4 * s), "%d", roster.slotScore[i]);
-                font->Printf(device, int32_t(x + 270 * s), int32_t(y + 4 * s), "%d", roster.slotAgainst[i]);
+                square(x + 40 * s, y + 8 * s, 8 * s, c);
+                text(s, int32_t(x + 56 * s), int32_t(y), roster.slotName[i]);
+                std::snprintf(number, sizeof number, "%d", roster.slotScore[i]);
+                text(0.8f * s, int32_t(x + 230 * s), int32_t(y + 4 * s), number);
+                std::snprintf(number, sizeof number, "%d", roster.slotAgainst[i]);
+                text(0.8f * s, int32_t(x + 270 * s), int32_t(y + 4 * s), number);
                 y += 17 * s;
             }
             float next = -1e9f;
@@ -179,6 +183,39 @@ void DrawScoreboard(RenderDevice* device, Font* font) {
         }
         y += 15 * s;
     }
+}
+
+}  // namespace
+
+void DrawScoreboard(RenderDevice* device, Font* font) {
+    if (!font) return;
+    LayScoreboard(
+        font,
+        [&](float scale, int32_t x, int32_t y, const char* text) {
+            font->scale = scale;
+            font->Printf(device, x, y, "%s", text);
+        },
+        [&](float x, float y, float side, const Vector3& c) {
+            DrawTranslucentRect(device, x, y, side, side, c.x, c.y, c.z);
+        });
+}
+
+std::vector<TextBox> ScoreboardBoxes(Font* font) {
+    std::vector<TextBox> boxes;
+    if (!font) return boxes;
+    const float kept = font->scale;
+    LayScoreboard(
+        font,
+        [&](float scale, int32_t x, int32_t y, const char* text) {
+            font->scale = scale;
+            TextBox box = TextBoxAt(font, float(x), float(y), text);
+            if (!box.Empty()) boxes.push_back(box);
+        },
+        [&](float x, float y, float side, const Vector3&) {
+            boxes.push_back({x, y, x + side, y + side});
+        });
+    font->scale = kept;
+    return boxes;
 }
 
 void SetScoreboardX(float x) { roster.scoreboardX = x; }

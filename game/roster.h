@@ -2,10 +2,12 @@
 // counted in a slot tied to a stored character also raise that record's counters.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "engine/vector.h"
 
 class Font;
+struct TextBox;
 class RenderDevice;
 
 constexpr int32_t ROSTER_SLOTS = 8;
@@ -39,6 +41,9 @@ void CountHit(int32_t slot, int32_t scoredFor);
 void SetTeamScore(int32_t team, int32_t score);
 float PlayerRating(int32_t score, int32_t against);
 void DrawScoreboard(RenderDevice* device, Font* font);
+// What DrawScoreboard covers with `font` at the board's origin and scale: the box of every
+// text and square of it, none when it draws nothing.
+std::vector<TextBox> ScoreboardBoxes(Font* font);
 void SetScoreboardX(float x);
 void SetScoreboardY(float y);
 void SetScoreboardScale(float s);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/mesh.h"
+#include "engine/screen_rect.h"
 
 namespace {
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -56,7 +57,10 @@ void RecordingDevice::SetClearColour(const Vector3* c) {
     log.push_back(c ? Format("SetClearColour %.3g %.3g %.3g", c->x, c->y, c->z) : "SetClearColour null");
 }
 void RecordingDevice::Clear(int32_t mask) { log.push_back(Format("Clear %d", mask)); }
-void RecordingDevice::Frame(int32_t phase) { log.push_back(Format("Frame %d", phase)); }
+void RecordingDevice::Frame(int32_t phase) {
+    log.push_back(Format("Frame %d", phase));
+    if (phase == FRAME_BEGIN) recordedRects.clear();
+}
 void RecordingDevice::SetState(uint32_t state, int32_t on) {
     log.push_back(Format("SetState %u %d", state, on));
     if (on)
@@ -147,7 +151,12 @@ void RecordingDevice::DrawLines(::Vertex*, int32_t count) { log.push_back(Format
 void RecordingDevice::DrawPolygon(::Vertex*, int32_t count) { log.push_back(Format("DrawPolygon %d", count)); }
 void RecordingDevice::Begin(int32_t primitive) { log.push_back(Format("Begin %d", primitive)); }
 void RecordingDevice::Vertex(const ::Vertex* v) { log.push_back(v ? "Vertex" : "Vertex end"); }
-void RecordingDevice::DrawRect(ScreenRect*) { log.push_back("DrawRect"); }
+void RecordingDevice::DrawRect(ScreenRect* rect) {
+    log.push_back("DrawRect");
+    if (rect)
+        recordedRects.push_back({rect->corner0.position.x, rect->corner0.position.y, rect->corner1.position.x,
+                                 rect->corner1.position.y, material});
+}
 
 std::vector<std::string> RecordingDevice::Calls(const std::string& prefix) const {
     std::vector<std::string> out;

@@ -69,6 +69,13 @@ public:
     // taken as it was drawn (off by default: a whole match would keep every polygon's).
     bool recordMaterials = false;
     std::vector<std::vector<const Material*>> drawnMaterials;
+    // Every DrawRect of the frame begun last: its corners (top-left, bottom-right) and the
+    // material set for it, in order.
+    struct RecordedRect {
+        float left, top, right, bottom;
+        const Material* material;
+    };
+    std::vector<RecordedRect> recordedRects;
     Material* material = nullptr;      // the last SetMaterial
     const FogSettings* fog = nullptr;  // the last SetFog
     RecordingTextureManager textures{&log};

@@ -165,6 +165,72 @@ TEST_F(ContentModels, CharacterAnimationsMoveTheWayEachEntryIsUsed) {
     }
 }
 
+// Crawling, the first-person view sees none of its own body: the camera stands 0.8 of the
+// mesh's half height above the middle of its box (where the game centres the mesh), pitches
+// up to 60 degrees either way, and draws from 20 units ahead within its field of view (half
+// angles whose tangents are 1 / 1.5708 up and down and 1 / (1.5708 x 0.75) to the sides on
+// the 640 x 480 display). Through every crawl frame, the blends between the frames a cycle
+// steps through, and the blends from the idle stance into each crawl and back (the way down
+// and up) no vertex of the character lies in that view, with a unit and a twentieth to spare.
+TEST_F(ContentModels, CrawlingKeepsTheBodyOutOfTheFirstPersonView) {
+    constexpr float NEAR_PLANE = 20.0f - 1.0f, EYE = 0.8f;
+    constexpr float UP_SLOPE = 1.05f / 1.5707964f, SIDE_SLOPE = 1.05f / (1.5707964f * 0.75f);
+    const auto& table = CharacterFrameTable();
+    for (size_t c = 0; c < Characters().size(); ++c) {
+        const CharacterSpec& character = Characters()[c];
+        VertexAnimation a = LoadAnimation(std::string("graphics.dat/") + character.folder + "model.pvf");
+        ASSERT_EQ(static_cast<int>(a.frames.size()), CHARACTER_FRAMES) << character.id;
+        // The model faces -x, except the third, which the game turns a quarter round.
+        const Vector3 forward = c == 2 ? Vector3{0, 0, 1} : Vector3{-1, 0, 0};
+        const Vector3 side = c == 2 ? Vector3{1, 0, 0} : Vector3{0, 0, 1};
+        int seen = 0;
+        float deepest = 0;
+        std::string first;
+        auto check = [&](const std::vector<Vector3>& from, const std::vector<Vector3>& to, float t,
+                         const std::string& what) {
+            std::vector<Vector3> pose(from.size());
+            for (size_t v = 0; v < from.size(); ++v) pose[v] = from[v].Plus(to[v].Minus(from[v]).Scaled(t));
+            Box box = BoxOf(pose);
+            Vector3 eye = box.Centre();
+            eye.y += (box.max.y - box.min.y) * 0.5f * EYE;
+            for (int degrees = -60; degrees <= 60; ++degrees) {
+                const float p = float(degrees) * 3.14159265f / 180.0f;
+                const Vector3 view = forward.Scaled(std::cos(p)).Plus({0, -std::sin(p), 0});
+                const Vector3 up = forward.Scaled(std::sin(p)).Plus({0, std::cos(p), 0});
+                for (const Vector3& q : pose) {
+                    const Vector3 d = q.Minus(eye);
+                    const float z = d.Dot(view);
+                    if (z <= NEAR_PLANE || std::fabs(d.Dot(up)) > z * UP_SLOPE ||
+                        std::fabs(d.Dot(side)) > z * SIDE_SLOPE)
+                        continue;
+                    if (seen++ == 0) first = what + " at pitch " + std::to_string(degrees);
+                    deepest = std::max(deepest, z);
+                }
+            }
+        };
+        for (int entry : {14, 16, 17, 18, 19}) {
+            const int begin = table[entry].first, last = table[entry].last;
+            for (int f = begin; f <= last; ++f) {
+                const int next = f == last ? begin : f + 1;
+                for (float t : {0.0f, 0.5f})
+                    check(a.frames[f], a.frames[next], t, "frame " + std::to_string(f) + " to " + std::to_string(next));
+            }
+            // Down from the idle stance into the crawl, and up again from any crawl frame: the
+            // queue blends the frame it shows into the next entry's first.
+            for (int idle = table[1].first; idle <= table[1].last; ++idle)
+                for (float t : {0.25f, 0.5f, 0.75f}) {
+                    check(a.frames[idle], a.frames[begin], t,
+                          "idle frame " + std::to_string(idle) + " to " + std::to_string(begin));
+                    if (idle == table[1].first)
+                        for (int f = begin; f <= last; ++f)
+                            check(a.frames[f], a.frames[idle], t,
+                                  "frame " + std::to_string(f) + " to idle frame " + std::to_string(idle));
+                }
+        }
+        EXPECT_EQ(seen, 0) << character.id << ": vertices in view, first " << first << ", as far as " << deepest;
+    }
+}
+
 TEST_F(ContentModels, GunAnimationsReloadFireAndCock) {
     for (const GunSpec& g : Guns()) {
         VertexAnimation a = LoadAnimation(std::string(g.folder) + "model.pvf");

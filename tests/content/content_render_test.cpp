@@ -208,11 +208,21 @@ protected:
     // A model file drawn alone, centred and seen from the front at a slight angle, on a
     // magenta ground that no content uses.
     // `front`: the model faces -z (the menu's models), else -x (characters and guns).
+    // `pose`: vertex positions for the first mesh (welded first), a frame of its animation.
     Shot RenderModel(const std::string& path, const std::string& folder, const char* skin, const std::string& name,
-                     bool front = false) {
+                     bool front = false, const std::vector<Vector3>* pose = nullptr) {
         TextureLibrary library;
         ObjectSet3DS set(path.c_str(), folder.c_str(), &library);
         EXPECT_EQ(set.loadError, 0u) << path;
+        if (pose && set.GetMeshObjectCount() > 0) {
+            Mesh* mesh = set.GetMeshObject(0)->mesh;
+            mesh->Weld(0.0001f);
+            EXPECT_EQ(size_t(mesh->vertexCount), pose->size()) << path;
+            for (int v = 0; v < mesh->vertexCount && size_t(v) < pose->size(); ++v)
+                mesh->vertices[v].position = (*pose)[size_t(v)];
+            mesh->ComputeNormals();
+            mesh->Changed();
+        }
         Texture* skinTexture = skin ? library.Get(skin, 3) : nullptr;
         Vector3 low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};
         set.GetScene()->Update();
@@ -393,6 +403,26 @@ TEST_F(ContentRender, EveryCharacterInEachTeamSkin) {
                 EXPECT_LT(share, 0.6f) << name;
             }
         }
+    }
+}
+
+// Every character crawling forward, as the other players see it: low on knees and elbows,
+// drawn whole in its team skin.
+TEST_F(ContentRender, EveryCharacterCrawling) {
+    const uint8_t magenta[3] = {255, 0, 255};
+    for (const CharacterSpec& c : Characters()) {
+        SCOPED_TRACE(c.id);
+        std::string folder = std::string("graphics.dat/") + c.folder;
+        VertexAnimation animation;
+        ASSERT_TRUE(LoadPVF(animation, (folder + "model.pvf").c_str(), nullptr));
+        const int frame = CharacterFrameTable()[16].first + 2;
+        ASSERT_LT(frame, animation.frameCount);
+        Shot shot =
+            RenderModel(folder + "model.3ds", "bitmaps.dat/bitmaps/skins/", (folder + TEAM_SKINS[0]).c_str(),
+                        std::string("character_") + c.id + "_crawling", false, &animation.frames[size_t(frame)]);
+        float share = Coverage(shot, magenta);
+        EXPECT_GT(share, 0.05f);
+        EXPECT_LT(share, 0.6f);
     }
 }
 
@@ -633,5 +663,69 @@ TEST_F(ContentRender, SkyPicturesDoNotBandAtSixteenBits) {
             }
         }
         EXPECT_LT(double(edges) / columns, 1.0) << f.path << ": band edges of the 16-bit red down its columns";
+    }
+}
+
+// Straight up, the sky shows no seam where the dome's segments meet at its pole: every
+// segment's pictures reach the pole from their top rows, so a picture whose top rows vary
+// along them draws streaks radiating from the pole's point. Round that point the sky changes
+// across the rays from it no more than along them, as clouds and a plain sky do (the streaks
+// of a pinched picture changed 1.6 times as much).
+constexpr double STREAKS_MOST = 1.4;
+TEST_F(ContentRender, TheSkyStraightUpHasNoSeamAtItsPole) {
+    for (int arena = 0; arena < ARENA_COUNT; ++arena) {
+        const SkySetup s = SkyOf(arena);
+        if (!s.sides[0]) continue;
+        const ArenaSpec& spec = Arenas()[arena];
+        SCOPED_TRACE(spec.name);
+        CreateSky(s.sides[0], s.sides[1], s.sides[2], s.sides[3], s.layer, nullptr, s.upperScale, s.lowerScale,
+                  s.upperSpeed, s.upperAmplitude, 0, 0, s.offset);
+        UploadSky(device);
+        ASSERT_NE(sky, nullptr);
+        Scene scene;
+        CameraNode camera;
+        camera.Attach(&scene);
+        // A first drawing sways the dome to where the time puts it; the view then faces its pole.
+        Begin({0, 0, 0});
+        RenderSky(device, &camera, 0);
+        device->Frame(FRAME_END);
+        Vector3 pole;
+        for (int32_t v = 0; v < sky->domeMesh->vertexCount; ++v)
+            if (v == 0 || sky->domeMesh->vertices[v].position.y > pole.y) pole = sky->domeMesh->vertices[v].position;
+        scene.Update();
+        camera.LookAt(pole, {0, 0, 1});
+        scene.Update();
+        Begin({0, 0, 0});
+        RenderSky(device, &camera, 0);
+        Shot shot = End(std::string("sky_") + spec.id + "_overhead");
+        // Brightness between pixels, for points on circles round the pole.
+        auto at = [&](float x, float y) {
+            const int x0 = std::clamp(int(std::floor(x)), 0, W - 2), y0 = std::clamp(int(std::floor(y)), 0, H - 2);
+            const float fx = std::clamp(x - float(x0), 0.0f, 1.0f), fy = std::clamp(y - float(y0), 0.0f, 1.0f);
+            return (shot.Brightness(x0, y0) * (1 - fx) + shot.Brightness(x0 + 1, y0) * fx) * (1 - fy) +
+                   (shot.Brightness(x0, y0 + 1) * (1 - fx) + shot.Brightness(x0 + 1, y0 + 1) * fx) * fy;
+        };
+        auto polar = [&](float r, float t) { return at(W / 2 + r * std::cos(t), H / 2 + r * std::sin(t)); };
+        // Streaks change across the rays and not along them: the sky's change round circles
+        // (the second difference over 1.5 pixels of arc) against its change along the rays
+        // (over 1.5 pixels of radius), summed over the view's middle.
+        constexpr float STEP = 1.5f;
+        double across = 0, along = 0;
+        for (float r = 8; r <= 100; r += 4) {
+            const int points = int(2 * 3.14159265f * r / STEP);
+            const float dt = STEP / r;
+            for (int i = 0; i < points; ++i) {
+                const float t = 2 * 3.14159265f * float(i) / float(points);
+                const float c = polar(r, t);
+                across += std::fabs(polar(r, t + dt) + polar(r, t - dt) - 2 * c);
+                along += std::fabs(polar(r + STEP, t) + polar(r - STEP, t) - 2 * c);
+            }
+        }
+        const double streaks = along > 0 ? across / along : 0;
+        RecordProperty(std::string(spec.id) + "_streaks", std::to_string(streaks));
+        EXPECT_LT(streaks, STREAKS_MOST) << "the sky changes " << streaks
+                                         << " times as much across the rays from the pole as along them";
+        camera.Detach();
+        DestroySky();
     }
 }

@@ -5,13 +5,17 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "engine/font.h"
 #include "engine/scene_node.h"
 #include "frontend/sound_bank.h"
 #include "game/animation_queue.h"
 #include "game/bot.h"
 #include "game/first_person_gun.h"
+#include "game/flag.h"
 #include "game/hud.h"
+#include "game/match_fonts.h"
 #include "game/match_frame.h"
 #include "game/player.h"
 #include "game/roster.h"
@@ -107,6 +111,51 @@ TEST(Display, BlueWinsWhenBothTeamsReachThePointsInOneFrame) {
     m.game->redScore = m.game->blueScore = 3;
     m.Frame();
     EXPECT_STREQ(end_text, "Blue team wins.");
+}
+
+// The point that wins Attack And Defend: "RED SCORES!" and the countdown of every player's
+// return come up over the final scoreboard, enlarged in the middle of the display. Through
+// the four seconds they show, every glyph of theirs lies on the display and on no glyph of
+// the board or of the end texts, and the board is drawn whole (as many glyphs as before).
+TEST(Display, TheWinningPointsMessageAndTheFinalBoardAreBothWhole) {
+    MatchFixture m;
+    ASSERT_TRUE(m.Start(1, GAMETYPE_ATTACK_DEFEND));
+    m.Frames(5, 20);
+    m.clock.AdvanceMs(6000);  // past the rules panel and the round's countdown
+    m.Frames(5, 20);
+    ASSERT_GE(m.game->numPlayers, 6) << "a board of both teams, several rows each";
+    const Material* big = &GetFont(FONT_BIGFONT)->material;
+    const Material* normal = &GetFont(FONT_NORMAL1)->material;
+    m.game->redScore = m.game->pointsToWin - 1;
+    ScoreTeamPoint(m.game->players[0], 0);
+    int32_t shown = 0, boardGlyphs = -1;
+    for (int32_t frame = 0; frame < 250; ++frame) {
+        m.Frame(20);
+        ASSERT_TRUE(m.game->gameOver);
+        std::vector<RecordingDevice::RecordedRect> lines, board;
+        for (const RecordingDevice::RecordedRect& r : m.device.recordedRects) {
+            if (r.material == big) lines.push_back(r);
+            if (r.material == normal) board.push_back(r);
+        }
+        // The end texts come in from the frame after the one that ends the match.
+        if (frame == 1) boardGlyphs = int32_t(board.size());
+        if (frame >= 1) EXPECT_EQ(int32_t(board.size()), boardGlyphs) << "frame " << frame;
+        if (!lines.empty()) ++shown;
+        for (const auto& l : lines) {
+            EXPECT_TRUE(l.left >= 0 && l.top >= 0 && l.right <= 640 && l.bottom <= 480)
+                << "a centre glyph off the display in frame " << frame;
+            for (const auto& b : board)
+                if (l.left < b.right && b.left < l.right && l.top < b.bottom && b.top < l.bottom) {
+                    ADD_FAILURE() << "frame " << frame << " (\"" << hud_centre_text << "\", \"" << hud_second_text
+                                  << "\"): a centre glyph at " << l.left << "," << l.top << "-" << l.right << ","
+                                  << l.bottom << " covers a board glyph at " << b.left << "," << b.top << "-" << b.right
+                                  << "," << b.bottom;
+                    return;
+                }
+        }
+    }
+    EXPECT_GT(shown, 150) << "RED SCORES! shows for four seconds";
+    EXPECT_STREQ(end_text, "Red team wins.");
 }
 
 TEST(Display, RulesPanelForTheFirst5sAndAgainOnTab) {

@@ -4,9 +4,11 @@
 // matches run on the recording device.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "common/temp_dir.h"
+#include "engine/mesh_object.h"
 #include "engine/render_driver.h"
 #include "engine/scene_node.h"
 #include "engine/timer.h"
@@ -17,7 +19,10 @@
 #include "game/ticker.h"
 #include "driver/golden_frame.h"
 #include "driver/live_programs.h"
+#include "game/animation_queue.h"
+#include "game/flag.h"
 #include "game/gun.h"
+#include "game/map.h"
 #include "match_fixture.h"
 #include "support/image.h"
 #include "support/pixel_format.h"
@@ -83,6 +88,23 @@ TEST_F(MatchFrames, EndOfTheMatch) {
     m.Frames(3, 20);
     ASSERT_TRUE(m.game->gameOver);
     Expect("match_end");
+}
+
+// The point that wins Attack And Defend: the final board in the middle of the display, and
+// "RED SCORES!" and the countdown where they leave it whole.
+TEST_F(MatchFrames, TheWinningPointOfAttackAndDefend) {
+    MatchFixture m;
+    AlignClock(m);
+    ASSERT_TRUE(m.Start(1, GAMETYPE_ATTACK_DEFEND, 1, 120, device));
+    m.Frames(5, 20);
+    m.clock.AdvanceMs(6000);  // past the rules panel and the round's countdown
+    m.Frames(3, 20);
+    m.game->redScore = m.game->pointsToWin - 1;
+    ScoreTeamPoint(m.game->players[0], 0);
+    m.Frames(3, 20);
+    ASSERT_TRUE(m.game->gameOver);
+    ASSERT_STREQ(hud_centre_text, "RED SCORES!");
+    Expect("match_attack_defend_end");
 }
 
 // A whole free-for-all on the plug-in: eight players (the local player standing), 100 ms
@@ -155,5 +177,72 @@ TEST_P(MatchPrograms, NoneIsMadeAfterTheRoundsFirstFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arenas, MatchPrograms, ::testing::Values(0, 1, 2, 3, 4));
+
+// Crawling shows nothing of the player's own body: the level with the local player's mesh in
+// its scene draws the frame it draws without it, lying still and crawling forward, looking
+// level, up and down as far as the pitch goes. The frames are kept beside the test program
+// (crawl_<level>_<view>.ppm) to be looked at.
+class CrawlView : public MatchFrames, public ::testing::WithParamInterface<int32_t> {
+protected:
+    Frame LevelFrame(MatchFixture& m, Player* local, bool withOwnBody) {
+        const uint32_t kept = local->mesh->flags;
+        if (!withOwnBody) local->mesh->flags |= NODEFLAG_HIDDEN;
+        device->Frame(FRAME_BEGIN);
+        const Vector3 clear(1, 0, 1);
+        device->SetClearColour(&clear);
+        device->SetViewportRect(-1, -1, 641, 481);
+        device->ClearAll();
+        m.game->map->Render(device, m.game->camera);
+        device->Frame(FRAME_END);
+        local->mesh->flags = kept;
+        return Grab(device);
+    }
+    void TearDown() override {
+        MatchFixture::Key(SDL_SCANCODE_C, false);
+        MatchFixture::Key(SDL_SCANCODE_W, false);
+    }
+};
+
+TEST_P(CrawlView, ShowsNoneOfThePlayersOwnBody) {
+    MatchFixture m;
+    AlignClock(m);
+    ASSERT_TRUE(m.Start(GetParam(), GAMETYPE_FFA, 1, 120, device));
+    Player* local = m.LocalAlone();
+    ASSERT_NE(local->mesh, nullptr);
+    MatchFixture::Key(SDL_SCANCODE_C, true);
+    m.Frames(30, 20);  // down on the ground
+    ASSERT_EQ(local->crawling, 1);
+    const struct {
+        const char* name;
+        bool forward;
+        float pitch;
+    } views[] = {{"still", false, 0},  {"still_up", false, -60},  {"still_down", false, 60},
+                 {"forward", true, 0}, {"forward_up", true, -60}, {"forward_down", true, 60}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.name);
+        MatchFixture::Key(SDL_SCANCODE_W, v.forward);
+        for (int32_t step = 0; step < 12; ++step) {
+            local->pitch = v.pitch;
+            m.Frame(20);
+            const Frame with = LevelFrame(m, local, true), without = LevelFrame(m, local, false);
+            ASSERT_EQ(with.bgr.size(), without.bgr.size());
+            int32_t body = 0;
+            for (size_t i = 0; i < with.bgr.size(); i += 3)
+                body += with.bgr[i] != without.bgr[i] || with.bgr[i + 1] != without.bgr[i + 1] ||
+                        with.bgr[i + 2] != without.bgr[i + 2];
+            if (body > 0) {
+                Image image(with.width, with.height, PIXEL_RGB888);
+                std::memcpy(image.pixels, with.bgr.data(), with.bgr.size());
+                ScopedWorkingDir out(TAVRINEL_TEST_BIN_DIR);
+                image.Save((std::string("crawl_") + std::to_string(GetParam()) + "_" + v.name + ".ppm").c_str());
+                ADD_FAILURE() << body << " pixels of the player's own body in view, frame " << step
+                              << " (animation frame " << local->animQueue->blend.frameA << ")";
+                break;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Arenas, CrawlView, ::testing::Values(0, 1, 2, 3, 4));
 
 }  // namespace

@@ -303,20 +303,26 @@ Pose Ready() {
     return p;
 }
 
-// Lying flat, the marker held out ahead.
+// Down on knees and elbows, low and short: the torso level, the thighs under the belly and
+// the shins back along the ground, the head raised, the forearms on the ground turned in
+// under the chin with the marker held across them. It stays short because the first-person
+// view sees its own body in the crawl: the camera stands over the middle of the mesh's box
+// and draws from 20 units ahead, so no part may lie farther than that from it.
 Pose Prone() {
     Pose p;
-    p.bodyTilt = Deg(88);
-    p.offset = V(0, -18.5f, 4);
-    p.angle[ARM_R] = V(Deg(150), 0, Deg(-12));
-    p.angle[FORE_R] = V(Deg(20), 0, 0);
-    p.angle[ARM_L] = V(Deg(152), 0, Deg(16));
-    p.angle[FORE_L] = V(Deg(18), 0, 0);
+    p.bodyTilt = Deg(95);
+    p.offset = V(0, -11.5f, 0);
+    p.angle[THIGH_L] = V(Deg(120), 0, Deg(-6));
+    p.angle[THIGH_R] = V(Deg(120), 0, Deg(6));
+    p.angle[SHIN_L] = V(Deg(-112), 0, 0);
+    p.angle[SHIN_R] = V(Deg(-112), 0, 0);
+    p.angle[FOOT_L] = V(Deg(-30), 0, 0);
+    p.angle[FOOT_R] = V(Deg(-30), 0, 0);
+    p.angle[ARM_R] = V(Deg(100), 0, Deg(-6));
+    p.angle[FORE_R] = V(Deg(90), Deg(-65), 0);
+    p.angle[ARM_L] = V(Deg(100), 0, Deg(6));
+    p.angle[FORE_L] = V(Deg(85), Deg(60), 0);
     p.angle[HEAD] = V(Deg(-60), 0, 0);
-    p.angle[FOOT_L] = V(Deg(-50), 0, 0);
-    p.angle[FOOT_R] = V(Deg(-50), 0, 0);
-    p.angle[THIGH_L] = V(0, 0, Deg(-8));
-    p.angle[THIGH_R] = V(0, 0, Deg(8));
     return p;
 }
 

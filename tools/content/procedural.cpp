@@ -21,6 +21,12 @@ namespace {
 float Smooth(float t) { return t * t * (3 - 2 * t); }
 int Wrap(int i, int n) { return ((i % n) + n) % n; }
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+// The share of a sky picture's height that the dome's cap round a pole takes (the sky's
+// dome has eight rings: its first ring lies 1 - cos 22.5 degrees, 0.076, from the pole), and
+// how far beyond it the clouds take to come in.
+constexpr float SKY_POLE_ROWS = 0.08f;
+constexpr float SKY_POLE_FADE = 0.45f;
 }  // namespace
 
 float TileNoise(float x, float y, int period, uint32_t seed) {
@@ -339,7 +345,11 @@ Picture SkyUpper(uint32_t seed, int tile, int tiles, const Colour& zenith, const
         }
         float n = Fbm(gu * 8, v * 3, 8 * 1, 6, seed);
         n = std::max(n, Fbm(gu * 8 + 0.5f, v * 3 + 7, 8, 6, seed + 3) * 0.9f);
-        float cover = Clamp01((n - (1 - clouds)) * 3.0f) * (0.3f + 0.7f * v);
+        // The dome gathers every picture's top rows into its pole: there the clouds give way
+        // to the plain zenith, so the pole's fan of triangles shows no streaks (the cloud
+        // layer drifts overhead instead).
+        float cover = Clamp01((n - (1 - clouds)) * 3.0f) * (0.3f + 0.7f * v) *
+                      Smooth(Clamp01((v - SKY_POLE_ROWS) / SKY_POLE_FADE));
         return Mix(sky, cloudColour, cover);
     });
 }
@@ -355,19 +365,24 @@ Picture SkyLower(uint32_t seed, int tile, int tiles, const Colour& horizon, cons
     });
 }
 
-void DitherForRgb565(Picture& p) {
+void DitherForRgb565(Picture& p, SkyPole pole) {
     // A 4 x 4 ordered pattern of one 5-bit step, the same on all three channels: a change in
     // brightness only, so the 4:2:0 chroma of the JPEG keeps it and the 16-bit upload of the
     // sky shows a fine grain instead of bands.
+    // The rows the dome's cap round a pole takes get the same step along the whole row: a
+    // pattern that changes along the row would fan out from the pole as streaks.
     static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-    for (int y = 0; y < p.Height(); ++y)
+    const int capRows = static_cast<int>(std::ceil(SKY_POLE_ROWS * static_cast<float>(p.Height())));
+    for (int y = 0; y < p.Height(); ++y) {
+        const bool cap = (pole == SkyPole::Top && y < capRows) || (pole == SkyPole::Foot && y >= p.Height() - capRows);
         for (int x = 0; x < p.Width(); ++x) {
-            int d = (bayer[y & 3][x & 3] * 8) / 16 - 4;
+            int d = ((cap ? bayer[y & 3][(y >> 2) & 3] : bayer[y & 3][x & 3]) * 8) / 16 - 4;
             Rgba& c = p.At(x, y);
             c.r = static_cast<uint8_t>(std::clamp(c.r + d, 0, 255));
             c.g = static_cast<uint8_t>(std::clamp(c.g + d / 2, 0, 255));
             c.b = static_cast<uint8_t>(std::clamp(c.b + d, 0, 255));
         }
+    }
 }
 
 Picture CloudLayer(uint32_t seed) {

@@ -48,8 +48,12 @@ Picture SkyUpper(uint32_t seed, int tile, int tiles, const Colour& zenith, const
                  const Colour& cloudColour, bool skyline = false);
 // Below the horizon: a gradient to the ground, with far hills along its top when asked.
 Picture SkyLower(uint32_t seed, int tile, int tiles, const Colour& horizon, const Colour& ground, bool hills);
-// Ordered brightness dither against the banding of a 5-6-5 upload.
-void DitherForRgb565(Picture& p);
+// Which edge of a sky picture the sky's dome gathers into a pole: the top rows of an upper
+// hemisphere's picture, the foot of a lower one's; none for the cloud layer.
+enum class SkyPole { None, Top, Foot };
+// Ordered brightness dither against the banding of a 5-6-5 upload; the rows the pole's cap
+// takes get one step along the whole row.
+void DitherForRgb565(Picture& p, SkyPole pole = SkyPole::None);
 Picture CloudLayer(uint32_t seed);
 // A chrome reflection map: sky above, a bright horizon, dark ground below.
 Picture ChromeMap(uint32_t seed, const Colour& sky, const Colour& ground);

@@ -73,14 +73,28 @@ Maker LevelTexture(const std::string& arena, const std::string& name) {
     return nullptr;
 }
 
-void AddPicture(std::vector<ContentJob>& jobs, const std::string& path, std::function<Picture()> make) {
+// `pole`: which edge of a sky side picture the dome gathers into its pole.
+void AddPicture(std::vector<ContentJob>& jobs, const std::string& path, std::function<Picture()> make,
+                SkyPole pole = SkyPole::None) {
     // The sky pictures are uploaded at 16 bits: dithered, their gradients do not band.
     bool sky = path.find("/skybox/") != std::string::npos;
-    jobs.push_back({"texture " + path, {path}, 2, [path, make, sky](ContentSink& sink) {
+    jobs.push_back({"texture " + path, {path}, 2, [path, make, sky, pole](ContentSink& sink) {
                         Picture p = make();
-                        if (sky) DitherForRgb565(p);
+                        if (sky) DitherForRgb565(p, pole);
                         sink.Put(path, EncodeJpeg(p));
                     }});
+}
+
+// The four side pictures of a sky: `prefix` 1 and 2 the upper hemisphere's two tiles, whose
+// top rows the dome gathers into its pole, 3 and 4 the lower one's, whose foot it gathers.
+void AddSkySides(std::vector<ContentJob>& jobs, const std::string& prefix, std::function<Picture(int)> upper,
+                 std::function<Picture(int)> lower) {
+    for (int i = 0; i < 2; ++i) {
+        AddPicture(
+            jobs, prefix + std::to_string(i + 1) + ".jpg", [upper, i] { return upper(i); }, SkyPole::Top);
+        AddPicture(
+            jobs, prefix + std::to_string(i + 3) + ".jpg", [lower, i] { return lower(i); }, SkyPole::Foot);
+    }
 }
 
 }  // namespace
@@ -103,34 +117,31 @@ void AddTextureJobs(std::vector<ContentJob>& jobs) {
     }
 
     // Day sky: blue with white clouds, a hazy green horizon below.
-    for (int i = 0; i < 2; ++i) {
-        AddPicture(jobs, "graphics.dat/skybox/sky" + std::to_string(i + 1) + ".jpg", [i] {
+    AddSkySides(
+        jobs, "graphics.dat/skybox/sky",
+        [](int i) {
             return SkyUpper(11, i, 2, Colour(0.22f, 0.42f, 0.78f), Colour(0.75f, 0.85f, 0.95f), 0.45f,
                             Colour(0.97f, 0.97f, 1.0f));
-        });
-        AddPicture(jobs, "graphics.dat/skybox/sky" + std::to_string(i + 3) + ".jpg",
-                   [i] { return SkyLower(12, i, 2, Colour(0.75f, 0.82f, 0.85f), Colour(0.3f, 0.38f, 0.25f), true); });
-    }
+        },
+        [](int i) { return SkyLower(12, i, 2, Colour(0.75f, 0.82f, 0.85f), Colour(0.3f, 0.38f, 0.25f), true); });
     AddPicture(jobs, "graphics.dat/skybox/skylayer.jpg", [] { return CloudLayer(13); });
     // Gloomy sky: low grey cloud all round.
-    for (int i = 0; i < 2; ++i) {
-        AddPicture(jobs, "graphics.dat/skybox/gloomy/sky" + std::to_string(i + 1) + ".jpg", [i] {
+    AddSkySides(
+        jobs, "graphics.dat/skybox/gloomy/sky",
+        [](int i) {
             return SkyUpper(21, i, 2, Colour(0.18f, 0.2f, 0.22f), Colour(0.38f, 0.4f, 0.4f), 0.85f,
                             Colour(0.3f, 0.31f, 0.32f));
-        });
-        AddPicture(jobs, "graphics.dat/skybox/gloomy/sky" + std::to_string(i + 3) + ".jpg",
-                   [i] { return SkyLower(22, i, 2, Colour(0.35f, 0.37f, 0.36f), Colour(0.1f, 0.12f, 0.09f), true); });
-    }
+        },
+        [](int i) { return SkyLower(22, i, 2, Colour(0.35f, 0.37f, 0.36f), Colour(0.1f, 0.12f, 0.09f), true); });
     // Ghetto sky: dusk over a skyline. The upper pictures end at the horizon, so the skyline
     // stands on their bottom rows; the lower ones show the dark ground under it.
-    for (int i = 0; i < 2; ++i) {
-        AddPicture(jobs, "graphics.dat/skybox/ghetto/skyb" + std::to_string(i + 1) + ".jpg", [i] {
+    AddSkySides(
+        jobs, "graphics.dat/skybox/ghetto/skyb",
+        [](int i) {
             return SkyUpper(31, i, 2, Colour(0.12f, 0.1f, 0.3f), Colour(0.95f, 0.55f, 0.3f), 0.3f,
                             Colour(0.6f, 0.35f, 0.4f), true);
-        });
-        AddPicture(jobs, "graphics.dat/skybox/ghetto/skyb" + std::to_string(i + 3) + ".jpg",
-                   [i] { return SkyLower(32, i, 2, Colour(0.2f, 0.13f, 0.14f), Colour(0.08f, 0.07f, 0.08f), false); });
-    }
+        },
+        [](int i) { return SkyLower(32, i, 2, Colour(0.2f, 0.13f, 0.14f), Colour(0.08f, 0.07f, 0.08f), false); });
 
     // Chrome reflections of the icons and the two logo scenes.
     AddPicture(jobs, "menu.dat/3dicons/env.jpg",
