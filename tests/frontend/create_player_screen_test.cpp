@@ -85,24 +85,28 @@ TEST_F(CreatePlayer, TheFormFillsANewHumanRecordThatReachesPlayerRec) {
     EXPECT_EQ(std::memcmp(reread.Get(before), &expected, sizeof expected), 0);
 }
 
-TEST_F(CreatePlayer, ThreeEntersAndTheThirdModelMakeAnEmptyFemalePlayer) {
-    const int32_t before = GetPlayerStore().Count();
-    Typing typing;
-    typing.Add("\n\n\n");
-    CreatePlayerScreen screen;
-    Visit visit = RunScreen(screen, [&](int frame) {
-        typing.Step(frame);
-        if (frame == typing.End() + Frames(1500)) Press(FEMALE1[0], FEMALE1[1]);
-    });
-    EXPECT_EQ(visit.code, GAMESTATE_PLAYERSELECT);
-    ASSERT_EQ(GetPlayerStore().Count(), before + 1);
-    const PlayerRecord& added = *GetPlayerStore().Get(before);
-    EXPECT_EQ(RecordText(added.fullName), "");
-    EXPECT_EQ(RecordText(added.nickname), "");
-    EXPECT_EQ(RecordText(added.motto), "");
-    EXPECT_EQ(added.model, 2);
-    EXPECT_EQ(added.male, 0);
-    EXPECT_EQ(added.human, 1);
+// Each of the four models: the first two are male, the other two female.
+TEST_F(CreatePlayer, ThreeEntersAndAModelMakeAnEmptyPlayerOfThatModelsSex) {
+    for (int model = 0; model < CREATE_PLAYER_MODELS; ++model) {
+        SCOPED_TRACE(::testing::Message() << "model " << model);
+        const int32_t before = GetPlayerStore().Count();
+        Typing typing;
+        typing.Add("\n\n\n");
+        CreatePlayerScreen screen;
+        Visit visit = RunScreen(screen, [&](int frame) {
+            typing.Step(frame);
+            if (frame == typing.End() + Frames(1500)) Press(CREATE_PLAYER_MODEL_X[model], CREATE_PLAYER_MODEL_Y);
+        });
+        EXPECT_EQ(visit.code, GAMESTATE_PLAYERSELECT);
+        ASSERT_EQ(GetPlayerStore().Count(), before + 1);
+        const PlayerRecord& added = *GetPlayerStore().Get(before);
+        EXPECT_EQ(RecordText(added.fullName), "");
+        EXPECT_EQ(RecordText(added.nickname), "");
+        EXPECT_EQ(RecordText(added.motto), "");
+        EXPECT_EQ(added.model, model);
+        EXPECT_EQ(added.male, model < 2 ? 1 : 0);
+        EXPECT_EQ(added.human, 1);
+    }
 }
 
 TEST_F(CreatePlayer, BackDuringTheNicknameAddsNothingAndThereIsNoIdleTimeOut) {
