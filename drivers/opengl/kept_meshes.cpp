@@ -124,8 +124,7 @@ bool GlDevice::UploadKept(KeptMesh& k) {
     if (!k.buffer) glGenBuffers(1, &k.buffer);
     if (!k.buffer) return false;
     // The error read after the upload is its own, not one an earlier call left.
-    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
-    }
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {}
     glBindBuffer(GL_ARRAY_BUFFER, k.buffer);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(keptStaging.size()), keptStaging.data(), GL_STATIC_DRAW);
     if (glGetError() == GL_OUT_OF_MEMORY) {
