@@ -285,7 +285,7 @@ TEST(OfflineMatch, ArcadeAndCaptureTheFlagWithANewPlayer) {
     TempDir dir;
     GameCopy copy(dir.path(), "tavrinel");
     {
-        MatchRun run(server, copy);
+        MatchRun run(server, copy, {"TAVRINEL_GL_CHECK_MESHES=1"});
         ASSERT_TRUE(run.walk.ToMainMenu()) << run.walk.fault;
         ASSERT_TRUE(run.walk.Choose(MainMenuIconX(MAIN_MENU_PLAY_NOW), MainMenuIconY(MAIN_MENU_PLAY_NOW)))
             << run.walk.fault;
@@ -323,7 +323,7 @@ TEST(OfflineMatch, AssassinAttackAndDefendAndFreeForAll) {
     TempDir dir;
     GameCopy copy(dir.path(), "tavrinel");
     {
-        MatchRun run(server, copy);
+        MatchRun run(server, copy, {"TAVRINEL_GL_CHECK_MESHES=1"});
         ASSERT_TRUE(run.walk.ToMainMenu()) << run.walk.fault;
         ASSERT_TRUE(run.walk.Choose(MainMenuIconX(MAIN_MENU_PLAY_NOW), MainMenuIconY(MAIN_MENU_PLAY_NOW)))
             << run.walk.fault;
@@ -357,9 +357,10 @@ TEST(OfflineMatch, AssassinAttackAndDefendAndFreeForAll) {
 }
 
 // Arcade on each of the five arenas, the clock brought to a time whose pick is the arena:
-// the level fills the turned view whichever arena it is. The plug-in checks every mesh it
-// draws from a kept buffer against the mesh as it stands, through the menus and the match:
-// a mesh changed without its mark would be reported.
+// the level fills the turned view whichever arena it is. In every match run here the plug-in
+// checks every mesh it draws from a kept buffer against the mesh as it stands, through the
+// menus and the match: a mesh changed without its mark would be reported, and the run fails
+// on standard error that is not empty.
 class ArcadeArena : public testing::TestWithParam<int32_t> {};
 
 TEST_P(ArcadeArena, TheLevelFillsTheTurnedView) {
