@@ -2,6 +2,7 @@
 // the baked lighting walk. The device reads the vertex and polygon records as they are.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/bounds.h"
@@ -17,6 +18,33 @@ struct MeshVertex : Vertex {
 };
 
 static_assert(sizeof(MeshVertex) == 76);
+
+// What the drawing of a mesh reads of its corners, one rule for the engine and the device.
+// Whether a corner is one of a mesh's `count` vertices, given its distance in bytes from the
+// first (wrapped when below it): a whole number of records and fewer than `count`, in one
+// multiplication. A record is 4 x 19 bytes; the distance times the inverse of 19 modulo 2^64
+// is 4 x the index exactly when 19 divides it, and otherwise (or when 4 does not) turned by
+// two bits a number above any count.
+constexpr uint64_t InverseModulo64(uint64_t odd) {
+    uint64_t x = odd;  // right in the low 3 bits; each step doubles them
+    for (int i = 0; i < 5; ++i) x *= 2 - odd * x;
+    return x;
+}
+static_assert(sizeof(MeshVertex) == 4 * 19 && InverseModulo64(19) * 19 == 1);
+inline bool IsMeshCorner(uintptr_t offset, uint64_t count) {
+    const uint64_t q = uint64_t(offset) * InverseModulo64(19);
+    return ((q >> 2) | (q << 62)) < count;
+}
+// A vertex colour's bits, or-ed; or-ed again over many corners, they show a colour when a
+// bit other than the sign bit is set: a colour of -0 is none. A device draws the opaque
+// polygons of a mesh whose drawn corners show none without vertex colours.
+inline uint32_t VertexColourBits(const MeshVertex& v) {
+    uint32_t bits[4];
+    std::memcpy(bits, &v.r, sizeof bits);
+    return bits[0] | bits[1] | bits[2] | bits[3];
+}
+inline bool ColourBitsShowAColour(uint32_t bits) { return (bits & 0x7FFFFFFFu) != 0; }
+inline bool HasVertexColour(const MeshVertex& v) { return ColourBitsShowAColour(VertexColourBits(v)); }
 
 // The empty box, then each point in turn: each axis compares exactly as a pass of its own
 // would (low from FLT_MAX, high from -FLT_MAX; a NaN coordinate never enters).
@@ -36,7 +64,7 @@ public:
     Polygon(const Polygon&) = delete;
     Polygon& operator=(const Polygon&) = delete;
 
-    // Frees the corner block and makes one for n corners (contents undefined until filled).
+    // Frees the corner block and makes one for n corners, zeroed (no corners, uv and uv2 0).
     // When the block cannot be had the polygon has no corners. A triangle's corners are kept in
     // the polygon itself, so a mesh's polygons are one block whatever their number.
     void Resize(int32_t n);
@@ -151,3 +179,9 @@ public:
     // polygon; empty when none has.
     std::vector<uint8_t> polygonNormalMade;
 };
+
+// Whether a polygon's corner is one of the mesh's vertex records.
+inline bool IsVertexOf(const Mesh& mesh, const MeshVertex* corner) {
+    return IsMeshCorner(reinterpret_cast<uintptr_t>(corner) - reinterpret_cast<uintptr_t>(mesh.vertices),
+                        uint64_t(mesh.vertexCount > 0 ? mesh.vertexCount : 0));
+}

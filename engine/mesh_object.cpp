@@ -250,18 +250,9 @@ void PrepareObjectDrawing(RenderDevice* device, Scene* scene, std::span<MeshObje
 
 namespace {
 
-// Whether a polygon's corner is one of the mesh's vertex records.
-bool IsVertexOf(const Mesh& mesh, const MeshVertex* corner) {
-    const uintptr_t offset = reinterpret_cast<uintptr_t>(corner) - reinterpret_cast<uintptr_t>(mesh.vertices);
-    return offset % sizeof(MeshVertex) == 0 && offset / sizeof(MeshVertex) < uintptr_t(mesh.vertexCount);
-}
-
 bool IsInside(const Mesh& mesh, const Polygon& p) {
     return std::all_of(p.corners, p.corners + p.cornerCount, [&](const MeshVertex* c) { return IsVertexOf(mesh, c); });
 }
-
-// A colour of -0 is none.
-bool HasColour(const MeshVertex& v) { return v.r != 0 || v.g != 0 || v.b != 0 || v.alpha != 0; }
 
 }  // namespace
 
@@ -281,7 +272,7 @@ std::unique_ptr<Mesh> SampleDrawingStates(const Mesh& mesh) {
         if (!p.material || p.cornerCount < 3 || !p.corners || !p.uv || !p.uv2) continue;
         const bool inside = IsInside(mesh, p);
         const bool colour = inside && std::any_of(p.corners, p.corners + p.cornerCount,
-                                                  [](const MeshVertex* c) { return HasColour(*c); });
+                                                  [](const MeshVertex* c) { return HasVertexColour(*c); });
         if (inside && colour && coloured < 0 && !p.material->IsTransparent()) coloured = i;
         auto pick = std::find_if(picks.begin(), picks.end(), [&](const Pick& q) { return q.material == p.material; });
         if (pick == picks.end()) {
@@ -306,7 +297,7 @@ std::unique_ptr<Mesh> SampleDrawingStates(const Mesh& mesh) {
         for (int32_t i : chosen) {
             const Polygon& p = mesh.polygons[i];
             if (p.material->IsTransparent() || !IsInside(mesh, p)) continue;
-            for (int32_t k = 0; k < p.cornerCount; ++k) any = any || HasColour(*p.corners[k]);
+            for (int32_t k = 0; k < p.cornerCount; ++k) any = any || HasVertexColour(*p.corners[k]);
         }
         if (!any) chosen.push_back(coloured);
     }

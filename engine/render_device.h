@@ -61,6 +61,12 @@
 //   than three corners or with a corner outside the mesh are not drawn and are counted in
 //   polygonsRejected; the others in polygonsDrawn (immediate polygons and rectangles count
 //   there too).
+// - Kept meshes: a device may keep what it made of a mesh from one frame to the next while
+//   the mesh's `serial` and `changes` stand (the OpenGL plug-in keeps the opaque triangles).
+//   So whatever writes to a drawn mesh marks it changed (Mesh::Changed; the mesh's own
+//   operations mark it themselves): a vertex's position, normal, colour or uv, a polygon's
+//   corners, uv, uv2, normal or material, the arrays or their counts. The materials' fields
+//   are read at every draw and need no mark.
 // - Lights (AddLight copies what it needs, so a light may change or go afterwards; up to 8
 //   per draw, LIGHT_OFF and lights beyond 8 are dropped), in world space from the light's
 //   `world` matrix: directional adds max(0, d . n) x colour with d = row 2 normalised (the

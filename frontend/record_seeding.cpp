@@ -98,14 +98,8 @@ void SeedDefaultRecords(PlayerStore& players, WeaponStore& weapons, ArenaStore& 
         for (int row = 0; row < ARENA_COUNT; ++row) arenas.Set(row, BuiltInArena(row));
         arenas.SortByScore();
     }
+    // Stored bindings stay as read, whatever key they name: every look-up of a key is bounded.
     if (keys.Count() < KEY_ACTION_COUNT) ResetDefaultKeys(keys);
-    // A stored binding to no key of the key-down table (0, or past its 7-bit codes) comes
-    // from a damaged file: that action takes its default key. Codes past the binding
-    // screen's keys that the table has (96 to 127) stay as they are.
-    for (int32_t i = 0; i < KEY_ACTION_COUNT; ++i) {
-        const uint8_t code = keys.Get(i);
-        if (code < 1 || code > SCAN_CODE_MAX) keys.Set(i, default_keys[i]);
-    }
 }
 
 void SeedDefaultRecords() {

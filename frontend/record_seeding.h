@@ -8,8 +8,8 @@ class KeyboardStore;
 
 // Makes the missing lists: fewer than 50 players, 8 weapons, 5 arenas or 14 bindings
 // rebuild that list's built-in records (the built-in players and weapons with small random
-// statistics) and sort it. A list that is long enough is left alone, except that a key
-// binding to no key of the key-down table (0, or a code past 127) takes its default.
+// statistics) and sort it. A list that is long enough is left alone: key bindings stay as
+// read, those to no key of the key-down table too (every look-up of a key is bounded).
 void SeedDefaultRecords();
 void SeedDefaultRecords(PlayerStore& players, WeaponStore& weapons, ArenaStore& arenas, KeyboardStore& keys);
 

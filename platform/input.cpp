@@ -342,9 +342,11 @@ void BeforeFetch() {
             int w = 0, h = 0;
             SDL_GetWindowSize(window, &w, &h);
             if (w > 0 && h > 0) {
-                // Aim at the middle of the window pixel, so the move comes back as the same point.
-                int wx = int((int64_t(x) * w + w / 2) / GAME_SPACE_WIDTH);
-                int wy = int((int64_t(y) * h + h / 2) / GAME_SPACE_HEIGHT);
+                // Aim at the first window pixel of the game-space point (a window pixel is read
+                // as the point its left and top edges lie in), so the move comes back as the
+                // same point whatever the window's size (at least 640 x 480).
+                int wx = int((int64_t(x) * w + GAME_SPACE_WIDTH - 1) / GAME_SPACE_WIDTH);
+                int wy = int((int64_t(y) * h + GAME_SPACE_HEIGHT - 1) / GAME_SPACE_HEIGHT);
                 cursor.placedWithoutPointer = false;
                 cursor.warpOutstanding = true;
                 cursor.warpWindow = SDL_GetWindowID(window);

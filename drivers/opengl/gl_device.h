@@ -87,7 +87,7 @@ private:
     // A mesh's opaque triangles as the stream would get them (grouped by material), kept in
     // a buffer of their own once the mesh was drawn unchanged in two frames, and drawn from
     // there while its serial, change count, arrays and what its groups take from their
-    // materials stand. Transparent polygons are still queued every frame.
+    // materials stand. Transparent polygons are still queued every frame. (kept_meshes.cpp)
     struct KeptGroup {
         const Material* material;
         bool transparent, faceNormals, texture2;
@@ -129,10 +129,22 @@ private:
     bool DrawKeptAsIs(const Mesh& mesh);
     void ReportStaleKept(const Mesh& mesh);
     void DrawKeptGroups(const KeptMesh& kept, const std::vector<MeshGroup>& groups);
-    // Fills `out` with the opaque triangles as the stream would get them (FillMesh's `first`)
-    // and gives the polygons the fill found outside; returns whether they are CompactVertex records.
+    // Makes or fills the kept buffer from keptStaging; false (the buffer given back) when GL
+    // gives no buffer or has no memory for it.
+    bool UploadKept(KeptMesh& kept);
+    // Writes the opaque triangles where `place(stride)` says (memory for all of them in records
+    // of that stride, or null), with FillMesh's `first`: CompactVertex records, or DeviceVertex
+    // ones once an opaque group has a second texture or a drawn corner carries a vertex colour
+    // (then written again). Returns whether they are CompactVertex records.
+    template <class Place>
+    bool FillOpaqueRecords(const Mesh& mesh, std::vector<MeshGroup>& groups, bool first, Place&& place);
+    // The same into `out`, sized for `vertices`; gives the polygons the fill found outside.
     bool FillOpaque(const Mesh& mesh, std::vector<MeshGroup>& groups, int32_t vertices, bool first,
                     std::vector<unsigned char>* out, int32_t* outside);
+    // Draws the opaque groups from vertex `first` of the bound buffer.
+    void DrawOpaqueGroups(const std::vector<MeshGroup>& groups, int32_t first, bool compact);
+    // Draws the opaque groups from records filled for a kept buffer, through the stream.
+    void DrawFromStream(const std::vector<MeshGroup>& groups, const std::vector<unsigned char>& records, bool compact);
     void ForgetKept(KeptMesh& kept);
     // Gives back the buffers of meshes not drawn for a while.
     void SweepKept();

@@ -99,31 +99,6 @@ void ToObjectSpaceByInverse(const Mat4& inverse, LightState* l) {
     for (int c = 0; c < 3; ++c) l->direction[c] = length > 0 ? out[c] / length : 0;
 }
 
-// The vertex colour's bits, or-ed: 0 (or only sign bits, -0) when it has none.
-inline uint32_t ColourBits(const MeshVertex& v) {
-    uint32_t bits[4];
-    std::memcpy(bits, &v.r, sizeof bits);
-    return bits[0] | bits[1] | bits[2] | bits[3];
-}
-
-// Whether a corner is one of a mesh's `count` vertices, given its distance in bytes from the
-// first (wrapped when below it): a whole number of records and fewer than `count`, in one
-// multiplication. A record is 4 x 19 bytes; the distance times the inverse of 19 modulo 2^64
-// is 4 x the index exactly when 19 divides it, and otherwise (or when 4 does not) turned by
-// two bits a number above any count.
-constexpr uint64_t InverseModulo64(uint64_t odd) {
-    uint64_t x = odd;  // right in the low 3 bits; each step doubles them
-    for (int i = 0; i < 5; ++i) x *= 2 - odd * x;
-    return x;
-}
-static_assert(sizeof(MeshVertex) == 4 * 19);
-constexpr uint64_t INVERSE_19 = InverseModulo64(19);
-static_assert(INVERSE_19 * 19 == 1);
-inline bool IsCorner(uintptr_t offset, uint64_t count) {
-    const uint64_t q = uint64_t(offset) * INVERSE_19;
-    return ((q >> 2) | (q << 62)) < count;
-}
-
 // The opaque triangles of one group from polygon `i` on, while they are triangles of that
 // group with their corners among the mesh's `count` vertices from `lo`, straight into `out`,
 // which is moved past them; returns the first polygon not copied. Into CompactVertex records,
@@ -141,8 +116,8 @@ template <bool FACE_NORMALS, class Out> int32_t CopyTriangles(const Polygon* pol
         const MeshVertex *a = pc[0], *b = pc[1], *c = pc[2];
         const uintptr_t oa = reinterpret_cast<uintptr_t>(a) - lo, ob = reinterpret_cast<uintptr_t>(b) - lo,
                         oc = reinterpret_cast<uintptr_t>(c) - lo;  // wrap when below
-        if (!(IsCorner(oa, count) && IsCorner(ob, count) && IsCorner(oc, count))) break;
-        if constexpr (COMPACT) bits |= ColourBits(*a) | ColourBits(*b) | ColourBits(*c);
+        if (!(IsMeshCorner(oa, count) && IsMeshCorner(ob, count) && IsMeshCorner(oc, count))) break;
+        if constexpr (COMPACT) bits |= VertexColourBits(*a) | VertexColourBits(*b) | VertexColourBits(*c);
         const TexCoord *uv = p.uv, *uv2 = p.uv2;
         SetVertex(o, *a, uv[0], uv2[0], FACE_NORMALS, p.normal);
         SetVertex(o + 1, *b, uv[1], uv2[1], FACE_NORMALS, p.normal);
@@ -455,205 +430,75 @@ void GlDevice::DrawMesh(Mesh* mesh) {
             // The first pass of the fill queues the transparent polygons as the stream's does.
             kept->compact = FillOpaque(*mesh, groups, opaqueVertices, true, &keptStaging, &kept->outside);
             kept->accepted = accepted;
-            glGenBuffers(1, &kept->buffer);
-            if (!kept->buffer) return;
-            glBindBuffer(GL_ARRAY_BUFFER, kept->buffer);
-            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(keptStaging.size()), keptStaging.data(), GL_STATIC_DRAW);
-            kept->bytes = keptStaging.size();
-            keptBytes += kept->bytes;
-            if (checkKept) kept->records = keptStaging;
+            if (!UploadKept(*kept)) {
+                DrawFromStream(groups, keptStaging, kept->compact);
+                return;
+            }
         }
         DrawKept(*mesh, *kept, groups, opaqueVertices, keepNow);
         return;
     }
+    int32_t firstVertex = 0;
+    void* opaque = nullptr;
+    const bool compact = FillOpaqueRecords(*mesh, groups, true, [&](size_t stride) {
+        opaque = opaqueVertices > 0 ? stream.Map(opaqueVertices, stride, &firstVertex) : nullptr;
+        return opaque;
+    });
+    if (!opaque) return;
+    stream.Unmap();
+    DrawOpaqueGroups(groups, firstVertex, compact);
+}
+
+template <class Place>
+bool GlDevice::FillOpaqueRecords(const Mesh& mesh, std::vector<MeshGroup>& groups, bool first, Place&& place) {
     // Without vertex colours and second textures the opaque polygons go as CompactVertex.
     // Most meshes carry no vertex colour: the compact records are written first, and a mesh
     // whose drawn corners turn out to have one is written again in full.
     bool compact = true;
     for (const MeshGroup& g : groups)
         if (g.batch < 0 && g.state.texture2) compact = false;
-    int32_t firstVertex = 0;
-    void* opaque = nullptr;
-    if (opaqueVertices > 0)
-        opaque = stream.Map(opaqueVertices, compact ? sizeof(CompactVertex) : sizeof(DeviceVertex), &firstVertex);
-    if (compact) {
-        uint32_t colourBits = FillMesh(*mesh, groups, static_cast<CompactVertex*>(opaque), true);
-        if (opaque && (colourBits & 0x7FFFFFFFu) != 0) {  // -0 counts as 0
-            compact = false;
-            stream.Unmap();
-            for (MeshGroup& g : groups) g.filled = 0;
-            opaque = stream.Map(opaqueVertices, sizeof(DeviceVertex), &firstVertex);
-            FillMesh(*mesh, groups, static_cast<DeviceVertex*>(opaque), false);
-        }
-    } else {
-        FillMesh(*mesh, groups, static_cast<DeviceVertex*>(opaque), true);
+    for (MeshGroup& g : groups) g.filled = 0;
+    if (!compact) {
+        FillMesh(mesh, groups, static_cast<DeviceVertex*>(place(sizeof(DeviceVertex))), first);
+        return false;
     }
-    if (!opaque) return;
-    stream.Unmap();
-    for (const MeshGroup& g : groups) {
-        if (g.batch >= 0 || g.vertexCount == 0) continue;
-        DrawSetup setup = Setup3D(g.state, ColourModeOf(g.state));
-        setup.compact = compact;
-        DrawTriangles(setup, firstVertex + g.first, g.vertexCount);
-    }
-}
-
-GlDevice::KeptMesh* GlDevice::KeptFor(const Mesh& mesh, const std::vector<MeshGroup>& groups, int32_t opaqueVertices,
-                                      bool* keepNow) {
-    *keepNow = false;
-    auto found = keptMeshes.find(mesh.serial);
-    if (found == keptMeshes.end()) found = keptMeshes.emplace(mesh.serial, KeptMesh()).first;
-    KeptMesh& k = found->second;
-    bool same = k.Holds(mesh) && k.groups.size() == groups.size();
-    for (size_t i = 0; same && i < groups.size(); ++i) {
-        const KeptGroup& a = k.groups[i];
-        const MeshGroup& b = groups[i];
-        same = a.material == b.material && a.transparent == b.state.Transparent() && a.faceNormals == b.faceNormals &&
-               a.texture2 == (b.state.texture2 != 0) && a.vertexCount == b.vertexCount;
-    }
-    if (!same) {
-        // Unchanged by its mark, yet grouped otherwise: a polygon's material changed unmarked.
-        if (keptAsIs && k.buffer) ReportStaleKept(mesh);
-        ForgetKept(k);
-        k.changes = mesh.changes;
-        k.vertices = mesh.vertices;
-        k.polygons = mesh.polygons;
-        k.vertexCount = mesh.vertexCount;
-        k.polygonCount = mesh.polygonCount;
-        k.groups.clear();
-        k.transparent = false;
-        for (const MeshGroup& g : groups) {
-            k.groups.push_back(
-                {g.material, g.state.Transparent(), g.faceNormals, g.state.texture2 != 0, g.vertexCount, g.first});
-            k.transparent |= g.state.Transparent();
-        }
-        k.since = frameNumber;
-    }
-    k.lastDrawn = frameNumber;
-    if (k.buffer) return &k;
-    // Kept from its second frame unchanged on, while there is room for it at its largest.
-    if (!same || frameNumber == k.since || keptBytes + size_t(opaqueVertices) * sizeof(DeviceVertex) > MAX_KEPT_BYTES)
-        return nullptr;
-    *keepNow = true;
-    return &k;
+    auto* records = static_cast<CompactVertex*>(place(sizeof(CompactVertex)));
+    const uint32_t colourBits = FillMesh(mesh, groups, records, first);
+    if (!records || !ColourBitsShowAColour(colourBits)) return true;
+    for (MeshGroup& g : groups) g.filled = 0;
+    FillMesh(mesh, groups, static_cast<DeviceVertex*>(place(sizeof(DeviceVertex))), false);
+    return false;
 }
 
 bool GlDevice::FillOpaque(const Mesh& mesh, std::vector<MeshGroup>& groups, int32_t vertices, bool first,
                           std::vector<unsigned char>* out, int32_t* outside) {
     const int64_t rejected = polygonsRejected;
-    bool compact = true;
-    for (const MeshGroup& g : groups)
-        if (g.batch < 0 && g.state.texture2) compact = false;
-    for (MeshGroup& g : groups) g.filled = 0;
-    if (compact) {
-        out->resize(size_t(vertices) * sizeof(CompactVertex));
-        uint32_t colourBits = FillMesh(mesh, groups, reinterpret_cast<CompactVertex*>(out->data()), first);
-        if ((colourBits & 0x7FFFFFFFu) != 0) {  // -0 counts as 0
-            compact = false;
-            for (MeshGroup& g : groups) g.filled = 0;
-            out->resize(size_t(vertices) * sizeof(DeviceVertex));
-            FillMesh(mesh, groups, reinterpret_cast<DeviceVertex*>(out->data()), false);
-        }
-    } else {
-        out->resize(size_t(vertices) * sizeof(DeviceVertex));
-        FillMesh(mesh, groups, reinterpret_cast<DeviceVertex*>(out->data()), first);
-    }
+    const bool compact = FillOpaqueRecords(mesh, groups, first, [&](size_t stride) {
+        out->resize(size_t(vertices) * stride);
+        return static_cast<void*>(out->data());
+    });
     if (outside) *outside = int32_t(polygonsRejected - rejected);
     return compact;
 }
 
-void GlDevice::DrawKept(const Mesh& mesh, KeptMesh& k, std::vector<MeshGroup>& groups, int32_t opaqueVertices,
-                        bool made) {
-    if (!made) {
-        // The groups are those the buffer was made with (KeptFor), transparent ones among them.
-        if (k.transparent) {
-            // Queued as the stream's fill queues them; it counts every corner outside.
-            FillMesh<DeviceVertex>(mesh, groups, nullptr, true);
-        } else {
-            polygonsDrawn -= k.outside;
-            polygonsRejected += k.outside;
-        }
-        if (checkKept) {
-            const bool compact = FillOpaque(mesh, groups, opaqueVertices, false, &keptStaging, nullptr);
-            if (compact != k.compact || keptStaging != k.records) {
-                ReportStaleKept(mesh);
-                k.compact = compact;
-                k.records = keptStaging;
-                glBindBuffer(GL_ARRAY_BUFFER, k.buffer);
-                glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(keptStaging.size()), keptStaging.data(), GL_STATIC_DRAW);
-                keptBytes += keptStaging.size() - k.bytes;
-                k.bytes = keptStaging.size();
-            }
-        }
-    }
-    DrawKeptGroups(k, groups);
-}
-
-void GlDevice::ReportStaleKept(const Mesh& mesh) {
-    ++staleKept;
-    std::fprintf(
-        stderr,
-        "OpenGL driver: a kept mesh of %d vertices and %d polygons differs from the mesh as it stands (%lld so "
-        "far)\n",
-        mesh.vertexCount, mesh.polygonCount, static_cast<long long>(staleKept));
-}
-
-bool GlDevice::DrawKeptAsIs(const Mesh& mesh) {
-    keptAsIs = false;
-    auto found = keptMeshes.find(mesh.serial);
-    if (found == keptMeshes.end()) return false;
-    KeptMesh& k = found->second;
-    if (!k.buffer || k.transparent || !k.Holds(mesh)) return false;
-    std::vector<MeshGroup>& groups = meshGroups;
-    groups.clear();
-    for (const KeptGroup& kg : k.groups) {
-        const MaterialState state = SnapshotMaterial(*kg.material);
-        if (state.Transparent() || (state.shadeMode == 1) != kg.faceNormals || (state.texture2 != 0) != kg.texture2)
-            return false;
-        groups.push_back({kg.material, state, kg.faceNormals, kg.vertexCount, kg.first, 0, -1});
-    }
-    if (checkKept) {
-        // Grouped and filled as from the stream all the same, and compared.
-        keptAsIs = true;
-        return false;
-    }
-    k.lastDrawn = frameNumber;
-    polygonsDrawn += k.accepted - k.outside;
-    polygonsRejected += mesh.polygonCount - k.accepted + k.outside;
-    ViewMatrix3D();
-    DrawKeptGroups(k, groups);
-    return true;
-}
-
-void GlDevice::DrawKeptGroups(const KeptMesh& k, const std::vector<MeshGroup>& groups) {
-    glBindBuffer(GL_ARRAY_BUFFER, k.buffer);
-    BindVertexLayout(k.compact);
+void GlDevice::DrawOpaqueGroups(const std::vector<MeshGroup>& groups, int32_t first, bool compact) {
     for (const MeshGroup& g : groups) {
         if (g.batch >= 0 || g.vertexCount == 0) continue;
         DrawSetup setup = Setup3D(g.state, ColourModeOf(g.state));
-        setup.compact = k.compact;
-        DrawTriangles(setup, g.first, g.vertexCount);
+        setup.compact = compact;
+        DrawTriangles(setup, first + g.first, g.vertexCount);
     }
-    stream.Bind();
 }
 
-void GlDevice::ForgetKept(KeptMesh& k) {
-    if (k.buffer) glDeleteBuffers(1, &k.buffer);
-    keptBytes -= k.bytes;
-    k.buffer = 0;
-    k.bytes = 0;
-    k.records.clear();
-}
-
-void GlDevice::SweepKept() {
-    for (auto i = keptMeshes.begin(); i != keptMeshes.end();) {
-        if (frameNumber - i->second.lastDrawn > KEPT_FRAMES) {
-            ForgetKept(i->second);
-            i = keptMeshes.erase(i);
-        } else {
-            ++i;
-        }
-    }
+void GlDevice::DrawFromStream(const std::vector<MeshGroup>& groups, const std::vector<unsigned char>& records,
+                              bool compact) {
+    const size_t stride = compact ? sizeof(CompactVertex) : sizeof(DeviceVertex);
+    int32_t first = 0;
+    void* to = records.empty() ? nullptr : stream.Map(int32_t(records.size() / stride), stride, &first);
+    if (!to) return;
+    std::memcpy(to, records.data(), records.size());
+    stream.Unmap();
+    DrawOpaqueGroups(groups, first, compact);
 }
 
 void GlDevice::DrawTriangles(const DrawSetup& s, int32_t first, int32_t count) {
@@ -724,7 +569,7 @@ uint32_t GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Ou
         Out* out = (g.batch < 0 && opaque) ? opaque + g.first + g.filled : nullptr;
         bool inside = true;
         for (int32_t k = 0; k < n; ++k) {
-            inside &= IsCorner(reinterpret_cast<uintptr_t>(pc[k]) - lo, count);  // wraps when below
+            inside &= IsMeshCorner(reinterpret_cast<uintptr_t>(pc[k]) - lo, count);  // wraps when below
         }
         const int32_t triangleVertices = (n - 2) * 3;
         if (!inside) {
@@ -738,7 +583,7 @@ uint32_t GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Ou
             continue;
         }
         if (COMPACT && out)
-            for (int32_t k = 0; k < n; ++k) colourBits |= ColourBits(*pc[k]);
+            for (int32_t k = 0; k < n; ++k) colourBits |= VertexColourBits(*pc[k]);
         if (g.batch >= 0) {
             corners.resize(size_t(n));
             DeviceVertex* c = corners.data();
@@ -762,6 +607,9 @@ uint32_t GlDevice::FillMesh(const Mesh& mesh, std::vector<MeshGroup>& groups, Ou
     }
     return colourBits;
 }
+
+// The kept meshes queue transparent polygons through it (kept_meshes.cpp).
+template uint32_t GlDevice::FillMesh<DeviceVertex>(const Mesh&, std::vector<MeshGroup>&, DeviceVertex*, bool);
 
 void GlDevice::FlushQueue() {
     if (!open || queue.Empty()) return;

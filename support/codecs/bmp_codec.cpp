@@ -24,13 +24,14 @@ bool LoadBmpMemory(Image* image, const uint8_t* data, size_t size) {
     int64_t height = heightField < 0 ? -int64_t(heightField) : heightField;
     if (width > INT32_MAX || height > INT32_MAX) return false;
     int32_t format = bits <= 8 ? PIXEL_INDEXED8 : int32_t(bits);
-    // The rows (the last one without its padding) must be at least half in the file before
+    // The rows (the last one without its padding) are the data the file must bring before
     // the image is allocated (CanHalfFill); rows a shorter file lacks stay zero.
     const uint32_t offset = ReadLE32(data + 10);
     const size_t available = offset < size ? size - offset : 0;
     const uint64_t rowBytes = ((uint64_t(width) * bits + 31) / 32) * 4;
     if (width < 1 || height < 1 ||
-        !CanHalfFill(available, rowBytes * uint64_t(height - 1) + (uint64_t(width) * bits + 7) / 8))
+        !CanHalfFill(available, rowBytes * uint64_t(height - 1) + (uint64_t(width) * bits + 7) / 8,
+                     PictureBytes(uint64_t(width), uint64_t(height), uint64_t(BytesPerPixel(format)))))
         return false;
     if (image->Allocate(int32_t(width), int32_t(height), format) != IMAGE_OK) return false;
 

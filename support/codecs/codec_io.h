@@ -35,12 +35,25 @@ inline bool CanFill(size_t available, uint64_t needed, uint64_t mostPerByte = 1)
     return needed / mostPerByte + (needed % mostPerByte ? 1 : 0) <= available;
 }
 
+// The bytes a picture of width x height takes at `bytesPerPixel` (at most 4), or the
+// largest count when that is more than any picture can take.
+inline uint64_t PictureBytes(uint64_t width, uint64_t height, uint64_t bytesPerPixel) {
+    if (height && width > (UINT64_MAX / 4) / height) return UINT64_MAX;
+    return width * height * bytesPerPixel;
+}
+
 // Where a file cut short stops loading. The bitmap, pixmap and Sun raster loaders show a
-// file that lost some of its rows, the rest of the picture zero; they refuse one whose data
-// cannot fill at least half of the picture (at `mostPerByte`, as above). So a file cut
-// short by anything less than half still shows, and a picture never costs more than twice
-// the bytes its file brings: the 43-byte Sun raster declaring 8000 x 8000 stays refused.
-inline bool CanHalfFill(size_t available, uint64_t needed, uint64_t mostPerByte = 1) {
+// file that lost some of its rows, the rest of the picture zero (`needed` is the data of
+// the whole picture, at `mostPerByte` as above). They refuse a picture only where it would
+// cost both more than twice the bytes of data its file brings and more than
+// HALF_FILL_FREE_BYTES, and that data cannot fill at least half of it: 1-bit and
+// run-length data may fill a picture many times their size. So a picture of a few MiB
+// shows whatever part of its file is there, a larger one cut short by less than half
+// shows, and a few bytes declaring a huge picture stay refused (the 43-byte Sun raster
+// declaring 8000 x 8000).
+constexpr uint64_t HALF_FILL_FREE_BYTES = uint64_t(8) << 20;
+inline bool CanHalfFill(size_t available, uint64_t needed, uint64_t pictureBytes, uint64_t mostPerByte = 1) {
+    if (pictureBytes <= HALF_FILL_FREE_BYTES || pictureBytes / 2 <= available) return true;
     return CanFill(available, needed / 2 + needed % 2, mostPerByte);
 }
 

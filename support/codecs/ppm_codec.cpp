@@ -81,12 +81,15 @@ bool LoadPpmMemory(Image* image, const uint8_t* data, size_t size) {
         if (value < 1) return false;
     }
     const int64_t maximum = header[2];
-    // At least half of the samples must be in the file before the image is allocated
+    // The samples are the data the file must bring before the image is allocated
     // (CanHalfFill): "P6" gives a byte for each, "P3" at least a digit and a separator (the
     // last needs no separator). Pixels a shorter file lacks stay zero.
-    const uint64_t samples = uint64_t(header[0]) * uint64_t(header[1]) * 3;
+    const uint64_t pictureBytes = PictureBytes(uint64_t(header[0]), uint64_t(header[1]), 3);
+    const uint64_t samples = pictureBytes;
     const size_t rest = size - tokens.pos;
-    if (plain ? !CanHalfFill(rest, samples * 2 - 1) : !CanHalfFill(rest ? rest - 1 : 0, samples)) return false;
+    if (plain ? !CanHalfFill(rest, samples * 2 - 1, pictureBytes)
+              : !CanHalfFill(rest ? rest - 1 : 0, samples, pictureBytes))
+        return false;
     if (image->Allocate(int32_t(header[0]), int32_t(header[1]), PIXEL_RGB888) != IMAGE_OK) return false;
     const int64_t scale = maximum == 255 ? 0 : 65280 / maximum;
     auto sample = [&](int64_t value) -> uint8_t {

@@ -37,10 +37,10 @@ bool LoadRasMemory(Image* image, const uint8_t* data, size_t size) {
     const bool mapped = mapType == MAP_RGB && mapLength > 0 && depth <= 8;
     const int32_t format = depth <= 8 ? (mapped ? PIXEL_INDEXED8 : PIXEL_GRAY8) : PIXEL_RGB888;
 
-    // The rows as stored, decoded from run-length first when needed. Data that cannot fill
-    // at least half of the rows (the last one without its padding) fails the load before
-    // anything is allocated (CanHalfFill): stored rows count as they stand, and a run of
-    // three bytes gives at most 256. Rows a shorter file lacks stay zero.
+    // The rows as stored, decoded from run-length first when needed. The rows (the last one
+    // without its padding) are the data the file must bring before anything is allocated
+    // (CanHalfFill): stored rows count as they stand, and a run of three bytes gives at most
+    // 256. Rows a shorter file lacks stay zero.
     if (rowBytes > uint64_t(IMAGE_MAX_BYTES) / height) return false;
     const size_t bodyBytes = rowBytes * height;
     const size_t lastRow = (size_t(width) * depth + 7) / 8;
@@ -48,7 +48,9 @@ bool LoadRasMemory(Image* image, const uint8_t* data, size_t size) {
     const uint8_t* body = data + pos;
     size_t available = size - pos;
     const size_t needed = bodyBytes - rowBytes + lastRow;
-    if (type == RAS_ENCODED ? !CanHalfFill(available, uint64_t(needed) * 3, 256) : !CanHalfFill(available, needed))
+    const uint64_t pictureBytes = PictureBytes(width, height, uint64_t(BytesPerPixel(format)));
+    if (type == RAS_ENCODED ? !CanHalfFill(available, uint64_t(needed) * 3, pictureBytes, 256)
+                            : !CanHalfFill(available, needed, pictureBytes))
         return false;
     if (type == RAS_ENCODED) {
         rows.reset(new (std::nothrow) uint8_t[bodyBytes]());
@@ -71,7 +73,7 @@ bool LoadRasMemory(Image* image, const uint8_t* data, size_t size) {
             uint8_t value = data[pos++];
             for (uint32_t i = 0; i <= count && n < bodyBytes; ++i) rows[n++] = value;
         }
-        if (!CanHalfFill(n, needed)) return false;
+        if (!CanHalfFill(n, needed, pictureBytes)) return false;
         body = rows.get();
         available = bodyBytes;
     }

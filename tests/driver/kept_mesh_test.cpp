@@ -12,6 +12,7 @@
 #include <string>
 
 #include "driver_fixture.h"
+#include "gl_failures.h"
 #include "engine/light_node.h"
 #include "engine/matrix4.h"
 #include "engine/texture.h"
@@ -31,6 +32,14 @@ std::unique_ptr<Texture> RedCornerTexture() {
     return t;
 }
 
+// A 2 x 2 texture: grey at the top left, white elsewhere (a second texture read at uv2, which
+// the grid meshes give as their uv).
+std::unique_ptr<Texture> GreyCornerTexture() {
+    auto t = std::unique_ptr<Texture>(Texture::TextureBlank("grey corner", 2, 2, PIXEL_ARGB8888, 0));
+    for (int i = 0; i < 16; ++i) t->pixels[i] = i % 4 == 3 || i >= 4 ? 255 : 128;
+    return t;
+}
+
 bool SameFrame(const Frame& a, const Frame& b) { return a.width == b.width && a.height == b.height && a.bgr == b.bgr; }
 
 class KeptMeshTest : public DriverTest {
@@ -39,6 +48,8 @@ protected:
         DriverTest::SetUp();
         texture = RedCornerTexture();
         ASSERT_TRUE(texture->Upload(device));
+        grey = GreyCornerTexture();
+        ASSERT_TRUE(grey->Upload(device));
         lit.texture = texture.get();
         lit.SetShadeMode(2);
         lit.SetColour(1, 1, 1);
@@ -69,7 +80,7 @@ protected:
         return Grab();
     }
 
-    std::unique_ptr<Texture> texture;
+    std::unique_ptr<Texture> texture, grey;
     Material lit, blue, green;
     std::unique_ptr<Mesh> backdrop;
     DirectionalLight sun;
@@ -79,6 +90,8 @@ struct Change {
     const char* name;
     std::function<void(Mesh&, Material& other)> apply;
     bool marked;  // the writer marks the mesh (materials are read every frame instead)
+    // Made of the mesh before its first frame, where the change needs it to show.
+    std::function<void(Mesh&)> prepare = nullptr;
 };
 
 void MoveRight(Mesh& m, Material&) {
@@ -123,11 +136,19 @@ TEST_F(KeptMeshTest, EveryChangeShowsInTheNextFrame) {
              m.polygons[0].material->SetBlend(BLEND_SRC_COLOUR, BLEND_ONE);
          },
          false},
+        // Flat takes the polygons' normals, which lean away from the vertices' here.
+        {"material turned flat", [](Mesh& m, Material&) { m.polygons[0].material->SetShadeMode(1); }, false,
+         [](Mesh& m) {
+             for (int32_t p = 0; p < m.polygonCount; ++p) m.polygons[p].normal = {0.6f, 0, -0.8f};
+         }},
+        {"material given a second texture",
+         [this](Mesh& m, Material&) { m.polygons[0].material->texture2 = grey.get(); }, false},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
         Material own = lit, other = blue;
         auto mesh = GridMesh(-4, -4, 4, 4, 10, 4, &own);
+        if (change.prepare) change.prepare(*mesh);
         const Frame before = Draw(mesh.get());
         for (int i = 0; i < 3; ++i) ASSERT_TRUE(SameFrame(Draw(mesh.get()), before));
         change.apply(*mesh, other);
@@ -207,6 +228,43 @@ TEST_F(KeptMeshTest, KeptMeshesCountAsStreamedOnes) {
             EXPECT_EQ(device->polygonsDrawn, transparent ? 30 : 31);
             EXPECT_EQ(device->polygonsRejected, transparent ? 3 : 2);
         }
+    }
+}
+
+// When GL gives the kept buffer no name, or no memory for its records, the mesh is drawn
+// whole from the stream all the same, its opaque and its transparent polygons, frame after
+// frame, and counted as streamed.
+TEST_F(KeptMeshTest, AMeshGlCannotKeepIsDrawnFromTheStream) {
+    struct Case {
+        const char* what;
+        void (*fail)(bool);
+    } cases[] = {
+        {"no buffer name", glfailures::FailBufferNames},
+        {"no memory for the buffer", glfailures::FailStaticBufferMemory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Material own = lit, glass = blue;
+        glass.SetTransparency(1);
+        glass.SetBlend(BLEND_SRC_COLOUR, BLEND_ONE);
+        auto mesh = GridMesh(-4, -4, 4, 4, 10, 4, &own);
+        for (int32_t p : {6, 7, 20}) mesh->polygons[p].material = &glass;
+        Mesh streamed(*mesh);
+        const Frame expected = Draw(&streamed);
+        const int32_t drawn = device->polygonsDrawn, rejected = device->polygonsRejected;
+        glfailures::Reached();
+        c.fail(true);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(::testing::Message() << "frame " << i);
+            const Frame f = Draw(mesh.get());
+            EXPECT_TRUE(SameFrame(f, expected))
+                << "centre " << PixelText(f, W / 2, H / 2) << ", expected " << PixelText(expected, W / 2, H / 2);
+            EXPECT_EQ(device->polygonsDrawn, drawn);
+            EXPECT_EQ(device->polygonsRejected, rejected);
+        }
+        c.fail(false);
+        EXPECT_TRUE(glfailures::Reached()) << "the plug-in asked GL for a buffer";
+        EXPECT_TRUE(SameFrame(Draw(mesh.get()), expected)) << "kept once GL can";
     }
 }
 

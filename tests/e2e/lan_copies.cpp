@@ -10,8 +10,11 @@
 using namespace std::chrono_literals;
 
 namespace {
+// Each copy speaks from a loopback address of its own, and its plug-in checks every mesh it
+// draws from a kept buffer (a report fails the run's empty standard error).
 std::vector<std::string> Speaking(std::vector<std::string> lan) {
     lan.push_back("TAVRINEL_LAN_LOCAL=" + LoopbackAddress());
+    lan.push_back("TAVRINEL_GL_CHECK_MESHES=1");
     return lan;
 }
 }  // namespace

@@ -168,22 +168,22 @@ StillShares StillThroughTheTurn(const std::vector<Frame>& frames) {
     return {share(middleStill, middle), share(lowerRightStill, lowerRight), share(upperRightStill, upperRight)};
 }
 
-// Keys held down together for a while, as xdotool holds them.
-bool HoldKeys(MatchRun& run, const std::vector<std::string>& keys, const char* seconds) {
-    std::vector<std::string> args = {"windowfocus", std::to_string(run.walk.display)};
-    for (const std::string& k : keys) args.insert(args.end(), {"keydown", k});
-    args.insert(args.end(), {"sleep", seconds});
-    for (const std::string& k : keys) args.insert(args.end(), {"keyup", k});
-    return run.session.input.XDoTool(args);
+// Keys held down together until the running clock shows `ms` of the game's time gone by with
+// them down: as far as the view turns and the player moves, whatever the machine's speed.
+bool HoldKeys(MatchRun& run, const std::vector<std::string>& keys, uint64_t ms) {
+    std::vector<std::string> down = {"windowfocus", std::to_string(run.walk.display)}, up;
+    for (const std::string& k : keys) {
+        down.insert(down.end(), {"keydown", k});
+        up.insert(up.end(), {"keyup", k});
+    }
+    const uint64_t from = run.clock.GameTime();
+    if (!run.session.input.XDoTool(down)) return false;
+    const bool seen = run.watch.WaitFor([&] { return run.clock.GameTime() >= from + ms; }, 60s);
+    return run.session.input.XDoTool(up) && seen;
 }
 
-// A key held until the running clock shows that frames saw it down.
-bool HoldKeyForFrames(MatchRun& run, const std::string& key) {
-    const uint64_t from = run.clock.GameTime();
-    if (!run.session.input.XDoTool({"windowfocus", std::to_string(run.walk.display), "keydown", key})) return false;
-    const bool seen = run.watch.WaitFor([&] { return run.clock.GameTime() >= from + 200; }, 30s);
-    return run.session.input.XDoTool({"keyup", key}) && seen;
-}
+// A key held until frames saw it down.
+bool HoldKeyForFrames(MatchRun& run, const std::string& key) { return HoldKeys(run, {key}, 200); }
 
 // From the screen that starts it, into the match and back out with Escape.
 // `arena` is the one the match plays.
@@ -205,8 +205,8 @@ void PlayMatch(MatchRun& run, const GameCopy& copy, const char* mode, int32_t ar
     Frame before = frame;
     // Forward and turning with the keys held, then firing (Space must be up before the match
     // ends: held while the front end resumes, it ends the program).
-    ASSERT_TRUE(HoldKeys(run, {"w", "Left"}, "1.5"));
-    ASSERT_TRUE(HoldKeys(run, {"space"}, "1.0"));
+    ASSERT_TRUE(HoldKeys(run, {"w", "Left"}, 1500));
+    ASSERT_TRUE(HoldKeys(run, {"space"}, 1000));
     // A round can end or the player be hit out meanwhile; the head-up display comes back with
     // the next round or the respawn.
     run.watch.WaitFor(
@@ -235,7 +235,7 @@ void PlayMatch(MatchRun& run, const GameCopy& copy, const char* mode, int32_t ar
             std::vector<Frame> turning(3);
             if (!run.session.Grab(run.walk.display, &turning[0])) return false;
             for (size_t i = 1; i < turning.size(); ++i)
-                if (!HoldKeys(run, {"Left"}, "0.6") || !run.session.Grab(run.walk.display, &turning[i])) return false;
+                if (!HoldKeys(run, {"Left"}, 600) || !run.session.Grab(run.walk.display, &turning[i])) return false;
             still = StillThroughTheTurn(turning);
             // The CO2 guns, slimmer than the pump gun, keep about 0.45 of it still, the pump gun
             // about 0.6.
@@ -285,7 +285,7 @@ TEST(OfflineMatch, ArcadeAndCaptureTheFlagWithANewPlayer) {
     TempDir dir;
     GameCopy copy(dir.path(), "tavrinel");
     {
-        MatchRun run(server, copy);
+        MatchRun run(server, copy, {"TAVRINEL_GL_CHECK_MESHES=1"});
         ASSERT_TRUE(run.walk.ToMainMenu()) << run.walk.fault;
         ASSERT_TRUE(run.walk.Choose(MainMenuIconX(MAIN_MENU_PLAY_NOW), MainMenuIconY(MAIN_MENU_PLAY_NOW)))
             << run.walk.fault;
@@ -323,7 +323,7 @@ TEST(OfflineMatch, AssassinAttackAndDefendAndFreeForAll) {
     TempDir dir;
     GameCopy copy(dir.path(), "tavrinel");
     {
-        MatchRun run(server, copy);
+        MatchRun run(server, copy, {"TAVRINEL_GL_CHECK_MESHES=1"});
         ASSERT_TRUE(run.walk.ToMainMenu()) << run.walk.fault;
         ASSERT_TRUE(run.walk.Choose(MainMenuIconX(MAIN_MENU_PLAY_NOW), MainMenuIconY(MAIN_MENU_PLAY_NOW)))
             << run.walk.fault;
@@ -357,9 +357,10 @@ TEST(OfflineMatch, AssassinAttackAndDefendAndFreeForAll) {
 }
 
 // Arcade on each of the five arenas, the clock brought to a time whose pick is the arena:
-// the level fills the turned view whichever arena it is. The plug-in checks every mesh it
-// draws from a kept buffer against the mesh as it stands, through the menus and the match:
-// a mesh changed without its mark would be reported.
+// the level fills the turned view whichever arena it is. In every match run here the plug-in
+// checks every mesh it draws from a kept buffer against the mesh as it stands, through the
+// menus and the match: a mesh changed without its mark would be reported, and the run fails
+// on standard error that is not empty.
 class ArcadeArena : public testing::TestWithParam<int32_t> {};
 
 TEST_P(ArcadeArena, TheLevelFillsTheTurnedView) {

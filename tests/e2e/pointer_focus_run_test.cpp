@@ -16,11 +16,9 @@ using namespace std::chrono_literals;
 constexpr auto LIMIT = 90s;
 
 // Where the pointer is on the screen, as the X server says.
-bool PointerAt(const XServer& server, int* x, int* y) {
-    TempDir here;
-    const ProgramResult r = RunProgram("/usr/bin/xdotool", {"getmouselocation", "--shell"}, here.path().string(),
-                                       {"DISPLAY=" + server.Display()});
-    return r.exitCode == 0 && std::sscanf(r.out.c_str(), "X=%d\nY=%d", x, y) == 2;
+bool PointerAt(XDriver& input, int* x, int* y) {
+    std::string out;
+    return input.XDoTool({"getmouselocation", "--shell"}, &out) && std::sscanf(out.c_str(), "X=%d\nY=%d", x, y) == 2;
 }
 
 // A change of focus reaches the game's window system some time after the server made it (a
@@ -65,7 +63,7 @@ TEST(PointerFocus, MouseLookLeavesThePointerAloneWhileAnotherWindowHasTheFocus) 
     ASSERT_TRUE(run.session.input.XDoTool({"mousemove", "--sync", std::to_string(x), std::to_string(y)}));
     ASSERT_TRUE(run.session.WaitForFrames(display, 2 * PRESS_FRAMES, LIMIT));
     int px = -1, py = -1;
-    ASSERT_TRUE(PointerAt(server, &px, &py));
+    ASSERT_TRUE(PointerAt(run.session.input, &px, &py));
     EXPECT_EQ(px, x) << "the match moved the pointer while another window had the focus";
     EXPECT_EQ(py, y);
 

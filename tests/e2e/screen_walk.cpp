@@ -33,7 +33,7 @@ bool ScreenWalk::RunAndRest(uint64_t ms) {
     if (!clock.WaitUntilHeld(STEP_LIMIT))
         return (fault = "the game's clock stopped at " + std::to_string(clock.GameTime())), false;
     Frame frame;
-    if (!session.WaitForSteadyFrame(display, 20s, &frame)) return (fault = "the screen never came to rest"), false;
+    if (!session.WaitForSteadyFrame(display, STEP_LIMIT, &frame)) return (fault = "the screen never came to rest"), false;
     return true;
 }
 
@@ -103,7 +103,7 @@ bool ScreenWalk::Type(const std::vector<std::string>& keys, uint64_t ms) {
     return RunAndRest(ms);
 }
 
-bool ScreenWalk::Rest(Frame* frame) { return session.WaitForSteadyFrame(display, 20s, frame); }
+bool ScreenWalk::Rest(Frame* frame) { return session.WaitForSteadyFrame(display, STEP_LIMIT, frame); }
 
 bool ScreenWalk::ToMultiplayerMatch(Frame* frame) {
     if (!Choose(MainMenuIconX(MAIN_MENU_PLAY_NOW), MainMenuIconY(MAIN_MENU_PLAY_NOW))) return false;

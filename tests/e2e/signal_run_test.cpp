@@ -93,8 +93,6 @@ constexpr int MAIN_MENU_PLAY_NOW = 0;
 // The clock runs freely through a match, one step per frame.
 constexpr uint64_t MATCH_MS = 3600000;
 
-// The share of a frame that is black: a logo screen's clear colour around its logo, which
-// the intro and the menus cover with their backgrounds.
 // Whether the frame's top left corner is black: the first logo screen's clear colour, held
 // at the same time on every run, where the intro and the menus lay their backgrounds.
 bool CornerIsBlack(const Frame& frame) {

@@ -374,9 +374,10 @@ bool XDriver::ToScreen(XWatch& watch, unsigned long window, int gameX, int gameY
     return true;
 }
 
-bool XDriver::XDoTool(const std::vector<std::string>& args) {
+bool XDriver::XDoTool(const std::vector<std::string>& args, std::string* out) {
     TempDir here;
     ProgramResult r = RunProgram("/usr/bin/xdotool", args, here.path().string(), {"DISPLAY=" + display});
+    if (out) *out = r.out;
     return r.exitCode == 0;
 }
 

@@ -122,8 +122,9 @@ public:
     // The window's pixels as they are on the screen now.
     bool Grab(unsigned long window, Frame* frame);
 
-    // Runs xdotool with these arguments; true when it ended with 0.
-    bool XDoTool(const std::vector<std::string>& args);
+    // Runs xdotool with these arguments; true when it ended with 0. With `out`, what it
+    // printed.
+    bool XDoTool(const std::vector<std::string>& args, std::string* out = nullptr);
 
 private:
     std::string display;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <limits>
 #include <cstring>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "common/recording_device.h"
 #include "engine/material.h"
@@ -206,6 +209,60 @@ TEST(Mesh, ATrianglesCornersLieInsideTheMeshsPolygonBlock) {
         }
         EXPECT_EQ(p.corners[0], nullptr);
         EXPECT_FLOAT_EQ(p.uv2[2].v, 0.0f);
+    }
+}
+
+// Resized, a polygon's corners, uv and uv2 are zero whatever it held before: kept in the
+// polygon (up to 3 corners) or in a block of its own.
+TEST(Polygon, ResizeZeroesTheCornersEveryTime) {
+    MeshVertex vertex;
+    for (int32_t count : {3, 2, 5}) {
+        SCOPED_TRACE(testing::Message() << count << " corners");
+        Polygon p;
+        for (int round = 0; round < 2; ++round) {
+            p.Resize(count);
+            ASSERT_EQ(p.cornerCount, count);
+            for (int32_t c = 0; c < count; ++c) {
+                EXPECT_EQ(p.corners[c], nullptr) << "round " << round;
+                EXPECT_EQ(p.uv[c].u, 0.0f);
+                EXPECT_EQ(p.uv[c].v, 0.0f);
+                EXPECT_EQ(p.uv2[c].u, 0.0f);
+                EXPECT_EQ(p.uv2[c].v, 0.0f);
+                p.corners[c] = &vertex;
+                p.uv[c] = {1, 2};
+                p.uv2[c] = {3, 4};
+            }
+        }
+    }
+}
+
+// The mesh's own operations on what a device draws mark it changed, so that a device keeping
+// what it made of the mesh makes it again.
+TEST(Mesh, ItsOwnOperationsMarkItChanged) {
+    struct Case {
+        const char* what;
+        void (*before)(Mesh&);
+        void (*operation)(Mesh&);
+    } cases[] = {
+        {"ComputeNormals", nullptr, [](Mesh& m) { m.ComputeNormals(); }},
+        {"ComputePolygonNormals", nullptr, [](Mesh& m) { m.ComputePolygonNormals(); }},
+        {"RefreshPolygonNormals of some", [](Mesh& m) { m.PositionsChanged(); },
+         [](Mesh& m) { m.RefreshPolygonNormals(0, 1); }},
+        {"ComputeVertexNormals", [](Mesh& m) { m.ComputePolygonNormals(); }, [](Mesh& m) { m.ComputeVertexNormals(); }},
+        {"PositionsChanged", nullptr, [](Mesh& m) { m.PositionsChanged(); }},
+        {"Centre", nullptr, [](Mesh& m) { m.Centre(); }},
+        {"CentreAndComputeBounds", nullptr, [](Mesh& m) { m.CentreAndComputeBounds(); }},
+        {"Scale", nullptr, [](Mesh& m) { m.Scale(2); }},
+        {"Weld", nullptr, [](Mesh& m) { m.Weld(0.5f); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<Mesh> mesh(
+            MakeMesh({{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {4, 0, 0.1f}, {4, 4, 0}}, {{0, 1, 2}, {3, 4, 2}}));
+        if (c.before) c.before(*mesh);
+        const uint32_t changes = mesh->changes;
+        c.operation(*mesh);
+        EXPECT_NE(mesh->changes, changes);
     }
 }
 

@@ -16,8 +16,6 @@
 
 namespace {
 
-using CreatePlayer = ScreenTest;
-
 // Key presses, one every two frames (down, then up in the next frame).
 struct Typing {
     std::vector<std::vector<SDL_Scancode>> keys;  // modifiers first
@@ -46,6 +44,17 @@ struct Typing {
     int End() const { return first + 2 * int(keys.size()); }
 };
 
+class CreatePlayer : public ScreenTest {
+protected:
+    // The screen run through `typing`, then a press at (x, y) `after` frames past its end.
+    Visit TypeThenPress(CreatePlayerScreen& screen, const Typing& typing, int after, int x, int y) {
+        return RunScreen(screen, [&](int frame) {
+            typing.Step(frame);
+            if (frame == typing.End() + after) Press(x, y);
+        });
+    }
+};
+
 // The third model, female1.
 constexpr int FEMALE1[2] = {380, 350};
 
@@ -58,10 +67,7 @@ TEST_F(CreatePlayer, TheFormFillsANewHumanRecordThatReachesPlayerRec) {
     // and a "%" that is not typed.
     typing.Add(forty + "\b\n" + "Nick\n" + "Go 100%!\n");
     CreatePlayerScreen screen;
-    Visit visit = RunScreen(screen, [&](int frame) {
-        typing.Step(frame);
-        if (frame == typing.End() + Frames(1500)) Press(FEMALE1[0], FEMALE1[1]);
-    });
+    Visit visit = TypeThenPress(screen, typing, Frames(1500), FEMALE1[0], FEMALE1[1]);
     EXPECT_EQ(visit.code, GAMESTATE_PLAYERSELECT);
     ASSERT_EQ(GetPlayerStore().Count(), before + 1);
     PlayerRecord expected;
@@ -85,24 +91,25 @@ TEST_F(CreatePlayer, TheFormFillsANewHumanRecordThatReachesPlayerRec) {
     EXPECT_EQ(std::memcmp(reread.Get(before), &expected, sizeof expected), 0);
 }
 
-TEST_F(CreatePlayer, ThreeEntersAndTheThirdModelMakeAnEmptyFemalePlayer) {
-    const int32_t before = GetPlayerStore().Count();
-    Typing typing;
-    typing.Add("\n\n\n");
-    CreatePlayerScreen screen;
-    Visit visit = RunScreen(screen, [&](int frame) {
-        typing.Step(frame);
-        if (frame == typing.End() + Frames(1500)) Press(FEMALE1[0], FEMALE1[1]);
-    });
-    EXPECT_EQ(visit.code, GAMESTATE_PLAYERSELECT);
-    ASSERT_EQ(GetPlayerStore().Count(), before + 1);
-    const PlayerRecord& added = *GetPlayerStore().Get(before);
-    EXPECT_EQ(RecordText(added.fullName), "");
-    EXPECT_EQ(RecordText(added.nickname), "");
-    EXPECT_EQ(RecordText(added.motto), "");
-    EXPECT_EQ(added.model, 2);
-    EXPECT_EQ(added.male, 0);
-    EXPECT_EQ(added.human, 1);
+// Each of the four models: the first two are male, the other two female.
+TEST_F(CreatePlayer, ThreeEntersAndAModelMakeAnEmptyPlayerOfThatModelsSex) {
+    for (int model = 0; model < CREATE_PLAYER_MODELS; ++model) {
+        SCOPED_TRACE(::testing::Message() << "model " << model);
+        const int32_t before = GetPlayerStore().Count();
+        Typing typing;
+        typing.Add("\n\n\n");
+        CreatePlayerScreen screen;
+        Visit visit = TypeThenPress(screen, typing, Frames(1500), CREATE_PLAYER_MODEL_X[model], CREATE_PLAYER_MODEL_Y);
+        EXPECT_EQ(visit.code, GAMESTATE_PLAYERSELECT);
+        ASSERT_EQ(GetPlayerStore().Count(), before + 1);
+        const PlayerRecord& added = *GetPlayerStore().Get(before);
+        EXPECT_EQ(RecordText(added.fullName), "");
+        EXPECT_EQ(RecordText(added.nickname), "");
+        EXPECT_EQ(RecordText(added.motto), "");
+        EXPECT_EQ(added.model, model);
+        EXPECT_EQ(added.male, model < 2 ? 1 : 0);
+        EXPECT_EQ(added.human, 1);
+    }
 }
 
 TEST_F(CreatePlayer, BackDuringTheNicknameAddsNothingAndThereIsNoIdleTimeOut) {
@@ -110,10 +117,7 @@ TEST_F(CreatePlayer, BackDuringTheNicknameAddsNothingAndThereIsNoIdleTimeOut) {
     Typing typing;
     typing.Add("Full Name\nNi");
     CreatePlayerScreen back;
-    Visit visit = RunScreen(back, [&](int frame) {
-        typing.Step(frame);
-        if (frame == typing.End() + 10) Press(585, 40);
-    });
+    Visit visit = TypeThenPress(back, typing, 10, 585, 40);
     EXPECT_EQ(visit.code, GAMESTATE_PLAYERSELECT);
     EXPECT_EQ(GetPlayerStore().Count(), before);
     EXPECT_EQ(Keyboard::GetKeyCallback(), nullptr) << "typing has no effect outside the screen";

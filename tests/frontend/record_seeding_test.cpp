@@ -209,11 +209,10 @@ TEST(SeedDefaultRecords, ShortListsAreRebuilt) {
     for (int32_t i = 0; i < 14; ++i) EXPECT_EQ(s.keys.Get(i), default_keys[i]);
 }
 
-// Bindings a damaged "keyboard.rec" brings that name no key of the key-down table (0, or
-// past its 7-bit codes) take their defaults; the others stay, those past the binding
-// screen's keys too. A file stating more bindings than there are actions gives its first
-// fourteen.
-TEST(SeedDefaultRecords, BindingsOutsideTheKeyTableTakeTheirDefaults) {
+// The bindings of a "keyboard.rec" of fourteen stay as read, those naming no key of the
+// key-down table (0, or past its 7-bit codes) and those past the binding screen's keys too.
+// A file stating more bindings than there are actions gives its first fourteen.
+TEST(SeedDefaultRecords, BindingsStayAsRead) {
     TempDir dir;
     std::string bindings(14, char(SCAN_Q));
     bindings[0] = 0;
@@ -233,18 +232,14 @@ TEST(SeedDefaultRecords, BindingsOutsideTheKeyTableTakeTheirDefaults) {
         stated.Seed();
         for (Stores* store : {&s, &stated}) {
             ASSERT_EQ(store->keys.Count(), 14);
-            for (int32_t i = 0; i < 14; ++i) {
-                const bool named = i != 0 && i != 7 && i != 12;
-                EXPECT_EQ(store->keys.Get(i), named ? uint8_t(bindings[size_t(i)]) : default_keys[i]) << i;
-            }
+            for (int32_t i = 0; i < 14; ++i) EXPECT_EQ(store->keys.Get(i), uint8_t(bindings[size_t(i)])) << i;
         }
     }
     for (const char* name : {"keyboard.rec", "bkeyboard.rec"}) {
         std::string saved = ReadWholeFile(dir.File(name));
         ASSERT_EQ(saved.size(), 18u) << name;
         EXPECT_EQ(uint8_t(saved[0]), 14) << name << ": the first fourteen are written back";
-        EXPECT_EQ(uint8_t(saved[4 + 7]), default_keys[7]) << name << ": the default is what is written back";
-        EXPECT_EQ(uint8_t(saved[4 + 3]), KEY_NAME_COUNT) << name;
+        EXPECT_EQ(saved.substr(4), bindings) << name << ": as they were read";
     }
 }
 

@@ -59,6 +59,35 @@ TEST(Bots, PatrolTheWaypointPaths) {
     EXPECT_TRUE(WaypointTarget(waypoint_graph, s.bot->cursor, target));
 }
 
+// A bot walks for 1 to 3 times 12 s and runs for a quarter of that. Each update draws the
+// period afresh, so a stretch ends at the first update past its shortest period that draws
+// it: a run ends soon after 3 s (never before), a walk soon after 12 s.
+TEST(Bots, RunInStretchesAQuarterAsLongAsTheirWalks) {
+    BotScene s;
+    s.Begin(1, GAMETYPE_CTF, TEAM_RED);
+    int32_t running = s.bot->running;
+    uint32_t since = s.bot->runToggleTime;
+    int runs = 0, walks = 0;
+    for (int32_t i = 0; i < 2400; ++i) {  // 120 s
+        s.m.Frame(50);
+        if (s.bot->running == running) continue;
+        const uint32_t stretch = s.bot->runToggleTime - since;
+        if (running) {
+            ++runs;
+            EXPECT_GE(stretch, 3000u) << "run " << runs;
+            EXPECT_LT(stretch, 6000u) << "run " << runs;
+        } else {
+            ++walks;
+            EXPECT_GE(stretch, 12000u) << "walk " << walks;
+            EXPECT_LT(stretch, 24000u) << "walk " << walks;
+        }
+        running = s.bot->running;
+        since = s.bot->runToggleTime;
+    }
+    EXPECT_GE(runs, 3);
+    EXPECT_GE(walks, 3);
+}
+
 TEST(Bots, FireAtAnEnemyInTheOpen) {
     BotScene s;
     s.Begin(0, GAMETYPE_CTF, TEAM_BLUE);

@@ -56,6 +56,18 @@ TEST(Ticker, StampsLinesAndTeamSquares) {
     for (int32_t i = 1; i <= 7; ++i) PushTickerMessage(1000, i == 7 ? 2 : 1, "line %d", i);
     EXPECT_EQ(std::string(tickerLines[0]), "00:01:00 - line 2") << "the seventh line pushed the first out";
     EXPECT_EQ(tickerColours[5], Vector3()) << "a team other than 0 or 1 is black";
+    // A line about either team takes that team's colour.
+    const Vector3 red = roster.teamColour[0], blue = roster.teamColour[1];
+    const std::string redName = roster.teamName[0], blueName = roster.teamName[1];
+    SetTeam(0, "Red", 0.9f, 0.1f, 0.2f);
+    SetTeam(1, "Blue", 0.1f, 0.2f, 0.9f);
+    for (int32_t team : {0, 1}) {
+        PushTickerLine(1000, team, "team line");
+        EXPECT_EQ(tickerColours[5], roster.teamColour[team]) << "team " << team;
+    }
+    EXPECT_EQ(tickerColours[4], roster.teamColour[0]);
+    SetTeam(0, redName.c_str(), red.x, red.y, red.z);
+    SetTeam(1, blueName.c_str(), blue.x, blue.y, blue.z);
     EXPECT_STREQ(JoinGame("A", 2), "BUG: Illegal team value to JoinGame");
     EXPECT_STREQ(TeamWin(5), "BUG: Illegal team value to TeamWin");
     ClearTicker();

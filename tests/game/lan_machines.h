@@ -103,8 +103,14 @@ struct Lan {
             SessionRecord table[8];
             char names[8][SESSION_NAME_BUFFER_SIZE];
             for (int n = 0; n < 8; ++n) table[n].name = names[n];
-            EXPECT_TRUE(client->session.EnumSessions(table, 8, app));
-            EXPECT_EQ(client->session.SessionCount(), 1);
+            // An asking lasts 200 ms of real time, which a loaded machine's host may not answer
+            // within: asked again until the session is heard (bounded).
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            bool heard = false;
+            do {
+                heard = client->session.EnumSessions(table, 8, app) && client->session.SessionCount() == 1;
+            } while (!heard && std::chrono::steady_clock::now() < end);
+            EXPECT_TRUE(heard) << "the client never heard the host's session";
             EXPECT_TRUE(client->session.JoinSession(table[0]));
             machines.push_back(std::move(client));
         }

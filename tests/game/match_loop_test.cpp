@@ -251,7 +251,7 @@ public:
             const Polygon& p = mesh->polygons[i];
             if (!p.material || p.material->IsTransparent() || !p.corners) continue;
             for (int32_t k = 0; k < p.cornerCount; ++k)
-                if (const MeshVertex* v = p.corners[k]; v && (v->r != 0 || v->g != 0 || v->b != 0 || v->alpha != 0))
+                if (const MeshVertex* v = p.corners[k]; v && IsVertexOf(*mesh, v) && HasVertexColour(*v))
                     coloured = true;
         }
         const bool sheared = Sheared(worldMatrix);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/temp_dir.h"
 #include "game/waypoint_graph.h"
@@ -152,6 +153,32 @@ TEST(WaypointGraph, DeadEndIsWalkedBack) {
         EXPECT_EQ(cursor.path, 0);
         EXPECT_EQ(cursor.pathPoint, expected[i]) << "step " << i;
         EXPECT_EQ(cursor.pathDirection, directions[i]) << "step " << i;
+    }
+}
+
+// A bot is placed at the path end nearest it, strictly smaller wins: of ends at one distance,
+// the first path's, and of one path's two ends its first.
+TEST(WaypointGraph, APlacementTieTakesTheEarlierPathEnd) {
+    struct Case {
+        const char* what;
+        std::vector<WaypointPathData> paths;
+        int path, point, direction;
+    } cases[] = {
+        {"two paths", {Path({{-100, 0, 0}, {0, 0, 500}}), Path({{100, 0, 0}, {0, 0, -500}})}, 0, 0, 1},
+        {"one path's two ends", {Path({{0, 0, 900}}), Path({{-100, 0, 0}, {0, 0, 50}, {100, 0, 0}})}, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaypointFile file;
+        file.paths = c.paths;
+        WaypointGraph graph;
+        ASSERT_TRUE(LoadBytes(graph, file.Encode()));
+        LinkWaypointPaths(graph);
+        WaypointCursor cursor;
+        PlaceBotOnPath(graph, cursor, {0, 0, 0});
+        EXPECT_EQ(cursor.path, c.path);
+        EXPECT_EQ(cursor.pathPoint, c.point);
+        EXPECT_EQ(cursor.pathDirection, c.direction);
     }
 }
 

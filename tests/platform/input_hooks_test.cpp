@@ -367,4 +367,42 @@ TEST_F(InputHooks, APressBetweenTwoFramesIsDownForTheNextFrame) {
     EXPECT_FALSE(after.button);
 }
 
+// A cursor the game put somewhere while its window has no input focus (the pointer is not
+// moved then) stays there through the frame after the one that sees the move, as a mouse
+// look puts it back every frame: meanwhile the pointer's motion over the window is its own
+// and moves neither the cursor nor the view. After that the cursor follows the pointer.
+TEST_F(InputHooks, APlacedCursorOverAnUnfocusedWindowStaysForTheNextFrame) {
+    first_hook = platform::SetInputHook(platform::HOOK_MOUSE, TableMouseHook);
+    ASSERT_TRUE(platform::HasDisplay());
+    SDL_Window* window = SDL_CreateWindow("", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    ASSERT_NE(SDL_GetKeyboardFocus(), window) << "the window has no input focus";
+    auto motion = [window](int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = SDL_GetWindowID(window);
+        e.motion.x = x;
+        e.motion.y = y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    motion(10, 10);
+    Frame(false);
+    int32_t x = -1, y = -1;
+    platform::GetCursorPosition(&x, &y);
+    ASSERT_EQ(x, 10) << "the pointer is known over the window";
+    platform::SetCursorPosition(100, 200);  // in a frame, as a mouse look recentres
+    Frame(false);                           // the frame that sees the move
+    motion(300, 300);
+    Frame(false);
+    platform::GetCursorPosition(&x, &y);
+    EXPECT_EQ(x, 100) << "the pointer's motion moved the cursor the game put";
+    EXPECT_EQ(y, 200);
+    motion(311, 305);
+    Frame(false);
+    platform::GetCursorPosition(&x, &y);
+    EXPECT_EQ(x, 311) << "two frames on, the cursor follows the pointer";
+    EXPECT_EQ(y, 305);
+    SDL_DestroyWindow(window);
+}
+
 }  // namespace

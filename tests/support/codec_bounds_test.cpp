@@ -152,7 +152,7 @@ std::string StoredRows(size_t bytes) {
     return rows.substr(0, bytes);
 }
 
-TEST(CodecBounds, AFileShortBySomeRowsLoadsTheRestZeroAndOneUnderHalfIsRefused) {
+TEST(CodecBounds, AFileShortBySomeRowsLoadsTheRestZero) {
     struct Case {
         const char* name;
         const char* file;
@@ -161,16 +161,17 @@ TEST(CodecBounds, AFileShortBySomeRowsLoadsTheRestZeroAndOneUnderHalfIsRefused) 
     } cases[] = {
         {"bitmap, three rows of four", "short.bmp", ShortBmp(12), {0, 3, 2, 1}},
         {"bitmap, half the rows", "short.bmp", ShortBmp(8), {0, 0, 2, 1}},
-        {"bitmap, under half", "short.bmp", ShortBmp(7), {}},
+        {"bitmap, a quarter", "short.bmp", ShortBmp(4), {0, 0, 0, 1}},
         {"raw pixmap, three rows", "short.ppm", ShortPpm(false, 36), {1, 2, 3, 0}},
         {"raw pixmap, half the samples", "short.ppm", ShortPpm(false, 24), {1, 2, 0, 0}},
-        {"raw pixmap, under half", "short.ppm", ShortPpm(false, 23), {}},
+        {"raw pixmap, a quarter", "short.ppm", ShortPpm(false, 12), {1, 0, 0, 0}},
         {"plain pixmap, three rows", "short.ppm", ShortPpm(true, 36), {1, 2, 3, 0}},
-        {"plain pixmap, under half", "short.ppm", ShortPpm(true, 23), {}},
+        {"plain pixmap, a quarter", "short.ppm", ShortPpm(true, 12), {1, 0, 0, 0}},
         {"Sun raster, three rows", "short.ras", ShortRas(1, StoredRows(12)), {1, 2, 3, 0}},
-        {"Sun raster, under half", "short.ras", ShortRas(1, StoredRows(7)), {}},
+        {"Sun raster, a quarter", "short.ras", ShortRas(1, StoredRows(4)), {1, 0, 0, 0}},
         {"Sun raster, run-length, three rows", "short.ras", ShortRas(2, std::string("\x80\x0B\x05", 3)), {5, 5, 5, 0}},
-        {"Sun raster, run-length, under half", "short.ras", ShortRas(2, std::string("\x80\x06\x05", 3)), {}},
+        {"Sun raster, run-length, a quarter", "short.ras", ShortRas(2, std::string("\x80\x03\x05", 3)), {5, 0, 0, 0}},
+        {"Sun raster, no rows", "short.ras", ShortRas(1, ""), {0, 0, 0, 0}},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -187,6 +188,43 @@ TEST(CodecBounds, AFileShortBySomeRowsLoadsTheRestZeroAndOneUnderHalfIsRefused) 
         std::vector<uint8_t> expected;
         for (uint8_t value : c.rows) expected.insert(expected.end(), size_t(image.pitch), value);
         EXPECT_EQ(std::vector<uint8_t>(image.pixels, image.pixels + 4 * size_t(image.pitch)), expected) << c.name;
+    }
+}
+
+// A picture larger than a few MiB whose file brings less than half of its data is refused
+// (it would cost more than twice the data), one that brings half loads; a smaller picture
+// loads from any part of its file, and 1-bit data half there fills a picture eight times
+// its size.
+TEST(CodecBounds, OnlyAPictureOfMoreThanAFewMiBMustBeHalfInItsFile) {
+    auto pixmap = [](int width, int height, double part) {
+        const std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+        return header + std::string(size_t(double(width) * height * 3 * part), '\x40');
+    };
+    auto bitmap = [](int side, double part) {
+        const size_t rowBytes = size_t(side + 31) / 32 * 4;
+        std::string info = LE32(40) + LE32(uint32_t(side)) + LE32(uint32_t(side)) + LE16(1) + LE16(1) +
+                           std::string(24, '\0') + std::string(8, '\0');
+        std::string body(size_t(double(rowBytes) * side * part), '\x0F');
+        return "BM" + LE32(uint32_t(62 + body.size())) + LE32(0) + LE32(62) + info + body;
+    };
+    using Loader = bool (*)(Image*, const uint8_t*, size_t);
+    struct Case {
+        const char* name;
+        Loader load;
+        std::string file;
+        bool loads;
+    } cases[] = {
+        {"pixmap of 3 MB cut at 40 %", LoadPpmMemory, pixmap(1000, 1000, 0.4), true},
+        {"pixmap of 3 MB cut at 5 %", LoadPpmMemory, pixmap(1000, 1000, 0.05), true},
+        {"pixmap of 12 MB cut at 40 %", LoadPpmMemory, pixmap(2000, 2000, 0.4), false},
+        {"pixmap of 12 MB cut at 55 %", LoadPpmMemory, pixmap(2000, 2000, 0.55), true},
+        {"1-bit bitmap of 16 MB cut at 60 %", LoadBmpMemory, bitmap(4000, 0.6), true},
+        {"1-bit bitmap of 16 MB cut at 40 %", LoadBmpMemory, bitmap(4000, 0.4), false},
+    };
+    for (const Case& c : cases) {
+        Image image;
+        EXPECT_EQ(c.load(&image, reinterpret_cast<const uint8_t*>(c.file.data()), c.file.size()), c.loads) << c.name;
+        EXPECT_EQ(image.pixels != nullptr, c.loads) << c.name;
     }
 }
 

@@ -57,9 +57,16 @@ TEST(ImageWriters, AFullDiskLeavesNoBrokenPictureAndKeepsTheOneThatWasThere) {
         EXPECT_TRUE(back.IsOk());
         EXPECT_EQ(back.width, 256);
         auto other = MakeImage(256, 256, PIXEL_RGB888, std::vector<uint8_t>(bytes.rbegin(), bytes.rend()));
-        EXPECT_FALSE(SaveWithRoom(*other, path, 4096));
-        EXPECT_TRUE(ReadWholeFile(path) == whole) << "the picture that was there is kept whole";
-        EXPECT_EQ(Listed(dir), std::vector<std::string>{name});
+        // The other picture's size, from a save elsewhere: a disk that fills only at its last
+        // byte fails the save when the last buffered bytes go out, at the flush before the rename.
+        TempDir elsewhere;
+        ASSERT_TRUE(other->Save(elsewhere.File(name).c_str()));
+        const size_t otherSize = ReadWholeFile(elsewhere.File(name)).size();
+        for (rlim_t room : {rlim_t(4096), rlim_t(otherSize - 1)}) {
+            EXPECT_FALSE(SaveWithRoom(*other, path, room)) << room;
+            EXPECT_TRUE(ReadWholeFile(path) == whole) << room << ": the picture that was there is kept whole";
+            EXPECT_EQ(Listed(dir), std::vector<std::string>{name});
+        }
     }
 }
 

@@ -1,0 +1,68 @@
+#include "gl_failures.h"
+
+#include <dlfcn.h>
+
+#include <cstddef>
+
+namespace {
+
+using GenBuffers = void (*)(int, unsigned*);
+using BufferData = void (*)(unsigned, std::ptrdiff_t, const void*, unsigned);
+using GetError = unsigned (*)();
+
+constexpr unsigned GL_NO_ERROR_CODE = 0, GL_OUT_OF_MEMORY_CODE = 0x0505, GL_STATIC_DRAW_CODE = 0x88E4;
+
+bool fail_names = false, fail_memory = false, reached = false;
+unsigned pending = GL_NO_ERROR_CODE;
+
+// The system's entry point of that name, from the library the plug-in loaded.
+void* Real(const char* name) {
+    static void* library = dlopen("libOpenGL.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (!library) library = dlopen("libGL.so.1", RTLD_NOW | RTLD_NOLOAD);
+    return library ? dlsym(library, name) : nullptr;
+}
+
+}  // namespace
+
+namespace glfailures {
+void FailBufferNames(bool on) { fail_names = on; }
+void FailStaticBufferMemory(bool on) { fail_memory = on; }
+bool Reached() {
+    const bool r = reached;
+    reached = false;
+    return r;
+}
+}  // namespace glfailures
+
+extern "C" {
+
+void glGenBuffers(int n, unsigned* buffers) {
+    reached = true;
+    if (fail_names) {
+        for (int i = 0; i < n; ++i) buffers[i] = 0;
+        return;
+    }
+    static auto real = reinterpret_cast<GenBuffers>(Real("glGenBuffers"));
+    if (real) real(n, buffers);
+}
+
+void glBufferData(unsigned target, std::ptrdiff_t size, const void* data, unsigned usage) {
+    if (fail_memory && usage == GL_STATIC_DRAW_CODE) {
+        pending = GL_OUT_OF_MEMORY_CODE;
+        return;
+    }
+    static auto real = reinterpret_cast<BufferData>(Real("glBufferData"));
+    if (real) real(target, size, data, usage);
+}
+
+unsigned glGetError() {
+    static auto real = reinterpret_cast<GetError>(Real("glGetError"));
+    if (pending != GL_NO_ERROR_CODE) {
+        const unsigned e = pending;
+        pending = GL_NO_ERROR_CODE;
+        return e;
+    }
+    return real ? real() : GL_NO_ERROR_CODE;
+}
+
+}  // extern "C"
