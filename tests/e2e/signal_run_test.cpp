@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -95,10 +96,33 @@ INSTANTIATE_TEST_SUITE_P(Places, SignalIn,
                          CaseName);
 
 // Two signals close together: a session that ends sends SIGTERM and SIGHUP at once, and an
-// impatient user sends SIGTERM again. The game on its way out keeps its grace, writes its
+// impatient user sends SIGTERM again 0.3 s later. The game on its way out keeps its grace, writes its
 // files first and ends by itself (0); only past the grace may the later signal end it (-1),
 // and still with every file written and none left half made.
 enum Pair { PAIR_TERM_THEN_HANGUP, PAIR_TERM_TWICE };
+
+// Whether the process has the signal pending (sent, not yet taken by a handler).
+bool Pending(int pid, int number) {
+    const std::string status = ReadWholeFile("/proc/" + std::to_string(pid) + "/status");
+    const uint64_t bit = uint64_t(1) << (number - 1);
+    for (const char* field : {"\nSigPnd:", "\nShdPnd:"}) {
+        const size_t at = status.find(field);
+        if (at == std::string::npos) return true;
+        if (std::stoull(status.substr(at + std::strlen(field)), nullptr, 16) & bit) return true;
+    }
+    return false;
+}
+
+// A way out as slow as a loaded machine makes it: once the game has taken the first signal
+// it is stopped for the 0.3 s until the second comes, and goes on with that one pending.
+bool SecondSignalWhileOnTheWayOut(GameProcess& game, int number) {
+    const auto end = Clock::now() + 30s;
+    while (Pending(game.Pid(), SIGTERM))
+        if (Clock::now() > end) return false;
+    if (!game.Stop()) return false;
+    std::this_thread::sleep_for(300ms);
+    return kill(game.Pid(), number) == 0 && game.Continue();
+}
 
 class TwoSignalsIn : public testing::TestWithParam<std::tuple<Place, Pair>> {};
 
@@ -113,8 +137,10 @@ TEST_P(TwoSignalsIn, LeaveTheSettingsAndEveryRecordWritten) {
         ASSERT_TRUE(run.game.Running());
         const Clock::time_point sent = Clock::now();
         ASSERT_EQ(kill(run.game.Pid(), SIGTERM), 0);
-        if (pair == PAIR_TERM_TWICE) std::this_thread::sleep_for(300ms);
-        ASSERT_EQ(kill(run.game.Pid(), pair == PAIR_TERM_TWICE ? SIGTERM : SIGHUP), 0);
+        if (pair == PAIR_TERM_TWICE)
+            ASSERT_TRUE(SecondSignalWhileOnTheWayOut(run.game, SIGTERM)) << run.game.Err();
+        else
+            ASSERT_EQ(kill(run.game.Pid(), SIGHUP), 0);
         const int code = run.game.Wait(60s);
         const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count());
         std::printf("%s in %s: exit code %d after %ld ms\n",
