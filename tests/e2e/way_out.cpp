@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "e2e/match_run.h"
@@ -28,6 +29,12 @@ void WriteSettingsToReplace(const GameCopy& copy) {
 }
 
 void ExpectWrittenAtTheEnd(const GameCopy& copy, const std::vector<std::string>& except) {
+    // What the run left, for the log.
+    std::string left;
+    for (const fs::directory_entry& e : fs::directory_iterator(copy.Folder()))
+        if (e.path().extension() == ".rec" || e.path().extension() == ".new")
+            left += " " + e.path().filename().string() + " (" + std::to_string(e.file_size()) + ")";
+    std::printf("files at the end:%s\n", left.c_str());
     const std::string saved = ReadWholeFile(copy.File(SETTINGS_FILE_NAME));
     ASSERT_EQ(saved.size(), SAVED_SETTINGS_SIZE) << "the settings were written at the end";
     SavedSettings read;
