@@ -59,6 +59,8 @@ TEST_P(FileSizeLimitIn, FailsTheLargeWritesAndEndsTheGameWithZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, FileSizeLimitIn, testing::Values(PLACE_MAIN_MENU, PLACE_MATCH),
-                         [](const testing::TestParamInfo<Place>& info) { return std::string(PLACE_NAMES[info.param]); });
+                         [](const testing::TestParamInfo<Place>& info) {
+                             return std::string(PLACE_NAMES[info.param]);
+                         });
 
 }  // namespace

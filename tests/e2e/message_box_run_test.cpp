@@ -86,7 +86,8 @@ TEST_P(LauncherBoxRun, ATermSignalEndsTheBoxAndTheLauncherWithZero) {
     const int code = launcher.Wait(watch, 30s);
     std::printf("SIGTERM with the box up: exit code %d after %ld ms\n", code,
                 long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count()));
-    EXPECT_EQ(code, 0) << "-2: the box and the launcher were still there 30 s later\n" << ReadWholeFile(dir.File("err"));
+    EXPECT_EQ(code, 0) << "-2: the box and the launcher were still there 30 s later\n"
+                       << ReadWholeFile(dir.File("err"));
     EXPECT_TRUE(watch.WaitFor([&] { return MappedBox(watch, 0) == 0; }, 10s)) << "a window is left on the screen";
 }
 

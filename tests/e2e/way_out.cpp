@@ -67,8 +67,8 @@ std::vector<std::string> TemporariesLeft(const GameCopy& copy) {
     return left;
 }
 
-const char* const PLACE_NAMES[] = {"LogoScreen", "Intro", "MainMenu", "CreatePlayerText", "Match", "JoinWait",
-                                   "Configuration"};
+const char* const PLACE_NAMES[] = {"LogoScreen", "Intro",    "MainMenu",     "CreatePlayerText",
+                                   "Match",      "JoinWait", "Configuration"};
 
 namespace {
 
