@@ -15,6 +15,7 @@
 #include "common/run_program.h"
 #include "common/temp_dir.h"
 #include "e2e/game_run.h"
+#include "e2e/launcher_run.h"
 #include "e2e/x_session.h"
 
 namespace {
@@ -30,64 +31,37 @@ unsigned long MappedBox(XWatch& watch, unsigned long except) {
     return 0;
 }
 
-// The process, killed at the end of the test unless it has been reaped.
-struct Child {
-    pid_t pid = -1;
-    ~Child() {
-        if (pid <= 0) return;
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    // Its exit code once it ends within the time (-1 for a signal, -2 when still running).
-    int Wait(XWatch& watch, std::chrono::milliseconds limit) {
-        int status = 0;
-        if (!watch.WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, limit)) return -2;
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-};
-
 enum LauncherBox { BOX_ABOUT, BOX_NOT_INSTALLED };
 
 class LauncherBoxRun : public testing::TestWithParam<LauncherBox> {};
 
 TEST_P(LauncherBoxRun, ATermSignalEndsTheBoxAndTheLauncherWithZero) {
-    XServer server;
-    ASSERT_TRUE(server.Running()) << "Xvfb is needed (scripts/deps.sh installs it)";
-    XWatch watch(server);
-    XDriver input(server);
-    TempDir dir;
+    LauncherOnScreen launcher;
     // A page whose one item is Play, over the middle; nothing is installed.
-    WriteWholeFile(dir.File("launcher.ini"),
-                   "[BaseInfo]\nnum_rollovers=1\nwidth=640\nheight=480\nregistry=SOFTWARE\\Tavrinel\n"
-                   "[RollOver1]\nxpos=200\nypos=200\nwidth=240\nheight=80\naction=2\n");
-    Child launcher;
-    launcher.pid = SpawnProgram(std::string(TAVRINEL_RUN_DIR) + "/launcher", {}, dir.path().string(),
-                                {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy",
-                                 "TAVRINEL_REGISTRY=" + dir.File("registry.reg")},
-                                dir.File("out"), dir.File("err"));
-    ASSERT_GT(launcher.pid, 0);
-    unsigned long window = 0;
-    ASSERT_TRUE(watch.WaitFor([&] { return (window = watch.FindMapped("launcher", 640, 480)) != 0; }, 30s))
-        << ReadWholeFile(dir.File("err"));
+    ASSERT_TRUE(
+        launcher.Start("[BaseInfo]\nnum_rollovers=1\nwidth=640\nheight=480\nregistry=SOFTWARE\\Tavrinel\n"
+                       "[RollOver1]\nxpos=200\nypos=200\nwidth=240\nheight=80\naction=2\n"))
+        << "Xvfb is needed (scripts/deps.sh installs it)";
+    XWatch& watch = launcher.watch;
+    const unsigned long window = launcher.WaitForWindow(30s);
+    ASSERT_NE(window, 0u) << launcher.Err();
     // A press made while the window is still being placed may miss: made again until the
     // box is there.
     unsigned long box = 0;
     for (int press = 0; press < 5 && !box; ++press) {
         if (GetParam() == BOX_ABOUT)
-            ASSERT_TRUE(input.XDoTool({"windowfocus", std::to_string(window), "key", "alt+slash"}));
+            ASSERT_TRUE(launcher.input.XDoTool({"windowfocus", std::to_string(window), "key", "alt+slash"}));
         else
-            ASSERT_TRUE(input.Click(watch, window, 320, 240));
+            ASSERT_TRUE(launcher.input.Click(watch, window, 320, 240));
         watch.WaitFor([&] { return (box = MappedBox(watch, window)) != 0; }, 5s);
     }
-    ASSERT_NE(box, 0u) << "no box shown\n" << ReadWholeFile(dir.File("err"));
+    ASSERT_NE(box, 0u) << "no box shown\n" << launcher.Err();
     const Clock::time_point sent = Clock::now();
     ASSERT_EQ(kill(launcher.pid, SIGTERM), 0);
-    const int code = launcher.Wait(watch, 30s);
+    const int code = launcher.Wait(30s);
     std::printf("SIGTERM with the box up: exit code %d after %ld ms\n", code,
                 long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count()));
-    EXPECT_EQ(code, 0) << "-2: the box and the launcher were still there 30 s later\n"
-                       << ReadWholeFile(dir.File("err"));
+    EXPECT_EQ(code, 0) << "-2: the box and the launcher were still there 30 s later\n" << launcher.Err();
     EXPECT_TRUE(watch.WaitFor([&] { return MappedBox(watch, 0) == 0; }, 10s)) << "a window is left on the screen";
 }
 
