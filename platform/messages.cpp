@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 
@@ -65,15 +66,17 @@ extern "C" void OnQuitGraceOver(int) {
 
 // Only async-signal-safe calls here: the clock, alarm, signal and raise.
 extern "C" void OnQuitSignal(int number) {
-    if (!quit_signalled.exchange(true)) {
-        first_quit_seconds.store(MonotonicSeconds());
-        return;
-    }
+    // The time goes in before the flag: two signals may be taken at once on two threads, and
+    // the second must find the first one's time.
+    const int64_t now = MonotonicSeconds();
+    int64_t unset = 0;
+    first_quit_seconds.compare_exchange_strong(unset, now);
+    if (!quit_signalled.exchange(true)) return;
     // Asked again. A program past its grace does not answer: the signal's action now. One
     // still on its way out (a session's end sends SIGTERM and SIGHUP together) keeps what is
     // left of the grace to write its files and end by itself; if it has not, the signal
     // ends it then.
-    const int64_t spent = MonotonicSeconds() - first_quit_seconds.load();
+    const int64_t spent = std::max<int64_t>(0, now - first_quit_seconds.load());
     if (spent >= QUIT_GRACE_SECONDS) {
         EndBySignal(number);
         return;
