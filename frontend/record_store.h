@@ -26,7 +26,7 @@ public:
     static constexpr int32_t MAX_RECORDS = MaxRecords<Record>::value;
 
     explicit RecordStore(const char* fileName) { Load(fileName); }
-    ~RecordStore() { Save(); }
+    ~RecordStore() { SaveIfChanged(); }
     RecordStore(const RecordStore&) = delete;
     RecordStore& operator=(const RecordStore&) = delete;
 
@@ -60,6 +60,7 @@ public:
     void Load(const char* name) {
         fileName = name ? name : "";
         records.clear();
+        written.clear();
         RecordFileReader file(fileName, RECORD_SIZE);
         const int32_t stated = int32_t(std::min(file.StatedCount(), uint32_t(MAX_RECORDS)));
         const int32_t count = std::min(stated, file.Available());
@@ -79,7 +80,21 @@ public:
 
     // Writes the count and every record; an empty list leaves its file as it was. Failures
     // are silent and keep the previous file.
-    void Save() const {
+    void Save() { Write(false); }
+    // The same, unless the file would get exactly what this store last wrote to it: the way
+    // out saves as soon as it starts and again at exit, and the second finds nothing to do.
+    void SaveIfChanged() { Write(true); }
+
+protected:
+    // The stable descending sort every list screen applies: records with equal keys keep
+    // their order. Keys are compared as single-precision floats.
+    template <typename KeyFn> void SortDescending(KeyFn key);
+
+    std::vector<Record> records;
+    std::string fileName;
+
+private:
+    void Write(bool onlyWhenChanged) {
         if (fileName.empty() || records.empty()) return;
         std::vector<uint8_t> bytes;
         try {
@@ -93,16 +108,12 @@ public:
             EncodeRecord(record, out);
             out += RECORD_SIZE;
         }
-        WriteFileReplacing(fileName, bytes.data(), bytes.size());
+        if (onlyWhenChanged && bytes == written) return;
+        if (WriteFileReplacing(fileName, bytes.data(), bytes.size())) written.swap(bytes);
     }
 
-protected:
-    // The stable descending sort every list screen applies: records with equal keys keep
-    // their order. Keys are compared as single-precision floats.
-    template <typename KeyFn> void SortDescending(KeyFn key);
-
-    std::vector<Record> records;
-    std::string fileName;
+    // What the last save that succeeded wrote (empty before one).
+    std::vector<uint8_t> written;
 };
 
 class PlayerStore : public RecordStore<PlayerRecord> {
@@ -145,6 +156,12 @@ PlayerStore& GetPlayerStore();
 WeaponStore& GetWeaponStore();
 ArenaStore& GetArenaStore();
 KeyboardStore& GetKeyboardStore();
+
+// The way out's first step, before anything slow: the four global stores and the settings
+// written, each only when it differs from what this run last wrote to it (so the saves at
+// exit after it find nothing left to do). It needs no display and no device, and is also
+// what is written when the display goes away under the program.
+void SaveRecordsAndSettings();
 
 // The records of the player store whose `human` flag is set.
 int32_t CountHumanPlayers();

@@ -1,5 +1,7 @@
 #include "frontend/record_store.h"
 
+#include "frontend/settings_file.h"
+
 namespace {
 
 // One object holds the four, so they are built in the order player, weapon, arena,
@@ -27,6 +29,16 @@ PlayerStore& GetPlayerStore() { return Stores().player; }
 WeaponStore& GetWeaponStore() { return Stores().weapon; }
 ArenaStore& GetArenaStore() { return Stores().arena; }
 KeyboardStore& GetKeyboardStore() { return Stores().keyboard; }
+
+void SaveRecordsAndSettings() {
+    // What a match changes first.
+    RecordStores& stores = Stores();
+    stores.player.SaveIfChanged();
+    stores.weapon.SaveIfChanged();
+    stores.arena.SaveIfChanged();
+    stores.keyboard.SaveIfChanged();
+    SaveSettingsIfChanged();
+}
 
 int32_t CountHumanPlayers() {
     const PlayerStore& players = GetPlayerStore();

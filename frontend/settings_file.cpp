@@ -1,6 +1,7 @@
 #include "frontend/settings_file.h"
 
 #include <bit>
+#include <cstring>
 
 #include "frontend/game_state.h"
 #include "frontend/match_settings.h"
@@ -47,7 +48,13 @@ void KeepValidSelections(SavedSettings* s) {
 
 }  // namespace
 
-void SaveSettings() {
+namespace {
+
+// What the last save of this run that succeeded wrote.
+uint8_t written_settings[SAVED_SETTINGS_SIZE];
+bool settings_written = false;
+
+void WriteSettings(bool onlyWhenChanged) {
     SavedSettings s;
     s.graphicsDetail = GetGraphicsDetail();
     s.mouseSensitivity = GetMouseSensitivity();
@@ -60,8 +67,15 @@ void SaveSettings() {
     KeepValidSelections(&s);
     uint8_t bytes[SAVED_SETTINGS_SIZE];
     EncodeSettings(s, bytes);
-    WriteFileReplacing(SETTINGS_FILE_NAME, bytes, sizeof bytes);
+    if (onlyWhenChanged && settings_written && std::memcmp(bytes, written_settings, sizeof bytes) == 0) return;
+    settings_written = WriteFileReplacing(SETTINGS_FILE_NAME, bytes, sizeof bytes);
+    if (settings_written) std::memcpy(written_settings, bytes, sizeof bytes);
 }
+
+}  // namespace
+
+void SaveSettings() { WriteSettings(false); }
+void SaveSettingsIfChanged() { WriteSettings(true); }
 
 void LoadSettings() {
     SavedSettings s;

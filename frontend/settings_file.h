@@ -26,6 +26,8 @@ void DecodeSettings(const uint8_t* in, size_t size, SavedSettings* settings);
 // Writes the eight settings, a play mode or selection out of its range as its default; a
 // file that cannot be written keeps its previous contents.
 void SaveSettings();
+// The same, unless the file would get exactly what the last save of this run wrote.
+void SaveSettingsIfChanged();
 // Reads the file over the defaults and applies it; a play mode or player out of its range
 // reads as the default. Weapon and arena always start at 0.
 void LoadSettings();

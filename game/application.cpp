@@ -19,6 +19,7 @@
 #include "frontend/play_now_screen.h"
 #include "frontend/player_select_screen.h"
 #include "frontend/record_seeding.h"
+#include "frontend/record_store.h"
 #include "frontend/review_players_screen.h"
 #include "frontend/settings_file.h"
 #include "frontend/sound_bank.h"
@@ -35,6 +36,7 @@
 #include "menulib/menu_fonts.h"
 #include "menulib/menu_screen.h"
 #include "menulib/mouse_pointer.h"
+#include "platform/display_loss.h"
 #include "platform/message_box.h"
 #include "platform/messages.h"
 #include "platform/system.h"
@@ -78,11 +80,24 @@ void WaitSeconds(int seconds) {
     }
 }
 
+namespace {
+
+// While the application runs, the display going away still writes the records and settings.
+struct SaveOnDisplayLoss {
+    SaveOnDisplayLoss() { platform::SetDisplayLossSave(SaveRecordsAndSettings); }
+    ~SaveOnDisplayLoss() { platform::SetDisplayLossSave(nullptr); }
+    SaveOnDisplayLoss(const SaveOnDisplayLoss&) = delete;
+    SaveOnDisplayLoss& operator=(const SaveOnDisplayLoss&) = delete;
+};
+
+}  // namespace
+
 int RunApplication(SystemInfo* info) {
     // The empty first sound opens the sound device and the hidden window before anything else uses them.
     GlobalSound();
     SeedDefaultRecords();
     LoadSettings();
+    SaveOnDisplayLoss displayLossSave;
     SetConsoleCaption("Tavrinel");
     // Another copy of this program file that runs was brought to the front: end quietly.
     WObjectApp windowObjects(info ? info->hInstance : nullptr, WOBJECT_SINGLE_INSTANCE);
@@ -122,6 +137,9 @@ int RunApplication(SystemInfo* info) {
                              "graphics.dat/models/female1/model.pvf", "graphics.dat/models/female2/model.pvf"})
         animationCache.Find(file, application_log);
     WaitSeconds(2);
+    // Told to end meanwhile: the files first; start-up then goes on to the state loop, which
+    // shuts down at once.
+    if (platform::QuitSignalled()) SaveRecordsAndSettings();
     splash->Hide();
     splash.reset();
 
@@ -218,13 +236,13 @@ int RunApplication(SystemInfo* info) {
     frontEnd.launchMatch = LaunchMatch;
     RunStateLoop(frontEnd);
 
-    // Shut-down.
+    // Shut-down: the files first, whatever ended the loop.
+    SaveRecordsAndSettings();
     FreeMenuSounds();
     FreeGameMusic();
     FreeWeaponVoices();
     FreeArenaVoices();
     FreeEffectSounds();
-    SaveSettings();
     pointer.Release(device);
     device->Close();
     delete driver;

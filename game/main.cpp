@@ -12,6 +12,7 @@ SystemInfo* system_info = nullptr;
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::FailWritesPastTheSizeLimit();
     platform::MapLargeBlocksApart();
     // A logout or a kill asks the game to end: whatever screen or match runs ends, and the
     // program shuts down as it does normally, saving what it holds.

@@ -186,6 +186,9 @@ void LaunchMatch(FrontEnd& fe) {
             if (fe.log) fe.log->Printf("here");
             CloseGameLog(game.get());
         }
+        // Told to end (in the match, its load or the wait for a host): the files first, before
+        // the session, the level and its textures are taken down.
+        if (platform::QuitSignalled()) SaveRecordsAndSettings();
         // The local player and the session go first, then the match object.
         if (net) TearDownNetwork(*net);
         game.reset();

@@ -4,6 +4,7 @@
 #include "engine/render_device.h"
 #include "engine/texture.h"
 #include "frontend/game_state.h"
+#include "frontend/record_store.h"
 #include "frontend/settings_file.h"
 #include "menulib/menu_screen.h"
 #include "menulib/mouse_pointer.h"
@@ -87,6 +88,9 @@ LoopEnd RunStateLoop(FrontEnd& fe) {
         screen->Setup(fe.device);
         state = inOrder ? screen->Run(fe.device, fe.font1, fe.font2, fe.keyboard)
                         : screen->Run(fe.device, fe.font2, fe.font1, fe.keyboard);
+        // Told to end: the files first, before the screen's pictures go and the resident
+        // ones come back.
+        if (platform::QuitSignalled()) SaveRecordsAndSettings();
         screen->Release(fe.device);
         ReloadResidentTextures(fe);
         if (screen == fe.screens.config) SaveSettings();

@@ -1,7 +1,10 @@
 #include "platform/messages.h"
 
 #include <signal.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 
@@ -34,18 +37,52 @@ bool IsInputEvent(uint32_t type) {
     }
 }
 
-// Set by the handler of the quit signals, the only thing it does besides ending the process
-// on a second signal. The signal may land on any thread, so the flag is an atomic that needs
-// no lock.
+// Set by the handler of the quit signals. The signal may land on any thread, so the flag is an
+// atomic that needs no lock.
 std::atomic<bool> quit_signalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+// When the first quit signal came (CLOCK_MONOTONIC, in seconds), and the signal a later one
+// ends the process with once the grace after the first has run out.
+std::atomic<int64_t> first_quit_seconds{0};
+std::atomic<int> ending_signal{0};
+static_assert(std::atomic<int64_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
+int64_t MonotonicSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec);
+}
+
+// The signal's own action, at once.
+void EndBySignal(int number) {
+    signal(number, SIG_DFL);
+    raise(number);
+}
+
+extern "C" void OnQuitGraceOver(int) {
+    const int number = ending_signal.load();
+    if (number != 0) EndBySignal(number);
+}
+
+// Only async-signal-safe calls here: the clock, alarm, signal and raise.
 extern "C" void OnQuitSignal(int number) {
-    if (quit_signalled.exchange(true)) {
-        // Asked again while ending: the signal's own action, at once.
-        signal(number, SIG_DFL);
-        raise(number);
+    // The time goes in before the flag: two signals may be taken at once on two threads, and
+    // the second must find the first one's time.
+    const int64_t now = MonotonicSeconds();
+    int64_t unset = 0;
+    first_quit_seconds.compare_exchange_strong(unset, now);
+    if (!quit_signalled.exchange(true)) return;
+    // Asked again. A program past its grace does not answer: the signal's action now. One
+    // still on its way out (a session's end sends SIGTERM and SIGHUP together) keeps what is
+    // left of the grace to write its files and end by itself; if it has not, the signal
+    // ends it then.
+    const int64_t spent = std::max<int64_t>(0, now - first_quit_seconds.load());
+    if (spent >= QUIT_GRACE_SECONDS) {
+        EndBySignal(number);
+        return;
     }
+    int expected = 0;
+    if (ending_signal.compare_exchange_strong(expected, number)) alarm(unsigned(QUIT_GRACE_SECONDS - spent));
 }
 
 // Moves what the operating system has for us into the queue; input goes to the hooks.
@@ -126,6 +163,11 @@ void QuitOnSignals() {
     for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&action.sa_mask, number);
     action.sa_flags = SA_RESTART;
     for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaction(number, &action, nullptr);
+    struct sigaction graceOver {};
+    graceOver.sa_handler = OnQuitGraceOver;
+    sigemptyset(&graceOver.sa_mask);
+    graceOver.sa_flags = SA_RESTART;
+    sigaction(SIGALRM, &graceOver, nullptr);
 }
 
 bool QuitSignalled() { return quit_signalled.load(); }

@@ -64,10 +64,17 @@ void TranslateMessage(const Message& message);
 // Hands the message to its window's procedure; messages for no window are dropped.
 intptr_t DispatchMessage(const Message& message);
 void PostQuitMessage(int exitCode);
+// How long a program told to end by a signal has to end by itself, in seconds from the first
+// quit signal, before a later one ends it.
+constexpr int QUIT_GRACE_SECONDS = 10;
 // From now on SIGTERM, SIGINT and SIGHUP ask the program to end: the first one raises the
 // quit flag below (it posts no message: a program told to end is not a closed window, and
-// each of its loops looks at the flag every turn and ends the program as it ends normally);
-// a second one ends the process at once, as the signal would have.
+// each of its loops looks at the flag every turn and ends the program as it ends normally).
+// A later one ends the process as the signal would have: at once when it comes
+// QUIT_GRACE_SECONDS or more after the first (the program does not answer), else when those
+// seconds are up, if the program has not ended by itself by then (a session that ends sends
+// SIGTERM and SIGHUP together, and the program on its way out writes its files first). The
+// end of the grace is timed with SIGALRM, which the program leaves to this.
 void QuitOnSignals();
 // Whether a quit signal has come. The flag is a lock-free atomic, set by the handler on
 // whatever thread the signal lands and never cleared.

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,13 +32,26 @@ int32_t SpawnProgram(const std::vector<std::string>& argv, const std::string& fo
         posix_spawn_file_actions_destroy(&actions);
         return 0;
     }
+    // The started program begins with the file-size signal's default action, whatever this
+    // one does with it.
+    posix_spawnattr_t attributes;
+    if (posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return 0;
+    }
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = 0;
     bool search = argv[0].find('/') == std::string::npos;
-    int result = search ? posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ)
-                        : posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+    int result = search ? posix_spawnp(&pid, argv[0].c_str(), &actions, &attributes, args.data(), environ)
+                        : posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, args.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (result != 0) return 0;
     Children().push_back(pid);

@@ -1,6 +1,7 @@
 #include "platform/system.h"
 
 #include <malloc.h>
+#include <signal.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <time.h>
@@ -80,6 +81,8 @@ bool CpuHasMmx() {
 }
 
 void ReleaseFreedMemory() { malloc_trim(0); }
+
+void FailWritesPastTheSizeLimit() { signal(SIGXFSZ, SIG_IGN); }
 
 void MapLargeBlocksApart() {
     // The allocator's own starting size, kept fixed.

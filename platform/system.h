@@ -40,6 +40,11 @@ void ReleaseFreedMemory();
 // Called once at start-up.
 void MapLargeBlocksApart();
 
+// From now on a write past the file-size limit (RLIMIT_FSIZE) fails with EFBIG, as on a full
+// disk, where the writers keep the previous file, instead of ending the program with
+// SIGXFSZ. Every program calls it first thing; programs it starts begin with the default.
+void FailWritesPastTheSizeLimit();
+
 uint32_t GetProcessId();
 // Full path of the running program; empty when it cannot be read.
 std::string GetModulePath();

@@ -16,6 +16,7 @@
 
 #include "common/run_program.h"
 #include "common/temp_dir.h"
+#include "e2e/launcher_run.h"
 #include "e2e/x_session.h"
 
 namespace {
@@ -35,43 +36,25 @@ char ProcessState(int pid) {
     return close != std::string::npos && std::sscanf(line.c_str() + close + 1, " %c", &state) == 1 ? state : 0;
 }
 
-// The launcher's process, killed at the end of the test unless it has been reaped.
-struct LauncherProcess {
-    pid_t pid = -1;
-    ~LauncherProcess() {
-        if (pid <= 0) return;
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-};
-
 TEST(LauncherChildRun, AProgramStartedFromThePageIsReapedWhenItEnds) {
-    XServer server;
-    ASSERT_TRUE(server.Running()) << "Xvfb is needed (scripts/deps.sh installs it)";
-    XWatch watch(server);
-    XDriver input(server);
-    TempDir dir;
+    LauncherOnScreen launcher;
+    XWatch& watch = launcher.watch;
+    const TempDir& dir = launcher.dir;
     // One item over the middle of a 640 x 480 page opens a program beside it, which ends a
     // little after the click, once the click's own events are over.
-    WriteWholeFile(dir.File("launcher.ini"),
-                   "[BaseInfo]\nnum_rollovers=1\nwidth=640\nheight=480\n"
-                   "[RollOver1]\nxpos=200\nypos=200\nwidth=240\nheight=80\naction=3\naction_string=brief\n");
     WriteWholeFile(dir.File("brief"), "#!/bin/sh\necho $$ > pid.new\nmv pid.new pid\nsleep 0.5\n");
     ASSERT_EQ(chmod(dir.File("brief").c_str(), 0755), 0);
-    LauncherProcess process;
-    const pid_t launcher = process.pid =
-        SpawnProgram(std::string(TAVRINEL_RUN_DIR) + "/launcher", {}, dir.path().string(),
-                     {"DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"}, dir.File("out"),
-                     dir.File("err"));
-    ASSERT_GT(launcher, 0);
-    unsigned long window = 0;
-    ASSERT_TRUE(watch.WaitFor([&] { return (window = watch.FindMapped("launcher", 640, 480)) != 0; }, 30s))
-        << ReadWholeFile(dir.File("err"));
+    ASSERT_TRUE(
+        launcher.Start("[BaseInfo]\nnum_rollovers=1\nwidth=640\nheight=480\n"
+                       "[RollOver1]\nxpos=200\nypos=200\nwidth=240\nheight=80\naction=3\naction_string=brief\n"))
+        << "Xvfb is needed (scripts/deps.sh installs it)";
+    const unsigned long window = launcher.WaitForWindow(30s);
+    ASSERT_NE(window, 0u) << launcher.Err();
     // A click made while the window is still being placed may miss the item: it is made
     // again until the program has run.
     bool ran = false;
     for (int click = 0; click < 5 && !ran; ++click) {
-        ASSERT_TRUE(input.Click(watch, window, 320, 240));
+        ASSERT_TRUE(launcher.input.Click(watch, window, 320, 240));
         ran = watch.WaitFor([&] { return fs::exists(dir.File("pid")); }, 3s);
     }
     ASSERT_TRUE(ran) << "the program never ran";
@@ -85,12 +68,8 @@ TEST(LauncherChildRun, AProgramStartedFromThePageIsReapedWhenItEnds) {
                 long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - ended).count()));
     EXPECT_TRUE(reaped) << "the launcher left its ended program as a zombie";
 
-    ASSERT_EQ(kill(launcher, SIGTERM), 0);
-    int status = 0;
-    const bool exited = watch.WaitFor([&] { return waitpid(launcher, &status, WNOHANG) == launcher; }, 20s);
-    if (exited) process.pid = -1;
-    EXPECT_TRUE(exited && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "SIGTERM ends the launcher with 0; " << ReadWholeFile(dir.File("err"));
+    ASSERT_EQ(kill(launcher.pid, SIGTERM), 0);
+    EXPECT_EQ(launcher.Wait(20s), 0) << "SIGTERM ends the launcher with 0; " << launcher.Err();
 }
 
 }  // namespace

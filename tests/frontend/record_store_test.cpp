@@ -1,6 +1,7 @@
 // Loading, growing, sorting and saving the record stores.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -317,6 +318,35 @@ TEST(GlobalStores, EachStoreHasItsFile) {
     EXPECT_EQ(GetWeaponStore().FileName(), "weapon.rec");
     EXPECT_EQ(GetArenaStore().FileName(), "arena.rec");
     EXPECT_EQ(GetKeyboardStore().FileName(), "keyboard.rec");
+}
+
+// The way out saves as soon as it starts and the destructor saves again at exit: the second
+// finds the file as the first wrote it and leaves it alone; a change since is written, and a
+// failed save is tried again.
+TEST_F(RecordStoreTest, SaveIfChangedWritesOnlyWhatDiffersFromTheLastSave) {
+    const std::string path = Path("player.rec");
+    auto inode = [&] {
+        struct stat info {};
+        return stat(path.c_str(), &info) == 0 ? uint64_t(info.st_ino) : 0;
+    };
+    auto store = std::make_unique<PlayerStore>(path.c_str());
+    store->Set(0, Player("first", 1, 0, 0));
+    store->SaveIfChanged();
+    const std::string first = ReadWholeFile(path);
+    ASSERT_EQ(first, RecordFile(1, {Image(Player("first", 1, 0, 0))}));
+    const uint64_t written = inode();
+    store->SaveIfChanged();
+    EXPECT_EQ(inode(), written) << "an unchanged list is not written again";
+    store->Save();
+    EXPECT_NE(inode(), written) << "Save always writes";
+
+    fs::create_directory(path + ".new");  // the next write fails
+    store->Set(1, Player("second", 2, 0, 0));
+    store->SaveIfChanged();
+    EXPECT_EQ(ReadWholeFile(path), first);
+    fs::remove(path + ".new");
+    store.reset();  // at exit: what the failed save could not write
+    EXPECT_EQ(ReadWholeFile(path), RecordFile(2, {Image(Player("first", 1, 0, 0)), Image(Player("second", 2, 0, 0))}));
 }
 
 }  // namespace

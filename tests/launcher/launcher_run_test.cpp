@@ -1,5 +1,5 @@
 // The launcher program itself, told to end by a signal as a desktop logout does: its window
-// closes as Quit closes it and it ends with 0.
+// closes as Quit closes it and it ends with 0, also when a second signal follows at once.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -44,7 +44,12 @@ int WaitForExit(pid_t pid, std::chrono::milliseconds limit) {
     }
 }
 
-TEST(LauncherRun, ATermSignalClosesTheWindowAndEndsWithZero) {
+// SIGTERM alone, and SIGTERM with SIGHUP at once as a session that ends sends them: the
+// second does not cut the way out short.
+class LauncherSignals : public testing::TestWithParam<bool> {};
+
+TEST_P(LauncherSignals, CloseTheWindowAndEndWithZero) {
+    const bool hangUpToo = GetParam();
     TempDir dir;
     WriteWholeFile(dir.File("launcher.ini"), PageText("", {{4, 4, 20, 10, 4}}));
     WriteSolidBmp(dir.File("back.bmp"), 64, 48, {10, 20, 30, 255});
@@ -60,10 +65,17 @@ TEST(LauncherRun, ATermSignalClosesTheWindowAndEndsWithZero) {
     std::this_thread::sleep_for(500ms);
     const Clock::time_point sent = Clock::now();
     ASSERT_EQ(kill(pid, SIGTERM), 0);
+    if (hangUpToo) ASSERT_EQ(kill(pid, SIGHUP), 0);
     const int code = WaitForExit(pid, 20s);
-    std::printf("the launcher ended %ld ms after SIGTERM with %d\n",
-                long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count()), code);
-    EXPECT_EQ(code, 0) << ReadWholeFile(dir.File("err"));
+    std::printf("the launcher ended %ld ms after SIGTERM%s with %d\n",
+                long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count()),
+                hangUpToo ? " and SIGHUP" : "", code);
+    EXPECT_EQ(code, 0) << "-1: killed by a signal\n" << ReadWholeFile(dir.File("err"));
 }
+
+INSTANTIATE_TEST_SUITE_P(LauncherRun, LauncherSignals, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "TermAndHangUp" : "Term");
+                         });
 
 }  // namespace

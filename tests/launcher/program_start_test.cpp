@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "common/temp_dir.h"
 #include "platform/process.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -112,6 +116,24 @@ TEST(ProgramStart, EndedChildrenAreReapedWithoutWaiting) {
     for (int i = 0; i < 5000 && platform::ReapChildren() > 0; ++i) usleep(1000);
     EXPECT_EQ(platform::ReapChildren(), 0);
     EXPECT_EQ(platform::WaitForChild(child, 0), -1) << "already reaped";
+}
+
+// A program started by one that ignores SIGXFSZ (every program of the game does) begins with
+// the signal's default action: it reads the mask of ignored signals from its own status.
+TEST(ProgramStart, TheStartedProgramBeginsWithTheFileSizeSignalsDefault) {
+    TempDir dir;
+    EXPECT_EXIT(
+        {
+            platform::FailWritesPastTheSizeLimit();
+            const int32_t child = platform::StartProgram({"/bin/sh", "-c", "grep SigIgn /proc/self/status > ignored"},
+                                                         dir.path().string());
+            if (child <= 0 || platform::WaitForChild(child, 10000) != 0) std::exit(2);
+            const std::string line = ReadWholeFile(dir.File("ignored"));
+            if (line.rfind("SigIgn:", 0) != 0) std::exit(3);
+            const uint64_t ignored = std::stoull(line.substr(7), nullptr, 16);
+            std::exit(ignored >> (SIGXFSZ - 1) & 1 ? 4 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

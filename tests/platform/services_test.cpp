@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -122,16 +126,37 @@ TEST(Clock, ADrivenClockWhoseFileIsCutShortHolds) {
 namespace {
 
 // The quit signals: the first raises the quit flag, which stays up, and puts nothing in the
-// queue (it is not a closed window); a second one ends the process as the signal does.
-TEST(QuitSignals, TheFirstRaisesTheQuitFlagAndASecondEndsAtOnce) {
+// queue (it is not a closed window). A second one soon after (a session's end sends SIGTERM
+// and SIGHUP together) leaves the program its grace to end by itself; it ends the process as
+// the signal does when the grace is over, or at once when it comes after the grace.
+TEST(QuitSignals, TheFirstRaisesTheQuitFlagAndASecondEndsOnlyAProgramThatDoesNotEnd) {
+    EXPECT_EXIT(
+        {
+            platform::QuitOnSignals();
+            raise(SIGTERM);
+            raise(SIGHUP);
+            std::exit(platform::QuitSignalled() ? 7 : 8);
+        },
+        testing::ExitedWithCode(7), "");
+    // A program that does not end: the second signal ends it once the grace is over.
     EXPECT_EXIT(
         {
             platform::QuitOnSignals();
             raise(SIGHUP);
             raise(SIGTERM);
-            std::exit(7);
+            for (;;) pause();
         },
         testing::KilledBySignal(SIGTERM), "");
+    // A second signal past the grace: at once.
+    EXPECT_EXIT(
+        {
+            platform::QuitOnSignals();
+            raise(SIGTERM);
+            std::this_thread::sleep_for(std::chrono::milliseconds(platform::QUIT_GRACE_SECONDS * 1000 + 1100));
+            raise(SIGHUP);
+            std::exit(7);
+        },
+        testing::KilledBySignal(SIGHUP), "");
     // Raised on the thread that looks at the flag, and on another one.
     for (bool otherThread : {false, true})
         for (int number : {SIGTERM, SIGINT, SIGHUP}) {
@@ -153,6 +178,31 @@ TEST(QuitSignals, TheFirstRaisesTheQuitFlagAndASecondEndsAtOnce) {
                 },
                 testing::ExitedWithCode(0), "");
         }
+}
+
+// Past the file-size limit a write fails with EFBIG, as on a full disk, instead of the
+// program ending with SIGXFSZ.
+TEST(FileSizeLimit, AWritePastItFailsInsteadOfEndingTheProgram) {
+    TempDir dir;
+    const std::string path = dir.File("big");
+    for (bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "after the call" : "before it");
+        auto write = [&] {
+            if (failing) platform::FailWritesPastTheSizeLimit();
+            const rlimit limit{4096, 4096};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) std::exit(30);
+            std::FILE* out = std::fopen(path.c_str(), "wb");
+            if (!out) std::exit(31);
+            const std::string bytes(8192, 'x');
+            const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), out);
+            const bool flushed = std::fflush(out) == 0;
+            std::exit(written < bytes.size() || !flushed ? (errno == EFBIG ? 0 : 32) : 33);
+        };
+        if (failing)
+            EXPECT_EXIT(write(), testing::ExitedWithCode(0), "");
+        else
+            EXPECT_EXIT(write(), testing::KilledBySignal(SIGXFSZ), "");
+    }
 }
 
 }  // namespace
