@@ -125,7 +125,7 @@ int32_t LanSession::Host(const std::string& name, const Guid& application, uint3
     if (s.settings.discoveryPort == 0) setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     std::lock_guard<std::mutex> guard(s.lock);
     s.host = host;
-    s.outgoing.assign(host->peerCount, 0);
+    s.outgoing.assign(host->peerCount, Outgoing());
     s.creations.assign(host->peerCount, SlotCreation());
     s.discovery = sock;
     s.discoveryPort = ntohs(bind_to.sin_port);
@@ -167,7 +167,7 @@ int32_t LanSession::Join(const Guid& instance) {
     const auto asked = Clock::now();
     std::unique_lock<std::mutex> guard(s.lock);
     s.host = host;
-    s.outgoing.assign(host->peerCount, 0);
+    s.outgoing.assign(host->peerCount, Outgoing());
     s.server = server;
     s.session = target.info;
     s.inSession = true;
