@@ -133,24 +133,39 @@ bool LanSession::State::HearsCommands(ENetPeer* peer, const uint8_t* data, size_
                 sequence = Net16(command + offsetof(ENetProtocolSendFragment, startSequenceNumber));
                 break;
             case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+                carried = Net16(command + offsetof(ENetProtocolSendUnsequenced, dataLength));
+                break;
             case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
-                // No session sends these; ENet keeps them behind waiting ones too.
-                return refuse();
+                carried = Net16(command + offsetof(ENetProtocolSendFragment, dataLength));
+                break;
             default: break;
         }
         if (carried > size - at - length) break;
         at += length + carried;
-        const bool data = number == ENET_PROTOCOL_COMMAND_SEND_RELIABLE ||
-                          number == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE || number == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT;
         const uint8_t channel = command[offsetof(ENetProtocolCommandHeader, channelID)];
-        if (!data || channel >= peer->channelCount || channel >= std::size(mine.waiting)) continue;
-        const uint16_t ahead = uint16_t(sequence - peer->channels[channel].incomingReliableSequenceNumber);
-        // Behind the channel: ENet drops it.
-        if (ahead >= 0x8000) continue;
-        if (ahead > LAN_PEER_AHEAD_MAX) return refuse();
-        // Handed on at once: the next reliable command, or an unreliable one after the last.
-        const bool next = number == ENET_PROTOCOL_COMMAND_SEND_RELIABLE ? ahead <= 1 : ahead == 0;
-        if (next) continue;
+        if (number < ENET_PROTOCOL_COMMAND_SEND_RELIABLE || number == ENET_PROTOCOL_COMMAND_BANDWIDTH_LIMIT ||
+            number == ENET_PROTOCOL_COMMAND_THROTTLE_CONFIGURE || channel >= peer->channelCount ||
+            channel >= std::size(mine.waiting))
+            continue;
+        const uint16_t handedOn = peer->channels[channel].incomingReliableSequenceNumber;
+        const uint16_t ahead = uint16_t(sequence - handedOn);
+        bool waits = false;
+        if (number == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED ||
+            number == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT) {
+            // No session sends these. ENet may keep them (behind waiting commands, or until
+            // the packet is whole) whatever they name: counted until the channel moves on.
+            waits = true;
+            sequence = uint16_t(handedOn + 1);
+        } else if (ahead >= 0x8000) {
+            continue;  // behind the channel: ENet drops it
+        } else if (ahead > LAN_PEER_AHEAD_MAX) {
+            return refuse();
+        } else {
+            // Handed on at once: the next reliable command, or an unreliable one after the
+            // last; a fragment waits for the rest of its packet.
+            waits = number == ENET_PROTOCOL_COMMAND_SEND_RELIABLE ? ahead > 1 : ahead > 0;
+        }
+        if (!waits) continue;
         if (mine.total >= LAN_PEER_PARKED_MAX) return refuse();
         ++mine.total;
         ++mine.waiting[channel].commands[sequence];

@@ -245,6 +245,9 @@ int32_t LanSession::CreatePlayer(const std::string& name, uint32_t flags, uint32
     }
     if (!s.server) return DPERR_NOCONNECTION;
     if (s.players.size() + s.creating >= LAN_MAX_PLAYERS_LIMIT) return DPERR_CANTCREATEPLAYER;
+    // A host gives a machine one player, and answers no creation of a connection that has it.
+    for (auto& [other, held] : s.players)
+        if (held.local) return DPERR_CANTCREATEPLAYER;
     uint32_t ticket = s.nextTicket++;
     std::vector<uint8_t> request{FRAME_CREATE_REQUEST};
     Put32(request, ticket);
