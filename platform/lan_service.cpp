@@ -15,6 +15,9 @@ ENetHost* lan::CreateHost(const ENetAddress* address, size_t connections) {
     if (host) {
         host->maximumPacketSize = DATA_HEADER + LAN_MESSAGE_MAX;
         host->maximumWaitingData = LAN_PEER_BYTES_PER_SECOND;
+        // Room for what a flood sends while the service thread waits for a core, so that an
+        // honest machine's datagrams are not lost behind it (the system may give less).
+        enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, LAN_SESSION_RECEIVE_BYTES);
     }
     return host;
 }

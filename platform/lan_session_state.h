@@ -30,9 +30,10 @@ constexpr enet_uint8 RELIABLE_CHANNEL = 0;
 constexpr enet_uint8 UNRELIABLE_CHANNEL = 1;
 
 bool EnsureEnet();
-// An ENet host of the session: it takes no packet larger than the largest frame and keeps no
+// An ENet host of the session: it takes no packet larger than the largest frame, keeps no
 // more than a second of a connection's budget waiting for its order (ENet's defaults, 32 MiB
-// each, let one connection park that much with a few unfinished fragments).
+// each, let one connection park that much with a few unfinished fragments) and has the
+// system keep LAN_SESSION_RECEIVE_BYTES of datagrams for it.
 ENetHost* CreateHost(const ENetAddress* address, size_t connections);
 
 struct Player {
@@ -115,6 +116,9 @@ constexpr int LAN_ANSWERING_MS_PER_TURN = 2;
 // queries, so that a flood arriving while the service thread waits for a core does not
 // overflow it before an honest query is read.
 constexpr int LAN_DISCOVERY_RECEIVE_BYTES = 1 << 20;
+// What a session asks of the system for its connections' waiting datagrams: two seconds of a
+// connection's byte budget (ENet asks for 256 KiB, a few tens of milliseconds of a flood).
+constexpr int LAN_SESSION_RECEIVE_BYTES = 4 << 20;
 
 struct KnownSession {
     LanSessionInfo info;

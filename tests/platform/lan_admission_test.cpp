@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <enet/protocol.h>
+#include <sys/socket.h>
+
+#include <fstream>
+#include <string>
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +22,7 @@
 #include "lan_raw_peer.h"
 #include "platform/lan_session.h"
 #include "platform/lan_session_state.h"
+#include "platform/lan_wire.h"
 #include "support/byte_order.h"
 
 namespace {
@@ -106,6 +112,51 @@ struct RawHost {
         return senders;
     }
 };
+
+size_t ResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return size_t(std::atol(line.c_str() + 6)) * 1024;
+    return 0;
+}
+
+// On `raw`'s own socket: `count` packets of the largest size a session takes, each left one
+// fragment short (the first of two sent), numbered after what the connection sent.
+void LeaveUnfinished(RawPeer& raw, int count) {
+    const ENetPeer* peer = raw.peer;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = peer->address.host;
+    address.sin_port = htons(peer->address.port);
+    const uint16_t header =
+        uint16_t(peer->outgoingPeerID | peer->outgoingSessionID << ENET_PROTOCOL_HEADER_SESSION_SHIFT |
+                 ENET_PROTOCOL_HEADER_FLAG_SENT_TIME);
+    const uint32_t total = uint32_t(lan::DATA_HEADER + LAN_MESSAGE_MAX), first = total / 2;
+    for (int i = 0; i < count; ++i) {
+        const uint16_t start = uint16_t(peer->channels[0].outgoingReliableSequenceNumber + 1 + 2 * i);
+        uint16_t words[2] = {ENET_HOST_TO_NET_16(header), ENET_HOST_TO_NET_16(uint16_t(enet_time_get()))};
+        std::vector<uint8_t> datagram(reinterpret_cast<uint8_t*>(words), reinterpret_cast<uint8_t*>(words) + 4);
+        ENetProtocolSendFragment command{};
+        command.header.command =
+            uint8_t(ENET_PROTOCOL_COMMAND_SEND_FRAGMENT) | uint8_t(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE);
+        command.header.channelID = 0;
+        command.header.reliableSequenceNumber = ENET_HOST_TO_NET_16(start);
+        command.startSequenceNumber = ENET_HOST_TO_NET_16(start);
+        command.dataLength = ENET_HOST_TO_NET_16(uint16_t(first));
+        command.fragmentCount = ENET_HOST_TO_NET_32(2);
+        command.fragmentNumber = 0;
+        command.totalLength = ENET_HOST_TO_NET_32(total);
+        command.fragmentOffset = 0;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&command);
+        datagram.insert(datagram.end(), bytes, bytes + sizeof command);
+        datagram.resize(datagram.size() + first, 0x46);
+        sendto(raw.host->socket, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&address),
+               sizeof address);
+        // Let the receiver keep up with its socket.
+        if (i % 64 == 63) raw.Next(2);
+    }
+}
 
 }  // namespace
 
@@ -320,4 +371,22 @@ TEST(LanAdmission, AHostAskedForMoreSeatsThanASessionHasHostsOneOfEightThatIsLis
     ASSERT_EQ(client.EnumSessions(Guid(), found), DP_OK);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].maxPlayers, LAN_MAX_PLAYERS_LIMIT);
+}
+
+TEST(LanAdmission, UnfinishedPacketsWithinTheSizeCapParkNoMoreThanASecondsBudget) {
+    RawHost table;
+    RawPeer raw(table.Port());
+    ASSERT_TRUE(table.Admit(raw));
+    size_t before = ResidentBytes();
+    // Within what the guard lets a connection make the transport keep in commands and how
+    // far ahead they point: only their bytes tell.
+    const int packets = int(LAN_PEER_AHEAD_MAX / 2) - 8;
+    LeaveUnfinished(raw, packets);
+    raw.Next(300);
+    double grown = (double(ResidentBytes()) - double(before)) / (1 << 20);
+    std::printf("%d unfinished packets of the largest size: the host grew %.1f MiB\n", packets, grown);
+    EXPECT_FALSE(raw.dropped);
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(grown, 2.0 * LAN_PEER_BYTES_PER_SECOND / (1 << 20) + 1.0);
+#endif
 }
