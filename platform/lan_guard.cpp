@@ -185,26 +185,29 @@ bool LanSession::State::HearsRequest(const ENetAddress& from, const uint8_t* dat
     }
     uint32_t connectID = 0;
     std::memcpy(&connectID, data + offsetof(ENetProtocolConnect, connectID), sizeof connectID);
-    size_t underWay = 0;
+    // Handshakes under way past their grace (a machine completes its own in a round trip):
+    // at most LAN_HANDSHAKES_MAX of them, and none holds the last slot an arrival could take.
+    size_t stale = 0;
+    bool freeSlot = false;
     ENetPeer* oldest = nullptr;
     uint64_t oldestSince = 0;
     for (size_t i = 0; i < host->peerCount; ++i) {
         ENetPeer* peer = &host->peers[i];
+        freeSlot |= peer->state == ENET_PEER_STATE_DISCONNECTED;
         if (peer->state < ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || peer->state >= ENET_PEER_STATE_CONNECTED) continue;
         // The same request again: ENet answers it again, on the slot it has.
         if (peer->address.host == from.host && peer->address.port == from.port && peer->connectID == connectID)
             return true;
-        ++underWay;
         auto it = pendingSince.find(peer);
-        uint64_t since = it == pendingSince.end() ? now : it->second;
-        if (!oldest || since < oldestSince) {
+        if (it == pendingSince.end() || now - it->second < LAN_JOIN_GRACE_MS) continue;
+        ++stale;
+        if (!oldest || it->second < oldestSince) {
             oldest = peer;
-            oldestSince = since;
+            oldestSince = it->second;
         }
     }
-    if (underWay < LAN_HANDSHAKES_MAX) return true;
-    if (!oldest || now - oldestSince < LAN_JOIN_GRACE_MS) return false;
-    ForgetHandshake(oldest, now);
+    // The oldest gives way, and its address is not heard for a while.
+    if (oldest && (stale >= LAN_HANDSHAKES_MAX || !freeSlot)) ForgetHandshake(oldest, now);
     return true;
 }
 

@@ -73,9 +73,9 @@ constexpr uint32_t LAN_JOIN_GRACE_MS = 500;
 // machine that asks and never completes the handshake would hold it for ENet's own
 // time-out, half a minute.
 constexpr uint32_t LAN_PENDING_CONNECTION_MS = 3000;
-// Handshakes a host lets be under way at once: every machine of a full session arriving
-// together. A request beyond them makes the oldest past its grace give way, or is not heard.
-constexpr uint32_t LAN_HANDSHAKES_MAX = LAN_MAX_PLAYERS_LIMIT;
+// Handshakes past their grace a host lets be under way at once: a request arriving while
+// there are as many, or while they hold every free slot, makes the oldest give way.
+constexpr uint32_t LAN_HANDSHAKES_MAX = LAN_SPARE_CONNECTIONS;
 // How long a host hears no connection request from an address whose handshake it dropped
 // unfinished, or whose player never joined the match: a machine asking again at once would
 // take the freed slot before anyone else.

@@ -229,8 +229,9 @@ struct LanSession::State {
     // One `enet_host_service` call with the guard on: its result.
     int ServiceGuarded(ENetEvent& event);
     // Whether ENet may read the datagram: a connection's commands are within what it may
-    // make ENet keep, and a connection request comes from an address heard now while fewer
-    // than LAN_HANDSHAKES_MAX handshakes are under way (or the oldest past its grace gives way).
+    // make ENet keep, and a connection request comes from an address heard now (before it
+    // is read, the oldest handshake past its grace gives way when LAN_HANDSHAKES_MAX of them
+    // are under way or they leave no slot free).
     bool Hears(const ENetAddress& from, const uint8_t* data, size_t size);
     bool HearsCommands(ENetPeer* peer, const uint8_t* data, size_t size);
     bool HearsRequest(const ENetAddress& from, const uint8_t* data, size_t size);

@@ -353,7 +353,8 @@ TEST(LanAdmission, ADepartedPlayersQueuedMessagesAreNotReceived) {
     auto id = table.Create(raw, 1);
     ASSERT_TRUE(id && *id != 0);
     auto end = std::chrono::steady_clock::now() + Ms(3000);
-    while (table.host->QueuedMessages() < 1 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(Ms(2));
+    while (table.host->QueuedMessages() < 1 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(Ms(2));
     table.Senders();  // the creation's notice
     for (int i = 0; i < 3; ++i) raw.Send(Frame(9, {*id, 0}, 8));
     raw.Send(Frame(7, {*id}));
@@ -389,4 +390,23 @@ TEST(LanAdmission, UnfinishedPacketsWithinTheSizeCapParkNoMoreThanASecondsBudget
 #ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(grown, 2.0 * LAN_PEER_BYTES_PER_SECOND / (1 << 20) + 1.0);
 #endif
+}
+
+TEST(LanAdmission, ACreationIsAnsweredOnceASecondAndNotAtAllOnceTheConnectionHasItsPlayer) {
+    RawHost table;
+    RawPeer raw(table.Port());
+    ASSERT_TRUE(table.Admit(raw));
+    auto first = table.Create(raw, 1);
+    ASSERT_TRUE(first && *first != 0);
+    EXPECT_FALSE(table.Create(raw, 2, 300)) << "it has its player";
+    raw.Send(Frame(7, {*first}));
+    // Too soon after its last creation: refused once, then not answered within the second.
+    auto refused = table.Create(raw, 3);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, 0u);
+    EXPECT_FALSE(table.Create(raw, 4, 300)) << "refused within the second";
+    table.clock.Advance(LAN_PEER_CREATE_INTERVAL_MS);
+    auto again = table.Create(raw, 5);
+    ASSERT_TRUE(again);
+    EXPECT_NE(*again, 0u);
 }
