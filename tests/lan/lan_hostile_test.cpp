@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/loopback_port.h"
+#include "common/resident_memory.h"
 #include "hostile.h"
 #include "platform/lan_session.h"
 
@@ -76,14 +77,6 @@ uint32_t JoinFirst(LanSession& client, const char* name = "honest") {
         return 0;
     uint32_t id = 0;
     return client.CreatePlayer(name, 0, id) == DP_OK ? id : 0;
-}
-
-size_t ResidentBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return size_t(std::atol(line.c_str() + 6)) * 1024;
-    return 0;
 }
 
 // This process's resident memory, sampled from a thread of its own while it lives (a stalled

@@ -7,7 +7,6 @@
 #include <enet/protocol.h>
 #include <sys/socket.h>
 
-#include <fstream>
 #include <string>
 
 #include <atomic>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "common/loopback_port.h"
+#include "common/resident_memory.h"
 #include "lan_raw_peer.h"
 #include "platform/lan_session.h"
 #include "platform/lan_session_state.h"
@@ -112,14 +112,6 @@ struct RawHost {
         return senders;
     }
 };
-
-size_t ResidentBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return size_t(std::atol(line.c_str() + 6)) * 1024;
-    return 0;
-}
 
 // On `raw`'s own socket: `count` packets of the largest size a session takes, each left one
 // fragment short (the first of two sent), numbered after what the connection sent.

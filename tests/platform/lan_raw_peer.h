@@ -34,37 +34,30 @@ struct RawPeer {
     }
     RawPeer(const RawPeer&) = delete;
     RawPeer& operator=(const RawPeer&) = delete;
-    // Services the connection until an event of `type` (or a bounded time).
+    // Services the connection until an event of `type` (or a bounded time): a frame's bytes
+    // when it is a receive.
     std::vector<uint8_t> Pump(ENetEventType type, int ms = 2000) {
+        std::optional<std::vector<uint8_t>> got = Await(type, ms);
+        if (!got && type != ENET_EVENT_TYPE_NONE) ADD_FAILURE() << "no event " << type;
+        return got ? *got : std::vector<uint8_t>();
+    }
+    // The next frame within `ms`, if one comes.
+    std::optional<std::vector<uint8_t>> Next(int ms) { return Await(ENET_EVENT_TYPE_RECEIVE, ms); }
+    // Services the connection until an event of `type` (a drop is noted, frames before it
+    // are taken): what it carried; none when it did not come.
+    std::optional<std::vector<uint8_t>> Await(ENetEventType type, int ms) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         ENetEvent event;
         while (std::chrono::steady_clock::now() < end) {
             if (enet_host_service(host, &event, 5) <= 0) continue;
+            std::vector<uint8_t> bytes;
             if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                std::vector<uint8_t> bytes(event.packet->data, event.packet->data + event.packet->dataLength);
+                bytes.assign(event.packet->data, event.packet->data + event.packet->dataLength);
                 enet_packet_destroy(event.packet);
-                if (type == ENET_EVENT_TYPE_RECEIVE) return bytes;
-            } else if (event.type == type) {
-                return {};
             } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
                 dropped = true;
             }
-        }
-        if (type != ENET_EVENT_TYPE_NONE) ADD_FAILURE() << "no event " << type;
-        return {};
-    }
-    // The next frame within `ms`, if one comes (a drop is noted).
-    std::optional<std::vector<uint8_t>> Next(int ms) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        ENetEvent event;
-        while (std::chrono::steady_clock::now() < end) {
-            if (enet_host_service(host, &event, 5) <= 0) continue;
-            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                std::vector<uint8_t> bytes(event.packet->data, event.packet->data + event.packet->dataLength);
-                enet_packet_destroy(event.packet);
-                return bytes;
-            }
-            if (event.type == ENET_EVENT_TYPE_DISCONNECT) dropped = true;
+            if (event.type == type && type != ENET_EVENT_TYPE_NONE) return bytes;
         }
         return std::nullopt;
     }
