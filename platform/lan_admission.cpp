@@ -96,8 +96,12 @@ void LanSession::State::OnHostFrame(ENetPeer* peer, const uint8_t* data, size_t 
             uint64_t now = Now();
             SlotCreation none;
             SlotCreation& slot = peer->incomingPeerID < creations.size() ? creations[peer->incomingPeerID] : none;
-            if (players.size() >= session.maxPlayers || made.hasPlayer ||
-                (slot.created && now - slot.at < LAN_PEER_CREATE_INTERVAL_MS)) {
+            // What needs an answer is answered once: a connection that has its player is
+            // answered no more, nor one refused within the second (each answer is guaranteed
+            // and waits for the peer's acknowledgement).
+            if (made.hasPlayer || (made.refusedAt != 0 && now - made.refusedAt < LAN_PEER_CREATE_INTERVAL_MS)) return;
+            if (players.size() >= session.maxPlayers || (slot.created && now - slot.at < LAN_PEER_CREATE_INTERVAL_MS)) {
+                made.refusedAt = std::max<uint64_t>(now, 1);
                 Put32(reply, 0);
                 SendFrame(peer, reply, true);
                 return;
@@ -106,7 +110,8 @@ void LanSession::State::OnHostFrame(ENetPeer* peer, const uint8_t* data, size_t 
             Put32(reply, player.id);
             SendFrame(peer, reply, true);
             made.hasPlayer = slot.created = true;
-            slot.at = now;
+            made.created = slot.at = now;
+            made.joined = false;
             AddPlayer(player, true);
             SendToClients(PlayerFrame(FRAME_PLAYER_ADDED, player), true, peer);
             return;
@@ -132,6 +137,7 @@ void LanSession::State::OnHostFrame(ENetPeer* peer, const uint8_t* data, size_t 
             const uint8_t* payload = data + DATA_HEADER;
             size_t length = size - DATA_HEADER;
             if (accepts && !accepts(payload, length)) return;
+            connection->second.joined |= reliable;
             if (to == 0) {
                 DeliverLocal(from, 0, payload, length, reliable, ShareOf(peer));
                 SendToClients(DataFrame(from, 0, payload, length), reliable, peer);
@@ -165,12 +171,12 @@ void LanSession::State::CheckConnections() {
         } else if (!pendingSince.count(peer)) {
             pendingSince[peer] = now;
         } else if (now - pendingSince[peer] >= LAN_PENDING_CONNECTION_MS) {
-            // A handshake never completed: the slot is free again, without a word.
-            pendingSince.erase(peer);
-            enet_peer_reset(peer);
+            // A handshake never completed: the slot is free again.
+            ForgetHandshake(peer, now);
         }
         if (peer->state != ENET_PEER_STATE_CONNECTED) continue;
-        if (i < outgoing.size() && outgoing[i] > LAN_PEER_OUTGOING_LIMIT) {
+        if (i < outgoing.size() &&
+            (outgoing[i].bytes > LAN_PEER_OUTGOING_LIMIT || outgoing[i].packets > LAN_PEER_OUTGOING_PACKETS_LIMIT)) {
             Drop(peer);
             continue;
         }
@@ -186,9 +192,16 @@ void LanSession::State::CheckConnections() {
         }
         if (!isHost) continue;
         auto connection = connections.find(peer);
-        if (connection != connections.end() && !connection->second.hasPlayer &&
-            now - connection->second.since >= settings.admitMs)
+        if (connection == connections.end()) continue;
+        const Connection& held = connection->second;
+        if (!held.hasPlayer && now - held.since >= settings.admitMs) {
             Drop(peer);
+        } else if (held.hasPlayer && !held.joined && now - held.created >= LAN_PLAYER_JOIN_MS) {
+            // A player that never joined the match gives its seat back, and its machine does
+            // not take it again at once.
+            Refuse(peer->address.host, now);
+            Drop(peer);
+        }
     }
     if (isHost) MakeRoom(now);
 }
@@ -225,8 +238,7 @@ void LanSession::State::MakeRoom(uint64_t now) {
         }
         if (held <= keep || !leaving) return;
         if (leavingPending) {
-            pendingSince.erase(leaving);
-            enet_peer_reset(leaving);
+            ForgetHandshake(leaving, now);
         } else {
             Drop(leaving);
         }

@@ -58,6 +58,8 @@ void ReceiveQueue::DropSender(uint32_t player) {
 }
 
 ReceiveQueue::Iterator ReceiveQueue::NextFair() {
+    // Past this the oldest message always qualifies: one is found.
+    if (messages.empty()) return messages.end();
     uint32_t heads[LAN_MAX_PLAYERS_LIMIT + 2];
     Iterator at[LAN_MAX_PLAYERS_LIMIT + 2];
     size_t count = 0;
@@ -79,7 +81,6 @@ ReceiveQueue::Iterator ReceiveQueue::NextFair() {
         }
         if (names && !has(named, namedCount, names) && namedCount < std::size(named)) named[namedCount++] = names;
     }
-    if (count == 0) return messages.begin();
     size_t pick = 0;
     for (size_t i = 0; i < count; ++i) {
         bool after = heads[i] > lastServed, pickAfter = heads[pick] > lastServed;

@@ -37,7 +37,7 @@ public:
     // The message a fair receive takes: the oldest of the next sender after the last one
     // served. A sender's first message waits while a notice naming that sender is older, and
     // a notice waits while a message of the player it names is older; the oldest message of
-    // all never waits, so one is always found.
+    // all never waits, so one is always found (the end only in an empty queue).
     Iterator NextFair();
     // Marks the sender a fair receive took from.
     void Served(uint32_t sender) { lastServed = sender; }

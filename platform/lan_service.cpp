@@ -15,6 +15,9 @@ ENetHost* lan::CreateHost(const ENetAddress* address, size_t connections) {
     if (host) {
         host->maximumPacketSize = DATA_HEADER + LAN_MESSAGE_MAX;
         host->maximumWaitingData = LAN_PEER_BYTES_PER_SECOND;
+        // Room for what a flood sends while the service thread waits for a core, so that an
+        // honest machine's datagrams are not lost behind it (the system may give less).
+        enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, LAN_SESSION_RECEIVE_BYTES);
     }
     return host;
 }
@@ -25,7 +28,11 @@ uint64_t LanSession::State::Now() const {
 }
 
 namespace {
-void LetGo(ENetPacket* packet) { *static_cast<size_t*>(packet->userData) -= packet->dataLength; }
+void LetGo(ENetPacket* packet) {
+    auto* outgoing = static_cast<Outgoing*>(packet->userData);
+    outgoing->bytes -= packet->dataLength;
+    --outgoing->packets;
+}
 }  // namespace
 
 void LanSession::State::SendFrame(ENetPeer* peer, const std::vector<uint8_t>& frame, bool reliable) {
@@ -33,7 +40,8 @@ void LanSession::State::SendFrame(ENetPeer* peer, const std::vector<uint8_t>& fr
     ENetPacket* packet = enet_packet_create(frame.data(), frame.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (!packet) return;
     if (size_t index = peer->incomingPeerID; index < outgoing.size()) {
-        outgoing[index] += packet->dataLength;
+        outgoing[index].bytes += packet->dataLength;
+        ++outgoing[index].packets;
         packet->userData = &outgoing[index];
         packet->freeCallback = LetGo;
     }
@@ -104,6 +112,7 @@ void LanSession::State::RemovePlayer(uint32_t id) {
 
 void LanSession::State::OnDisconnect(ENetPeer* peer) {
     heard.erase(peer);
+    ForgetParked(peer);
     if (!isHost) {
         if (peer != server) return;
         // The host is gone: so is everybody else.
@@ -140,7 +149,10 @@ void LanSession::State::Service() {
                 break;
             }
             ENetEvent event;
-            if (enet_host_service(host, &event, 0) <= 0) break;
+            if (ServiceGuarded(event) <= 0) {
+                DropGuarded();
+                break;
+            }
             if (event.type == ENET_EVENT_TYPE_RECEIVE) {
                 bool reliable = event.packet->flags & ENET_PACKET_FLAG_RELIABLE;
                 if (isHost)
@@ -159,6 +171,7 @@ void LanSession::State::Service() {
             } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
                 OnDisconnect(event.peer);
             }
+            DropGuarded();
         }
         if (ended) break;
         {
@@ -175,6 +188,7 @@ void LanSession::State::Service() {
 }
 
 void LanSession::State::StartService() {
+    if (host) host->intercept = &State::Intercept;
     service = std::thread([this] { Service(); });
 }
 
@@ -191,6 +205,8 @@ void LanSession::State::Shut() {
         host = nullptr;
         outgoing.clear();
         creations.clear();
+        parked.clear();
+        guardDrops.clear();
     }
     if (discovery >= 0) close(discovery);
     discovery = -1;
@@ -203,6 +219,7 @@ void LanSession::State::Shut() {
     connections.clear();
     heard.clear();
     pendingSince.clear();
+    refusedAddresses.clear();
 }
 
 bool LanSession::State::WaitFor(std::unique_lock<std::mutex>& guard, const std::function<bool()>& done,

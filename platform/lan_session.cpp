@@ -125,7 +125,7 @@ int32_t LanSession::Host(const std::string& name, const Guid& application, uint3
     if (s.settings.discoveryPort == 0) setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     std::lock_guard<std::mutex> guard(s.lock);
     s.host = host;
-    s.outgoing.assign(host->peerCount, 0);
+    s.outgoing.assign(host->peerCount, Outgoing());
     s.creations.assign(host->peerCount, SlotCreation());
     s.discovery = sock;
     s.discoveryPort = ntohs(bind_to.sin_port);
@@ -167,7 +167,7 @@ int32_t LanSession::Join(const Guid& instance) {
     const auto asked = Clock::now();
     std::unique_lock<std::mutex> guard(s.lock);
     s.host = host;
-    s.outgoing.assign(host->peerCount, 0);
+    s.outgoing.assign(host->peerCount, Outgoing());
     s.server = server;
     s.session = target.info;
     s.inSession = true;
@@ -245,6 +245,9 @@ int32_t LanSession::CreatePlayer(const std::string& name, uint32_t flags, uint32
     }
     if (!s.server) return DPERR_NOCONNECTION;
     if (s.players.size() + s.creating >= LAN_MAX_PLAYERS_LIMIT) return DPERR_CANTCREATEPLAYER;
+    // A host gives a machine one player, and answers no creation of a connection that has it.
+    for (auto& [other, held] : s.players)
+        if (held.local) return DPERR_CANTCREATEPLAYER;
     uint32_t ticket = s.nextTicket++;
     std::vector<uint8_t> request{FRAME_CREATE_REQUEST};
     Put32(request, ticket);

@@ -73,6 +73,27 @@ constexpr uint32_t LAN_JOIN_GRACE_MS = 500;
 // machine that asks and never completes the handshake would hold it for ENet's own
 // time-out, half a minute.
 constexpr uint32_t LAN_PENDING_CONNECTION_MS = 3000;
+// Handshakes past their grace a host lets be under way at once: a request arriving while
+// there are as many, or while they hold every free slot, makes the oldest give way.
+constexpr uint32_t LAN_HANDSHAKES_MAX = LAN_SPARE_CONNECTIONS;
+// How long a host hears no connection request from an address whose handshake it dropped
+// unfinished, or whose player never joined the match: a machine asking again at once would
+// take the freed slot before anyone else.
+constexpr uint32_t LAN_REFUSED_ADDRESS_MS = 10000;
+// How long a player may go after its creation without a guaranteed message (the game's
+// first is its info, once it has the host's offer and has loaded the level) before it gives
+// its seat back.
+constexpr uint32_t LAN_PLAYER_JOIN_MS = 10000;
+// What a connection may make the transport keep for it, waiting for a reliable command
+// before it can be handed on: the commands, and how far past the last one handed on a
+// command may point (one of the transport's reliable windows: a machine has far fewer in
+// flight). A connection that asks for more is dropped.
+constexpr uint32_t LAN_PEER_PARKED_MAX = 8192;
+constexpr uint32_t LAN_PEER_AHEAD_MAX = 4096;
+// The packets a session may have queued towards one connection and not yet had let go,
+// besides their bytes (LAN_PEER_OUTGOING_LIMIT): small replies each cost the transport a
+// command it walks on every send.
+constexpr size_t LAN_PEER_OUTGOING_PACKETS_LIMIT = 8192;
 // What one connection may send the host in a second before its frames are dropped: far more
 // than a machine sends at any frame rate (a state a frame, its shots, the host's hits).
 constexpr uint32_t LAN_PEER_FRAMES_PER_SECOND = 5000;

@@ -30,9 +30,10 @@ constexpr enet_uint8 RELIABLE_CHANNEL = 0;
 constexpr enet_uint8 UNRELIABLE_CHANNEL = 1;
 
 bool EnsureEnet();
-// An ENet host of the session: it takes no packet larger than the largest frame and keeps no
+// An ENet host of the session: it takes no packet larger than the largest frame, keeps no
 // more than a second of a connection's budget waiting for its order (ENet's defaults, 32 MiB
-// each, let one connection park that much with a few unfinished fragments).
+// each, let one connection park that much with a few unfinished fragments) and has the
+// system keep LAN_SESSION_RECEIVE_BYTES of datagrams for it.
 ENetHost* CreateHost(const ENetAddress* address, size_t connections);
 
 struct Player {
@@ -58,11 +59,38 @@ struct Connection {
     uint64_t second = 0;
     uint32_t frames = 0, guaranteed = 0;
     size_t bytes = 0;
-    bool greeted = false;  // its hello was answered
+    bool greeted = false;    // its hello was answered
+    uint64_t refusedAt = 0;  // its last creation refused (0: none)
+    // When its player was created, and whether it has sent a guaranteed message since (what
+    // a machine that joins the match does).
+    uint64_t created = 0;
+    bool joined = false;
     // How many connections' budgets this one has (a client's host relays everybody's).
     uint32_t scale = 1;
     // Whether one more frame fits this second's budget (`now` the session's clock).
     bool Take(uint64_t now, size_t size, bool reliable);
+};
+
+// What a session has handed one connection and ENet has not yet let go of (sent, when
+// unreliable; acknowledged, when reliable).
+struct Outgoing {
+    size_t bytes = 0, packets = 0;
+};
+
+// What one connection has made ENet keep for it, by the guard's count (lan_guard.cpp): the
+// commands on each channel waiting for a reliable one, by the reliable sequence number they
+// wait for. It counts what ENet may keep (a command ENet drops as a copy is counted too),
+// and lets each go once the channel's last handed-on number has passed it.
+struct Parked {
+    bool known = false;
+    bool dropping = false;  // past its bound: dropped after this service call
+    enet_uint32 connectID = 0;
+    const ENetChannel* channels = nullptr;
+    size_t total = 0;
+    struct Channel {
+        enet_uint16 handedOn = 0;  // the channel's last reliable sequence number handed on
+        std::map<enet_uint16, uint32_t> commands;
+    } waiting[2];
 };
 
 // When a host's connection slot (ENet's peer index) last created a player, whichever
@@ -88,6 +116,9 @@ constexpr int LAN_ANSWERING_MS_PER_TURN = 2;
 // queries, so that a flood arriving while the service thread waits for a core does not
 // overflow it before an honest query is read.
 constexpr int LAN_DISCOVERY_RECEIVE_BYTES = 1 << 20;
+// What a session asks of the system for its connections' waiting datagrams: two seconds of a
+// connection's byte budget (ENet asks for 256 KiB, a few tens of milliseconds of a flood).
+constexpr int LAN_SESSION_RECEIVE_BYTES = 4 << 20;
 
 struct KnownSession {
     LanSessionInfo info;
@@ -138,10 +169,16 @@ struct LanSession::State {
     };
     std::map<ENetPeer*, Heard> heard;
     std::map<ENetPeer*, uint64_t> pendingSince;  // the host's connections still being made
-    // By ENet's peer index: the bytes handed to each connection and not yet let go by ENet
-    // (sent, when unreliable; acknowledged, when reliable). Sized when the host is made.
-    std::vector<size_t> outgoing;
+    // By ENet's peer index: what was handed to each connection and not yet let go by ENet.
+    // Sized when the host is made.
+    std::vector<lan::Outgoing> outgoing;
     std::vector<lan::SlotCreation> creations;  // the host's, by ENet's peer index
+    // The guard's (lan_guard.cpp): by ENet's peer index, what each connection made ENet
+    // keep; the connections past their bound, dropped after the service call; and the
+    // addresses whose connection requests a host does not hear until the time given.
+    std::vector<lan::Parked> parked;
+    std::vector<ENetPeer*> guardDrops;
+    std::map<enet_uint32, uint64_t> refusedAddresses;
     std::function<bool(const uint8_t*, size_t)> accepts;
     // Discovery answering, outside the lock: the answer as the service thread last built it
     // (under the lock, on the first query of a turn).
@@ -185,6 +222,27 @@ struct LanSession::State {
     // longest, past its grace, gives way: a handshake never completed before a made
     // connection. A connection with a player never does (lan_admission.cpp).
     void MakeRoom(uint64_t now);
+
+    // --- the guard in front of ENet (lan_guard.cpp) ---
+    // ENet's intercept: reads each datagram before ENet does, during ServiceGuarded.
+    static int Intercept(ENetHost* host, ENetEvent* event);
+    // One `enet_host_service` call with the guard on: its result.
+    int ServiceGuarded(ENetEvent& event);
+    // Whether ENet may read the datagram: a connection's commands are within what it may
+    // make ENet keep, and a connection request comes from an address heard now (before it
+    // is read, the oldest handshake past its grace gives way when LAN_HANDSHAKES_MAX of them
+    // are under way or they leave no slot free).
+    bool Hears(const ENetAddress& from, const uint8_t* data, size_t size);
+    bool HearsCommands(ENetPeer* peer, const uint8_t* data, size_t size);
+    bool HearsRequest(const ENetAddress& from, const uint8_t* data, size_t size);
+    lan::Parked& ParkedFor(ENetPeer* peer);
+    void ForgetParked(ENetPeer* peer);
+    // The address's requests are not heard for LAN_REFUSED_ADDRESS_MS.
+    void Refuse(enet_uint32 address, uint64_t now);
+    // A handshake never completed gives its slot back without a word; its address is refused.
+    void ForgetHandshake(ENetPeer* peer, uint64_t now);
+    // Drops the connections the guard found past their bound.
+    void DropGuarded();
 
     // --- discovery (lan_discovery.cpp) ---
     // The enumeration answer as the session stands (lock held).

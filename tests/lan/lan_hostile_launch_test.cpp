@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/loopback_port.h"
+#include "common/resident_memory.h"
 #include "hostile.h"
 #include "platform/lan_session.h"
 
@@ -197,14 +198,6 @@ TEST(LanHostileLaunch, AGameClientThatCanJoinNoSessionPlaysNoMatchAtOnce) {
     int ended = Since(start);
     std::printf("a machine whose only session could not be joined ended after %d ms\n", ended);
     EXPECT_LT(ended, 30000) << "not after the whole wait for a reply";
-}
-
-size_t ResidentBytesOf(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return size_t(std::atol(line.c_str() + 6)) * 1024;
-    return 0;
 }
 
 uint32_t Word(const uint8_t* p) {

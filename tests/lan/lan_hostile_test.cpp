@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/loopback_port.h"
+#include "common/resident_memory.h"
 #include "hostile.h"
 #include "platform/lan_session.h"
 
@@ -78,13 +79,32 @@ uint32_t JoinFirst(LanSession& client, const char* name = "honest") {
     return client.CreatePlayer(name, 0, id) == DP_OK ? id : 0;
 }
 
-size_t ResidentBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return size_t(std::atol(line.c_str() + 6)) * 1024;
-    return 0;
-}
+// This process's resident memory, sampled from a thread of its own while it lives (a stalled
+// session must not stall the count).
+class ResidentSampler {
+public:
+    ResidentSampler() : before(ResidentBytes()), most(before) {
+        sampling = std::thread([this] {
+            while (!stop) {
+                size_t now = ResidentBytes();
+                if (now > most) most = now;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~ResidentSampler() {
+        stop = true;
+        sampling.join();
+    }
+    double GrownMiB() const { return double(most.load() - before) / (1 << 20); }
+    double NowMiB() const { return (double(ResidentBytes()) - double(before)) / (1 << 20); }
+
+private:
+    size_t before;
+    std::atomic<size_t> most;
+    std::atomic<bool> stop{false};
+    std::thread sampling;
+};
 
 // The message ids the stand-in for the game's layouts accepts (8-byte messages only).
 constexpr uint32_t FIRE = 0x256, INFO_REQUEST = 0x32, PLAYER_INFO = 0x16;
@@ -241,6 +261,132 @@ TEST(LanHostile, PeersAskingForAnswersWhileAcknowledgingSlowlyGrowNothingAndDela
 #ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(grown, 16.0);
 #endif
+}
+
+TEST(LanHostile, PlayersAskingForPlayersWhileAcknowledgingSlowlyGrowNothingAndDelayNobody) {
+    PlayedSession played;
+    ASSERT_NE(played.honestId, 0u);
+    size_t before = ResidentBytes(), most = before;
+    // Five players, each from an address of its own, asking for another player far more
+    // often than a host answers anyone, and acknowledging every 3 s.
+    std::vector<std::unique_ptr<Running>> asking;
+    for (int i = 0; i < 5; ++i) {
+        asking.push_back(std::make_unique<Running>(
+            TAVRINEL_LAN_HOSTILE, std::vector<std::string>{"creates", played.Port(), played.Instance(), "4900", "8000"},
+            std::vector<std::string>{"TAVRINEL_LAN_LOCAL=" + LoopbackAddress()}));
+        ASSERT_GT(asking.back()->Number("PLAYER "), 0);
+    }
+    int trips = 0;
+    int longestTrip = played.LongestRoundTrip(8000, trips, [&] { most = std::max(most, ResidentBytes()); });
+    played.Stop();
+    for (auto& a : asking) a->Wait(20000);
+    double grown = double(most - before) / (1 << 20);
+    std::printf("players asking for players: %d round trips, longest %d ms; the host grew %.1f MiB\n", trips,
+                longestTrip, grown);
+    EXPECT_GE(longestTrip, 0) << "every request answered";
+    EXPECT_LT(longestTrip, 1000) << "the honest peer's round trip";
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_LT(grown, 16.0);
+#endif
+}
+
+TEST(LanHostile, CommandsWaitingForAReliableOneThatNeverComesParkNothingOnTheHost) {
+    struct Case {
+        const char* how;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"silent", "connections that never say hello"},
+        {"player", "connections with a player"},
+        // Few enough that only how far they point tells them apart.
+        {"far", "connections with a player pointing far ahead"},
+    };
+    for (const Case& c : cases) {
+        PlayedSession played;
+        ASSERT_NE(played.honestId, 0u);
+        ResidentSampler sampler;
+        Running park = Hostile({"park", played.Port(), played.Instance(), "2", c.how, "6000"}, 2);
+        ASSERT_EQ(park.Number("READY "), 2) << c.what;
+        int trips = 0;
+        int longestTrip = played.LongestRoundTrip(6000, trips);
+        ASSERT_TRUE(park.Wait(30000)) << c.what;
+        std::string parked = park.Line("PARKED ");
+        played.Stop();
+        double grown = sampler.GrownMiB(), kept = sampler.NowMiB();
+        std::printf(
+            "two %s sending commands that wait for ever: %s; %d round trips, longest %d ms; the host grew "
+            "%.1f MiB, %.1f MiB after\n",
+            c.what, parked.c_str(), trips, longestTrip, grown, kept);
+        EXPECT_GE(longestTrip, 0) << c.what;
+        EXPECT_LT(longestTrip, 1000) << c.what;
+        EXPECT_NE(parked.find(" UP 0"), std::string::npos) << "both are dropped: " << c.what;
+#ifndef __SANITIZE_ADDRESS__
+        EXPECT_LT(grown, 64.0) << c.what;
+        EXPECT_LT(kept, 16.0) << "given back: " << c.what;
+#endif
+        // A real machine still joins.
+        LanSession late(Loopback(played.host.DiscoveryPort()));
+        EXPECT_NE(JoinFirst(late, "late"), 0u) << c.what;
+    }
+}
+
+TEST(LanHostile, HandshakesLeftUnfinishedFromManyAddressesKeepNoRealMachineOut) {
+    LanSession host(Loopback());
+    ASSERT_NE(Hosting(host), 0u);
+    // A thousand connection requests a second from each of sixteen addresses, each with a
+    // fresh connection id, none ever completed.
+    Running half = Hostile({"halfopen", std::to_string(host.SessionPort()), "16", "1000", "14000"}, 16);
+    ASSERT_EQ(half.Number("ASKING FROM "), 16);
+    std::this_thread::sleep_for(Ms(1000));
+    LanSession honest(Loopback(host.DiscoveryPort()));
+    auto start = Clock::now();
+    uint32_t honestId = 0;
+    // The way a joining game asks: again and again, for as long as its join may take.
+    while (!honestId && Since(start) < 12000) honestId = JoinFirst(honest);
+    int joinMs = Since(start);
+    std::printf("beside half-open handshakes from 16 addresses, a real machine %s after %d ms\n",
+                honestId ? "joined" : "never joined", joinMs);
+    EXPECT_NE(honestId, 0u) << "the real machine joins";
+    half.Kill();
+}
+
+TEST(LanHostile, PlayersThatNeverJoinTheMatchGiveTheirSeatsBack) {
+    DrivenClock clock;
+    LanSession host(Driven(clock));
+    ASSERT_NE(Hosting(host), 0u);
+    // A machine that plays: it sends guaranteed messages (its info) soon after its creation.
+    LanSession playing(Loopback(host.DiscoveryPort()));
+    uint32_t playingId = JoinFirst(playing, "playing");
+    ASSERT_NE(playingId, 0u);
+    uint8_t info[8];
+    PutWord(info, playingId);
+    PutWord(info + 4, PLAYER_INFO);
+    ASSERT_EQ(playing.Send(playingId, 0, DPSEND_GUARANTEED, info, sizeof info), DP_OK);
+    // Six players, each from an address of its own, sending states and never a guaranteed
+    // message, each asking again at once when dropped: every seat is taken.
+    Running squat = Hostile({"squat", std::to_string(host.SessionPort()), Hex(host.Instance()), "6", "20000"}, 6);
+    ASSERT_EQ(squat.Number("SEATED "), 6);
+    std::this_thread::sleep_for(Ms(300));
+    LanSettings lateSettings = Loopback(host.DiscoveryPort());
+    lateSettings.replyWaitMs = 1500;
+    LanSession late(lateSettings);
+    EXPECT_EQ(JoinFirst(late, "late"), 0u) << "every seat is taken";
+    // Past the time a player has to join the match, those that never did give their seats
+    // back, and do not take them again at once. (The clock moves in steps shorter than the
+    // time-out, each heard by every connection that is still there.)
+    for (uint32_t moved = 0; moved < LAN_PLAYER_JOIN_MS; moved += 1000) {
+        clock.AdvanceMs(1000);
+        std::this_thread::sleep_for(Ms(700));
+    }
+    late.SetReplyWait(LONG_REPLY_WAIT_MS);
+    auto start = Clock::now();
+    uint32_t lateId = 0;
+    while (!lateId && Since(start) < 10000) lateId = JoinFirst(late, "late");
+    std::printf("past the time to join, a real machine took a seat held by players that never played in %d ms\n",
+                Since(start));
+    EXPECT_NE(lateId, 0u) << "a seat is free";
+    EXPECT_TRUE(playing.InSession()) << "the machine that played keeps its seat";
+    squat.Kill();
 }
 
 TEST(LanHostile, NoticesOfALateJoinerReachEveryMachineAfterPlayersCameAndWent) {
@@ -563,15 +709,16 @@ TEST(LanHostile, AHostileHostReachesNoBoundlessStateOnItsClient) {
     const Case cases[] = {
         {"fragments", "unfinished fragments"},
         {"tickets", "creation replies nobody asked for"},
+        {"parked", "commands that wait for a reliable one that never comes"},
     };
     for (const Case& c : cases) {
-        Running fake = Hostile({"roster", "6000", c.kind});
+        Running fake = Hostile({"roster", "8000", c.kind});
         long discovery = fake.Number("DISCOVERY ");
         ASSERT_GT(discovery, 0);
         LanSession client(Loopback(uint16_t(discovery)));
         size_t before = ResidentBytes();
         ASSERT_NE(JoinFirst(client), 0u) << c.kind;
-        double grown = GrowthMiB(before, 3000);
+        double grown = GrowthMiB(before, std::string(c.kind) == "parked" ? 6000 : 3000);
         std::printf("a client beside a host sending %s grew %.1f MiB\n", c.what, grown);
 #ifndef __SANITIZE_ADDRESS__
         EXPECT_LT(grown, 16.0) << c.what;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/loopback_port.h"
+#include "lan_raw_peer.h"
 #include "platform/lan_session.h"
 #include "support/byte_order.h"
 
@@ -369,56 +370,6 @@ TEST(LanSession, TheHostClosingDestroysEveryRemotePlayerOfItsClients) {
         EXPECT_NE(std::find(destroyed.begin(), destroyed.end(), table.ids[0]), destroyed.end());
         EXPECT_FALSE(c->InSession());
     }
-}
-
-// A peer that speaks the transport itself: nothing the layer would send, and some that it
-// would never send.
-struct RawPeer {
-    ENetHost* host = nullptr;
-    ENetPeer* peer = nullptr;
-
-    explicit RawPeer(uint16_t port) {
-        enet_initialize();
-        host = enet_host_create(nullptr, 1, 2, 0, 0);
-        ENetAddress address{};
-        enet_address_set_host_ip(&address, "127.0.0.1");
-        address.port = port;
-        peer = enet_host_connect(host, &address, 2, 0);
-        Pump(ENET_EVENT_TYPE_CONNECT);
-    }
-    ~RawPeer() {
-        if (host) enet_host_destroy(host);
-    }
-    // Services the connection until an event of `type` (or a bounded time).
-    std::vector<uint8_t> Pump(ENetEventType type, int ms = 2000) {
-        auto end = std::chrono::steady_clock::now() + Ms(ms);
-        ENetEvent event;
-        while (std::chrono::steady_clock::now() < end) {
-            if (enet_host_service(host, &event, 5) <= 0) continue;
-            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                std::vector<uint8_t> bytes(event.packet->data, event.packet->data + event.packet->dataLength);
-                enet_packet_destroy(event.packet);
-                if (type == ENET_EVENT_TYPE_RECEIVE) return bytes;
-            } else if (event.type == type) {
-                return {};
-            }
-        }
-        if (type != ENET_EVENT_TYPE_NONE) ADD_FAILURE() << "no event " << type;
-        return {};
-    }
-    void Send(std::vector<uint8_t> frame, enet_uint32 flags = ENET_PACKET_FLAG_RELIABLE) {
-        enet_peer_send(peer, flags & ENET_PACKET_FLAG_RELIABLE ? 0 : 1,
-                       enet_packet_create(frame.data(), frame.size(), flags));
-        enet_host_flush(host);
-    }
-};
-
-std::vector<uint8_t> Frame(uint8_t kind, std::initializer_list<uint32_t> words, size_t extra = 0) {
-    std::vector<uint8_t> frame{kind};
-    for (uint32_t w : words)
-        for (int i = 0; i < 4; ++i) frame.push_back(uint8_t(w >> (8 * i)));
-    frame.resize(frame.size() + extra, 'z');
-    return frame;
 }
 
 TEST(LanSession, AHostilePeerCannotSpeakForOthersNorStallTheQueue) {

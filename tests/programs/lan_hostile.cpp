@@ -14,11 +14,12 @@
 //       answers every enumeration query with the answers named, in that order (many: n
 //       well-formed sessions of its own, each a different one, from another socket; relay: the
 //       answer of the host that listens on that discovery port, asked then); port 0: a free one
-//   lan_hostile roster <ms> [added|welcome|tickets|fragments]
+//   lan_hostile roster <ms> [added|welcome|tickets|fragments|parked]
 //       a host of its own (discovery on a free port) that welcomes a joiner and answers its
 //       player creation, then: adds thirteen players (added, the default); announces eight
 //       players and welcomes with eight more (welcome); answers creations nobody asked for, each with a
-//       fresh ticket (tickets); parks two unfinished fragmented packets (fragments); creates
+//       fresh ticket (tickets); parks two unfinished fragmented packets (fragments); sends
+//       commands waiting for a reliable one that never comes for 6 s (parked); creates
 //       and destroys players in turn 1500 times at once, and 1.5 s later creates one more
 //       (notices)
 //   lan_hostile roster <ms> silent:<discovery port>
@@ -46,6 +47,8 @@
 //       joins with a player and says hello again that many times a second (unreliably, within
 //       the budget), acknowledging what the host sends only once a second; tells whether the
 //       connection lasted
+//   lan_hostile creates <port> <instance> <per second> <ms>
+//       as hellos, asking for a player instead, and acknowledging only every 3 s
 //   lan_hostile pending <port> <connections> <ms>
 //       asks for that many connections, each from a port of its own, and never completes
 //       their handshakes; holds them
@@ -57,6 +60,19 @@
 //   lan_hostile fragments <port> <instance> <connections> <ms>
 //       joins with that many connections, each leaving two fragmented packets of the
 //       largest size unfinished; holds them
+//   lan_hostile park <port> <instance> <connections> <player|silent|far> <ms>
+//       joins with that many connections (each with a player, or silent: none says hello)
+//       and sends on each, for `ms`, a thousand datagrams a second full of zero-length
+//       unreliable commands waiting for a reliable one that never comes (far: a thousand
+//       commands in all, each waiting for one 5000 further on, and holds the connection);
+//       tells how many it sent and how many connections are still up
+//   lan_hostile halfopen <port> <addresses> <per second> <ms>
+//       from each address, that many connection requests a second, each with a fresh
+//       connection id, never completing a handshake
+//   lan_hostile squat <port> <instance> <connections> <ms>
+//       that many connections each create a player and send two states a second, never a
+//       guaranteed message; each asks again at once when dropped; tells the most players it
+//       held at once
 //   lan_hostile host <discovery port> <game type|silent>
 //       hosts through the session layer as the game's host and answers join, info and
 //       spawn requests (`silent`: none); tells its session's port and instance; runs until
@@ -98,13 +114,19 @@ int main(int argc, char** argv) {
         return Churn(port(2), instance, std::atoi(argv[4]));
     if (mode == "reconnect" && argc == 5 && ParseGuid(argv[3], instance))
         return Reconnect(port(2), instance, std::atoi(argv[4]));
-    if (mode == "hellos" && argc == 6 && ParseGuid(argv[3], instance))
-        return Hellos(port(2), instance, std::atoi(argv[4]), std::atoi(argv[5]));
+    if ((mode == "hellos" || mode == "creates") && argc == 6 && ParseGuid(argv[3], instance))
+        return Hellos(port(2), instance, std::atoi(argv[4]), std::atoi(argv[5]), mode == "creates");
     if (mode == "pending" && argc == 5) return Pending(port(2), std::atoi(argv[3]), std::atoi(argv[4]));
     if (mode == "crowd" && argc == 7 && ParseGuid(argv[3], instance))
         return Crowd(port(2), instance, std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
     if (mode == "fragments" && argc == 6 && ParseGuid(argv[3], instance))
         return Fragments(port(2), instance, std::atoi(argv[4]), std::atoi(argv[5]));
+    if (mode == "park" && argc == 7 && ParseGuid(argv[3], instance))
+        return Park(port(2), instance, std::atoi(argv[4]), argv[5], std::atoi(argv[6]));
+    if (mode == "halfopen" && argc == 6)
+        return HalfOpen(port(2), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    if (mode == "squat" && argc == 6 && ParseGuid(argv[3], instance))
+        return Squat(port(2), instance, std::atoi(argv[4]), std::atoi(argv[5]));
     if (mode == "host" && argc == 4) return Host(port(2), argv[3]);
     if (mode == "queries" && argc == 4) return Queries(port(2), std::atoi(argv[3]));
     return 2;

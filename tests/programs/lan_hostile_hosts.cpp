@@ -96,6 +96,8 @@ int Roster(int ms, const std::string& kind) {
                 for (uint32_t id = 100; id < 113; ++id, ++added) Send(event.peer, player(PLAYER_ADDED, id), true);
             } else if (kind == "fragments") {
                 Say("PARKED %zu BYTES", ParkFragments(host, event.peer));
+            } else if (kind == "parked") {
+                Say("PARKED %zu COMMANDS", ParkCommands(host, event.peer, 6000, 1000));
             } else if (kind == "notices") {
                 // Players created and destroyed in turn, far faster than a host makes them.
                 for (uint32_t id = 500; id < 2000; ++id, ++added) {

@@ -1,0 +1,248 @@
+// The guard in front of the transport: every datagram a session's ENet host receives is
+// read here before ENet reads it, to bound what one connection may make ENet keep for it
+// (commands waiting for a reliable one, which no byte bound sees when they are empty) and
+// which connection requests a host hears. Read as ENet reads it, and no further: the
+// datagram comes from anybody.
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+
+#include "platform/lan_session_state.h"
+
+namespace platform {
+
+using namespace lan;
+
+namespace {
+
+// The session whose service thread is in `enet_host_service` (its lock held).
+thread_local LanSession::State* guarded = nullptr;
+
+uint16_t Net16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+
+// Parked commands past which a dropped connection's memory is handed back to the system.
+constexpr size_t TRIM_AFTER_PARKED = 1024;
+// Addresses a host remembers refusing (each for LAN_REFUSED_ADDRESS_MS).
+constexpr size_t REFUSED_ADDRESSES_MAX = 4096;
+
+}  // namespace
+
+int LanSession::State::Intercept(ENetHost* host, ENetEvent*) {
+    State* s = guarded;
+    if (!s || s->host != host) return 0;
+    return s->Hears(host->receivedAddress, static_cast<const uint8_t*>(host->receivedData), host->receivedDataLength)
+               ? 0
+               : 1;
+}
+
+int LanSession::State::ServiceGuarded(ENetEvent& event) {
+    guarded = this;
+    int got = enet_host_service(host, &event, 0);
+    guarded = nullptr;
+    return got;
+}
+
+bool LanSession::State::Hears(const ENetAddress& from, const uint8_t* data, size_t size) {
+    // ENet drops what it cannot read itself.
+    if (size < 2) return true;
+    const uint16_t word = Net16(data);
+    const uint16_t flags = word & ENET_PROTOCOL_HEADER_FLAG_MASK;
+    const uint8_t session = uint8_t((word & ENET_PROTOCOL_HEADER_SESSION_MASK) >> ENET_PROTOCOL_HEADER_SESSION_SHIFT);
+    const uint16_t peerID = word & ~uint16_t(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+    const size_t header = flags & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME ? sizeof(ENetProtocolHeader) : 2;
+    // Compressed: no session compresses, and ENet without a compressor drops it.
+    if (size < header || (flags & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED)) return true;
+    if (peerID == ENET_PROTOCOL_MAXIMUM_PEER_ID) return HearsRequest(from, data + header, size - header);
+    if (peerID >= host->peerCount) return true;
+    ENetPeer* peer = &host->peers[peerID];
+    if (peer->state == ENET_PEER_STATE_DISCONNECTED || peer->state == ENET_PEER_STATE_ZOMBIE ||
+        ((from.host != peer->address.host || from.port != peer->address.port) &&
+         peer->address.host != ENET_HOST_BROADCAST) ||
+        (peer->outgoingPeerID < ENET_PROTOCOL_MAXIMUM_PEER_ID && session != peer->incomingSessionID))
+        return true;  // ENet drops it as not this connection's
+    return HearsCommands(peer, data + header, size - header);
+}
+
+lan::Parked& LanSession::State::ParkedFor(ENetPeer* peer) {
+    if (parked.size() < host->peerCount) parked.resize(host->peerCount);
+    Parked& mine = parked[peer->incomingPeerID];
+    if (!mine.known || mine.connectID != peer->connectID || mine.channels != peer->channels) {
+        mine = Parked();
+        mine.known = true;
+        mine.connectID = peer->connectID;
+        mine.channels = peer->channels;
+        for (size_t c = 0; c < std::size(mine.waiting) && c < peer->channelCount; ++c)
+            mine.waiting[c].handedOn = peer->channels[c].incomingReliableSequenceNumber;
+    }
+    // What ENet handed on since: every command naming a reliable sequence number up to the
+    // channel's last one is gone from it.
+    for (size_t c = 0; c < std::size(mine.waiting) && c < peer->channelCount; ++c) {
+        Parked::Channel& channel = mine.waiting[c];
+        const uint16_t now = peer->channels[c].incomingReliableSequenceNumber;
+        auto release = [&](uint16_t first, uint16_t last) {
+            auto from = channel.commands.lower_bound(first), to = channel.commands.upper_bound(last);
+            for (auto it = from; it != to; ++it) mine.total -= it->second;
+            channel.commands.erase(from, to);
+        };
+        if (now == channel.handedOn) continue;
+        const uint16_t first = uint16_t(channel.handedOn + 1);
+        if (first <= now) {
+            release(first, now);
+        } else {
+            release(first, 0xFFFF);
+            release(0, now);
+        }
+        channel.handedOn = now;
+    }
+    return mine;
+}
+
+void LanSession::State::ForgetParked(ENetPeer* peer) {
+    if (peer->incomingPeerID < parked.size()) parked[peer->incomingPeerID] = Parked();
+}
+
+bool LanSession::State::HearsCommands(ENetPeer* peer, const uint8_t* data, size_t size) {
+    Parked& mine = ParkedFor(peer);
+    if (mine.dropping) return false;
+    auto refuse = [&] {
+        mine.dropping = true;
+        guardDrops.push_back(peer);
+        return false;
+    };
+    for (size_t at = 0; size - at >= sizeof(ENetProtocolCommandHeader);) {
+        const uint8_t* command = data + at;
+        const uint8_t number = command[0] & ENET_PROTOCOL_COMMAND_MASK;
+        const size_t length = number < ENET_PROTOCOL_COMMAND_COUNT ? enet_protocol_command_size(command[0]) : 0;
+        // ENet reads no further than a command it does not know or that runs past the end.
+        if (length == 0 || length > size - at) break;
+        size_t carried = 0;
+        uint16_t sequence = Net16(command + offsetof(ENetProtocolCommandHeader, reliableSequenceNumber));
+        switch (number) {
+            case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+                carried = Net16(command + offsetof(ENetProtocolSendReliable, dataLength));
+                break;
+            case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+                carried = Net16(command + offsetof(ENetProtocolSendUnreliable, dataLength));
+                break;
+            case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+                carried = Net16(command + offsetof(ENetProtocolSendFragment, dataLength));
+                // The packet waits as one command under its first fragment's number.
+                sequence = Net16(command + offsetof(ENetProtocolSendFragment, startSequenceNumber));
+                break;
+            case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED:
+                carried = Net16(command + offsetof(ENetProtocolSendUnsequenced, dataLength));
+                break;
+            case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
+                carried = Net16(command + offsetof(ENetProtocolSendFragment, dataLength));
+                break;
+            default: break;
+        }
+        if (carried > size - at - length) break;
+        at += length + carried;
+        const uint8_t channel = command[offsetof(ENetProtocolCommandHeader, channelID)];
+        if (number < ENET_PROTOCOL_COMMAND_SEND_RELIABLE || number == ENET_PROTOCOL_COMMAND_BANDWIDTH_LIMIT ||
+            number == ENET_PROTOCOL_COMMAND_THROTTLE_CONFIGURE || channel >= peer->channelCount ||
+            channel >= std::size(mine.waiting))
+            continue;
+        const uint16_t handedOn = peer->channels[channel].incomingReliableSequenceNumber;
+        const uint16_t ahead = uint16_t(sequence - handedOn);
+        bool waits = false;
+        if (number == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED ||
+            number == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT) {
+            // No session sends these. ENet may keep them (behind waiting commands, or until
+            // the packet is whole) whatever they name: counted until the channel moves on.
+            waits = true;
+            sequence = uint16_t(handedOn + 1);
+        } else if (ahead >= 0x8000) {
+            continue;  // behind the channel: ENet drops it
+        } else if (ahead > LAN_PEER_AHEAD_MAX) {
+            return refuse();
+        } else {
+            // Handed on at once: the next reliable command, or an unreliable one after the
+            // last; a fragment waits for the rest of its packet.
+            waits = number == ENET_PROTOCOL_COMMAND_SEND_RELIABLE ? ahead > 1 : ahead > 0;
+        }
+        if (!waits) continue;
+        if (mine.total >= LAN_PEER_PARKED_MAX) return refuse();
+        ++mine.total;
+        ++mine.waiting[channel].commands[sequence];
+    }
+    return true;
+}
+
+bool LanSession::State::HearsRequest(const ENetAddress& from, const uint8_t* data, size_t size) {
+    // ENet makes a connection of a datagram without one only when it begins with a request.
+    if (!isHost || size < sizeof(ENetProtocolConnect) ||
+        (data[0] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT)
+        return true;
+    const uint64_t now = Now();
+    if (auto refused = refusedAddresses.find(from.host); refused != refusedAddresses.end()) {
+        if (now < refused->second) return false;
+        refusedAddresses.erase(refused);
+    }
+    uint32_t connectID = 0;
+    std::memcpy(&connectID, data + offsetof(ENetProtocolConnect, connectID), sizeof connectID);
+    // Handshakes under way past their grace (a machine completes its own in a round trip):
+    // at most LAN_HANDSHAKES_MAX of them, and none holds the last slot an arrival could take.
+    size_t stale = 0;
+    bool freeSlot = false;
+    ENetPeer* oldest = nullptr;
+    uint64_t oldestSince = 0;
+    for (size_t i = 0; i < host->peerCount; ++i) {
+        ENetPeer* peer = &host->peers[i];
+        freeSlot |= peer->state == ENET_PEER_STATE_DISCONNECTED;
+        if (peer->state < ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || peer->state >= ENET_PEER_STATE_CONNECTED) continue;
+        // The same request again: ENet answers it again, on the slot it has.
+        if (peer->address.host == from.host && peer->address.port == from.port && peer->connectID == connectID)
+            return true;
+        auto it = pendingSince.find(peer);
+        if (it == pendingSince.end() || now - it->second < LAN_JOIN_GRACE_MS) continue;
+        ++stale;
+        if (!oldest || it->second < oldestSince) {
+            oldest = peer;
+            oldestSince = it->second;
+        }
+    }
+    // The oldest gives way, and its address is not heard for a while.
+    if (oldest && (stale >= LAN_HANDSHAKES_MAX || !freeSlot)) ForgetHandshake(oldest, now);
+    return true;
+}
+
+void LanSession::State::Refuse(enet_uint32 address, uint64_t now) {
+    if (refusedAddresses.size() >= REFUSED_ADDRESSES_MAX) {
+        for (auto it = refusedAddresses.begin(); it != refusedAddresses.end();)
+            it = now >= it->second ? refusedAddresses.erase(it) : std::next(it);
+        if (refusedAddresses.size() >= REFUSED_ADDRESSES_MAX) return;
+    }
+    refusedAddresses[address] = now + LAN_REFUSED_ADDRESS_MS;
+}
+
+void LanSession::State::ForgetHandshake(ENetPeer* peer, uint64_t now) {
+    Refuse(peer->address.host, now);
+    pendingSince.erase(peer);
+    ForgetParked(peer);
+    enet_peer_reset(peer);
+}
+
+void LanSession::State::DropGuarded() {
+    if (guardDrops.empty()) return;
+    size_t most = 0;
+    std::vector<ENetPeer*> dropping;
+    dropping.swap(guardDrops);
+    for (ENetPeer* peer : dropping) {
+        if (peer->incomingPeerID < parked.size()) most = std::max(most, parked[peer->incomingPeerID].total);
+        ForgetParked(peer);
+        if (peer->state == ENET_PEER_STATE_DISCONNECTED) continue;
+        if (peer->state == ENET_PEER_STATE_CONNECTED || peer == server)
+            Drop(peer);
+        else
+            enet_peer_reset(peer);
+    }
+    // What ENet kept for them is free again: hand it back rather than keep it for the next.
+    if (most >= TRIM_AFTER_PARKED) malloc_trim(0);
+}
+
+}  // namespace platform
