@@ -151,20 +151,24 @@ void StepCountdown(Player* p) {
     } else if (p->countdownStep == 0) {
         p->frozen = 0;
         p->countdownRunning = 0;
-        RespawnPlayer(p, false);
+        // A network player's own machine places it and ends its respawn, a step after its
+        // countdown's end; a bot's respawn ends here.
+        if (p->type != PLAYER_NETWORK) RespawnPlayer(p, false);
         SetHidden(p->mesh, false);
         SetHidden(p->nameTag, false);
     } else {
         // The countdown ended: the tag blinks for a while. Only network players come here, whose
-        // respawning comes from their peer's state; a bot's ends at step 0 (RespawnPlayer).
+        // respawning comes from their peer's state as well; a bot's ends at step 0.
         if (now - p->blinkTime > 150) {
             if (p->nameTag) p->nameTag->flags ^= NODEFLAG_HIDDEN;
             p->blinkTime = now;
         }
-        if (p->countdownStep <= -4) {
+        if (p->countdownStep <= NET_COUNTDOWN_END) {
             SetHidden(p->mesh, false);
             SetHidden(p->nameTag, false);
-            p->respawning = 0;
+            // Past this machine's countdown the peer's last state says whether it respawns.
+            p->countdownStep = NO_COUNTDOWN;
+            p->respawning = p->peerRespawning;
         }
     }
 }

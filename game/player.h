@@ -93,12 +93,21 @@ struct Player {
     uint32_t countdownStart = 0;
     int32_t countdownStep = 0;
     uint8_t respawning = 0, frozen = 0, countdownRunning = 0;
+    // A network player: whether its own machine's last state said it is respawning.
+    uint8_t peerRespawning = 0;
     uint8_t countdownVoicePlayed = 0;
     uint32_t blinkTime = 0;
     uint8_t outOfRound = 0;
     float pitch = 0;
     float co2Level = 1.0f;
 };
+
+// The countdown step of a player with no countdown begun since its last reset.
+constexpr int32_t NO_COUNTDOWN = -99;
+// The step at which a network player's countdown on another machine than its own ends: a
+// step after its own machine's (which ends at -3), so that pellets stay absorbed for as
+// long as the player's own machine counts down.
+constexpr int32_t NET_COUNTDOWN_END = -4;
 
 void RespawnPlayer(Player* player, bool withCountdown);
 // Gives each player's slot of the collision traces the player's mesh, with the blend its

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -97,6 +98,23 @@ PlayerState StateAt(const Vector3& position) {
 }
 
 bool NearlyAt(const Vector3& a, const Vector3& b) { return a.Minus(b).Length() < 0.01f; }
+
+// A horizontal direction from `from` with nothing within 400 units at the muzzle's height.
+bool OpenDirection(Map& map, const Vector3& from, Vector3& out) {
+    for (int32_t i = 0; i < 16; ++i) {
+        float a = float(i) * 3.14159265f / 8;
+        Ray ray;
+        ray.origin = from.Plus({0, 19, 0});
+        ray.direction = {std::cos(a), 0, std::sin(a)};
+        RayHit hit;
+        if (!TraceWorld(hit, map.scene, ray, 400, TRACE_ALL, TRACE_SKIP_NOTHING) ||
+            ray.hit.Minus(ray.origin).Length() >= 400) {
+            out = ray.direction;
+            return true;
+        }
+    }
+    return false;
+}
 
 int32_t PelletsOf(const Player* player) {
     int32_t n = 0;
@@ -250,18 +268,7 @@ TEST(NetMatch, TheHostDecidesAHitOnAPuppetAndSendsItWithTheShooterAndARespawnPoi
 
     // The peer stands 150 units in front of the host's player, in the open.
     Vector3 from = local->root->position, dir;
-    bool open = false;
-    for (int32_t i = 0; i < 16 && !open; ++i) {
-        float a = float(i) * 3.14159265f / 8;
-        Ray ray;
-        ray.origin = from.Plus({0, 19, 0});
-        ray.direction = {std::cos(a), 0, std::sin(a)};
-        RayHit hit;
-        open = !TraceWorld(hit, m.game->map->scene, ray, 400, TRACE_ALL, TRACE_SKIP_NOTHING) ||
-               ray.hit.Minus(ray.origin).Length() >= 400;
-        if (open) dir = ray.direction;
-    }
-    ASSERT_TRUE(open);
+    ASSERT_TRUE(OpenDirection(*m.game->map, from, dir));
     Vector3 to = from.Plus(dir.Scaled(150));
     lan[1].match.local = StateAt({to.x, from.y, to.z});
     ASSERT_TRUE(PlayUntil(m, {&lan[1]}, [&] { return NearlyAt(puppet->root->position, {to.x, from.y, to.z}); }));
@@ -287,6 +294,65 @@ TEST(NetMatch, TheHostDecidesAHitOnAPuppetAndSendsItWithTheShooterAndARespawnPoi
     EXPECT_TRUE(spawnPoint);
     EXPECT_EQ(lan[1].match.counted, (std::vector<std::pair<int32_t, bool>>{{0, false}, {1, true}}));
     EXPECT_EQ(lan[1].match.fired.size(), 1u) << "the shot itself went out too";
+}
+
+TEST(NetMatch, NoHitCountsOnAPlayerWhileItsOwnMachineCountsDownItsHitOut) {
+    // The host's match, the victim's machine and a third that looks on.
+    Lan lan(2);
+    MatchFixture m;
+    ASSERT_TRUE(m.Start(0, GAMETYPE_FFA));
+    JoinMatch(m, lan[0], true);
+    Player* local = m.LocalAlone();
+    Machine &victim = lan[1], &onlooker = lan[2];
+    victim.game->StartRound(MakePlayerInfo(0, 1, "TARGET", false), PoolClock());
+    onlooker.game->StartRound(MakePlayerInfo(0, 1, "ONLOOKER", false), PoolClock());
+    ASSERT_TRUE(PlayUntil(m, {&victim, &onlooker}, [&] { return m.game->numPlayers == 3; }));
+    int32_t entry = -1;
+    Player* puppet = PlayerWithNetId(m.game.get(), lan.Id(1), &entry);
+    ASSERT_NE(puppet, nullptr);
+
+    // The victim stands 150 units in front of the host's player (its respawn point is taken
+    // to be there too, so that it stays in the line of fire), the onlooker behind it.
+    Vector3 from = local->root->position, dir;
+    ASSERT_TRUE(OpenDirection(*m.game->map, from, dir));
+    const Vector3 to = from.Plus(dir.Scaled(150)), behind = from.Minus(dir.Scaled(150));
+    victim.match.local = StateAt({to.x, from.y, to.z});
+    onlooker.match.local = StateAt({behind.x, from.y, behind.z});
+    ASSERT_TRUE(PlayUntil(m, {&victim, &onlooker}, [&] {
+        return NearlyAt(puppet->root->position, {to.x, from.y, to.z});
+    }));
+    Settle(m, {&victim, &onlooker});
+    for (Machine* machine : {&victim, &onlooker}) machine->match.counted.clear();
+    Player::FacePoint(local->root, puppet->root->position);
+    local->pitch = 8 + std::atan(14.0f / 150) * 180 / 3.14159265f;
+
+    // The host fires on and on. The victim's machine, slower than the host's, pumps every
+    // third of its frames; from the hit it says it respawns for as long as its own countdown
+    // runs (4 to -3, a step a second), and the host stops firing just before that ends.
+    const uint32_t countdown = 7000;
+    uint32_t hitAt = 0;
+    MatchFixture::Key(SDL_SCANCODE_SPACE, true);
+    auto end = std::chrono::steady_clock::now() + Ms(60000);
+    for (int32_t frame = 0; std::chrono::steady_clock::now() < end; ++frame) {
+        if (hitAt && PoolClock() - hitAt >= countdown - 300) break;
+        m.Frame(16);
+        if (frame % 3 == 0) victim.game->ProcessNetMessages(PoolClock());
+        onlooker.game->ProcessNetMessages(PoolClock());
+        if (!hitAt && !victim.match.hitOut.empty()) hitAt = PoolClock();
+        victim.match.local.respawning = hitAt && PoolClock() - hitAt < countdown ? 1 : 0;
+        std::this_thread::sleep_for(Ms(1));
+    }
+    MatchFixture::Key(SDL_SCANCODE_SPACE, false);
+    ASSERT_NE(hitAt, 0u) << "the first shots hit the victim";
+    Settle(m, {&victim, &onlooker}, 300);
+
+    EXPECT_EQ(GetSlotScore(0), 1) << "one hit only, on the host's board";
+    EXPECT_EQ(GetSlotAgainst(entry), 1);
+    EXPECT_EQ(victim.match.hitOut.size(), 1u) << "the victim's machine was told of one hit";
+    EXPECT_EQ(victim.match.counted.size(), 2u);
+    EXPECT_EQ(std::count(victim.match.counted.begin(), victim.match.counted.end(), std::pair<int32_t, bool>{0, false}),
+              1);
+    EXPECT_EQ(onlooker.match.counted.size(), 2u) << "the onlooker counted one hit too";
 }
 
 TEST(NetMatch, AClientWaitsForItsSpawnPointIsHitOutBySuicidesAndEndsWhenTheHostLeaves) {
