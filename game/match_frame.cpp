@@ -151,24 +151,24 @@ void StepCountdown(Player* p) {
     } else if (p->countdownStep == 0) {
         p->frozen = 0;
         p->countdownRunning = 0;
-        // A network player's own machine places it and ends its respawn, a step after its
-        // countdown's end; a bot's respawn ends here.
-        if (p->type != PLAYER_NETWORK) RespawnPlayer(p, false);
+        RespawnPlayer(p, false);
+        // A network player still respawns while its own machine counts down (from the hit
+        // on, which came to it later, for three steps more).
+        if (p->type == PLAYER_NETWORK) p->respawning = p->peerRespawning;
         SetHidden(p->mesh, false);
         SetHidden(p->nameTag, false);
     } else {
         // The countdown ended: the tag blinks for a while. Only network players come here, whose
-        // respawning comes from their peer's state as well; a bot's ends at step 0.
+        // respawning comes from their peer's state; a bot's ends at step 0 (RespawnPlayer).
         if (now - p->blinkTime > 150) {
             if (p->nameTag) p->nameTag->flags ^= NODEFLAG_HIDDEN;
             p->blinkTime = now;
         }
-        if (p->countdownStep <= NET_COUNTDOWN_END) {
+        if (p->countdownStep <= -4) {
             SetHidden(p->mesh, false);
             SetHidden(p->nameTag, false);
-            // Past this machine's countdown the peer's last state says whether it respawns.
-            p->countdownStep = NO_COUNTDOWN;
-            p->respawning = p->peerRespawning;
+            // Not before its own machine says the respawn is over.
+            p->respawning = p->type == PLAYER_NETWORK ? p->peerRespawning : 0;
         }
     }
 }

@@ -49,10 +49,8 @@ void TagPlayer(GameLocal* game, Player* player, int32_t slot) {
     if (player->nameTag && player->mesh) player->nameTag->Attach(player->mesh);
 }
 
-// Whether the network player's countdown begun on this machine (by a hit) still runs.
-bool CountingDown(const Player* player) {
-    return player->countdownStep > NET_COUNTDOWN_END && player->countdownStep <= 4;
-}
+// Whether the countdown begun on this machine for a network player (by a hit) still runs.
+bool CountingDown(const Player* player) { return player->countdownStep > 0 && player->countdownStep <= 4; }
 
 // Pellets still in flight from a player that leaves would step with its deleted gun.
 void FreePelletsOf(const Player* player) {
@@ -137,7 +135,6 @@ void NetMatch::AddPlayer(int32_t entry, const PlayerInfo& info) {
     if (game->map && game->map->scene) player->root->Attach(game->map->scene);
     player->animQueue->PushRange(CHARACTER_ANIMATIONS[0].first, CHARACTER_ANIMATIONS[0].last);
     player->type = PLAYER_NETWORK;
-    player->countdownStep = NO_COUNTDOWN;
     game->players[entry] = player;
     TagPlayer(game, player, entry);
     player->fireInterval = 5000;
@@ -183,8 +180,8 @@ void NetMatch::ApplyState(int32_t entry, const PlayerState& state) {
     if (player->mesh) CopyMatrix(player->mesh->rotation, state.meshRotation);
     player->outOfRound = state.outOfRound;
     player->frozen = state.frozen;
-    // A countdown begun here on a hit goes on whatever the states sent before the peer heard
-    // of the hit say; past it, the peer's own word holds.
+    // A countdown begun here on a hit goes on whatever the states the peer sent before it
+    // heard of the hit say; past it, the peer's own word holds.
     player->peerRespawning = state.respawning;
     player->respawning = state.respawning || (player->respawning && CountingDown(player));
     player->wantedAnim = state.wantedAnim;

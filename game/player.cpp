@@ -106,7 +106,7 @@ void ResetPlayerState(Player* player) {
     player->hitOut = 0;
     player->respawning = 0;
     player->frozen = 0;
-    player->countdownStep = NO_COUNTDOWN;
+    player->countdownStep = -99;
 }
 
 int32_t FarthestSpawn(const GameLocal* game, const Vector3* candidates, int32_t count, int32_t skip) {

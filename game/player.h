@@ -102,13 +102,6 @@ struct Player {
     float co2Level = 1.0f;
 };
 
-// The countdown step of a player with no countdown begun since its last reset.
-constexpr int32_t NO_COUNTDOWN = -99;
-// The step at which a network player's countdown on another machine than its own ends: a
-// step after its own machine's (which ends at -3), so that pellets stay absorbed for as
-// long as the player's own machine counts down.
-constexpr int32_t NET_COUNTDOWN_END = -4;
-
 void RespawnPlayer(Player* player, bool withCountdown);
 // Gives each player's slot of the collision traces the player's mesh, with the blend its
 // animation made the positions from; the slots of missing players are cleared.
