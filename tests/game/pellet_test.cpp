@@ -2,16 +2,19 @@
 // on a player does by game type and state (hit out, scores, kill-feed line).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
 
+#include "engine/mesh.h"
 #include "engine/mesh_object.h"
 #include "engine/scene_node.h"
 #include "game/bot.h"
 #include "game/collision_trace.h"
 #include "game/gun.h"
 #include "game/map.h"
+#include "game/match_clock.h"
 #include "game/player.h"
 #include "game/roster.h"
 #include "game/splat_pool.h"
@@ -186,5 +189,79 @@ TEST_F(Pellets, FreeForAllHitScoresWithoutAKillFeedLine) {
     EXPECT_TRUE(bot->respawning);
     for (const char* line : tickerLines) EXPECT_EQ(line[0], 0) << line;
 }
+
+// A pellet aimed at the middle of the bot's body as it is drawn, at a height of the body,
+// with the bot turned so that the shooter sees its front, back or a side.
+struct BodyShot {
+    const char* name;
+    float turn;    // degrees the bot is turned away from facing the shooter
+    float height;  // of the drawn body's height, from its feet
+};
+
+void PrintTo(const BodyShot& shot, std::ostream* out) { *out << shot.name; }
+
+class PelletsIntoTheBody : public Pellets, public ::testing::WithParamInterface<BodyShot> {};
+
+TEST_P(PelletsIntoTheBody, CountFromEverySide) {
+    const BodyShot& shot = GetParam();
+    Begin(GAMETYPE_FFA, TEAM_RED);
+    FaceOff();
+    // It stays turned away: no shot of its own, its next scan for enemies seconds away, and
+    // (after a frame where it was put) no step toward its path.
+    bot->fireInterval = UINT32_MAX;
+    bot->lastScanTime = PoolClock();
+    m.Frames(3);
+    const Vector3 at = bot->root->position;
+    const Vector3 toShooter = NormalizedVector(local->root->position.Minus(at));
+    const float a = std::atan2(toShooter.z, toShooter.x) + shot.turn * 3.14159265f / 180;
+    Player::FacePoint(bot->root, at.Plus({std::cos(a), 0, std::sin(a)}));
+    m.Frames(3);  // drawn so: the animation's pose and the world matrices of this frame
+    ASSERT_LT(bot->root->rotation.Row(0).Minus({-std::cos(a), 0, -std::sin(a)}).Length(), 1e-3f)
+        << "the bot stands turned as put";
+
+    // The drawn body: the mesh's positions through the matrix it is drawn with. Its middle
+    // as the shooter sees it at that height: halfway across what lies there.
+    const MeshObject& object = *bot->mesh;
+    const Mesh& mesh = *object.mesh;
+    float low = 1e9f, high = -1e9f;
+    for (int32_t v = 0; v < mesh.vertexCount; ++v) {
+        float y = mesh.vertices[v].position.Transformed(object.world).y;
+        low = std::min(low, y), high = std::max(high, y);
+    }
+    const float y = low + shot.height * (high - low);
+    const Vector3 view = NormalizedVector(Vector3(at.x - local->root->position.x, 0, at.z - local->root->position.z));
+    const Vector3 across(-view.z, 0, view.x);
+    float left = 1e9f, right = -1e9f;
+    for (int32_t v = 0; v < mesh.vertexCount; ++v) {
+        Vector3 p = mesh.vertices[v].position.Transformed(object.world);
+        if (std::fabs(p.y - y) > 1.5f) continue;
+        float side = p.Minus(at).Dot(across);
+        left = std::min(left, side), right = std::max(right, side);
+    }
+    ASSERT_LT(left, right) << "the body reaches that height";
+    Vector3 target = at.Plus(across.Scaled((left + right) / 2));
+    target.y = y;
+
+    // The shooter turns to it and pitches the gun so that the pellet's line (from 19 above
+    // its root, pitch - 8 degrees down) meets it, and fires with its key.
+    Player::FacePoint(local->root, {target.x, local->root->position.y, target.z});
+    const Vector3 muzzle = local->root->position.Plus({0, 19, 0});
+    const float run = std::hypot(target.x - muzzle.x, target.z - muzzle.z);
+    local->pitch = 8 + std::atan((muzzle.y - target.y) / run) * 180 / 3.14159265f;
+    const Vector3 heading = bot->root->rotation.Row(0);
+    Shoot();
+    EXPECT_LT(bot->root->rotation.Row(0).Minus(heading).Length(), 1e-4f) << "the bot kept its heading";
+    EXPECT_EQ(GetSlotScore(0), 1) << shot.name << ": aimed at height " << y << " (the body " << low << " to " << high
+                                  << "), " << (left + right) / 2 << " across";
+    EXPECT_EQ(GetSlotAgainst(1), 1);
+    EXPECT_TRUE(bot->respawning) << "hit out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, PelletsIntoTheBody,
+                         ::testing::Values(BodyShot{"FrontChest", 0, 0.72f}, BodyShot{"FrontHips", 0, 0.5f},
+                                           BodyShot{"BackChest", 180, 0.72f}, BodyShot{"BackHips", 180, 0.5f},
+                                           BodyShot{"LeftChest", 90, 0.72f}, BodyShot{"LeftHips", 90, 0.5f},
+                                           BodyShot{"RightChest", -90, 0.72f}, BodyShot{"RightHips", -90, 0.5f}),
+                         [](const ::testing::TestParamInfo<BodyShot>& info) { return std::string(info.param.name); });
 
 }  // namespace
