@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "engine/ray.h"
 #include "engine/scene_node.h"
 #include "engine/timer.h"
 #include "frontend/record_seeding.h"
 #include "frontend/match_settings.h"
 #include "frontend/record_store.h"
+#include "game/collision_trace.h"
+#include "game/map.h"
 #include "game/match_frame.h"
 #include "game/player.h"
 #include "game/player_update.h"
@@ -131,4 +136,20 @@ void MatchFixture::Fetch() {
 void PlaceAt(Player* player, float x, float y, float z) {
     player->root->position = {x, y, z};
     player->previousPosition = player->root->position;
+}
+
+bool OpenDirection(Map& map, const Vector3& from, Vector3& out) {
+    for (int32_t i = 0; i < 16; ++i) {
+        float a = float(i) * 3.14159265f / 8;
+        Ray ray;
+        ray.origin = from.Plus({0, 19, 0});
+        ray.direction = {std::cos(a), 0, std::sin(a)};
+        RayHit hit;
+        if (TraceWorld(hit, map.scene, ray, 400, TRACE_ALL, TRACE_SKIP_NOTHING) &&
+            ray.hit.Minus(ray.origin).Length() < 400)
+            continue;
+        out = ray.direction;
+        return true;
+    }
+    return false;
 }

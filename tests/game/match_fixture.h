@@ -60,5 +60,10 @@ private:
     void Step(uint32_t ms);
 };
 
+class Map;
+struct Vector3;
+// A horizontal direction from `from` with nothing within 400 units at the muzzle's height.
+bool OpenDirection(Map& map, const Vector3& from, Vector3& out);
+
 // Places a player's root and forgets where it came from (a scenario's starting point).
 void PlaceAt(Player* player, float x, float y, float z);

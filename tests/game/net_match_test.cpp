@@ -99,23 +99,6 @@ PlayerState StateAt(const Vector3& position) {
 
 bool NearlyAt(const Vector3& a, const Vector3& b) { return a.Minus(b).Length() < 0.01f; }
 
-// A horizontal direction from `from` with nothing within 400 units at the muzzle's height.
-bool OpenDirection(Map& map, const Vector3& from, Vector3& out) {
-    for (int32_t i = 0; i < 16; ++i) {
-        float a = float(i) * 3.14159265f / 8;
-        Ray ray;
-        ray.origin = from.Plus({0, 19, 0});
-        ray.direction = {std::cos(a), 0, std::sin(a)};
-        RayHit hit;
-        if (!TraceWorld(hit, map.scene, ray, 400, TRACE_ALL, TRACE_SKIP_NOTHING) ||
-            ray.hit.Minus(ray.origin).Length() >= 400) {
-            out = ray.direction;
-            return true;
-        }
-    }
-    return false;
-}
-
 int32_t PelletsOf(const Player* player) {
     int32_t n = 0;
     for (const Pellet* pool : {red_pellets, blue_pellets})

@@ -29,23 +29,6 @@ int32_t PelletsInFlight(const Pellet* pool) {
     return n;
 }
 
-// A horizontal direction from `from` with nothing within 400 units at the muzzle's height.
-bool OpenDirection(Map& map, const Vector3& from, Vector3& out) {
-    for (int32_t i = 0; i < 16; ++i) {
-        float a = float(i) * 3.14159265f / 8;
-        Ray ray;
-        ray.origin = from.Plus({0, 19, 0});
-        ray.direction = {std::cos(a), 0, std::sin(a)};
-        RayHit hit;
-        if (TraceWorld(hit, map.scene, ray, 400, TRACE_ALL, TRACE_SKIP_NOTHING) &&
-            ray.hit.Minus(ray.origin).Length() < 400)
-            continue;
-        out = ray.direction;
-        return true;
-    }
-    return false;
-}
-
 class Pellets : public ::testing::Test {
 protected:
     // The local player and one bot of `botTeam`, both past their countdowns.
