@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/mesh.h"
+#include "engine/mesh_object.h"
 #include "engine/ray.h"
 #include "engine/scene_node.h"
 #include "engine/timer.h"
@@ -152,4 +155,38 @@ bool OpenDirection(Map& map, const Vector3& from, Vector3& out) {
         return true;
     }
     return false;
+}
+
+bool DrawnBodyPoint(const Player& player, const Vector3& viewer, float height, BodyPoint& out) {
+    if (!player.mesh || !player.mesh->mesh || !player.root) return false;
+    const MeshObject& object = *player.mesh;
+    const Mesh& mesh = *object.mesh;
+    out.low = 1e9f, out.high = -1e9f;
+    for (int32_t v = 0; v < mesh.vertexCount; ++v) {
+        float y = mesh.vertices[v].position.Transformed(object.world).y;
+        out.low = std::min(out.low, y), out.high = std::max(out.high, y);
+    }
+    const float y = out.low + height * (out.high - out.low);
+    const Vector3 at = player.root->position;
+    const Vector3 view = NormalizedVector(Vector3(at.x - viewer.x, 0, at.z - viewer.z));
+    const Vector3 across(-view.z, 0, view.x);
+    float left = 1e9f, right = -1e9f;
+    for (int32_t v = 0; v < mesh.vertexCount; ++v) {
+        Vector3 p = mesh.vertices[v].position.Transformed(object.world);
+        if (std::fabs(p.y - y) > 1.5f) continue;
+        float side = p.Minus(at).Dot(across);
+        left = std::min(left, side), right = std::max(right, side);
+    }
+    if (!(left < right)) return false;
+    out.across = (left + right) / 2;
+    out.point = at.Plus(across.Scaled(out.across));
+    out.point.y = y;
+    return true;
+}
+
+void AimPelletAt(Player& shooter, const Vector3& point) {
+    Player::FacePoint(shooter.root, {point.x, shooter.root->position.y, point.z});
+    const Vector3 muzzle = shooter.root->position.Plus({0, 19, 0});
+    const float run = std::hypot(point.x - muzzle.x, point.z - muzzle.z);
+    shooter.pitch = 8 + std::atan((muzzle.y - point.y) / run) * 180 / 3.14159265f;
 }

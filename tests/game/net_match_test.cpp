@@ -279,6 +279,56 @@ TEST(NetMatch, TheHostDecidesAHitOnAPuppetAndSendsItWithTheShooterAndARespawnPoi
     EXPECT_EQ(lan[1].match.fired.size(), 1u) << "the shot itself went out too";
 }
 
+TEST(NetMatch, TheHostsPelletsIntoAPuppetsDrawnBodyCountFromEverySide) {
+    Lan lan(1);
+    MatchFixture m;
+    ASSERT_TRUE(m.Start(0, GAMETYPE_FFA));
+    JoinMatch(m, lan[0], true);
+    Player* local = m.LocalAlone();
+    lan[1].game->StartRound(MakePlayerInfo(0, 1, "TARGET", false), PoolClock());
+    ASSERT_TRUE(PlayUntil(m, {&lan[1]}, [&] { return m.game->numPlayers == 2; }));
+    Player* puppet = m.game->players[1];
+    Vector3 from = local->root->position, dir;
+    ASSERT_TRUE(OpenDirection(*m.game->map, from, dir));
+    const Vector3 to = from.Plus(dir.Scaled(150));
+
+    // The peer stands 150 units in front of the host's player, turned by its own states so
+    // that the host sees its front, back or a side; the host aims at the middle of the body
+    // it draws, at the chest and at the hips.
+    const float toHost = std::atan2(-dir.z, -dir.x);
+    int32_t hits = 0;
+    for (float turn : {0.0f, 180.0f, 90.0f, -90.0f})
+        for (float height : {0.72f, 0.5f}) {
+            SCOPED_TRACE(::testing::Message() << "turned " << turn << " degrees, at " << height << " of the body");
+            SceneNode heading;
+            heading.position = to;
+            const float a = toHost + turn * 3.14159265f / 180;
+            Player::FacePoint(&heading, to.Plus({std::cos(a), 0, std::sin(a)}));
+            PlayerState state = StateAt({to.x, from.y, to.z});
+            for (int32_t i = 0; i < 16; ++i) state.rootRotation[i] = heading.rotation[i];
+            lan[1].match.local = state;
+            // The peer's states place it again, and the countdown of its last hit-out runs out.
+            ASSERT_TRUE(PlayUntil(
+                m, {&lan[1]},
+                [&] {
+                    return !puppet->respawning && NearlyAt(puppet->root->position, {to.x, from.y, to.z}) &&
+                           puppet->root->rotation.Row(0).Minus(heading.rotation.Row(0)).Length() < 1e-4f;
+                },
+                20000));
+            m.Frames(2);
+            BodyPoint aim;
+            ASSERT_TRUE(DrawnBodyPoint(*puppet, local->root->position, height, aim));
+            AimPelletAt(*local, aim.point);
+            MatchFixture::Key(SDL_SCANCODE_SPACE, true);
+            m.Frame();
+            MatchFixture::Key(SDL_SCANCODE_SPACE, false);
+            m.Frames(20);
+            EXPECT_EQ(GetSlotScore(0), ++hits) << "aimed at height " << aim.point.y << " (the body " << aim.low
+                                               << " to " << aim.high << "), " << aim.across << " across";
+            hits = GetSlotScore(0);
+        }
+}
+
 TEST(NetMatch, NoHitCountsOnAPlayerWhileItsOwnMachineCountsDownItsHitOut) {
     // The host's match, the victim's machine and a third that looks on.
     Lan lan(2);

@@ -2,12 +2,10 @@
 // on a player does by game type and state (hit out, scores, kill-feed line).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
 
-#include "engine/mesh.h"
 #include "engine/mesh_object.h"
 #include "engine/scene_node.h"
 #include "game/bot.h"
@@ -202,40 +200,15 @@ TEST_P(PelletsIntoTheBody, CountFromEverySide) {
     ASSERT_LT(bot->root->rotation.Row(0).Minus({-std::cos(a), 0, -std::sin(a)}).Length(), 1e-3f)
         << "the bot stands turned as put";
 
-    // The drawn body: the mesh's positions through the matrix it is drawn with. Its middle
-    // as the shooter sees it at that height: halfway across what lies there.
-    const MeshObject& object = *bot->mesh;
-    const Mesh& mesh = *object.mesh;
-    float low = 1e9f, high = -1e9f;
-    for (int32_t v = 0; v < mesh.vertexCount; ++v) {
-        float y = mesh.vertices[v].position.Transformed(object.world).y;
-        low = std::min(low, y), high = std::max(high, y);
-    }
-    const float y = low + shot.height * (high - low);
-    const Vector3 view = NormalizedVector(Vector3(at.x - local->root->position.x, 0, at.z - local->root->position.z));
-    const Vector3 across(-view.z, 0, view.x);
-    float left = 1e9f, right = -1e9f;
-    for (int32_t v = 0; v < mesh.vertexCount; ++v) {
-        Vector3 p = mesh.vertices[v].position.Transformed(object.world);
-        if (std::fabs(p.y - y) > 1.5f) continue;
-        float side = p.Minus(at).Dot(across);
-        left = std::min(left, side), right = std::max(right, side);
-    }
-    ASSERT_LT(left, right) << "the body reaches that height";
-    Vector3 target = at.Plus(across.Scaled((left + right) / 2));
-    target.y = y;
-
-    // The shooter turns to it and pitches the gun so that the pellet's line (from 19 above
-    // its root, pitch - 8 degrees down) meets it, and fires with its key.
-    Player::FacePoint(local->root, {target.x, local->root->position.y, target.z});
-    const Vector3 muzzle = local->root->position.Plus({0, 19, 0});
-    const float run = std::hypot(target.x - muzzle.x, target.z - muzzle.z);
-    local->pitch = 8 + std::atan((muzzle.y - target.y) / run) * 180 / 3.14159265f;
+    // The shooter aims its gun at the middle of the bot's drawn body and fires with its key.
+    BodyPoint aim;
+    ASSERT_TRUE(DrawnBodyPoint(*bot, local->root->position, shot.height, aim)) << "the body reaches that height";
+    AimPelletAt(*local, aim.point);
     const Vector3 heading = bot->root->rotation.Row(0);
     Shoot();
     EXPECT_LT(bot->root->rotation.Row(0).Minus(heading).Length(), 1e-4f) << "the bot kept its heading";
-    EXPECT_EQ(GetSlotScore(0), 1) << shot.name << ": aimed at height " << y << " (the body " << low << " to " << high
-                                  << "), " << (left + right) / 2 << " across";
+    EXPECT_EQ(GetSlotScore(0), 1) << shot.name << ": aimed at height " << aim.point.y << " (the body " << aim.low
+                                  << " to " << aim.high << "), " << aim.across << " across";
     EXPECT_EQ(GetSlotAgainst(1), 1);
     EXPECT_TRUE(bot->respawning) << "hit out";
 }
