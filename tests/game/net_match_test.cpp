@@ -106,6 +106,24 @@ int32_t PelletsOf(const Player* player) {
     return n;
 }
 
+// The host's match on the first level with the puppet of lan[1]'s player in it, and an open
+// direction from the host's player.
+struct HostAndPuppet {
+    Player* local = nullptr;
+    Player* puppet = nullptr;
+    Vector3 from, dir;
+};
+void StartWithAPuppet(MatchFixture& m, Lan& lan, HostAndPuppet& out) {
+    ASSERT_TRUE(m.Start(0, GAMETYPE_FFA));
+    JoinMatch(m, lan[0], true);
+    out.local = m.LocalAlone();
+    lan[1].game->StartRound(MakePlayerInfo(0, 1, "TARGET", false), PoolClock());
+    ASSERT_TRUE(PlayUntil(m, {&lan[1]}, [&] { return m.game->numPlayers == 2; }));
+    out.puppet = m.game->players[1];
+    out.from = out.local->root->position;
+    ASSERT_TRUE(OpenDirection(*m.game->map, out.from, out.dir));
+}
+
 TEST(NetMatch, AHostBuildsAPuppetForEachPeerAndMovesItByItsStates) {
     Lan lan(2);
     MatchFixture m;
@@ -242,16 +260,12 @@ TEST(NetMatch, ThePeersModelIsTakenOnlyWithinTheFourCharacters) {
 TEST(NetMatch, TheHostDecidesAHitOnAPuppetAndSendsItWithTheShooterAndARespawnPoint) {
     Lan lan(1);
     MatchFixture m;
-    ASSERT_TRUE(m.Start(0, GAMETYPE_FFA));
-    JoinMatch(m, lan[0], true);
-    Player* local = m.LocalAlone();
-    lan[1].game->StartRound(MakePlayerInfo(0, 1, "TARGET", false), PoolClock());
-    ASSERT_TRUE(PlayUntil(m, {&lan[1]}, [&] { return m.game->numPlayers == 2; }));
-    Player* puppet = m.game->players[1];
+    HostAndPuppet match;
+    ASSERT_NO_FATAL_FAILURE(StartWithAPuppet(m, lan, match));
+    Player *local = match.local, *puppet = match.puppet;
+    const Vector3 from = match.from, dir = match.dir;
 
     // The peer stands 150 units in front of the host's player, in the open.
-    Vector3 from = local->root->position, dir;
-    ASSERT_TRUE(OpenDirection(*m.game->map, from, dir));
     Vector3 to = from.Plus(dir.Scaled(150));
     lan[1].match.local = StateAt({to.x, from.y, to.z});
     ASSERT_TRUE(PlayUntil(m, {&lan[1]}, [&] { return NearlyAt(puppet->root->position, {to.x, from.y, to.z}); }));
@@ -282,14 +296,10 @@ TEST(NetMatch, TheHostDecidesAHitOnAPuppetAndSendsItWithTheShooterAndARespawnPoi
 TEST(NetMatch, TheHostsPelletsIntoAPuppetsDrawnBodyCountFromEverySide) {
     Lan lan(1);
     MatchFixture m;
-    ASSERT_TRUE(m.Start(0, GAMETYPE_FFA));
-    JoinMatch(m, lan[0], true);
-    Player* local = m.LocalAlone();
-    lan[1].game->StartRound(MakePlayerInfo(0, 1, "TARGET", false), PoolClock());
-    ASSERT_TRUE(PlayUntil(m, {&lan[1]}, [&] { return m.game->numPlayers == 2; }));
-    Player* puppet = m.game->players[1];
-    Vector3 from = local->root->position, dir;
-    ASSERT_TRUE(OpenDirection(*m.game->map, from, dir));
+    HostAndPuppet match;
+    ASSERT_NO_FATAL_FAILURE(StartWithAPuppet(m, lan, match));
+    Player *local = match.local, *puppet = match.puppet;
+    const Vector3 from = match.from, dir = match.dir;
     const Vector3 to = from.Plus(dir.Scaled(150));
 
     // The peer stands 150 units in front of the host's player, turned by its own states so
