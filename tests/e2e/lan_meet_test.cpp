@@ -346,27 +346,30 @@ TEST_F(LanMeet, AHitAtTheChestAndAtTheHipsCountsFromEachSideOnBothScoreboards) {
                 [&] { return hostView.Grab(&hostFrame) && RedInView(hostFrame).pixels >= CHARACTER_RED; }, 30s))
                 << "the other player does not come back into the host's view";
             if (side.seconds > 0 && &height == &heights[0]) ASSERT_TRUE(clientView.HoldTurn("Left", side.seconds));
-            ASSERT_TRUE(hostView.FaceTheOther(&hostFrame, 120s, true)) << "the host cannot face the other player";
             auto row = [&](const Frame& frame) {
                 int top, bottom;
                 JerseyRows(frame, top, bottom);
                 return top < 0 ? -1 : int(std::lround(top + height.down * (bottom - top)));
             };
-            ASSERT_TRUE(hostView.PitchTo(row, &hostFrame, 30s)) << "the host cannot aim at the jersey";
             std::string grab = std::string("meet_host_aims_") + height.name + "_" + side.name;
             std::replace(grab.begin(), grab.end(), ' ', '_');
-            KeepGrab(hostFrame, grab);
+            ASSERT_TRUE(hostView.Grab(&hostFrame));
             const Board before = ReadBoard(hostFrame);
-            // One pellet at a time, until the hit counts (the other may still be respawning).
+            // Aimed afresh before each pellet (the other rises again after a hit, may still be
+            // respawning, and a late frame may leave a turn short), one pellet at a time, until
+            // the hit counts.
             ASSERT_TRUE(watch.WaitFor(
                 [&] {
+                    if (!hostView.FaceTheOther(&hostFrame, 60s, true) || !hostView.PitchTo(row, &hostFrame, 20s))
+                        return false;
+                    KeepGrab(hostFrame, grab);
                     if (!session.input.XDoTool({"windowfocus", std::to_string(hostDisplay), "keydown", "space", "sleep",
                                                 "0.05", "keyup", "space"}))
                         return false;
                     std::this_thread::sleep_for(500ms);
                     return hostView.Grab(&hostFrame) && !Alike(ReadBoard(hostFrame).cells[0][0], before.cells[0][0]);
                 },
-                40s))
+                120s))
                 << "no hit counted on the host's scoreboard\n"
                 << host->Err();
             ++counted;
