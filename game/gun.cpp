@@ -15,6 +15,7 @@
 #include "game/log.h"
 #include "game/map.h"
 #include "game/match_clock.h"
+#include "game/net_hooks.h"
 #include "game/player.h"
 #include "game/pool_model.h"
 #include "game/roster.h"
@@ -241,11 +242,16 @@ void StepPellet(GameLocal* game, Pellet* p) {
                     PushTickerMessage(game->MatchTime(), shooter->team - 1, "%s", text);
                 }
                 PlayHitOut(SoundFalloff(listener, victim->RootPosition()));
+                Vector3 respawn;
                 if (game->isNetworkGame) {
-                    Vector3 respawn = ChooseNetSpawnPoint(game);
+                    respawn = ChooseNetSpawnPoint(game);
                     SendMatchMessage(game, MSG_HIT, victim, shooter, &respawn);
                 }
                 HitOutPlayer(victim);
+                // Every other machine begins a network victim's countdown when the hit comes
+                // (NetMatch::HitOut); here it begins now, so that the pellets on their way
+                // are absorbed before the victim's own machine has heard of the hit.
+                if (game->isNetworkGame && victim->type == PLAYER_NETWORK) RespawnAt(victim, true, respawn);
             }
         }
         FreePellet(p);

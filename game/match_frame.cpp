@@ -152,6 +152,9 @@ void StepCountdown(Player* p) {
         p->frozen = 0;
         p->countdownRunning = 0;
         RespawnPlayer(p, false);
+        // A network player still respawns while its own machine counts down (from the hit
+        // on, which came to it later, for three steps more).
+        if (p->type == PLAYER_NETWORK) p->respawning = p->peerRespawning;
         SetHidden(p->mesh, false);
         SetHidden(p->nameTag, false);
     } else {
@@ -164,7 +167,8 @@ void StepCountdown(Player* p) {
         if (p->countdownStep <= -4) {
             SetHidden(p->mesh, false);
             SetHidden(p->nameTag, false);
-            p->respawning = 0;
+            // Not before its own machine says the respawn is over.
+            p->respawning = p->type == PLAYER_NETWORK ? p->peerRespawning : 0;
         }
     }
 }

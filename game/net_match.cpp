@@ -49,6 +49,9 @@ void TagPlayer(GameLocal* game, Player* player, int32_t slot) {
     if (player->nameTag && player->mesh) player->nameTag->Attach(player->mesh);
 }
 
+// Whether the countdown begun on this machine for a network player (by a hit) still runs.
+bool CountingDown(const Player* player) { return player->countdownStep > 0 && player->countdownStep <= 4; }
+
 // Pellets still in flight from a player that leaves would step with its deleted gun.
 void FreePelletsOf(const Player* player) {
     for (Pellet* pool : {red_pellets, blue_pellets})
@@ -177,7 +180,10 @@ void NetMatch::ApplyState(int32_t entry, const PlayerState& state) {
     if (player->mesh) CopyMatrix(player->mesh->rotation, state.meshRotation);
     player->outOfRound = state.outOfRound;
     player->frozen = state.frozen;
-    player->respawning = state.respawning;
+    // A countdown begun here on a hit goes on whatever the states the peer sent before it
+    // heard of the hit say; past it, the peer's own word holds.
+    player->peerRespawning = state.respawning;
+    player->respawning = state.respawning || (player->respawning && CountingDown(player));
     player->wantedAnim = state.wantedAnim;
     player->clip = state.clip;
     player->pitch = state.pitch;

@@ -93,6 +93,8 @@ struct Player {
     uint32_t countdownStart = 0;
     int32_t countdownStep = 0;
     uint8_t respawning = 0, frozen = 0, countdownRunning = 0;
+    // A network player: whether its own machine's last state said it is respawning.
+    uint8_t peerRespawning = 0;
     uint8_t countdownVoicePlayed = 0;
     uint32_t blinkTime = 0;
     uint8_t outOfRound = 0;

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <functional>
+#include <memory>
 
 #include "common/run_program.h"
 #include "e2e/lan_copies.h"
@@ -103,6 +106,22 @@ void KeepGrab(const Frame& frame, const std::string& name) {
         }
 }
 
+// Where the aiming mark's dot is drawn: 40 pixels above the middle of the view.
+constexpr int AIM_X = DISPLAY_WIDTH / 2, AIM_Y = DISPLAY_HEIGHT / 2 - 40;
+
+// The rows of the other's red jersey in the columns about the aiming mark (-1 when none).
+void JerseyRows(const Frame& frame, int& top, int& bottom) {
+    top = bottom = -1;
+    for (int y = 70; y < 420; ++y)
+        for (int x = AIM_X - 12; x <= AIM_X + 12; ++x) {
+            const uint8_t* p = frame.At(x, y);
+            if (p[2] >= 24 && p[2] >= 3 * p[1] + 4 && p[2] >= 3 * p[0] + 4) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+        }
+}
+
 // The view of one copy in a match, turned with the mouse as a player turns: relative motion
 // over its window, whose turn the next frame takes.
 class View {
@@ -131,6 +150,34 @@ public:
             return false;
         session.watch.WaitFor([&] { return Grab(frame) && MeanDifference(before, *frame, 0, 80, 360, 250) > 1.0; }, 5s);
         return Grab(frame);
+    }
+    // Looks up or down with the look keys until the aiming mark's dot lies within 4 pixels of
+    // row `row(frame)` of the view (false once that row is not found, or the time is up).
+    bool PitchTo(const std::function<int(const Frame&)>& row, Frame* frame, std::chrono::milliseconds limit) {
+        if (!Grab(frame)) return false;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            const int target = row(*frame);
+            if (target < 0) return false;
+            const int off = target - AIM_Y;
+            if (std::abs(off) <= 4) return true;
+            // A look key held turns the view by roughly a pixel in its middle every 1.5 ms.
+            const double seconds = std::clamp(std::abs(off) * 0.0015, 0.01, 0.2);
+            const std::string key = off < 0 ? "o" : "l";
+            Frame before = *frame;
+            if (!session.input.XDoTool({"windowfocus", std::to_string(display), "keydown", key, "sleep",
+                                        std::to_string(seconds), "keyup", key}))
+                return false;
+            session.watch.WaitFor([&] { return Grab(frame) && MeanDifference(before, *frame, 0, 80, 360, 250) > 1.0; },
+                                  5s);
+            if (!Grab(frame)) return false;
+        }
+        return false;
+    }
+    // Holds a turn key for the time given.
+    bool HoldTurn(const std::string& key, double seconds) {
+        return session.input.XDoTool(
+            {"windowfocus", std::to_string(display), "keydown", key, "sleep", std::to_string(seconds), "keyup", key});
     }
     // Turns right until the other's character shows, then toward it until it stands in the
     // middle of the view (where the aiming mark is) on two grabs in a row; with the mouse,
@@ -161,48 +208,65 @@ public:
     unsigned long display;
 };
 
-class LanMeet : public LanStage {};
+// The host goes into a match on the meeting ground alone, the other copy joins it; between
+// presses the pointer waits below both windows, between them.
+class LanMeet : public LanStage {
+protected:
+    void Meet() {
+        // Both copies' levels are the meeting ground, made by the content builder.
+        for (const GameCopy* copy : {&a, &b}) {
+            ProgramResult made =
+                RunProgram(TAVRINEL_CONTENT_TOOL, {copy->Folder().string(), "--meeting-ground", "--threads", "2"},
+                           dir.path().string());
+            ASSERT_EQ(made.exitCode, 0) << made.err;
+        }
+        host = std::make_unique<GameProcess>(a, server, lanA);
+        hostDisplay = DisplayOf(watch, host->Pid(), 30s);
+        ASSERT_NE(hostDisplay, 0u) << host->Err();
+        ASSERT_TRUE(PlaceWindow(session, hostDisplay, 0, 0));
+        GoToMainMenu(session, hostDisplay);
+        OpenPlayNow(session, hostDisplay);
+        ASSERT_TRUE(PressMultiplayerUntil(session, hostDisplay, port, 1, awayX, awayY))
+            << "the first copy opened no session\n"
+            << host->Err() << LogTail(a, 2000);
+        ASSERT_TRUE(WaitForMatchClock(session, hostDisplay, 60s)) << "the first copy did not host a match\n"
+                                                                  << host->Err();
+        Frame alone;
+        ASSERT_TRUE(session.Grab(hostDisplay, &alone));
+        KeepGrab(alone, "meet_host_alone");
+        EXPECT_LT(RedInView(alone).pixels, 5) << "nothing red stands in the meeting ground";
 
-TEST_F(LanMeet, EachMachineDrawsTheOtherAndAHitCountsOnBothScoreboards) {
-    // Both copies' levels are the meeting ground, made by the content builder.
-    for (const GameCopy* copy : {&a, &b}) {
-        ProgramResult made =
-            RunProgram(TAVRINEL_CONTENT_TOOL, {copy->Folder().string(), "--meeting-ground", "--threads", "2"},
-                       dir.path().string());
-        ASSERT_EQ(made.exitCode, 0) << made.err;
+        client = std::make_unique<GameProcess>(b, server, lanB);
+        clientDisplay = DisplayOf(watch, client->Pid(), 30s);
+        ASSERT_NE(clientDisplay, 0u) << client->Err();
+        ASSERT_TRUE(PlaceWindow(session, clientDisplay, DISPLAY_WIDTH + 40, 0));
+        GoToMainMenu(session, clientDisplay);
+        OpenPlayNow(session, clientDisplay);
+        ASSERT_TRUE(PressMultiplayerUntil(session, clientDisplay, port, 2, awayX, awayY))
+            << "the second copy did not join\n"
+            << client->Err() << LogTail(b, 2000);
+        ASSERT_TRUE(WaitForMatchClock(session, clientDisplay, 60s)) << "the second copy did not reach the match\n"
+                                                                    << client->Err();
     }
 
-    // The host goes into its match alone; the other copy joins it. Between presses the
-    // pointer waits below both windows, between them.
-    const int awayX = DISPLAY_WIDTH + 20, awayY = DISPLAY_HEIGHT + 20;
-    GameProcess host(a, server, lanA);
-    const unsigned long hostDisplay = DisplayOf(watch, host.Pid(), 30s);
-    ASSERT_NE(hostDisplay, 0u) << host.Err();
-    ASSERT_TRUE(PlaceWindow(session, hostDisplay, 0, 0));
-    GoToMainMenu(session, hostDisplay);
-    OpenPlayNow(session, hostDisplay);
-    ASSERT_TRUE(PressMultiplayerUntil(session, hostDisplay, port, 1, awayX, awayY))
-        << "the first copy opened no session\n"
-        << host.Err() << LogTail(a, 2000);
-    ASSERT_TRUE(WaitForMatchClock(session, hostDisplay, 60s)) << "the first copy did not host a match\n" << host.Err();
-    View hostView(session, hostDisplay);
-    Frame alone;
-    ASSERT_TRUE(hostView.Grab(&alone));
-    KeepGrab(alone, "meet_host_alone");
-    EXPECT_LT(RedInView(alone).pixels, 5) << "nothing red stands in the meeting ground";
+    // Both leave the match and quit.
+    void Part() {
+        EXPECT_TRUE(LeaveMatch(session, hostDisplay, 30s)) << host->Err();
+        EXPECT_TRUE(LeaveMatch(session, clientDisplay, 30s)) << client->Err();
+        for (auto [game, display] : {std::pair{client.get(), clientDisplay}, std::pair{host.get(), hostDisplay}}) {
+            EXPECT_EQ(session.Quit(*game, display, 60s), 0) << game->Err();
+            EXPECT_EQ(game->Err(), "");
+        }
+    }
 
-    GameProcess client(b, server, lanB);
-    const unsigned long clientDisplay = DisplayOf(watch, client.Pid(), 30s);
-    ASSERT_NE(clientDisplay, 0u) << client.Err();
-    ASSERT_TRUE(PlaceWindow(session, clientDisplay, DISPLAY_WIDTH + 40, 0));
-    GoToMainMenu(session, clientDisplay);
-    OpenPlayNow(session, clientDisplay);
-    ASSERT_TRUE(PressMultiplayerUntil(session, clientDisplay, port, 2, awayX, awayY))
-        << "the second copy did not join\n"
-        << client.Err() << LogTail(b, 2000);
-    ASSERT_TRUE(WaitForMatchClock(session, clientDisplay, 60s)) << "the second copy did not reach the match\n"
-                                                                << client.Err();
-    View clientView(session, clientDisplay);
+    const int awayX = DISPLAY_WIDTH + 20, awayY = DISPLAY_HEIGHT + 20;
+    std::unique_ptr<GameProcess> host, client;
+    unsigned long hostDisplay = 0, clientDisplay = 0;
+};
+
+TEST_F(LanMeet, EachMachineDrawsTheOtherAndAHitCountsOnBothScoreboards) {
+    ASSERT_NO_FATAL_FAILURE(Meet());
+    View hostView(session, hostDisplay), clientView(session, clientDisplay);
 
     // The second player rises on the stand ahead of the first, facing the same way: it sees
     // nothing of the host until it turns round.
@@ -237,19 +301,95 @@ TEST_F(LanMeet, EachMachineDrawsTheOtherAndAHitCountsOnBothScoreboards) {
         },
         60s))
         << "no hit counted on the host's scoreboard\n"
-        << host.Err();
+        << host->Err();
     EXPECT_TRUE(watch.WaitFor(
         [&] { return clientView.Grab(&clientAfter) && OneHitCounted(ReadBoard(clientAfter), zero); }, 30s))
         << "the hit does not count on the other's scoreboard\n"
-        << client.Err();
+        << client->Err();
     KeepGrab(hostAfter, "meet_host_after_the_hit");
     KeepGrab(clientAfter, "meet_client_after_the_hit");
-    EXPECT_TRUE(LeaveMatch(session, hostDisplay, 30s)) << host.Err();
-    EXPECT_TRUE(LeaveMatch(session, clientDisplay, 30s)) << client.Err();
-    for (auto [game, display] : {std::pair{&client, clientDisplay}, std::pair{&host, hostDisplay}}) {
-        EXPECT_EQ(session.Quit(*game, display, 60s), 0) << game->Err();
-        EXPECT_EQ(game->Err(), "");
-    }
+    Part();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LanMeet, AHitAtTheChestAndAtTheHipsCountsFromEachSideOnBothScoreboards) {
+    ASSERT_NO_FATAL_FAILURE(Meet());
+    View hostView(session, hostDisplay), clientView(session, clientDisplay);
+    Frame hostFrame, clientFrame;
+    ASSERT_TRUE(hostView.Grab(&hostFrame));
+    const Cell zero = ReadBoard(hostFrame).cells[0][0];
+
+    // The other player rises facing away from the host; then it turns with its turn key held
+    // for a second (about a quarter turn), three times: the host sees its back, a side, its
+    // front and the other side.
+    struct Side {
+        const char* name;
+        double seconds;
+    };
+    const Side sides[] = {{"back", 0}, {"left side", 1.0}, {"front", 1.0}, {"right side", 1.0}};
+    // The aiming mark's dot on the jersey: a third of the way down it (the chest) or at its
+    // lower edge (the hips).
+    struct Height {
+        const char* name;
+        double down;
+    };
+    const Height heights[] = {{"chest", 0.35}, {"hips", 1.0}};
+    int counted = 0;
+    for (const Side& side : sides)
+        for (const Height& height : heights) {
+            SCOPED_TRACE(std::string(height.name) + " from the " + side.name);
+            // After a hit the other is hidden while it counts down, then rises where it can be seen.
+            ASSERT_TRUE(watch.WaitFor(
+                [&] { return hostView.Grab(&hostFrame) && RedInView(hostFrame).pixels >= CHARACTER_RED; }, 30s))
+                << "the other player does not come back into the host's view";
+            if (side.seconds > 0 && &height == &heights[0]) ASSERT_TRUE(clientView.HoldTurn("Left", side.seconds));
+            auto row = [&](const Frame& frame) {
+                int top, bottom;
+                JerseyRows(frame, top, bottom);
+                return top < 0 ? -1 : int(std::lround(top + height.down * (bottom - top)));
+            };
+            std::string grab = std::string("meet_host_aims_") + height.name + "_" + side.name;
+            std::replace(grab.begin(), grab.end(), ' ', '_');
+            ASSERT_TRUE(hostView.Grab(&hostFrame));
+            const Board before = ReadBoard(hostFrame);
+            // Aimed afresh before each pellet (the other rises again after a hit, may still be
+            // respawning, and a late frame may leave a turn short), one pellet at a time, until
+            // the hit counts.
+            ASSERT_TRUE(watch.WaitFor(
+                [&] {
+                    if (!hostView.FaceTheOther(&hostFrame, 60s, true) || !hostView.PitchTo(row, &hostFrame, 20s))
+                        return false;
+                    KeepGrab(hostFrame, grab);
+                    if (!session.input.XDoTool({"windowfocus", std::to_string(hostDisplay), "keydown", "space", "sleep",
+                                                "0.05", "keyup", "space"}))
+                        return false;
+                    std::this_thread::sleep_for(500ms);
+                    return hostView.Grab(&hostFrame) && !Alike(ReadBoard(hostFrame).cells[0][0], before.cells[0][0]);
+                },
+                120s))
+                << "no hit counted on the host's scoreboard\n"
+                << host->Err();
+            ++counted;
+            const Board hostBoard = ReadBoard(hostFrame);
+            EXPECT_TRUE(watch.WaitFor(
+                [&] {
+                    if (!clientView.Grab(&clientFrame)) return false;
+                    const Board board = ReadBoard(clientFrame);
+                    return Alike(board.cells[0][0], hostBoard.cells[0][0]) &&
+                           Alike(board.cells[1][1], hostBoard.cells[1][1]);
+                },
+                30s))
+                << "the hit does not count on the other's scoreboard\n"
+                << client->Err();
+            EXPECT_TRUE(Alike(hostBoard.cells[0][1], zero) && Alike(hostBoard.cells[1][0], zero))
+                << "only the host scores, only the other is hit";
+        }
+    EXPECT_EQ(counted, 8);
+    KeepGrab(hostFrame, "meet_host_after_the_hits");
+    Part();
 }
 
 }  // namespace

@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/mesh.h"
+#include "engine/mesh_object.h"
+#include "engine/ray.h"
 #include "engine/scene_node.h"
 #include "engine/timer.h"
 #include "frontend/record_seeding.h"
 #include "frontend/match_settings.h"
 #include "frontend/record_store.h"
+#include "game/collision_trace.h"
+#include "game/map.h"
 #include "game/match_frame.h"
 #include "game/player.h"
 #include "game/player_update.h"
@@ -131,4 +139,54 @@ void MatchFixture::Fetch() {
 void PlaceAt(Player* player, float x, float y, float z) {
     player->root->position = {x, y, z};
     player->previousPosition = player->root->position;
+}
+
+bool OpenDirection(Map& map, const Vector3& from, Vector3& out) {
+    for (int32_t i = 0; i < 16; ++i) {
+        float a = float(i) * 3.14159265f / 8;
+        Ray ray;
+        ray.origin = from.Plus({0, 19, 0});
+        ray.direction = {std::cos(a), 0, std::sin(a)};
+        RayHit hit;
+        if (TraceWorld(hit, map.scene, ray, 400, TRACE_ALL, TRACE_SKIP_NOTHING) &&
+            ray.hit.Minus(ray.origin).Length() < 400)
+            continue;
+        out = ray.direction;
+        return true;
+    }
+    return false;
+}
+
+bool DrawnBodyPoint(const Player& player, const Vector3& viewer, float height, BodyPoint& out) {
+    if (!player.mesh || !player.mesh->mesh || !player.root) return false;
+    const MeshObject& object = *player.mesh;
+    const Mesh& mesh = *object.mesh;
+    out.low = 1e9f, out.high = -1e9f;
+    for (int32_t v = 0; v < mesh.vertexCount; ++v) {
+        float y = mesh.vertices[v].position.Transformed(object.world).y;
+        out.low = std::min(out.low, y), out.high = std::max(out.high, y);
+    }
+    const float y = out.low + height * (out.high - out.low);
+    const Vector3 at = player.root->position;
+    const Vector3 view = NormalizedVector(Vector3(at.x - viewer.x, 0, at.z - viewer.z));
+    const Vector3 across(-view.z, 0, view.x);
+    float left = 1e9f, right = -1e9f;
+    for (int32_t v = 0; v < mesh.vertexCount; ++v) {
+        Vector3 p = mesh.vertices[v].position.Transformed(object.world);
+        if (std::fabs(p.y - y) > 1.5f) continue;
+        float side = p.Minus(at).Dot(across);
+        left = std::min(left, side), right = std::max(right, side);
+    }
+    if (!(left < right)) return false;
+    out.across = (left + right) / 2;
+    out.point = at.Plus(across.Scaled(out.across));
+    out.point.y = y;
+    return true;
+}
+
+void AimPelletAt(Player& shooter, const Vector3& point) {
+    Player::FacePoint(shooter.root, {point.x, shooter.root->position.y, point.z});
+    const Vector3 muzzle = shooter.root->position.Plus({0, 19, 0});
+    const float run = std::hypot(point.x - muzzle.x, point.z - muzzle.z);
+    shooter.pitch = 8 + std::atan((muzzle.y - point.y) / run) * 180 / 3.14159265f;
 }

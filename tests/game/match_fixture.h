@@ -12,6 +12,7 @@
 #include "common/fake_clock.h"
 #include "common/recording_device.h"
 #include "common/temp_dir.h"
+#include "engine/vector.h"
 #include "game/game_local.h"
 #include "game/log.h"
 #include "game/vertex_animation_cache.h"
@@ -59,6 +60,23 @@ private:
     // Advances the clock and the sound mix by `ms`.
     void Step(uint32_t ms);
 };
+
+class Map;
+// A horizontal direction from `from` with nothing within 400 units at the muzzle's height.
+bool OpenDirection(Map& map, const Vector3& from, Vector3& out);
+
+// The middle of a player's body as it is drawn (the mesh's positions through the matrix it
+// is drawn with) at `height` of the drawn body's height from its feet, as seen from
+// `viewer`: halfway across what lies at that height. False when nothing does.
+struct BodyPoint {
+    Vector3 point;
+    float low = 0, high = 0;  // the drawn body's lowest and highest points
+    float across = 0;         // how far right of the root (as the viewer sees it) the point lies
+};
+bool DrawnBodyPoint(const Player& player, const Vector3& viewer, float height, BodyPoint& out);
+// Turns the shooter toward the point and pitches its gun so that the pellet's line (from 19
+// above its root, pitch - 8 degrees down) meets it.
+void AimPelletAt(Player& shooter, const Vector3& point);
 
 // Places a player's root and forgets where it came from (a scenario's starting point).
 void PlaceAt(Player* player, float x, float y, float z);

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -103,6 +104,24 @@ int32_t PelletsOf(const Player* player) {
     for (const Pellet* pool : {red_pellets, blue_pellets})
         for (int32_t i = 0; i < PELLET_POOL_SIZE; ++i) n += pool[i].launchTime != 0 && pool[i].gun == player->gun;
     return n;
+}
+
+// The host's match on the first level with the puppet of lan[1]'s player in it, and an open
+// direction from the host's player.
+struct HostAndPuppet {
+    Player* local = nullptr;
+    Player* puppet = nullptr;
+    Vector3 from, dir;
+};
+void StartWithAPuppet(MatchFixture& m, Lan& lan, HostAndPuppet& out) {
+    ASSERT_TRUE(m.Start(0, GAMETYPE_FFA));
+    JoinMatch(m, lan[0], true);
+    out.local = m.LocalAlone();
+    lan[1].game->StartRound(MakePlayerInfo(0, 1, "TARGET", false), PoolClock());
+    ASSERT_TRUE(PlayUntil(m, {&lan[1]}, [&] { return m.game->numPlayers == 2; }));
+    out.puppet = m.game->players[1];
+    out.from = out.local->root->position;
+    ASSERT_TRUE(OpenDirection(*m.game->map, out.from, out.dir));
 }
 
 TEST(NetMatch, AHostBuildsAPuppetForEachPeerAndMovesItByItsStates) {
@@ -241,27 +260,12 @@ TEST(NetMatch, ThePeersModelIsTakenOnlyWithinTheFourCharacters) {
 TEST(NetMatch, TheHostDecidesAHitOnAPuppetAndSendsItWithTheShooterAndARespawnPoint) {
     Lan lan(1);
     MatchFixture m;
-    ASSERT_TRUE(m.Start(0, GAMETYPE_FFA));
-    JoinMatch(m, lan[0], true);
-    Player* local = m.LocalAlone();
-    lan[1].game->StartRound(MakePlayerInfo(0, 1, "TARGET", false), PoolClock());
-    ASSERT_TRUE(PlayUntil(m, {&lan[1]}, [&] { return m.game->numPlayers == 2; }));
-    Player* puppet = m.game->players[1];
+    HostAndPuppet match;
+    ASSERT_NO_FATAL_FAILURE(StartWithAPuppet(m, lan, match));
+    Player *local = match.local, *puppet = match.puppet;
+    const Vector3 from = match.from, dir = match.dir;
 
     // The peer stands 150 units in front of the host's player, in the open.
-    Vector3 from = local->root->position, dir;
-    bool open = false;
-    for (int32_t i = 0; i < 16 && !open; ++i) {
-        float a = float(i) * 3.14159265f / 8;
-        Ray ray;
-        ray.origin = from.Plus({0, 19, 0});
-        ray.direction = {std::cos(a), 0, std::sin(a)};
-        RayHit hit;
-        open = !TraceWorld(hit, m.game->map->scene, ray, 400, TRACE_ALL, TRACE_SKIP_NOTHING) ||
-               ray.hit.Minus(ray.origin).Length() >= 400;
-        if (open) dir = ray.direction;
-    }
-    ASSERT_TRUE(open);
     Vector3 to = from.Plus(dir.Scaled(150));
     lan[1].match.local = StateAt({to.x, from.y, to.z});
     ASSERT_TRUE(PlayUntil(m, {&lan[1]}, [&] { return NearlyAt(puppet->root->position, {to.x, from.y, to.z}); }));
@@ -287,6 +291,111 @@ TEST(NetMatch, TheHostDecidesAHitOnAPuppetAndSendsItWithTheShooterAndARespawnPoi
     EXPECT_TRUE(spawnPoint);
     EXPECT_EQ(lan[1].match.counted, (std::vector<std::pair<int32_t, bool>>{{0, false}, {1, true}}));
     EXPECT_EQ(lan[1].match.fired.size(), 1u) << "the shot itself went out too";
+}
+
+TEST(NetMatch, TheHostsPelletsIntoAPuppetsDrawnBodyCountFromEverySide) {
+    Lan lan(1);
+    MatchFixture m;
+    HostAndPuppet match;
+    ASSERT_NO_FATAL_FAILURE(StartWithAPuppet(m, lan, match));
+    Player *local = match.local, *puppet = match.puppet;
+    const Vector3 from = match.from, dir = match.dir;
+    const Vector3 to = from.Plus(dir.Scaled(150));
+
+    // The peer stands 150 units in front of the host's player, turned by its own states so
+    // that the host sees its front, back or a side; the host aims at the middle of the body
+    // it draws, at the chest and at the hips.
+    const float toHost = std::atan2(-dir.z, -dir.x);
+    int32_t hits = 0;
+    for (float turn : {0.0f, 180.0f, 90.0f, -90.0f})
+        for (float height : {0.72f, 0.5f}) {
+            SCOPED_TRACE(::testing::Message() << "turned " << turn << " degrees, at " << height << " of the body");
+            SceneNode heading;
+            heading.position = to;
+            const float a = toHost + turn * 3.14159265f / 180;
+            Player::FacePoint(&heading, to.Plus({std::cos(a), 0, std::sin(a)}));
+            PlayerState state = StateAt({to.x, from.y, to.z});
+            for (int32_t i = 0; i < 16; ++i) state.rootRotation[i] = heading.rotation[i];
+            lan[1].match.local = state;
+            // The peer's states place it again, and the countdown of its last hit-out runs out.
+            ASSERT_TRUE(PlayUntil(
+                m, {&lan[1]},
+                [&] {
+                    return !puppet->respawning && NearlyAt(puppet->root->position, {to.x, from.y, to.z}) &&
+                           puppet->root->rotation.Row(0).Minus(heading.rotation.Row(0)).Length() < 1e-4f;
+                },
+                20000));
+            m.Frames(2);
+            BodyPoint aim;
+            ASSERT_TRUE(DrawnBodyPoint(*puppet, local->root->position, height, aim));
+            AimPelletAt(*local, aim.point);
+            MatchFixture::Key(SDL_SCANCODE_SPACE, true);
+            m.Frame();
+            MatchFixture::Key(SDL_SCANCODE_SPACE, false);
+            m.Frames(20);
+            EXPECT_EQ(GetSlotScore(0), ++hits) << "aimed at height " << aim.point.y << " (the body " << aim.low
+                                               << " to " << aim.high << "), " << aim.across << " across";
+            hits = GetSlotScore(0);
+        }
+}
+
+TEST(NetMatch, NoHitCountsOnAPlayerWhileItsOwnMachineCountsDownItsHitOut) {
+    // The host's match, the victim's machine and a third that looks on.
+    Lan lan(2);
+    MatchFixture m;
+    ASSERT_TRUE(m.Start(0, GAMETYPE_FFA));
+    JoinMatch(m, lan[0], true);
+    Player* local = m.LocalAlone();
+    Machine &victim = lan[1], &onlooker = lan[2];
+    victim.game->StartRound(MakePlayerInfo(0, 1, "TARGET", false), PoolClock());
+    onlooker.game->StartRound(MakePlayerInfo(0, 1, "ONLOOKER", false), PoolClock());
+    ASSERT_TRUE(PlayUntil(m, {&victim, &onlooker}, [&] { return m.game->numPlayers == 3; }));
+    int32_t entry = -1;
+    Player* puppet = PlayerWithNetId(m.game.get(), lan.Id(1), &entry);
+    ASSERT_NE(puppet, nullptr);
+
+    // The victim stands 150 units in front of the host's player (its respawn point is taken
+    // to be there too, so that it stays in the line of fire), the onlooker behind it.
+    Vector3 from = local->root->position, dir;
+    ASSERT_TRUE(OpenDirection(*m.game->map, from, dir));
+    const Vector3 to = from.Plus(dir.Scaled(150)), behind = from.Minus(dir.Scaled(150));
+    victim.match.local = StateAt({to.x, from.y, to.z});
+    onlooker.match.local = StateAt({behind.x, from.y, behind.z});
+    ASSERT_TRUE(PlayUntil(m, {&victim, &onlooker}, [&] {
+        return NearlyAt(puppet->root->position, {to.x, from.y, to.z});
+    }));
+    Settle(m, {&victim, &onlooker});
+    for (Machine* machine : {&victim, &onlooker}) machine->match.counted.clear();
+    Player::FacePoint(local->root, puppet->root->position);
+    local->pitch = 8 + std::atan(14.0f / 150) * 180 / 3.14159265f;
+
+    // The host fires on and on. The victim's machine, slower than the host's, pumps every
+    // third of its frames; from the hit it says it respawns for as long as its own countdown
+    // runs (4 to -3, a step a second), and the host stops firing just before that ends.
+    const uint32_t countdown = 7000;
+    uint32_t hitAt = 0;
+    MatchFixture::Key(SDL_SCANCODE_SPACE, true);
+    auto end = std::chrono::steady_clock::now() + Ms(60000);
+    for (int32_t frame = 0; std::chrono::steady_clock::now() < end; ++frame) {
+        if (hitAt && PoolClock() - hitAt >= countdown - 300) break;
+        m.Frame(16);
+        if (frame % 3 == 0) victim.game->ProcessNetMessages(PoolClock());
+        onlooker.game->ProcessNetMessages(PoolClock());
+        if (!hitAt && !victim.match.hitOut.empty()) hitAt = PoolClock();
+        victim.match.local.respawning = hitAt && PoolClock() - hitAt < countdown ? 1 : 0;
+        std::this_thread::sleep_for(Ms(1));
+    }
+    MatchFixture::Key(SDL_SCANCODE_SPACE, false);
+    ASSERT_NE(hitAt, 0u) << "the first shots hit the victim";
+    Settle(m, {&victim, &onlooker}, 300);
+
+    EXPECT_EQ(GetSlotScore(0), 1) << "one hit only, on the host's board";
+    EXPECT_EQ(GetSlotAgainst(entry), 1);
+    EXPECT_EQ(victim.match.hitOut.size(), 1u) << "the victim's machine was told of one hit";
+    EXPECT_EQ(victim.match.counted.size(), 2u);
+    EXPECT_EQ(std::count(victim.match.counted.begin(), victim.match.counted.end(), std::pair<int32_t, bool>{0, false}),
+              1);
+    EXPECT_EQ(onlooker.match.counted.size(), 2u) << "the onlooker counted one hit too";
 }
 
 TEST(NetMatch, AClientWaitsForItsSpawnPointIsHitOutBySuicidesAndEndsWhenTheHostLeaves) {

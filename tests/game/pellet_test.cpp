@@ -12,6 +12,7 @@
 #include "game/collision_trace.h"
 #include "game/gun.h"
 #include "game/map.h"
+#include "game/match_clock.h"
 #include "game/player.h"
 #include "game/roster.h"
 #include "game/splat_pool.h"
@@ -24,23 +25,6 @@ int32_t PelletsInFlight(const Pellet* pool) {
     int32_t n = 0;
     for (int32_t i = 0; i < PELLET_POOL_SIZE; ++i) n += pool[i].launchTime != 0;
     return n;
-}
-
-// A horizontal direction from `from` with nothing within 400 units at the muzzle's height.
-bool OpenDirection(Map& map, const Vector3& from, Vector3& out) {
-    for (int32_t i = 0; i < 16; ++i) {
-        float a = float(i) * 3.14159265f / 8;
-        Ray ray;
-        ray.origin = from.Plus({0, 19, 0});
-        ray.direction = {std::cos(a), 0, std::sin(a)};
-        RayHit hit;
-        if (TraceWorld(hit, map.scene, ray, 400, TRACE_ALL, TRACE_SKIP_NOTHING) &&
-            ray.hit.Minus(ray.origin).Length() < 400)
-            continue;
-        out = ray.direction;
-        return true;
-    }
-    return false;
 }
 
 class Pellets : public ::testing::Test {
@@ -186,5 +170,54 @@ TEST_F(Pellets, FreeForAllHitScoresWithoutAKillFeedLine) {
     EXPECT_TRUE(bot->respawning);
     for (const char* line : tickerLines) EXPECT_EQ(line[0], 0) << line;
 }
+
+// A pellet aimed at the middle of the bot's body as it is drawn, at a height of the body,
+// with the bot turned so that the shooter sees its front, back or a side.
+struct BodyShot {
+    const char* name;
+    float turn;    // degrees the bot is turned away from facing the shooter
+    float height;  // of the drawn body's height, from its feet
+};
+
+void PrintTo(const BodyShot& shot, std::ostream* out) { *out << shot.name; }
+
+class PelletsIntoTheBody : public Pellets, public ::testing::WithParamInterface<BodyShot> {};
+
+TEST_P(PelletsIntoTheBody, CountFromEverySide) {
+    const BodyShot& shot = GetParam();
+    Begin(GAMETYPE_FFA, TEAM_RED);
+    FaceOff();
+    // It stays turned away: no shot of its own, its next scan for enemies seconds away, and
+    // (after a frame where it was put) no step toward its path.
+    bot->fireInterval = UINT32_MAX;
+    bot->lastScanTime = PoolClock();
+    m.Frames(3);
+    const Vector3 at = bot->root->position;
+    const Vector3 toShooter = NormalizedVector(local->root->position.Minus(at));
+    const float a = std::atan2(toShooter.z, toShooter.x) + shot.turn * 3.14159265f / 180;
+    Player::FacePoint(bot->root, at.Plus({std::cos(a), 0, std::sin(a)}));
+    m.Frames(3);  // drawn so: the animation's pose and the world matrices of this frame
+    ASSERT_LT(bot->root->rotation.Row(0).Minus({-std::cos(a), 0, -std::sin(a)}).Length(), 1e-3f)
+        << "the bot stands turned as put";
+
+    // The shooter aims its gun at the middle of the bot's drawn body and fires with its key.
+    BodyPoint aim;
+    ASSERT_TRUE(DrawnBodyPoint(*bot, local->root->position, shot.height, aim)) << "the body reaches that height";
+    AimPelletAt(*local, aim.point);
+    const Vector3 heading = bot->root->rotation.Row(0);
+    Shoot();
+    EXPECT_LT(bot->root->rotation.Row(0).Minus(heading).Length(), 1e-4f) << "the bot kept its heading";
+    EXPECT_EQ(GetSlotScore(0), 1) << shot.name << ": aimed at height " << aim.point.y << " (the body " << aim.low
+                                  << " to " << aim.high << "), " << aim.across << " across";
+    EXPECT_EQ(GetSlotAgainst(1), 1);
+    EXPECT_TRUE(bot->respawning) << "hit out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, PelletsIntoTheBody,
+                         ::testing::Values(BodyShot{"FrontChest", 0, 0.72f}, BodyShot{"FrontHips", 0, 0.5f},
+                                           BodyShot{"BackChest", 180, 0.72f}, BodyShot{"BackHips", 180, 0.5f},
+                                           BodyShot{"LeftChest", 90, 0.72f}, BodyShot{"LeftHips", 90, 0.5f},
+                                           BodyShot{"RightChest", -90, 0.72f}, BodyShot{"RightHips", -90, 0.5f}),
+                         [](const ::testing::TestParamInfo<BodyShot>& info) { return std::string(info.param.name); });
 
 }  // namespace
