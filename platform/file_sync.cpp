@@ -52,20 +52,28 @@ bool RenameDurably(const std::string& from, const std::string& to) {
     return true;
 }
 
-ReplacingFile::ReplacingFile(const std::string& path) : path(path) {
-    if (path.empty()) return;
-    fresh = path + ".new";
-    int fd = CreateFresh(fresh);
-    if (fd < 0) {
-        Fail(errno);
-        return;
+std::FILE* CreateFreshFile(const std::string& path) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return nullptr;
     }
-    file = ::fdopen(fd, "wb");
+    int fd = CreateFresh(path);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "wb");
     if (!file) {
         const int error = errno;
         ::close(fd);
-        Fail(error);
+        ::unlink(path.c_str());
+        errno = error;
     }
+    return file;
+}
+
+ReplacingFile::ReplacingFile(const std::string& path) : path(path) {
+    if (path.empty()) return;
+    fresh = path + ".new";
+    file = CreateFreshFile(fresh);
+    if (!file) Fail(errno);
 }
 
 ReplacingFile::~ReplacingFile() {
