@@ -68,14 +68,12 @@ struct Stand {
 const Stand STANDS[] = {
     {"a file an earlier run left", [](const std::string& fresh, const std::string&) { WriteWholeFile(fresh, "torn"); },
      true},
-    {"a link to a file elsewhere", [](const std::string& fresh, const std::string& outside) {
-         fs::create_symlink(outside, fresh);
-     },
-     true},
+    {"a link to a file elsewhere",
+     [](const std::string& fresh, const std::string& outside) { fs::create_symlink(outside, fresh); }, true},
     {"a link to a missing file elsewhere",
      [](const std::string& fresh, const std::string& outside) { fs::create_symlink(outside + ".none", fresh); }, true},
-    {"a link to /dev/zero", [](const std::string& fresh, const std::string&) { fs::create_symlink("/dev/zero", fresh); },
-     true},
+    {"a link to /dev/zero",
+     [](const std::string& fresh, const std::string&) { fs::create_symlink("/dev/zero", fresh); }, true},
     {"a pipe", [](const std::string& fresh, const std::string&) { ASSERT_EQ(::mkfifo(fresh.c_str(), 0600), 0); }, true},
     {"an empty folder", [](const std::string& fresh, const std::string&) { fs::create_directory(fresh); }, true},
     {"a folder with a file in it",

@@ -30,8 +30,8 @@ namespace fs = std::filesystem;
 
 struct Loader {
     const char* what;
-    const char* file;  // the name the case makes in its folder
-    const char* path;  // what the loader is given, in that folder
+    const char* file;                                   // the name the case makes in its folder
+    const char* path;                                   // what the loader is given, in that folder
     std::function<bool(const std::string& path)> load;  // whether it loaded anything
 };
 
