@@ -3,21 +3,16 @@
 // elsewhere, to a device or to nothing, a pipe, a folder. Nothing is written outside the
 // folder, nothing waits, the save lands as a regular file, and a save that cannot be made
 // says so on the standard error stream and keeps the file it would have replaced.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <string>
-#include <thread>
 
+#include "common/pipe_wait.h"
 #include "common/temp_dir.h"
 #include "frontend/record_store.h"
 #include "frontend/settings_file.h"
@@ -84,31 +79,12 @@ const Stand STANDS[] = {
      false},
 };
 
-// Runs the save with a time limit: a save held in the open of a pipe is let go by a reader
-// that comes and leaves (the write then fails), so a fault fails the test without hanging it.
-bool SavesInTime(const Writer& writer, const std::string& path) {
-    std::promise<void> saved;
-    std::future<void> done = saved.get_future();
-    std::thread saver([&] {
-        writer.save(path);
-        saved.set_value();
-    });
-    const bool inTime = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-    if (!inTime) {
-        int reader = ::open((path + ".new").c_str(), O_RDONLY | O_NONBLOCK);
-        if (reader >= 0) ::close(reader);
-    }
-    saver.join();
-    return inTime;
-}
-
 bool IsLink(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
 TEST(ReplacedFiles, WhateverStandsUnderTheNewNameTheSaveLandsInTheFolderWithoutWaiting) {
-    auto previousPipe = std::signal(SIGPIPE, SIG_IGN);  // the write into a released pipe fails
     for (const Writer& writer : WRITERS) {
         // What the writer saves into a folder where nothing is in its way.
         std::string expected;
@@ -129,7 +105,7 @@ TEST(ReplacedFiles, WhateverStandsUnderTheNewNameTheSaveLandsInTheFolderWithoutW
             WriteWholeFile(path, "the previous file");
             stand.make(fresh, outside);
             testing::internal::CaptureStderr();
-            const bool inTime = SavesInTime(writer, path);
+            const bool inTime = EndsWithoutWaitingOnPipe(fresh, [&] { writer.save(path); });
             const std::string said = testing::internal::GetCapturedStderr();
             EXPECT_TRUE(inTime) << "the save waited";
             EXPECT_EQ(ReadWholeFile(outside), "what the link names") << "written outside the folder";
@@ -147,7 +123,6 @@ TEST(ReplacedFiles, WhateverStandsUnderTheNewNameTheSaveLandsInTheFolderWithoutW
             }
         }
     }
-    std::signal(SIGPIPE, previousPipe);
 }
 
 }  // namespace

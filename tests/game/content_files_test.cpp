@@ -1,19 +1,17 @@
 // Content files as the game's loaders meet them in the game folder: what is no regular file
 // under a content name (a pipe nobody writes, a folder, a link to a device) loads as a
 // missing file, at once; a huge loose file costs no more than its format can hold.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <string>
-#include <thread>
 
+#include "common/pipe_wait.h"
 #include "common/temp_dir.h"
 #include "engine/object_set.h"
 #include "game/map.h"
@@ -68,24 +66,6 @@ const Kind KINDS[] = {
     {"a link to /dev/zero", [](const std::string& file) { fs::create_symlink("/dev/zero", file); }},
 };
 
-// The load with a time limit: one held in the open of a pipe is let go by a writer that comes
-// and leaves, so a fault fails the test without hanging it.
-bool LoadsInTime(const Loader& loader, const std::string& path, const std::string& file, bool* loaded) {
-    std::promise<void> done;
-    std::future<void> finished = done.get_future();
-    std::thread reader([&] {
-        *loaded = loader.load(path);
-        done.set_value();
-    });
-    const bool inTime = finished.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-    if (!inTime) {
-        int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0) ::close(writer);
-    }
-    reader.join();
-    return inTime;
-}
-
 TEST(ContentFiles, WhatIsNoRegularFileLoadsAsAMissingFileWithoutWaiting) {
     for (const Loader& loader : LOADERS) {
         for (const Kind& kind : KINDS) {
@@ -95,7 +75,8 @@ TEST(ContentFiles, WhatIsNoRegularFileLoadsAsAMissingFileWithoutWaiting) {
             const std::string file = dir.File(loader.file);
             if (kind.make) kind.make(file);
             bool loaded = true;
-            EXPECT_TRUE(LoadsInTime(loader, dir.File(loader.path), file, &loaded)) << "the load waited";
+            EXPECT_TRUE(EndsWithoutWaitingOnPipe(file, [&] { loaded = loader.load(dir.File(loader.path)); }))
+                << "the load waited";
             EXPECT_FALSE(loaded) << "loaded as if it were a file";
         }
     }

@@ -1,19 +1,14 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <cctype>
 #include <filesystem>
-#include <future>
 #include <sstream>
-#include <thread>
 
+#include "common/pipe_wait.h"
 #include "common/temp_dir.h"
 #include "frontend/match_settings.h"
 #include "game/log.h"
@@ -119,34 +114,22 @@ TEST(Log, WhatStandsUnderItsNameIsReplacedWithoutWaitingOrWritingThroughALink) {
         {"an empty folder",
          [](const std::string& path, const std::string&) { std::filesystem::create_directory(path); }},
     };
-    auto previousPipe = std::signal(SIGPIPE, SIG_IGN);  // a write into a released pipe fails
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir, elsewhere;
         const std::string path = dir.File("dabber.log"), outside = elsewhere.File("notes.txt");
         WriteWholeFile(outside, "someone's notes\n");
         c.make(path, outside);
-        std::promise<void> made;
-        std::future<void> done = made.get_future();
-        std::thread maker([&] {
+        const bool inTime = EndsWithoutWaitingOnPipe(path, [&] {
             Log log(path.c_str());
             log.Printf("written");
-            made.set_value();
         });
-        const bool inTime = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-        if (!inTime) {
-            // A log held in the pipe's open is let go by a reader that comes and leaves.
-            int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-            if (reader >= 0) ::close(reader);
-        }
-        maker.join();
         EXPECT_TRUE(inTime) << "the start waited on the log";
         EXPECT_EQ(ReadWholeFile(outside), "someone's notes\n") << "written through the link";
         const bool regular = std::filesystem::is_regular_file(std::filesystem::symlink_status(path));
         EXPECT_TRUE(regular) << "the log is no file of the folder";
         if (regular) EXPECT_TRUE(IsStampedLine(ReadWholeFile(path).substr(0, 20), "written")) << ReadWholeFile(path);
     }
-    std::signal(SIGPIPE, previousPipe);
 }
 
 TEST(Log, UnopenableFileIgnoresWrites) {
