@@ -27,9 +27,13 @@ int CreateFresh(const std::string& name) {
         int fd = ::open(name.c_str(), FLAGS, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
         if (::unlink(name.c_str()) == 0 || errno == ENOENT) continue;
-        if (errno != EISDIR && errno != EPERM) return -1;
+        const int unlinkError = errno;
+        if (unlinkError != EISDIR && unlinkError != EPERM) return -1;
         // A folder goes only when it is empty; what is in one is not this program's to delete.
-        if (::rmdir(name.c_str()) != 0 && errno != ENOENT) return -1;
+        if (::rmdir(name.c_str()) != 0 && errno != ENOENT) {
+            if (errno == ENOTDIR) errno = unlinkError;  // no folder: what kept the unlink from working
+            return -1;
+        }
     }
     errno = EEXIST;
     return -1;
