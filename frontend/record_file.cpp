@@ -30,17 +30,7 @@ bool RecordFileReader::Next(uint8_t* out) {
 }
 
 bool WriteFileReplacing(const std::string& path, const uint8_t* data, size_t size) {
-    if (path.empty()) return false;
-    std::string fresh = path + ".new";
-    std::FILE* out = std::fopen(fresh.c_str(), "wb");
-    if (!out) return false;
-    bool ok = std::fwrite(data, 1, size, out) == size;
-    // On disk before the rename, or a power cut could leave the new name on an empty file.
-    ok = platform::SyncFile(out) && ok;
-    ok = std::fclose(out) == 0 && ok;
-    if (ok) ok = platform::RenameDurably(fresh, path);
-    if (!ok) std::remove(fresh.c_str());
-    return ok;
+    return platform::WriteFileWhole(path, data, size);
 }
 
 size_t ReadFilePrefix(const std::string& path, uint8_t* out, size_t size) {

@@ -36,7 +36,9 @@ private:
 
 // Writes the bytes to a new file beside `path` and renames it over `path` once it is
 // complete and on disk, so a failure or a crash while saving leaves the previous file as
-// it was. False (and `path` untouched) when anything fails.
+// it was (platform::ReplacingFile: whatever stood under the new file's name is replaced,
+// nothing is written through a link or waits on a pipe). False (and `path` untouched, the
+// failure said on the standard error stream) when anything fails.
 bool WriteFileReplacing(const std::string& path, const uint8_t* data, size_t size);
 
 // Reads up to `size` bytes from the start of a file; the number read (0 when it does not

@@ -13,7 +13,7 @@ namespace seed {
 
 inline std::string ReadMember(const std::string& path) {
     FileBytes file;
-    if (!file.Read(path.c_str())) return {};
+    if (!file.Read(path.c_str(), SIZE_MAX)) return {};
     return std::string(reinterpret_cast<const char*>(file.data), file.size);
 }
 

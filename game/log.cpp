@@ -5,15 +5,20 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/file_sync.h"
+
 Log::Log(const char* fileName) {
     const char* source = fileName ? fileName : "";
     size_t len = std::strlen(source);
     name = new char[len + 1];
     std::memcpy(name, source, len + 1);
-    stream.open(name, std::ios::out | std::ios::trunc);
+    if (*name) file = platform::CreateFreshFile(name);
 }
 
-Log::~Log() { delete[] name; }
+Log::~Log() {
+    if (file) std::fclose(file);
+    delete[] name;
+}
 
 void Log::Printf(const char* format, ...) {
     // Both buffers are 256 bytes; a longer line is cut.
@@ -48,12 +53,14 @@ void Log::PrintfRaw(const char* format, ...) {
 }
 
 void Log::WriteLine(const char* text) {
-    if (!enabled || !stream.is_open()) return;
-    stream << text << '\n';
-    stream.flush();
+    if (!enabled || !file) return;
+    std::fputs(text, file);
+    std::fputc('\n', file);
+    std::fflush(file);
 }
 
 void Log::Close() {
     Printf("Log Closed");
-    stream.close();
+    if (file) std::fclose(file);
+    file = nullptr;
 }

@@ -1,8 +1,9 @@
 // The game's text log. The application switches it off right after making it, so the
-// file is emptied at every start and stays empty.
+// file is emptied at every start and stays empty. It is made fresh under its name, whatever
+// stood there (a link is not written through, a pipe not waited on).
 #pragma once
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 
 class Log {
 public:
@@ -18,6 +19,6 @@ public:
     void Close();
 
     char* name = nullptr;
-    std::ofstream stream;
+    std::FILE* file = nullptr;
     int32_t enabled = 1;
 };

@@ -86,7 +86,7 @@ void Map::LoadSettingsFromMemory(const uint8_t* data, size_t size) {
 
 bool Map::LoadSettings(const char* file) {
     FileBytes bytes;
-    if (bytes.Read(file)) LoadSettingsFromMemory(bytes.data, bytes.size);
+    if (bytes.ReadHead(file, LEVEL_SETTINGS_SIZE)) LoadSettingsFromMemory(bytes.data, bytes.size);
     return true;
 }
 

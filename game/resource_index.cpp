@@ -21,7 +21,7 @@ bool TagIs(const char (&tag)[RESOURCE_TAG_SIZE + 1], const char* name) { return 
 bool ResourceIndex::Load(const char* fileName, Log* log) {
     (void)log;
     FileBytes file;
-    if (!file.Read(fileName)) return false;
+    if (!file.ReadHead(fileName, RESOURCE_FILE_MAX_BYTES)) return false;
     LoadFromMemory(file.data, file.size);
     return true;
 }

@@ -9,6 +9,9 @@ class Log;
 
 constexpr size_t RESOURCE_FIELD_SIZE = 64;
 constexpr size_t RESOURCE_TAG_SIZE = 12;
+// The part of the file that is read: the game asks for a level of each arena and four
+// character models, and a megabyte holds thousands of records; the rest is never read.
+constexpr size_t RESOURCE_FILE_MAX_BYTES = size_t(1) << 20;
 
 struct LevelEntry {
     char levelFolder[RESOURCE_FIELD_SIZE] = {};    // inside "graphics.dat/"
@@ -29,7 +32,7 @@ public:
     ResourceIndex() = default;
 
     // False when the file cannot be opened; otherwise every complete record before
-    // "RESOURCEEOF" or the end of the file is kept.
+    // "RESOURCEEOF", the end of the file or RESOURCE_FILE_MAX_BYTES is kept.
     bool Load(const char* fileName, Log* log = nullptr);
     // The same over the file's bytes.
     void LoadFromMemory(const uint8_t* data, size_t size);

@@ -44,7 +44,7 @@ bool LoadPVFFromMemory(VertexAnimation& animation, const uint8_t* data, size_t s
 
 bool LoadPVF(VertexAnimation& animation, const char* fileName, Log* log) {
     FileBytes file;
-    if (!file.Read(fileName)) {
+    if (!file.Read(fileName, PVF_FILE_MAX_BYTES)) {
         animation.name[0] = '\0';
         return false;
     }

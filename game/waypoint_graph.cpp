@@ -67,7 +67,7 @@ bool LoadWaypointsFromMemory(WaypointGraph& graph, const uint8_t* data, size_t s
 
 bool LoadWaypoints(WaypointGraph& graph, const char* fileName) {
     FileBytes file;
-    if (!file.Read(fileName)) {
+    if (!file.ReadHead(fileName, WAYPOINT_FILE_MAX_BYTES)) {
         graph.Reset();
         return false;
     }

@@ -9,6 +9,10 @@
 constexpr int32_t WAYPOINT_MAX_PATHS = 128;
 constexpr int32_t WAYPOINT_MAX_POINTS = 64;
 constexpr int32_t WAYPOINT_MAX_LINKS = 64;
+// The longest waypoint file the loader reads: the magic, the path count, then for each of
+// the most paths its point count, its most points and its two flags. Bytes past it are
+// never looked at.
+constexpr size_t WAYPOINT_FILE_MAX_BYTES = 7 + 4 + size_t(WAYPOINT_MAX_PATHS) * (4 + 12 * WAYPOINT_MAX_POINTS + 2);
 constexpr float WAYPOINT_LINK_DISTANCE = 180.0f;
 
 struct WaypointPath {

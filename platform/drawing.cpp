@@ -160,39 +160,47 @@ bool BitBlt(DeviceContext dest, int x, int y, int width, int height, DeviceConte
     if (!to.bitmap) return false;
     bool usesSource = rop != DSTINVERT;
     if (usesSource && !source) return false;
-    bool ok = true;
-    std::vector<Colour> screen;
+    const bool fromScreen = usesSource && source->kind == ContextKind::Display;
     Target from;
-    if (usesSource) {
-        if (source->kind == ContextKind::Display) {
-            width = std::min(width, MAX_SURFACE_SIDE);
-            height = std::min(height, MAX_SURFACE_SIDE);
-            ok = ReadScreen(sourceX, sourceY, width, height, screen);
-        } else {
-            from = Resolve(source);
-            if (!from.bitmap) return false;
-        }
+    if (usesSource && !fromScreen) {
+        from = Resolve(source);
+        if (!from.bitmap) return false;
     }
+    // Only the part of the block that lands inside the destination (and, from a surface,
+    // comes from inside the source) changes anything: the block is clipped to it before
+    // anything is allocated, so its size is at most the destination's whatever was asked.
+    // Block columns and rows, in wide arithmetic: the sizes and places may be any int.
+    int64_t left = 0, top = 0, right = width, bottom = height;
+    auto clip = [&](const Target& t, int64_t atX, int64_t atY) {
+        left = std::max(left, t.left - t.originX - atX);
+        top = std::max(top, t.top - t.originY - atY);
+        right = std::min(right, t.right - t.originX - atX);
+        bottom = std::min(bottom, t.bottom - t.originY - atY);
+    };
+    clip(to, x, y);
+    if (usesSource && !fromScreen) clip(from, sourceX, sourceY);
+    if (left >= right || top >= bottom) return true;
+    const int columns = int(right - left), rows = int(bottom - top);
+    bool ok = true;
     // Read the whole source block first, so overlapping copies within one surface work.
-    std::vector<Colour> block(size_t(width) * size_t(height), 0);
+    std::vector<Colour> block(size_t(columns) * size_t(rows), 0);
     std::vector<bool> present(block.size(), !usesSource);
-    if (usesSource) {
-        for (int row = 0; row < height; ++row)
-            for (int column = 0; column < width; ++column) {
-                size_t i = size_t(row) * size_t(width) + size_t(column);
-                if (source->kind == ContextKind::Display) {
-                    block[i] = screen[i];
-                    present[i] = true;
-                } else if (const Colour* p = PixelAt(from, sourceX + column, sourceY + row)) {
+    if (fromScreen) {
+        ok = ReadScreen(int(sourceX + left), int(sourceY + top), columns, rows, block);
+        present.assign(block.size(), true);
+    } else if (usesSource) {
+        for (int row = 0; row < rows; ++row)
+            for (int column = 0; column < columns; ++column)
+                if (const Colour* p = PixelAt(from, int(sourceX + left + column), int(sourceY + top + row))) {
+                    size_t i = size_t(row) * size_t(columns) + size_t(column);
                     block[i] = *p;
                     present[i] = true;
                 }
-            }
     }
-    for (int row = 0; row < height; ++row)
-        for (int column = 0; column < width; ++column) {
-            size_t i = size_t(row) * size_t(width) + size_t(column);
-            Colour* d = PixelAt(to, x + column, y + row);
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column) {
+            size_t i = size_t(row) * size_t(columns) + size_t(column);
+            Colour* d = PixelAt(to, int(x + left + column), int(y + top + row));
             if (d && present[i]) *d = Combine(block[i], *d, rop);
         }
     return ok;

@@ -45,6 +45,40 @@ std::FILE* OpenRegularFile(const char* path, int64_t* size) {
     return file;
 }
 
+RegularFile::RegularFile(const char* path) {
+    file = OpenRegularFile(path, &length);
+    if (!file) length = 0;
+}
+
+RegularFile::~RegularFile() {
+    if (file) std::fclose(file);
+}
+
+size_t RegularFile::Read(void* buffer, size_t count) {
+    if (!file || !buffer) {
+        failed = true;
+        return 0;
+    }
+    size_t got = count ? std::fread(buffer, 1, count, file) : 0;
+    if (got < count) {
+        failed = true;
+        if (std::ferror(file)) bad = true;
+        std::clearerr(file);
+    }
+    return got;
+}
+
+bool RegularFile::Seek(int64_t offset, int whence) {
+    bad = false;
+    failed = !file || ::fseeko(file, off_t(offset), whence) != 0;
+    return !failed;
+}
+
+int64_t RegularFile::Tell() const {
+    if (!file || failed) return -1;
+    return int64_t(::ftello(file));
+}
+
 bool ReadFileBytes(const char* path, size_t maxBytes, std::vector<uint8_t>* bytes) {
     return ReadFileBytes(path, maxBytes, bytes, nullptr);
 }

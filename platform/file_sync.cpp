@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace platform {
 
@@ -14,6 +16,27 @@ std::string FolderOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Creates `name` as a new regular file for writing; -1 with errno set when it cannot be made.
+// O_EXCL never opens what is already there (nor follows a link there), so whatever stands
+// under the name is removed first and the creation tried again.
+int CreateFresh(const std::string& name) {
+    constexpr int FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        int fd = ::open(name.c_str(), FLAGS, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+        if (::unlink(name.c_str()) == 0 || errno == ENOENT) continue;
+        const int unlinkError = errno;
+        if (unlinkError != EISDIR && unlinkError != EPERM) return -1;
+        // A folder goes only when it is empty; what is in one is not this program's to delete.
+        if (::rmdir(name.c_str()) != 0 && errno != ENOENT) {
+            if (errno == ENOTDIR) errno = unlinkError;  // no folder: what kept the unlink from working
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
 }
 }  // namespace
 
@@ -31,6 +54,73 @@ bool RenameDurably(const std::string& from, const std::string& to) {
     (void)(folder_flush ? folder_flush(fd) : ::fsync(fd));
     ::close(fd);
     return true;
+}
+
+std::FILE* CreateFreshFile(const std::string& path) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    int fd = CreateFresh(path);
+    if (fd < 0) return nullptr;
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        errno = error;
+    }
+    return file;
+}
+
+ReplacingFile::ReplacingFile(const std::string& path) : path(path) {
+    if (path.empty()) return;
+    fresh = path + ".new";
+    file = CreateFreshFile(fresh);
+    if (!file) Fail(errno);
+}
+
+ReplacingFile::~ReplacingFile() {
+    if (committed) return;
+    if (file) std::fclose(file);
+    file = nullptr;
+    Fail(0);
+}
+
+void ReplacingFile::Fail(int error) {
+    if (!fresh.empty()) ::unlink(fresh.c_str());
+    if (reported || path.empty()) return;
+    reported = true;
+    if (error)
+        std::fprintf(stderr, "Could not save %s: %s\n", path.c_str(), std::strerror(error));
+    else
+        std::fprintf(stderr, "Could not save %s\n", path.c_str());
+    std::fflush(stderr);
+}
+
+bool ReplacingFile::Commit() {
+    if (committed) return true;
+    if (!file) return false;
+    // A write that failed left the stream's error and its errno.
+    int error = std::ferror(file) ? (errno ? errno : EIO) : 0;
+    if (!SyncFile(file) && !error) error = errno ? errno : EIO;
+    if (std::fclose(file) != 0 && !error) error = errno ? errno : EIO;
+    file = nullptr;
+    if (!error && !RenameDurably(fresh, path)) error = errno ? errno : EIO;
+    if (error) {
+        Fail(error);
+        return false;
+    }
+    committed = true;
+    return true;
+}
+
+bool WriteFileWhole(const std::string& path, const void* data, size_t size) {
+    ReplacingFile out(path);
+    if (!out.File()) return false;
+    // A short write leaves the stream's error, which the commit reports.
+    if (size) std::fwrite(data, 1, size, out.File());
+    return out.Commit();
 }
 
 namespace detail {

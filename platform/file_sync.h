@@ -15,6 +15,44 @@ bool SyncFile(std::FILE* file);
 // rename fails; a folder that cannot be flushed leaves the rename done and still counts.
 bool RenameDurably(const std::string& from, const std::string& to);
 
+// A new empty file made under `path` for writing, whatever stood there before: a file, a
+// symbolic link (the link goes, never what it names), a pipe or a device node (removed
+// without being opened, so nothing waits on it) or an empty folder. It is created without
+// following a link and without waiting. Null, with errno set, when nothing can be made
+// there (a folder that is not empty is left alone).
+std::FILE* CreateFreshFile(const std::string& path);
+
+// A file written whole under a name of its own beside `path` (`path` and ".new") and renamed
+// over `path` only once it is complete and on the disk, so a failure or a crash while saving
+// leaves the previous file as it was. The new file is made by CreateFreshFile, so whatever
+// an earlier run or anyone else left under its name is replaced and nothing of the save is
+// ever written outside the folder or waits; a folder that is not empty there makes the save
+// fail. Every save that fails says so on the standard error stream.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(const std::string& path);
+    // Removes the new file unless it was committed; a save that did not commit is reported.
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    // The open new file; null when it could not be made.
+    std::FILE* File() const { return file; }
+    // Flushes, syncs and closes the new file and renames it over the path; false (the new
+    // file removed, the failure reported) when any of it fails or a write to it failed.
+    bool Commit();
+
+private:
+    void Fail(int error);
+
+    std::string path, fresh;
+    std::FILE* file = nullptr;
+    bool committed = false, reported = false;
+};
+
+// The whole of `size` bytes saved through a ReplacingFile; false when the save failed.
+bool WriteFileWhole(const std::string& path, const void* data, size_t size);
+
 namespace detail {
 // Tests: the call that flushes the open folder after a rename, in place of fsync; it is
 // given the folder's descriptor and answers as fsync does. Null puts fsync back.

@@ -93,20 +93,10 @@ int32_t Rewrite(const std::vector<detail::RegistryKeyData>& keys) {
     std::error_code error;
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, error);
-    std::string temp = path + ".new";
-    std::FILE* out = std::fopen(temp.c_str(), "wb");
-    if (!out) return REGISTRY_WRITE_FAILED;
     std::string text = detail::FormatRegistryText(keys);
-    bool ok = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    ok = SyncFile(out) && ok;
-    ok = std::fclose(out) == 0 && ok;
     // The parsed values are those of the file being replaced.
     parsed.valid = false;
-    if (!ok || !RenameDurably(temp, path)) {
-        std::remove(temp.c_str());
-        return REGISTRY_WRITE_FAILED;
-    }
-    return REGISTRY_OK;
+    return WriteFileWhole(path, text.data(), text.size()) ? REGISTRY_OK : REGISTRY_WRITE_FAILED;
 }
 
 int32_t SetValue(const char* path, const char* name, uint32_t type, std::string bytes) {

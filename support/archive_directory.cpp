@@ -4,7 +4,9 @@
 #include <new>
 #include <unordered_set>
 
-std::ifstream* archive_stream = nullptr;
+#include "platform/file_read.h"
+
+platform::RegularFile* archive_stream = nullptr;
 std::string archive_name;
 uint32_t archive_size = 0;
 std::vector<ArchiveEntry> archive_directory;
@@ -35,26 +37,22 @@ struct ArchiveStateAtExit {
 
 uint32_t FindArchiveHeader(const char* archiveFileName) {
     if (!archiveFileName) return 0;
-    std::ifstream file(archiveFileName, std::ios::in | std::ios::binary);
-    if (!file) return 0;
+    platform::RegularFile file(archiveFileName);
+    if (!file.IsOpen()) return 0;
     // The preamble ends at the first NUL of the file, wherever it lies.
     char block[HEADER_SEARCH_BLOCK];
     uint64_t zero = 0;
     for (uint64_t blockStart = 0;; blockStart += sizeof block) {
-        file.read(block, sizeof block);
-        std::streamsize got = file.gcount();
-        if (file.bad() || got <= 0) return 0;
-        if (const void* hit = std::memchr(block, 0, size_t(got))) {
+        size_t got = file.Read(block, sizeof block);
+        if (file.Bad() || got == 0) return 0;
+        if (const void* hit = std::memchr(block, 0, got)) {
             zero = blockStart + uint64_t(static_cast<const char*>(hit) - block);
             break;
         }
-        if (got < std::streamsize(sizeof block)) return 0;  // end of file
+        if (got < sizeof block) return 0;  // end of file
     }
     uint8_t header[ARCHIVE_HEADER_SIZE];
-    file.clear();
-    file.seekg(std::streamoff(zero + 1));
-    file.read(reinterpret_cast<char*>(header), sizeof header);
-    if (!file || file.gcount() != std::streamsize(sizeof header)) return 0;
+    if (!file.Seek(int64_t(zero + 1), SEEK_SET) || file.Read(header, sizeof header) != sizeof header) return 0;
     for (int i = 0; i < 8; ++i)
         if (uint8_t(header[i] ^ header[8 + i]) != uint8_t(ARCHIVE_MAGIC[i])) return 0;
     uint64_t first = zero + 1 + ARCHIVE_HEADER_SIZE;
@@ -63,11 +61,9 @@ uint32_t FindArchiveHeader(const char* archiveFileName) {
 
 bool ReadArchiveDirectory(uint32_t firstEntryOffset) {
     if (!archive_stream || archive_name.empty() || !archive_scrambler) return false;
-    archive_stream->clear();
-    archive_stream->seekg(0, std::ios::end);
-    std::streamoff end = archive_stream->tellg();
+    const int64_t end = archive_stream->Length();
     // Offsets are 32-bit: nothing past 4 GB can be reached.
-    archive_size = end < 0 ? 0 : end > std::streamoff(UINT32_MAX) ? UINT32_MAX : uint32_t(end);
+    archive_size = end < 0 ? 0 : end > int64_t(UINT32_MAX) ? UINT32_MAX : uint32_t(end);
     if (firstEntryOffset >= archive_size) return true;
 
     // A sound chain holds at most one entry per 316 bytes of file and never visits an offset
@@ -77,16 +73,14 @@ bool ReadArchiveDirectory(uint32_t firstEntryOffset) {
     uint8_t stored[ARCHIVE_ENTRY_SIZE];
     uint32_t offset = firstEntryOffset;
     while (offset < archive_size && archive_directory.size() < maxEntries && visited.insert(offset).second) {
-        archive_stream->clear();
-        archive_stream->seekg(std::streamoff(offset));
-        archive_stream->read(reinterpret_cast<char*>(stored), sizeof stored);
-        if (!*archive_stream || archive_stream->gcount() != std::streamsize(sizeof stored)) break;
+        if (!archive_stream->Seek(int64_t(offset), SEEK_SET) ||
+            archive_stream->Read(stored, sizeof stored) != sizeof stored)
+            break;
         ArchiveEntry entry;
         if (!DecodeArchiveEntry(stored, *archive_scrambler, entry)) break;
         archive_directory.push_back(entry);
         offset = entry.nextOffset;
     }
-    archive_stream->clear();
     return true;
 }
 

@@ -3,7 +3,6 @@
 // open at a time. Main thread only.
 #pragma once
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,11 @@
 #include "support/ice_cipher.h"
 #include "support/node_list.h"
 
-extern std::ifstream* archive_stream;                // the open archive file, or null
+namespace platform {
+class RegularFile;
+}
+
+extern platform::RegularFile* archive_stream;        // the open archive file, or null
 extern std::string archive_name;                     // its name as the path gave it
 extern uint32_t archive_size;                        // its length
 extern std::vector<ArchiveEntry> archive_directory;  // its entries in chain order: the newest is last
@@ -21,7 +24,8 @@ extern IceCipher archive_cipher;                     // Thin-ICE, keyed at every
 extern NodeList archive_listing;                     // ArchiveListItem rows of the last listing
 
 // Opens the file on its own and answers the offset of the first directory entry, or 0 when
-// the file does not open, has no NUL, or its header is short or carries the wrong magic.
+// the file does not open (or is no regular file: a pipe is not waited on), has no NUL, or its
+// header is short or carries the wrong magic.
 uint32_t FindArchiveHeader(const char* archiveFileName);
 
 // Reads the entry chain of the open archive from firstEntryOffset into archive_directory and

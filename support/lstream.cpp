@@ -1,10 +1,12 @@
 #include "support/lstream.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "platform/file_read.h"
 #include "support/archive_config.h"
 #include "support/archive_directory.h"
 
@@ -14,7 +16,7 @@ lstream::lstream(const char* fileName, int32_t openMode, int32_t protection) { O
 
 lstream::~lstream() { Close(); }
 
-int lstream::Open(const char* fileName, int32_t openMode, int32_t) {
+int lstream::Open(const char* fileName, int32_t, int32_t) {
     Close();
     emptyName = 0;
     size = 0;
@@ -26,9 +28,8 @@ int lstream::Open(const char* fileName, int32_t openMode, int32_t) {
     }
     fromArchive = 0;
     Close();
-    std::ios::openmode mode = std::ios::in;
-    if (openMode & LSTREAM_BINARY) mode |= std::ios::binary;
-    plainStream = new (std::nothrow) std::ifstream(fileName ? fileName : "", mode);
+    // Binary or not reads the same bytes here.
+    plainStream = new (std::nothrow) platform::RegularFile(fileName ? fileName : "");
     return plainStream != nullptr;
 }
 
@@ -56,8 +57,8 @@ bool lstream::OpenArchiveMember(const char* path) {
             CloseArchive();
             if (!EnsureArchiveScrambler()) return false;
         }
-        archive_stream = new (std::nothrow) std::ifstream(archiveFile, std::ios::in | std::ios::binary);
-        if (!archive_stream || !*archive_stream) {
+        archive_stream = new (std::nothrow) platform::RegularFile(archiveFile.c_str());
+        if (!archive_stream || !archive_stream->IsOpen()) {
             delete archive_stream;
             archive_stream = nullptr;
             return false;
@@ -76,12 +77,9 @@ bool lstream::OpenArchiveMember(const char* path) {
 
     uint8_t* stored = static_cast<uint8_t*>(std::malloc(entry->storedSize ? entry->storedSize : 1));
     if (!stored) return false;
-    // An earlier short read leaves the stream failed; clear it before seeking.
-    archive_stream->clear();
-    archive_stream->seekg(std::streamoff(entry->dataOffset));
-    archive_stream->read(reinterpret_cast<char*>(stored), std::streamsize(entry->storedSize));
-    if (!*archive_stream || archive_stream->gcount() != std::streamsize(entry->storedSize)) {
-        archive_stream->clear();
+    // The seek clears what an earlier short read left.
+    if (!archive_stream->Seek(int64_t(entry->dataOffset), SEEK_SET) ||
+        archive_stream->Read(stored, entry->storedSize) != entry->storedSize) {
         std::free(stored);
         return false;
     }
@@ -96,11 +94,8 @@ bool lstream::OpenArchiveMember(const char* path) {
 lstream& lstream::Seek(uint32_t offset, int32_t direction) {
     if (emptyName) return *this;
     if (plainStream) {
-        plainStream->clear();
-        std::ios::seekdir dir = direction == LSTREAM_SEEK_CUR   ? std::ios::cur
-                                : direction == LSTREAM_SEEK_END ? std::ios::end
-                                                                : std::ios::beg;
-        plainStream->seekg(std::streamoff(offset), dir);
+        int whence = direction == LSTREAM_SEEK_CUR ? SEEK_CUR : direction == LSTREAM_SEEK_END ? SEEK_END : SEEK_SET;
+        plainStream->Seek(int64_t(offset), whence);
         return *this;
     }
     if (!data) return *this;
@@ -116,7 +111,7 @@ lstream& lstream::Seek(uint32_t offset, int32_t direction) {
 lstream& lstream::Read(void* buffer, uint32_t count) {
     if (emptyName) return *this;
     if (plainStream) {
-        plainStream->read(static_cast<char*>(buffer), std::streamsize(count));
+        plainStream->Read(buffer, count);
         return *this;
     }
     if (!data || !buffer) return *this;
@@ -130,7 +125,7 @@ uint32_t lstream::Tell() {
     if (emptyName) return 0;
     if (fromArchive) return position;
     if (plainStream) {
-        std::streamoff p = plainStream->tellg();
+        int64_t p = plainStream->Tell();
         return p < 0 ? 0 : uint32_t(p);
     }
     return 0;
@@ -138,17 +133,16 @@ uint32_t lstream::Tell() {
 
 bool lstream::IsGood() const {
     if (fromArchive) return data != nullptr;
-    return plainStream && plainStream->good();
+    return plainStream && plainStream->Good();
 }
 
 bool lstream::IsBad() const {
     if (fromArchive) return data == nullptr;
-    return !plainStream || plainStream->bad();
+    return !plainStream || plainStream->Bad();
 }
 
 int lstream::Close() {
     if (plainStream) {
-        plainStream->close();
         delete plainStream;
         plainStream = nullptr;
     }

@@ -1,13 +1,17 @@
 // The one read stream of the system: a path whose first component names a ".dat" archive
 // is served as a decoded member of it from memory, any other path (and any path whose
-// archive access fails) is opened as a plain file.
+// archive access fails) is opened as a plain file. Archives and plain files open only when
+// they are regular files, without waiting: a folder, a device or a pipe under the name reads
+// as a missing file.
 #pragma once
 #include <cstdint>
-#include <fstream>
 
 #include "support/lstream_seek.h"
 
 class ArchiveListItem;
+namespace platform {
+class RegularFile;
+}
 
 // Mode bits of the runtime's file streams as the callers pass them.
 enum LStreamMode : int32_t {
@@ -53,5 +57,5 @@ public:
     uint32_t position = 0;
     uint32_t size = 0;
     int32_t emptyName = 0;
-    std::ifstream* plainStream = nullptr;
+    platform::RegularFile* plainStream = nullptr;
 };

@@ -4,40 +4,55 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/file_read.h"
 #include "platform/file_sync.h"
 #include "support/image.h"
 #include "support/lstream.h"
 
 FileBytes::~FileBytes() { std::free(data); }
 
-bool FileBytes::Read(const char* fileName) {
-    std::free(data);
-    data = nullptr;
-    size = 0;
+namespace {
+
+// The file's first bytes, at most maxBytes of them; a longer file is refused unless `head`.
+bool ReadBounded(FileBytes& out, const char* fileName, size_t maxBytes, bool head) {
+    std::free(out.data);
+    out.data = nullptr;
+    out.size = 0;
     if (!fileName) return false;
     lstream in(fileName, LSTREAM_READ);
     if (!in.IsGood()) return false;
-    in.Seek(0, LSTREAM_SEEK_END);
-    uint32_t length = in.Tell();
+    // A plain file's own length, which may pass 4 GB where the stream's 32-bit position wraps.
+    uint64_t length = in.plainStream ? uint64_t(in.plainStream->Length()) : in.Seek(0, LSTREAM_SEEK_END).Tell();
     in.Seek(0, LSTREAM_SEEK_SET);
     if (!in.IsGood()) return false;
-    data = static_cast<uint8_t*>(std::malloc(length ? length : 1));
-    if (!data) return false;
-    if (length) in.Read(data, length);
+    if (length > maxBytes) {
+        if (!head) return false;
+        length = maxBytes;
+    }
+    if (length > UINT32_MAX) return false;  // more than a read stream reaches
+    out.data = static_cast<uint8_t*>(std::malloc(length ? size_t(length) : 1));
+    if (!out.data) return false;
+    if (length) in.Read(out.data, uint32_t(length));
     bool ok = in.IsGood();
     in.Close();
     if (!ok) {
-        std::free(data);
-        data = nullptr;
+        std::free(out.data);
+        out.data = nullptr;
         return false;
     }
-    size = length;
+    out.size = size_t(length);
     return true;
 }
 
+}  // namespace
+
+bool FileBytes::Read(const char* fileName, size_t maxBytes) { return ReadBounded(*this, fileName, maxBytes, false); }
+
+bool FileBytes::ReadHead(const char* fileName, size_t maxBytes) { return ReadBounded(*this, fileName, maxBytes, true); }
+
 bool LoadWholeFile(Image* image, const char* fileName, bool (*decode)(Image*, const uint8_t*, size_t)) {
     FileBytes file;
-    if (!image || !file.Read(fileName)) return false;
+    if (!image || !file.Read(fileName, PICTURE_FILE_MAX_BYTES)) return false;
     return decode(image, file.data, file.size);
 }
 
@@ -50,32 +65,8 @@ const Image* ImageInFormat(Image* image, int32_t format, std::unique_ptr<Image>&
     return copy.get();
 }
 
-WholeFileWriter::WholeFileWriter(const char* fileName) {
-    if (!fileName || !*fileName) return;
-    name = fileName;
-    fresh = name + ".new";
-    file = std::fopen(fresh.c_str(), "wb");
-}
-
-WholeFileWriter::~WholeFileWriter() {
-    if (file) std::fclose(file);
-    if (!committed && !fresh.empty()) std::remove(fresh.c_str());
-}
-
-bool WholeFileWriter::Commit() {
-    if (!file) return false;
-    bool ok = platform::SyncFile(file);
-    ok = std::fclose(file) == 0 && ok;
-    file = nullptr;
-    committed = ok && platform::RenameDurably(fresh, name);
-    return committed;
-}
-
 bool WriteImageFile(const char* fileName, const std::vector<uint8_t>& bytes) {
-    WholeFileWriter out(fileName);
-    if (!out.File()) return false;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out.File()) != bytes.size()) return false;
-    return out.Commit();
+    return fileName && *fileName && platform::WriteFileWhole(fileName, bytes.data(), bytes.size());
 }
 
 void CodecDebugLine(const char* format, ...) {

@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_sync.h"
 #include "support/byte_order.h"
+#include "support/image.h"
 
 class Image;
 
-// A file's bytes, read whole.
+// A file's bytes, read whole. Every read is bounded by what its format can hold, so a huge
+// file under a content name (a sparse gigabyte) costs no more than that bound.
 class FileBytes {
 public:
     FileBytes() = default;
@@ -20,12 +23,20 @@ public:
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
 
-    // Reads a plain file or archive member; false when it does not open or cannot be read.
-    bool Read(const char* fileName);
+    // Reads a plain file or archive member of at most maxBytes; false when it does not open,
+    // cannot be read or is longer (then nothing is allocated for it).
+    bool Read(const char* fileName, size_t maxBytes);
+    // Reads the file's first maxBytes (all of it when it is shorter): for a format whose
+    // loader never looks past them.
+    bool ReadHead(const char* fileName, size_t maxBytes);
 
     uint8_t* data = nullptr;
     size_t size = 0;
 };
+
+// The largest picture file a codec reads: a picture holds at most IMAGE_MAX_BYTES of pixels,
+// and 64 KiB is left for headers, palettes and what may follow.
+constexpr size_t PICTURE_FILE_MAX_BYTES = size_t(IMAGE_MAX_BYTES) + 65536;
 
 // Whether `available` bytes of a file can fill `needed` bytes of picture when each of them
 // gives at most `mostPerByte` bytes (1 for stored pixels, the best ratio of a packed
@@ -93,26 +104,24 @@ public:
 };
 
 // A file written under a name of its own beside `fileName` (the name and ".new") and renamed
-// to `fileName` only once it is whole and on the disk. What a failed or abandoned write
-// left is removed, so a full disk leaves no broken picture under the name, and a file that
-// was there before stays as it was until the new one replaces it whole.
+// to `fileName` only once it is whole and on the disk (platform::ReplacingFile). What a
+// failed or abandoned write left is removed, so a full disk leaves no broken picture under
+// the name, and a file that was there before stays as it was until the new one replaces it
+// whole; whatever stood under the new name (a stale picture's, a link, a pipe) is replaced.
 class WholeFileWriter {
 public:
-    explicit WholeFileWriter(const char* fileName);
-    ~WholeFileWriter();  // removes the new file unless it was committed
+    explicit WholeFileWriter(const char* fileName) : out(fileName ? fileName : "") {}
     WholeFileWriter(const WholeFileWriter&) = delete;
     WholeFileWriter& operator=(const WholeFileWriter&) = delete;
 
     // The open new file; null when it could not be made.
-    std::FILE* File() const { return file; }
+    std::FILE* File() const { return out.File(); }
     // Flushes, syncs and closes the new file and renames it to the name; false (and the new
     // file removed) when any of it fails.
-    bool Commit();
+    bool Commit() { return out.Commit(); }
 
 private:
-    std::string name, fresh;
-    std::FILE* file = nullptr;
-    bool committed = false;
+    platform::ReplacingFile out;
 };
 
 // Writes a plain file (binary, replacing what was there once it is whole); false when it

@@ -241,7 +241,7 @@ bool JpegCodec::Load(Image* image, const char* fileName, void* options) {
     auto* jpeg = static_cast<JpegLoadOptions*>(options);
     if (jpeg && jpeg->size != sizeof(JpegLoadOptions)) return false;  // before the file is read
     FileBytes file;
-    if (!image || !file.Read(fileName) || file.size == 0) return false;
+    if (!image || !file.Read(fileName, PICTURE_FILE_MAX_BYTES) || file.size == 0) return false;
     return LoadJpegMemory(image, jpeg, file.data, file.size);
 }
 

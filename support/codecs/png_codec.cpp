@@ -240,6 +240,6 @@ bool PngCodec::Load(Image* image, const char* fileName, void* options) {
     auto* png = static_cast<PngLoadOptions*>(options);
     if (png && png->size != sizeof(PngLoadOptions)) return false;  // before the file is read
     FileBytes file;
-    if (!image || !file.Read(fileName) || file.size == 0) return false;
+    if (!image || !file.Read(fileName, PICTURE_FILE_MAX_BYTES) || file.size == 0) return false;
     return LoadPngMemory(image, png, file.data, file.size);
 }

@@ -48,6 +48,11 @@ ProgramResult GameFolder::Run() {
     return RunProgram(dir.File("game"), {}, dir.path().string(), {"TAVRINEL_RECORDING_LOG=" + dir.File("device.log")});
 }
 
+ProgramResult GameFolder::RunFor(std::chrono::milliseconds limit) {
+    return RunProgramFor(limit, dir.File("game"), {}, dir.path().string(),
+                         {"TAVRINEL_RECORDING_LOG=" + dir.File("device.log")});
+}
+
 void WriteGlyphStrip(const fs::path& file, size_t glyphs) {
     content::Picture strip(int(glyphs) * 8 + 2, 16, {0, 0, 0, 0});
     for (int y = 0; y < strip.Height(); ++y)

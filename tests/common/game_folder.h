@@ -1,5 +1,6 @@
 // The game program copied into a folder of its own, with whatever a test puts beside it.
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -22,6 +23,8 @@ public:
     void AddMenuFonts();
     // Runs the game there; the recording plug-in writes its log to device.log.
     ProgramResult Run();
+    // Run, killed once it has run for `limit` (exit code -2 then).
+    ProgramResult RunFor(std::chrono::milliseconds limit);
     std::string Read(const char* name) const { return ReadWholeFile(dir.File(name)); }
     std::string DeviceLog() const { return Read("device.log"); }
 

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "common/temp_dir.h"
 
@@ -52,8 +55,10 @@ pid_t SpawnProgram(const std::string& program, const std::vector<std::string>& a
     return pid;
 }
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& workingDir, const std::vector<std::string>& env) {
+namespace {
+
+ProgramResult Run(const std::string& program, const std::vector<std::string>& args, const std::string& workingDir,
+                  const std::vector<std::string>& env, std::chrono::milliseconds limit) {
     ProgramResult result;
     TempDir capture;
     const std::string outPath = capture.File("out"), errPath = capture.File("err");
@@ -63,9 +68,38 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
         return result;
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    struct rusage usage {};
+    bool killed = false;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        pid_t got = wait4(pid, &status, limit.count() > 0 ? WNOHANG : 0, &usage);
+        if (got == pid) break;
+        if (got < 0 && errno != EINTR) break;
+        if (got == 0) {
+            if (!killed && std::chrono::steady_clock::now() >= deadline) {
+                kill(pid, SIGKILL);
+                killed = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (killed) result.exitCode = -2;
+    result.peakKiB = usage.ru_maxrss;
     result.out = ReadWholeFile(outPath);
     result.err = ReadWholeFile(errPath);
     return result;
+}
+
+}  // namespace
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workingDir, const std::vector<std::string>& env) {
+    return Run(program, args, workingDir, env, std::chrono::milliseconds(0));
+}
+
+ProgramResult RunProgramFor(std::chrono::milliseconds limit, const std::string& program,
+                            const std::vector<std::string>& args, const std::string& workingDir,
+                            const std::vector<std::string>& env) {
+    return Run(program, args, workingDir, env, limit);
 }

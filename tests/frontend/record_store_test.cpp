@@ -238,8 +238,10 @@ TEST_F(RecordStoreTest, FailedSaveKeepsThePreviousRecords) {
     EXPECT_EQ(ReadWholeFile(path), before);
     EXPECT_FALSE(fs::exists(path + ".new"));
 
-    // A new file that cannot even be made changes nothing either.
+    // A new file that cannot even be made (a folder that is not empty stands under its name)
+    // changes nothing either.
     fs::create_directory(path + ".new");
+    WriteWholeFile(path + ".new/kept", "kept");
     store.reset();
     EXPECT_EQ(ReadWholeFile(path), before);
 }

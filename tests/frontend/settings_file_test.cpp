@@ -175,7 +175,9 @@ TEST_F(SettingsFileTest, WhatIsNoRegularFileLoadsAsMissingWithoutWaiting) {
 TEST_F(SettingsFileTest, FailedSaveKeepsThePreviousFile) {
     std::string before = SettingsBytes(0.5f, 0.5f, 1.0f, 0.5f, 1, 2, 0, 0);
     WriteWholeFile("states.rec", before);
-    fs::create_directory("states.rec.new");  // the new file cannot be made
+    // The new file cannot be made: a folder that is not empty stands under its name.
+    fs::create_directory("states.rec.new");
+    WriteWholeFile("states.rec.new/kept", "kept");
     SaveSettings();
     EXPECT_EQ(ReadWholeFile("states.rec"), before);
 }

@@ -1,7 +1,10 @@
 // The game program itself, started in a folder of its own with or without a plug-in.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "common/game_folder.h"
@@ -160,3 +163,61 @@ TEST(GameStartup, NoDisplayEndsWithTheVideoMessage) {
 }
 
 }  // namespace
+
+// A menu archive that is no file (a pipe nobody writes, a link to a device) ends the start
+// as a missing one does: at once, with the reinstall message and exit code 1.
+TEST(GameStartup, AMenuArchiveThatIsNoFileEndsTheStartAsAMissingOneDoes) {
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& file);
+    } const cases[] = {
+        {"missing", [](const std::string&) {}},
+        {"a pipe", [](const std::string& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [](const std::string& file) { fs::create_symlink("/dev/zero", file); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFolder game;
+        game.AddDriver("plugin_recording");
+        fs::remove_all(game.dir.path() / "menu.dat");
+        c.make(game.dir.File("menu.dat"));
+        ProgramResult r = game.RunFor(std::chrono::seconds(60));
+        EXPECT_EQ(r.exitCode, 1) << "-2: held until killed\n" << r.err;
+        EXPECT_NE(r.err.find("Error: Unable to access game data,\nplease reinstall.\n"), std::string::npos) << r.err;
+    }
+}
+
+// The saves at the end of a run, whatever stands under each new file's name (a pipe, links
+// out of the folder, an empty folder): the run ends, every file lands in the folder as a
+// regular file, nothing outside it is written.
+TEST(GameStartup, TheSavesAtTheEndLandInTheFolderWhateverStandsUnderTheirNewNames) {
+    GameFolder game;
+    game.AddDriver("plugin_recording");
+    game.AddMenuFonts();
+    TempDir elsewhere;
+    const std::string outside = elsewhere.File("player data");
+    WriteWholeFile(outside, "what the link names");
+    const struct {
+        const char* file;
+        void (*make)(const std::string& fresh, const std::string& outside);
+    } stands[] = {
+        {"player.rec",
+         [](const std::string& fresh, const std::string&) { ASSERT_EQ(::mkfifo(fresh.c_str(), 0600), 0); }},
+        {"weapon.rec",
+         [](const std::string& fresh, const std::string& outside) { fs::create_symlink(outside, fresh); }},
+        {"arena.rec", [](const std::string& fresh, const std::string& outside) { fs::create_symlink(outside, fresh); }},
+        {"keyboard.rec", [](const std::string& fresh, const std::string&) { fs::create_symlink("/dev/zero", fresh); }},
+        {"states.rec", [](const std::string& fresh, const std::string&) { fs::create_directory(fresh); }},
+    };
+    for (const auto& s : stands) s.make(game.dir.File(s.file) + ".new", outside);
+    ProgramResult r = game.RunFor(std::chrono::seconds(120));
+    EXPECT_EQ(r.exitCode, 0) << "-2: held until killed\n" << r.err;
+    EXPECT_EQ(ReadWholeFile(outside), "what the link names") << "written outside the folder";
+    for (const auto& s : stands) {
+        SCOPED_TRACE(s.file);
+        const fs::path file = game.dir.path() / s.file;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << "not saved as a file of the folder";
+        EXPECT_GE(fs::file_size(file), 4u);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file.string() + ".new")));
+    }
+}

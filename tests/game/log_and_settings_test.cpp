@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <cctype>
+#include <filesystem>
 #include <sstream>
 
+#include "common/pipe_wait.h"
 #include "common/temp_dir.h"
 #include "frontend/match_settings.h"
 #include "game/log.h"
@@ -95,6 +98,38 @@ TEST(Log, LongLinesAreCutNotOverrun) {
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(first, 255u);
     EXPECT_EQ(text.size() - first - 1, 256u);
+}
+
+// The log is made fresh under its name whatever stands there: a pipe does not hold the
+// start, a link is replaced instead of written through (the file it names is kept), a
+// folder that is empty goes.
+TEST(Log, WhatStandsUnderItsNameIsReplacedWithoutWaitingOrWritingThroughALink) {
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& path, const std::string& outside);
+    } const cases[] = {
+        {"a pipe", [](const std::string& path, const std::string&) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"a link to a file elsewhere",
+         [](const std::string& path, const std::string& outside) { std::filesystem::create_symlink(outside, path); }},
+        {"an empty folder",
+         [](const std::string& path, const std::string&) { std::filesystem::create_directory(path); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir, elsewhere;
+        const std::string path = dir.File("dabber.log"), outside = elsewhere.File("notes.txt");
+        WriteWholeFile(outside, "someone's notes\n");
+        c.make(path, outside);
+        const bool inTime = EndsWithoutWaitingOnPipe(path, [&] {
+            Log log(path.c_str());
+            log.Printf("written");
+        });
+        EXPECT_TRUE(inTime) << "the start waited on the log";
+        EXPECT_EQ(ReadWholeFile(outside), "someone's notes\n") << "written through the link";
+        const bool regular = std::filesystem::is_regular_file(std::filesystem::symlink_status(path));
+        EXPECT_TRUE(regular) << "the log is no file of the folder";
+        if (regular) EXPECT_TRUE(IsStampedLine(ReadWholeFile(path).substr(0, 20), "written")) << ReadWholeFile(path);
+    }
 }
 
 TEST(Log, UnopenableFileIgnoresWrites) {

@@ -182,4 +182,39 @@ TEST_F(LauncherFrame, AnExposedWindowIsPaintedAgain) {
     }
 }
 
+// Pictures are drawn clipped to the window whatever size the page gives them: an item far
+// larger than any screen is drawn at its first paint, and a later page as large at the
+// repaint after its link was clicked, each showing its picture where the window has room.
+TEST_F(LauncherFrame, ItemsAndLaterPagesLargerThanAnyScreenAreDrawnClippedToTheWindow) {
+    WritePagePictures();
+    WriteSolidBmp(File("back2.bmp"), 64, 48, {0, 120, 60, 255});
+    WriteRegistry("");
+    // The first item does nothing but covers more than any screen; the second leads on.
+    Write("launcher.ini", PageText("SOFTWARE\\Test", {{6, 6, 100000, 100000, 0, "hi.bmp", "", "none", "", ""},
+                                                      {36, 30, 20, 10, 5, "hi.bmp", "", "page2.ini", "", ""}}));
+    std::string page2 = PageText("SOFTWARE\\Test", {{-50000, -50000, 100000, 100000, 0, "hi.bmp", "", "none", "", ""}},
+                                 "none", "back2.bmp");
+    const std::string firstSize = "width=64\nheight=48\n";
+    page2.replace(page2.find(firstSize), firstSize.size(), "width=100000\nheight=100000\n");
+    Write("page2.ini", page2);
+    OpenLauncher();
+    MoveTo(10, 10);
+    Pump();
+    ASSERT_EQ(Launcher().hoverItem, 0);
+    Frame first = Shown();
+    ASSERT_EQ(first.width, 64);
+    EXPECT_EQ(At(first, 10, 10), 0xC80000u) << "the huge item's picture";
+    EXPECT_EQ(At(first, 30, 10), 0x0A141Eu) << "the page past the item's picture";
+    ASSERT_TRUE(ClickAt(40, 35));
+    EXPECT_STREQ(Launcher().pagePath, "page2.ini");
+    platform::InvalidateWindow(Launcher().window);
+    Pump();
+    Frame second = Shown();
+    ASSERT_EQ(second.width, 64) << "the window keeps its size";
+    EXPECT_EQ(At(second, 40, 35), 0x00783Cu) << "the later page's background";
+    MoveTo(10, 10);
+    Pump();
+    EXPECT_EQ(At(Shown(), 10, 10), 0x00783Cu) << "the item's picture lies far outside the window";
+}
+
 }  // namespace

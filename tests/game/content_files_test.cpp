@@ -1,0 +1,165 @@
+// Content files as the game's loaders meet them in the game folder: what is no regular file
+// under a content name (a pipe nobody writes, a folder, a link to a device) loads as a
+// missing file, at once; a huge loose file costs no more than its format can hold.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "common/pipe_wait.h"
+#include "common/temp_dir.h"
+#include "engine/object_set.h"
+#include "game/map.h"
+#include "game/resource_index.h"
+#include "game/vertex_animation.h"
+#include "game/waypoint_graph.h"
+#include "support/image.h"
+#include "support/lstream.h"
+#include "tools/lib/resource_index_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Loader {
+    const char* what;
+    const char* file;                                   // the name the case makes in its folder
+    const char* path;                                   // what the loader is given, in that folder
+    std::function<bool(const std::string& path)> load;  // whether it loaded anything
+};
+
+const Loader LOADERS[] = {
+    {"an archive's member", "menu.dat", "menu.dat/menu/font1.tga",
+     [](const std::string& path) { return lstream(path.c_str()).IsGood(); }},
+    {"a loose file", "menu.dat", "menu.dat", [](const std::string& path) { return lstream(path.c_str()).IsGood(); }},
+    {"a picture", "splash.jpg", "splash.jpg", [](const std::string& path) { return Image(path.c_str()).IsOk(); }},
+    {"the resource index", "resource.dat", "resource.dat",
+     [](const std::string& path) { return ResourceIndex().Load(path.c_str()); }},
+    {"a model", "flag00.3ds", "flag00.3ds",
+     [](const std::string& path) { return ObjectSet3DS(path.c_str(), "").loadError == 0; }},
+    {"an animation", "model.pvf", "model.pvf",
+     [](const std::string& path) {
+         VertexAnimation animation;
+         return LoadPVF(animation, path.c_str(), nullptr);
+     }},
+    {"waypoints", "waypoint.dat", "waypoint.dat",
+     [](const std::string& path) {
+         WaypointGraph graph;
+         return LoadWaypoints(graph, path.c_str());
+     }},
+};
+
+struct Kind {
+    const char* what;
+    void (*make)(const std::string& file);  // null: nothing is there
+};
+
+const Kind KINDS[] = {
+    {"missing", nullptr},
+    {"a pipe", [](const std::string& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+    {"a folder", [](const std::string& file) { fs::create_directory(file); }},
+    {"a link to /dev/zero", [](const std::string& file) { fs::create_symlink("/dev/zero", file); }},
+};
+
+TEST(ContentFiles, WhatIsNoRegularFileLoadsAsAMissingFileWithoutWaiting) {
+    for (const Loader& loader : LOADERS) {
+        for (const Kind& kind : KINDS) {
+            SCOPED_TRACE(std::string(loader.what) + ", " + kind.what);
+            TempDir dir;
+            lstream().CloseArchive();  // no archive of an earlier case stays open
+            const std::string file = dir.File(loader.file);
+            if (kind.make) kind.make(file);
+            bool loaded = true;
+            EXPECT_TRUE(EndsWithoutWaitingOnPipe(file, [&] { loaded = loader.load(dir.File(loader.path)); }))
+                << "the load waited";
+            EXPECT_FALSE(loaded) << "loaded as if it were a file";
+        }
+    }
+    lstream().CloseArchive();
+}
+
+// How much more memory than at its start a child process held at its peak while it ran
+// `work`, in MiB (its exit code; 255 for a child that failed).
+int PeakGrowthMiB(const std::function<bool()>& work) {
+    auto highWater = [] {
+        long kib = -1;
+        if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, status))
+                if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+            std::fclose(status);
+        }
+        return kib;
+    };
+    pid_t child = ::fork();
+    if (child == 0) {
+        const long before = highWater();
+        const bool ok = work();
+        const long after = highWater();
+        _exit(!ok || before < 0 || after < 0 ? 255 : int(std::min<long>((after - before) / 1024, 254)));
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 255;
+    return WEXITSTATUS(status);
+}
+
+// A file of a gigabyte that costs the disk nothing: the given bytes, then a hole.
+void WriteSparse(const std::string& path, const std::string& head) {
+    WriteWholeFile(path, head);
+    fs::resize_file(path, uintmax_t(1) << 30);
+}
+
+TEST(ContentFiles, AGigabyteLooseFileCostsNoMoreThanItsFormatHolds) {
+    TempDir dir;
+    content::ResourceIndexFile index;
+    index.levels = {{"levels/bunker/", "levels/bunker/", "", ""}};
+    index.models = {{"models/male1/", "Male"}};
+    std::string head = index.Encode();
+    head.resize(head.size() - 12);  // no end tag: the hole follows the records
+    const struct {
+        const char* what;
+        const char* file;
+        std::string head;
+        std::function<bool(const std::string& path)> load;  // whether it did what it should
+    } cases[] = {
+        // The records at the start are kept, the rest is never read.
+        {"the resource index", "resource.dat", head,
+         [](const std::string& path) {
+             ResourceIndex resources;
+             return resources.Load(path.c_str()) && resources.LevelCount() == 1 && resources.ModelCount() == 1;
+         }},
+        {"waypoints", "waypoint.dat", std::string("WPFV10\0", 7) + std::string("\0\0\0\0", 4),
+         [](const std::string& path) {
+             WaypointGraph graph;
+             return LoadWaypoints(graph, path.c_str()) && graph.pathCount == 0;
+         }},
+        {"level settings", "level.set", "",
+         [](const std::string& path) {
+             Map map(nullptr);
+             return map.LoadSettings(path.c_str());
+         }},
+        // Longer than any the format holds: refused.
+        {"an animation", "model.pvf", "QMPVF",
+         [](const std::string& path) {
+             VertexAnimation animation;
+             return !LoadPVF(animation, path.c_str(), nullptr);
+         }},
+        {"a picture", "splash.tga", "", [](const std::string& path) { return !Image(path.c_str()).IsOk(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.File(c.file);
+        WriteSparse(path, c.head);
+        const int grew = PeakGrowthMiB([&] { return c.load(path); });
+        EXPECT_NE(grew, 255) << "the load failed";
+        EXPECT_LT(grew, 32) << "MiB held at the peak for a sparse gigabyte";
+        fs::remove(path);
+    }
+}
+
+}  // namespace
