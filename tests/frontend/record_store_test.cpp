@@ -7,6 +7,7 @@
 #include <climits>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -342,11 +343,13 @@ TEST_F(RecordStoreTest, SaveIfChangedWritesOnlyWhatDiffersFromTheLastSave) {
     store->Save();
     EXPECT_NE(inode(), written) << "Save always writes";
 
-    fs::create_directory(path + ".new");  // the next write fails
+    // A folder that holds something stands under the new name: the next write fails.
+    fs::create_directory(path + ".new");
+    std::ofstream(path + ".new/kept") << "kept";
     store->Set(1, Player("second", 2, 0, 0));
     store->SaveIfChanged();
     EXPECT_EQ(ReadWholeFile(path), first);
-    fs::remove(path + ".new");
+    fs::remove_all(path + ".new");
     store.reset();  // at exit: what the failed save could not write
     EXPECT_EQ(ReadWholeFile(path), RecordFile(2, {Image(Player("first", 1, 0, 0)), Image(Player("second", 2, 0, 0))}));
 }
