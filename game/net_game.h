@@ -105,12 +105,13 @@ private:
 };
 
 // A client's wait for the host's offer after joining: join requests go out at most every
-// NET_JOIN_REQUEST_INTERVAL_MS; the wait gives up after NET_JOIN_WAIT_MS. A session that
-// has not answered within NET_JOIN_REPLY_MS of its join's start, while another found may be
-// left to try, counts as a failed join: a host answers in a frame or two, and eight machines
-// that never answer cost a joiner no more than eight of these.
+// NET_JOIN_REQUEST_INTERVAL_MS; the wait gives up after NET_JOIN_WAIT_MS. While another
+// session may be left to try, a session's first try has NET_JOIN_REPLY_MS from its join's
+// start, and each later one twice its last (see game/net_launch.h): a host on a LAN answers
+// in a frame or two, so machines that never answer cost a joiner little, and a slower host
+// (loading its level, or at a frame or two a second) is heard at a later try.
 constexpr uint32_t NET_JOIN_WAIT_MS = 60000;
-constexpr uint32_t NET_JOIN_REPLY_MS = 1000;
+constexpr uint32_t NET_JOIN_REPLY_MS = 300;
 constexpr uint32_t NET_JOIN_REQUEST_INTERVAL_MS = 250;
 
 class JoinWait {
