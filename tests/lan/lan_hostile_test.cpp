@@ -828,20 +828,23 @@ TEST(LanHostile, BeyondItsBudgetAConnectionIsHeardByNobody) {
 }
 
 TEST(LanHostile, AQueryFloodFromOneAddressHidesNoSession) {
-    // One machine asks from one socket, or from many sockets of one address (each port an
-    // asker of its own were they counted by socket), or many machines do, 16 addresses. The
-    // honest machine asks once a second: its first query read in a second is answered.
+    // One machine asks from one socket, or from many sockets of one address (more than a
+    // second's answers, were they counted by socket), or many machines do, each from an
+    // address of its own (whose repeat queries would take a second's answers). The honest
+    // machine asks once a second: its first query read in a second is answered.
     struct Case {
         int sockets, addresses;
+        const char* perSecond;  // "0": as fast as it can
     };
-    const Case cases[] = {{1, 1}, {40, 1}, {40, 16}};
+    const Case cases[] = {{1, 1, "0"}, {250, 1, "0"}, {250, 1, "20000"}, {32, 32, "20000"}};
     for (const Case& c : cases) {
         LanSession host(Loopback());
         ASSERT_EQ(host.Host("Dabber Session", MakeRandomGuid(), 0, 8), DP_OK);
         uint32_t hostId = 0;
         ASSERT_EQ(host.CreatePlayer("host", 0, hostId), DP_OK);
         Running queries =
-            Hostile({"queries", std::to_string(host.DiscoveryPort()), "7000", std::to_string(c.sockets)}, c.addresses);
+            Hostile({"queries", std::to_string(host.DiscoveryPort()), "7000", std::to_string(c.sockets), c.perSecond},
+                    c.addresses);
         std::this_thread::sleep_for(Ms(200));
         LanSession client(Loopback(host.DiscoveryPort()));
         int asked = 0, found = 0;

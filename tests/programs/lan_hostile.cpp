@@ -70,9 +70,10 @@
 //       spawn requests (`silent`: none; join requests only from that long after the first
 //       machine joined, as a host loading its level); tells its session's port and
 //       instance; runs until killed
-//   lan_hostile queries <discovery port> <ms> [sockets]
-//       sends enumeration queries as fast as it can, from that many sockets (each a port
-//       of its own; spread over the addresses), and counts the answers
+//   lan_hostile queries <discovery port> <ms> [sockets] [per second]
+//       sends enumeration queries as fast as it can (or that many a second), from that many
+//       sockets in turn (each a port of its own; spread, each on an address of its own), and
+//       counts the answers
 //
 // <instance> is the session's instance GUID as 32 hexadecimal digits. TAVRINEL_LAN_LOCAL in
 // the environment is the address its connections and queries speak from; with a '+' after
@@ -116,7 +117,8 @@ int main(int argc, char** argv) {
     if (mode == "fragments" && argc == 6 && ParseGuid(argv[3], instance))
         return Fragments(port(2), instance, std::atoi(argv[4]), std::atoi(argv[5]));
     if (mode == "host" && (argc == 4 || argc == 5)) return Host(port(2), argv[3], argc == 5 ? std::atoi(argv[4]) : 0);
-    if (mode == "queries" && (argc == 4 || argc == 5))
-        return Queries(port(2), std::atoi(argv[3]), argc == 5 ? std::atoi(argv[4]) : 1);
+    if (mode == "queries" && argc >= 4 && argc <= 6)
+        return Queries(port(2), std::atoi(argv[3]), argc >= 5 ? std::atoi(argv[4]) : 1,
+                       argc == 6 ? std::atol(argv[5]) : 0);
     return 2;
 }

@@ -97,10 +97,10 @@ int AnswerQueries(uint16_t discoveryPort, int ms, const std::vector<std::string>
     return 0;
 }
 
-int Queries(uint16_t discoveryPort, int ms, int sockets) {
-    // Each socket a port of its own; with the addresses spread, on SPREAD_ADDRESSES round.
+int Queries(uint16_t discoveryPort, int ms, int sockets, long perSecond) {
+    // Each socket a port of its own; with the addresses spread, each on an address of its own.
     std::vector<int> socks;
-    for (int i = 0; i < std::max(sockets, 1); ++i) socks.push_back(AnsweringSocket(i));
+    for (int i = 0; i < std::max(sockets, 1); ++i) socks.push_back(SocketOf(Spread() ? i : 0));
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(discoveryPort);
@@ -111,15 +111,20 @@ int Queries(uint16_t discoveryPort, int ms, int sockets) {
     query.resize(24, 0);
     auto start = Clock::now();
     long sent = 0, answers = 0;
+    size_t next = 0;
     while (Ms(start) < ms) {
-        for (int sock : socks) {
-            for (int i = 0; i < 256 / int(socks.size()) + 1; ++i)
-                if (sendto(sock, query.data(), query.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to),
-                           sizeof to) > 0)
-                    ++sent;
-            uint8_t answer[600];
+        // As fast as it can, or `perSecond` a second in all, the sockets in turn.
+        const long due = perSecond > 0 ? long(Ms(start)) * perSecond / 1000 : sent + 256;
+        for (; sent < due; next = (next + 1) % socks.size())
+            if (sendto(socks[next], query.data(), query.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to),
+                       sizeof to) > 0)
+                ++sent;
+            else if (perSecond > 0)
+                break;
+        uint8_t answer[600];
+        for (int sock : socks)
             while (recv(sock, answer, sizeof answer, MSG_DONTWAIT) > 0) ++answers;
-        }
+        if (perSecond > 0) std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     // Late answers to the last queries.
     auto end = Clock::now();
