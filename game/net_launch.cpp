@@ -98,7 +98,7 @@ bool JoinNextSession(GameLocal* game, NetLaunch& launch) {
     // hears of nothing (a host can miss one on a loaded machine or under a flood of queries)
     // is asked again after a pause. Trying and asking end when the whole wait for a host has
     // passed, or at once on a quit signal.
-    bool askedAgain = false;
+    bool askedAgain = false, onlyPutOff = false;
     for (;;) {
         if (HostWaitOver(launch) || platform::QuitSignalled()) break;
         if (launch.nextSession < session.SessionCount()) {
@@ -132,6 +132,16 @@ bool JoinNextSession(GameLocal* game, NetLaunch& launch) {
         launch.putOffSinceAsking = false;
         launch.nextSession = 0;
         if (!session.EnumSessions(launch.table, NET_SESSION_TABLE_SIZE, DABBER_APPLICATION_GUID)) break;
+        // An asking that hears of no session but the ones put off is asked again once before
+        // they are tried again: the one that answers may be among those it missed.
+        bool putOffOnly = session.SessionCount() > 0;
+        for (int32_t i = 0; i < session.SessionCount(); ++i)
+            putOffOnly = putOffOnly && session.TimesPutOff(launch.table[i]) > 0;
+        if (putOffOnly && !onlyPutOff) {
+            launch.nextSession = session.SessionCount();
+            launch.putOffSinceAsking = true;
+        }
+        onlyPutOff = putOffOnly && !onlyPutOff;
     }
     session.SetReplyWait(0);
     return false;

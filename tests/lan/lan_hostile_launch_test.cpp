@@ -244,6 +244,24 @@ TEST(LanHostileLaunch, AGameClientAskingAgainForAHostItNeverHearsEndsAtOnceOnAQu
     EXPECT_LT(took, 3000);
 }
 
+TEST(LanHostileLaunch, AGameClientTryingMoreSessionsThanItRecordsEndsAtOnceOnAQuitSignal) {
+    // A hundred sessions nobody serves, more than a client remembers struck off: it tries
+    // the eight it records, asks again for the others, and so on.
+    Running answers = Hostile({"answer", "0", "90000", "many:100"});
+    long discovery = answers.Number("DISCOVERY ");
+    ASSERT_GT(discovery, 0);
+    Machine client(uint16_t(discovery), {"2", "0"});
+    std::this_thread::sleep_for(Ms(2500));
+    ASSERT_TRUE(client.program->Out().find("END ") == std::string::npos) << "still trying: " << client.program->Out();
+    kill(client.program->pid, SIGTERM);
+    auto signalled = Clock::now();
+    std::string end = client.program->Line("END ", 70000);
+    int took = Since(signalled);
+    std::printf("a client trying sessions it cannot join ended %d ms after a quit signal\n", took);
+    EXPECT_EQ(end, "END nomatch");
+    EXPECT_LT(took, 3000);
+}
+
 TEST(LanHostileLaunch, AGameClientThatCanJoinNoSessionPlaysNoMatchAtOnce) {
     uint16_t discovery = FreeDiscoveryPort();
     Running answers = Hostile({"answer", std::to_string(discovery), "90000", "dead"});
