@@ -177,11 +177,11 @@ TEST(LanHostileLaunch, AGameClientTriesTheRealHostSoonWhateverMachinesThatWelcom
 
 TEST(LanHostileLaunch, AGameClientJoinsAHostSlowerThanItsFirstTriesBesideMachinesThatNeverAnswer) {
     // The host answers joins only three seconds after the client first joined it, as one
-    // loading its level: two machines that welcome and never answer come first.
+    // loading its level: two machines that welcome and never answer are heard of after it.
     uint16_t hostDiscovery = FreeDiscoveryPort();
     Running host = Hostile({"host", std::to_string(hostDiscovery), "2", "3000"});
     ASSERT_GT(host.Number("HOSTING "), 0);
-    Running fakes = Hostile({"machines", "2", "90000", std::to_string(hostDiscovery)});
+    Running fakes = Hostile({"machines", "2", "90000", std::to_string(hostDiscovery), "late"}, 2);
     long discovery = fakes.Number("DISCOVERY ");
     ASSERT_GT(discovery, 0);
     auto start = Clock::now();

@@ -31,7 +31,7 @@
 //       socket of its own, the answer of the host that listens on that discovery port; it
 //       welcomes a joiner of any of the eight and answers its player creation, and then
 //       never says anything
-//   lan_hostile machines <count> <ms> <discovery port> [fragments|hush|mute|ungranted|impostor]
+//   lan_hostile machines <count> <ms> <discovery port> [fragments|hush|mute|ungranted|impostor|late]
 //       that many machines of their own (each its own socket and session; with the
 //       addresses spread, on 16 addresses round) named first in every answer, then the
 //       answer of the host that listens on that discovery port; each welcomes a joiner and
@@ -39,7 +39,8 @@
 //       fragments), and then never says anything; hush: the first asking socket heard after
 //       every machine has welcomed a joiner hears only the machines, never the host; mute:
 //       takes the connection and never welcomes; ungranted: welcomes and never answers the
-//       player's creation; impostor: each names the instance the host
+//       player's creation; late: the machines answer after the host's answer was passed
+//       on; impostor: each names the instance the host
 //       answered it with once, at the start
 //   lan_hostile rotate <port> <instance> <ms>
 //       joins and, over `ms`, sends 256 shots to everybody, destroys its player, creates

@@ -165,7 +165,7 @@ int Roster(int ms, const std::string& kind) {
 // asking socket heard once every machine has welcomed a joiner is not passed to the host.
 int Machines(int count, int ms, uint16_t realDiscovery, const std::string& kind) {
     const bool fragments = kind == "fragments", hush = kind == "hush", mute = kind == "mute",
-               impostor = kind == "impostor", ungranted = kind == "ungranted";
+               impostor = kind == "impostor", ungranted = kind == "ungranted", late = kind == "late";
     int front = DiscoverySocket(0);
     int relay = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in real{};
@@ -217,8 +217,9 @@ int Machines(int count, int ms, uint16_t realDiscovery, const std::string& kind)
         socklen_t length = sizeof from;
         if (recvfrom(front, query, sizeof query, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length) == 24) {
             for (const Fake& fake : fakes)
-                sendto(fake.sock, fake.answer.data(), fake.answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                       length);
+                if (!late)
+                    sendto(fake.sock, fake.answer.data(), fake.answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                           length);
             if (hush && !hushing && std::find(hasWelcomed.begin(), hasWelcomed.end(), false) == hasWelcomed.end()) {
                 hushing = true;
                 hushed = from;
@@ -233,6 +234,11 @@ int Machines(int count, int ms, uint16_t realDiscovery, const std::string& kind)
         uint8_t passed[600];
         ssize_t got = recv(relay, passed, sizeof passed, MSG_DONTWAIT);
         if (got > 0) sendto(relay, passed, size_t(got), 0, reinterpret_cast<sockaddr*>(&asker), askerLength);
+        // late: the machines answer after the host's answer was passed on.
+        for (const Fake& fake : fakes)
+            if (late && got > 0)
+                sendto(fake.sock, fake.answer.data(), fake.answer.size(), 0, reinterpret_cast<sockaddr*>(&asker),
+                       askerLength);
         bool busy = false;
         for (size_t i = 0; i < fakes.size(); ++i) {
             ENetEvent event;
