@@ -547,6 +547,27 @@ TEST(LanHostile, AnEnumerationKeepsABoundedListWhenOneMachineNamesThousandsOfSes
     EXPECT_LE(real - found.begin(), 1);
 }
 
+TEST(LanHostile, AmongMoreMachinesThanAnEnumerationKeepsTheFirstHeardStay) {
+    // Each machine names one session: all of one rank, more than the list holds.
+    const uint32_t count = LAN_SESSIONS_HEARD_MAX + 44;
+    Running answers = Hostile({"answer", "0", "20000", "machines:" + std::to_string(count)});
+    long discovery = answers.Number("DISCOVERY ");
+    ASSERT_GT(discovery, 0);
+    ASSERT_EQ(answers.Number("ANSWERING "), long(count));
+    LanSession client(Loopback(uint16_t(discovery)));
+    std::vector<LanSessionInfo> found;
+    ASSERT_EQ(client.EnumSessions(Guid(), found), DP_OK);
+    ASSERT_EQ(found.size(), LAN_SESSIONS_HEARD_MAX);
+    auto listed = [&](uint32_t n) {
+        Guid instance;  // as the hostile machine numbers them
+        instance.bytes[0] = 0xEE;
+        std::memcpy(instance.bytes + 8, &n, sizeof n);
+        return std::any_of(found.begin(), found.end(), [&](const LanSessionInfo& s) { return s.instance == instance; });
+    };
+    EXPECT_TRUE(listed(LAN_SESSIONS_HEARD_MAX - 1)) << "the last of the first heard";
+    EXPECT_FALSE(listed(count - 1)) << "the last heard";
+}
+
 TEST(LanHostile, OneMachineNamingManySessionsPushesNoOtherOutOfTheFirstPlaces) {
     // Eight sessions named first in every answer, from one socket or each from a socket of
     // its own on one address; the real host's heard from elsewhere after.

@@ -10,10 +10,12 @@
 //       them; tells how many the host dropped
 //   lan_hostile seats <port> <instance> <players>
 //       one connection asking for that many players
-//   lan_hostile answer <discovery port> <ms> <impossible|full|dead|otherapp|many:<n>|relay:<port>|second>...
+//   lan_hostile answer <discovery port> <ms>
+//   <impossible|full|dead|otherapp|many:<n>|machines:<n>|relay:<port>|second>...
 //       answers every enumeration query with the answers named, in that order (otherapp: a
 //       session of another application; many: n well-formed sessions of its own, each a
-//       different one, from another socket; relay: the answer of the host that listens on
+//       different one, from another socket; machines: as many, each from an address of its
+//       own, 127.3.0.2 onwards; relay: the answer of the host that listens on
 //       that discovery port, asked then, passed on from the address real hosts answer from
 //       here); second: no asking socket's first query is answered; port 0: a free one
 //   lan_hostile roster <ms> [added|welcome|tickets|fragments|notices|rewelcome|early|data]

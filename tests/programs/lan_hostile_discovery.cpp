@@ -15,6 +15,7 @@ int AnswerQueries(uint16_t discoveryPort, int ms, const std::vector<std::string>
     uint16_t deadPort = BoundPort(deadSock);
     close(deadSock);
     std::vector<std::vector<uint8_t>> answers, many;
+    std::vector<std::pair<int, std::vector<uint8_t>>> machines;  // each answer's own socket
     uint16_t relayPort = 0;
     for (const std::string& kind : kinds) {
         if (kind.rfind("relay:", 0) == 0) relayPort = uint16_t(std::atoi(kind.c_str() + 6));
@@ -33,6 +34,18 @@ int AnswerQueries(uint16_t discoveryPort, int ms, const std::vector<std::string>
             answers.push_back(Answer(Numbered(10), 8, 1, 40000, "Dabber Session", 14, 0, &other));
         } else if (kind == "dead") {
             answers.push_back(Answer(Numbered(8), 8, 1, deadPort, "Dabber Session", 14));
+        } else if (kind.rfind("machines:", 0) == 0) {
+            // Each from a machine of its own, on addresses no test gives out (127.3.x.y).
+            for (uint32_t n = 0, count = uint32_t(std::atoi(kind.c_str() + 9)); n < count && n < 62500; ++n) {
+                platform::Guid instance = Numbered(0);
+                std::memcpy(instance.bytes + 8, &n, sizeof n);
+                int own = socket(AF_INET, SOCK_DGRAM, 0);
+                sockaddr_in at{};
+                at.sin_family = AF_INET;
+                at.sin_addr.s_addr = htonl(0x7F030000u | (n / 250) << 8 | (n % 250 + 2));
+                if (own < 0 || bind(own, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) return 1;
+                machines.emplace_back(own, Answer(instance, 8, 1, deadPort, "Dabber Session", 14));
+            }
         } else if (kind.rfind("many:", 0) == 0) {
             for (uint32_t n = 0, count = uint32_t(std::atoi(kind.c_str() + 5)); n < count; ++n) {
                 platform::Guid instance = Numbered(0);
@@ -46,7 +59,7 @@ int AnswerQueries(uint16_t discoveryPort, int ms, const std::vector<std::string>
     int own = AnsweringSocket(0);
     int manySock = many.empty() ? -1 : AnsweringSocket(0);
     Say("DISCOVERY %u", unsigned(BoundPort(sock)));
-    Say("ANSWERING %zu", answers.size() + many.size());
+    Say("ANSWERING %zu", answers.size() + many.size() + machines.size());
     // second: each asking socket's first query goes unanswered, as if it was lost.
     const bool second = std::find(kinds.begin(), kinds.end(), "second") != kinds.end();
     std::vector<std::pair<uint32_t, uint16_t>> asked;
@@ -75,6 +88,11 @@ int AnswerQueries(uint16_t discoveryPort, int ms, const std::vector<std::string>
             sendto(manySock, many[i].data(), many[i].size(), 0, reinterpret_cast<sockaddr*>(&from), length);
             if (i % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        for (size_t i = 0; i < machines.size(); ++i) {
+            const std::vector<uint8_t>& answer = machines[i].second;
+            sendto(machines[i].first, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+            if (i % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         if (relayPort) {
             int ask = socket(AF_INET, SOCK_DGRAM, 0);
             sockaddr_in to{};
@@ -92,6 +110,7 @@ int AnswerQueries(uint16_t discoveryPort, int ms, const std::vector<std::string>
     }
     Say("ANSWERED %d", answered);
     if (manySock >= 0) close(manySock);
+    for (auto& machine : machines) close(machine.first);
     close(own);
     close(sock);
     return 0;
