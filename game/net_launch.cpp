@@ -107,8 +107,10 @@ bool JoinNextSession(GameLocal* game, NetLaunch& launch) {
             std::memcpy(launch.sessionName, record.name, sizeof launch.sessionName);
             launch.sessionRecord.name = launch.sessionName;
             const bool more = MoreSessionsToTry(launch);
+            // The join and the player's creation (the host's session answers them at once,
+            // however busy its game), then the wait for the host's offer.
             launch.tryStart = Now();
-            launch.tryMs = NET_JOIN_REPLY_MS << std::min<uint32_t>(session.TimesPutOff(record), 8);
+            launch.tryMs = NET_JOIN_STEPS_MS;
             session.SetReplyWait(more ? std::max<uint32_t>(TryLeftMs(launch), 1) : 0);
             if (!session.JoinSession(launch.sessionRecord)) {
                 session.Strike(launch.sessionRecord);
@@ -118,6 +120,8 @@ bool JoinNextSession(GameLocal* game, NetLaunch& launch) {
             launch.joined = true;
             const bool created = CreateLocalPlayer(game, launch);
             session.SetReplyWait(0);
+            launch.tryStart = Now();
+            launch.tryMs = NET_JOIN_REPLY_MS << std::min<uint32_t>(session.TimesPutOff(record), 8);
             if (created) return true;
             // No player within the try: as a try that ran out.
             PutOff(launch);

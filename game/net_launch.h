@@ -29,11 +29,12 @@ struct NetLaunch {
     bool playerCreated = false;
     // The table's next session to try when the joined one fails.
     int32_t nextSession = 0;
-    // Whether a session is joined, and when (`hires_timer` ms) its try and the first try
-    // began: the whole wait for a host goes by the first.
+    // Whether a session is joined, and when (`hires_timer` ms) the present step of its try
+    // (the join and creation, or the wait for the offer) and the first try began: the whole
+    // wait for a host goes by the first.
     bool joined = false;
     uint32_t tryStart = 0, joinStart = 0;
-    // What the present try has from its start while another session may be left to try.
+    // What the present step has from its start while another session may be left to try.
     uint32_t tryMs = 0;
     // Whether a try ran out unanswered since the last asking (that session is put off).
     bool putOffSinceAsking = false;

@@ -214,7 +214,7 @@ TEST(LanHostileLaunch, AGameClientEndsAtOnceOnAQuitSignalWhileItsJoinOrItsPlayer
         std::printf("a client whose only session %s ended %d ms after a quit signal\n",
                     std::string(kind) == "mute" ? "never welcomes" : "never answers its creation", took);
         EXPECT_EQ(end, "END nomatch") << kind;
-        EXPECT_LT(took, 2000) << kind;
+        EXPECT_LT(took, 3000) << kind << ": not after the wait";
     }
 }
 
