@@ -120,8 +120,12 @@ bool JoinNextSession(GameLocal* game, NetLaunch& launch) {
             launch.joined = true;
             const bool created = CreateLocalPlayer(game, launch);
             session.SetReplyWait(0);
-            launch.tryStart = Now();
-            launch.tryMs = NET_JOIN_REPLY_MS << std::min<uint32_t>(session.TimesPutOff(record), 8);
+            // The offer's wait: a host whose session answers the steps slowly (a loaded
+            // machine or network) answers its offer slowly too.
+            const uint32_t steps = Now() - launch.tryStart;
+            launch.tryStart += steps;
+            launch.tryMs = std::max(NET_JOIN_REPLY_MS, NET_JOIN_STEPS_TO_REPLY * steps)
+                           << std::min<uint32_t>(session.TimesPutOff(record), 8);
             if (created) return true;
             // No player within the try: as a try that ran out.
             PutOff(launch);
