@@ -163,7 +163,16 @@ TEST(LanHostileLaunch, AGameClientTriesTheRealHostSoonWhateverMachinesThatWelcom
         std::printf("beside %s%s, a client was %s its real host's match after %d ms\n", c.what,
                     std::string(c.kind) == "hush" ? " and a missed answer" : "", inMatch ? "in" : "not in", took);
         if (std::string(c.kind) == "hush") {
-            EXPECT_FALSE(fakes.Line("HUSHED ", 0).empty()) << "the real host's answer was missed once";
+            // Once every machine has welcomed the client, its next asking misses the real
+            // host's answer (on a loaded machine one may fail the join before it welcomes,
+            // and the client reaches the host at its next asking).
+            bool allWelcomed = true;
+            for (int i = 0; i < 8; ++i)
+                allWelcomed =
+                    allWelcomed && fakes.Out().find("WELCOMED " + std::to_string(i) + " ") != std::string::npos;
+            if (allWelcomed) {
+                EXPECT_FALSE(fakes.Line("HUSHED ", 0).empty()) << "the real host's answer was missed once";
+            }
         }
         ASSERT_TRUE(inMatch) << c.what << "\n" << client.program->Out() << fakes.Out();
         EXPECT_LT(took, 15000) << c.what << "\n" << fakes.Out();
