@@ -95,19 +95,13 @@ MatchParameters MultiplayerMatchParameters(GameLocal* game, NetLaunch* net, int3
         p.level = std::rand() % 5;
         p.pointsToWin = 12;
     } else {
-        // The client waits for the host's offer; window messages are handled meanwhile. While
-        // another session found is left, one that does not answer soon after its try began is
-        // left for it; the last one has what remains of the whole wait.
-        const uint32_t start = uint32_t(hires_timer.GetMilliseconds());
+        // The client waits for the host's offer; window messages are handled meanwhile. A try
+        // that runs out while the whole wait goes on gives way to the next session.
         JoinWait::Result result = JoinWait::WAITING;
         JoinReply reply;
         for (;;) {
             uint32_t now = uint32_t(hires_timer.GetMilliseconds());
-            uint32_t left = now - start < NET_JOIN_WAIT_MS ? NET_JOIN_WAIT_MS - (now - start) : 0;
-            bool more = MoreSessionsToTry(*net);
-            uint32_t spent = now - net->tryStart;
-            uint32_t tryLeft = spent < NET_JOIN_REPLY_MS ? NET_JOIN_REPLY_MS - spent : 0;
-            JoinWait wait(net->session.get(), net->localPlayer.id, now, more ? std::min(left, tryLeft) : left);
+            JoinWait wait(net->session.get(), net->localPlayer.id, now, TryLeftMs(*net));
             result = JoinWait::WAITING;
             bool quit = false;
             while (result == JoinWait::WAITING) {
@@ -124,7 +118,7 @@ MatchParameters MultiplayerMatchParameters(GameLocal* game, NetLaunch* net, int3
                 result = wait.Turn(uint32_t(hires_timer.GetMilliseconds()));
             }
             reply = wait.reply;
-            if (quit || result != JoinWait::TIMED_OUT || !more || left <= tryLeft) break;
+            if (quit || result != JoinWait::TIMED_OUT || !MoreSessionsToTry(*net) || HostWaitOver(*net)) break;
             if (!JoinNextSession(game, *net)) break;
         }
         // The reply's decoder already refused levels past the five and points a match would end

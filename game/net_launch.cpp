@@ -1,5 +1,6 @@
 #include "game/net_launch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -26,10 +27,16 @@ NetSetup SetUpNetwork(GameLocal* game, NetLaunch& launch) {
     }
     launch.session = std::make_unique<NetSession>();
     NetSession& session = *launch.session;
-    if (!session.Connect(nullptr) ||
-        !session.EnumSessions(launch.table, NET_SESSION_TABLE_SIZE, DABBER_APPLICATION_GUID)) {
+    if (!session.Connect(nullptr)) {
         network_failed = 1;
         return NET_SETUP_FAILED;
+    }
+    for (int32_t asking = 0; asking < NET_ASKINGS_BEFORE_HOSTING; ++asking) {
+        if (!session.EnumSessions(launch.table, NET_SESSION_TABLE_SIZE, DABBER_APPLICATION_GUID)) {
+            network_failed = 1;
+            return NET_SETUP_FAILED;
+        }
+        if (session.SessionCount() > 0 || platform::QuitSignalled()) break;
     }
     if (session.SessionCount() == 0) {
         std::snprintf(launch.sessionName, sizeof launch.sessionName, "%s", NET_SESSION_NAME);
@@ -53,75 +60,126 @@ NetSetup SetUpNetwork(GameLocal* game, NetLaunch& launch) {
 
 namespace {
 
-// Whether the whole wait for a host, from the first try, has passed.
-bool HostWaitOver(const NetLaunch& launch) {
-    return uint32_t(hires_timer.GetMilliseconds()) - launch.joinStart >= NET_JOIN_WAIT_MS;
+uint32_t Now() { return uint32_t(hires_timer.GetMilliseconds()); }
+
+// A real pause, cut short by a quit signal.
+void Pause(uint32_t ms) {
+    for (uint32_t paused = 0; paused < ms && !platform::QuitSignalled(); paused += 10) platform::Sleep(10);
+}
+
+// The joined session's try ran out unanswered: it is tried again after the others, for
+// twice as long.
+void PutOff(NetLaunch& launch) {
+    launch.session->PutOff(launch.sessionRecord);
+    launch.putOffSinceAsking = true;
 }
 
 }  // namespace
 
+bool HostWaitOver(const NetLaunch& launch) { return Now() - launch.joinStart >= NET_JOIN_WAIT_MS; }
+
+uint32_t TryLeftMs(const NetLaunch& launch) {
+    const uint32_t now = Now();
+    const uint32_t waited = now - launch.joinStart, spent = now - launch.tryStart;
+    const uint32_t left = waited < NET_JOIN_WAIT_MS ? NET_JOIN_WAIT_MS - waited : 0;
+    if (!MoreSessionsToTry(launch)) return left;
+    return std::min(left, spent < launch.tryMs ? launch.tryMs - spent : 0);
+}
+
 bool JoinNextSession(GameLocal* game, NetLaunch& launch) {
     NetSession& session = *launch.session;
-    if (launch.joined) session.Strike(launch.sessionRecord.instance);
+    if (launch.joined) PutOff(launch);
     launch.joined = false;
     TearDownNetwork(launch);
-    // The sessions in the order found: a join that fails tries the next one, and with none
-    // left no match is played (the wait for a reply would only run out). Once the client asks
-    // again, an asking that hears of nothing new (a host can miss one on a loaded machine or
-    // under a flood of queries) is asked again after a pause; asking ends when the whole wait
-    // for a host has passed, or at once on a quit signal.
-    bool askedAgain = false;
+    // The sessions in the order found: a try that fails gives way to the next one, and with
+    // none left no match is played (the wait for a reply would only run out). Once the
+    // recorded ones are used up, the client asks again while the enumeration heard of more
+    // or a try ran out (that session comes after the others then, tried for longer); an asking that
+    // hears of nothing (a host can miss one on a loaded machine or under a flood of queries)
+    // is asked again after a pause. Trying and asking end when the whole wait for a host has
+    // passed, or at once on a quit signal.
+    bool askedAgain = false, onlyPutOff = false;
     for (;;) {
-        while (launch.nextSession < session.SessionCount()) {
+        if (HostWaitOver(launch) || platform::QuitSignalled()) break;
+        if (launch.nextSession < session.SessionCount()) {
             const SessionRecord& record = launch.table[launch.nextSession++];
             launch.sessionRecord = record;
             std::memcpy(launch.sessionName, record.name, sizeof launch.sessionName);
             launch.sessionRecord.name = launch.sessionName;
             const bool more = MoreSessionsToTry(launch);
-            launch.tryStart = uint32_t(hires_timer.GetMilliseconds());
-            session.SetReplyWait(more ? NET_JOIN_REPLY_MS : 0);
-            if (session.JoinSession(launch.sessionRecord)) {
-                if (more) {
-                    uint32_t spent = uint32_t(hires_timer.GetMilliseconds()) - launch.tryStart;
-                    session.SetReplyWait(spent < NET_JOIN_REPLY_MS ? NET_JOIN_REPLY_MS - spent : 1);
-                }
-                launch.joined = true;
-                CreateLocalPlayer(game, launch);
-                session.SetReplyWait(0);
-                return true;
+            // The join and the player's creation (the host's session answers them at once,
+            // however busy its game), then the wait for the host's offer.
+            launch.tryStart = Now();
+            launch.tryMs = NET_JOIN_STEPS_MS;
+            session.SetReplyWait(more ? std::max<uint32_t>(TryLeftMs(launch), 1) : 0);
+            if (!session.JoinSession(launch.sessionRecord)) {
+                session.Strike(launch.sessionRecord);
+                continue;
             }
-            session.Strike(launch.sessionRecord.instance);
+            if (more) session.SetReplyWait(std::max<uint32_t>(TryLeftMs(launch), 1));
+            launch.joined = true;
+            const bool created = CreateLocalPlayer(game, launch);
+            session.SetReplyWait(0);
+            // The offer's wait: a host whose session answers the steps slowly (a loaded
+            // machine or network) answers its offer slowly too.
+            const uint32_t steps = Now() - launch.tryStart;
+            launch.tryStart += steps;
+            launch.tryMs = std::max(NET_JOIN_REPLY_MS, NET_JOIN_STEPS_TO_REPLY * steps)
+                           << std::min<uint32_t>(session.TimesPutOff(record), 8);
+            if (created) return true;
+            // No player within the try: as a try that ran out.
+            PutOff(launch);
+            launch.joined = false;
+            TearDownNetwork(launch);
+            continue;
         }
         const bool heardNothing = askedAgain && session.SessionCount() == 0;
-        if (!session.MoreFound() && !heardNothing) break;
-        if (HostWaitOver(launch) || platform::QuitSignalled()) break;
-        if (heardNothing) {
-            platform::Sleep(NET_ASK_AGAIN_PAUSE_MS);
-            if (HostWaitOver(launch) || platform::QuitSignalled()) break;
-        }
+        if (!session.MoreFound() && !launch.putOffSinceAsking && !heardNothing) break;
+        if (heardNothing) Pause(NET_ASK_AGAIN_PAUSE_MS);
         askedAgain = true;
+        launch.putOffSinceAsking = false;
         launch.nextSession = 0;
         if (!session.EnumSessions(launch.table, NET_SESSION_TABLE_SIZE, DABBER_APPLICATION_GUID)) break;
+        // An asking that hears of no session but the ones put off is asked again once before
+        // they are tried again: the one that answers may be among those it missed.
+        bool putOffOnly = session.SessionCount() > 0;
+        for (int32_t i = 0; i < session.SessionCount(); ++i)
+            putOffOnly = putOffOnly && session.TimesPutOff(launch.table[i]) > 0;
+        if (putOffOnly && !onlyPutOff) {
+            launch.nextSession = session.SessionCount();
+            launch.putOffSinceAsking = true;
+        }
+        onlyPutOff = putOffOnly && !onlyPutOff;
     }
     session.SetReplyWait(0);
     return false;
 }
 
 bool MoreSessionsToTry(const NetLaunch& launch) {
-    return launch.session && (launch.nextSession < launch.session->SessionCount() || launch.session->MoreFound());
+    return launch.session && (launch.nextSession < launch.session->SessionCount() || launch.session->MoreFound() ||
+                              launch.putOffSinceAsking);
 }
 
-void CreateLocalPlayer(GameLocal* game, NetLaunch& launch) {
+bool CreateLocalPlayer(GameLocal* game, NetLaunch& launch) {
     NetSession& session = *launch.session;
     std::string name = NetworkPlayerName(platform::GetComputerName());
     std::snprintf(launch.localName, sizeof launch.localName, "%s", name.c_str());
     launch.localPlayer = SessionPlayer();
     launch.localPlayer.name = launch.localName;
     launch.playerCreated = session.CreatePlayer(launch.localPlayer);
+    // A creation the host refused is asked for again once the slot may create, while the try
+    // has that long left.
+    while (!launch.playerCreated && !game->isHost && session.lastResult == platform::DPERR_CANTCREATEPLAYER &&
+           session.InSession() && TryLeftMs(launch) > platform::LAN_PEER_CREATE_INTERVAL_MS) {
+        Pause(platform::LAN_PEER_CREATE_INTERVAL_MS);
+        if (platform::QuitSignalled()) break;
+        launch.playerCreated = session.CreatePlayer(launch.localPlayer);
+    }
     session.EnumPlayers(game->sessionPlayers, MAX_PLAYERS, 0);
     game->netSession = launch.session.get();
     game->session = launch.sessionRecord;
     game->localSessionPlayer = launch.localPlayer;
+    return launch.playerCreated;
 }
 
 void TearDownNetwork(NetLaunch& launch) {

@@ -29,9 +29,15 @@ struct NetLaunch {
     bool playerCreated = false;
     // The table's next session to try when the joined one fails.
     int32_t nextSession = 0;
-    // Whether a session is joined, and when (`hires_timer` ms) its try and the first try began.
+    // Whether a session is joined, and when (`hires_timer` ms) the present step of its try
+    // (the join and creation, or the wait for the offer) and the first try began: the whole
+    // wait for a host goes by the first.
     bool joined = false;
     uint32_t tryStart = 0, joinStart = 0;
+    // What the present step has from its start while another session may be left to try.
+    uint32_t tryMs = 0;
+    // Whether a try ran out unanswered since the last asking (that session is put off).
+    bool putOffSinceAsking = false;
 };
 
 enum NetSetup {
@@ -45,19 +51,33 @@ enum NetSetup {
 // The computer's name as the player's: at most 15 characters, "Unknown" under 2.
 std::string NetworkPlayerName(const std::string& computerName);
 
+// How many times a machine asks for sessions before it hosts its own when it hears of none
+// (a host may miss a query on a loaded machine or under a flood of queries).
+constexpr int32_t NET_ASKINGS_BEFORE_HOSTING = 3;
+
+// A multiplayer launch's network: asks for sessions, hosts "Dabber Session" when it hears of
+// none, or joins the first one found that takes it (JoinNextSession).
 NetSetup SetUpNetwork(GameLocal* game, NetLaunch& launch);
-// Leaves the joined session (struck off: it failed) and joins the next one found that takes
-// this machine, with the local player created there; when the recorded ones are used up and
-// the enumeration heard of more, it asks again, and goes on asking while that hears of
-// nothing new, until the whole wait for a host has passed. False when none is left or on a
-// quit signal. While another session may be left, a try (its join, its player's creation
-// and the wait for the host's answer) has NET_JOIN_REPLY_MS in all.
+// Leaves the joined session, whose try ran out unanswered (it is tried again later, for
+// longer), and joins the next one found that takes this machine, with the local player
+// created there; one whose join fails is struck off. When the recorded ones are used up and
+// the enumeration heard of more, or a try ran out, it asks again, and goes on asking while
+// that hears of nothing new, until the whole wait for a host has passed. False when none is
+// left or on a quit signal.
 bool JoinNextSession(GameLocal* game, NetLaunch& launch);
-// Whether a session is left to try after the joined one: recorded, or heard of beyond the
-// records.
+// Whether a session is left to try after the joined one: recorded, heard of beyond the
+// records, or one whose try ran out, to be tried again.
 bool MoreSessionsToTry(const NetLaunch& launch);
+// What is left (ms) of the present try (its join, its player's creation and the wait for the
+// host's answer): while another session may be left to try, of the try's own time, else of
+// the whole wait for a host (NET_JOIN_WAIT_MS from the first try's start).
+uint32_t TryLeftMs(const NetLaunch& launch);
+// Whether the whole wait for a host, from the first try's start, has passed.
+bool HostWaitOver(const NetLaunch& launch);
 // The local player under the computer's name, and the session's players listed into the
-// match object.
-void CreateLocalPlayer(GameLocal* game, NetLaunch& launch);
+// match object. A client whose creation the host refuses (a machine's connection slot
+// creates a player once a second at most) asks again while its try has time left; false
+// when it has no player.
+bool CreateLocalPlayer(GameLocal* game, NetLaunch& launch);
 // Launch step 12: the local player destroyed and the session closed.
 void TearDownNetwork(NetLaunch& launch);

@@ -67,19 +67,28 @@ bool NetSession::EnumSessions(SessionRecord* table, int32_t capacity, const plat
     more_found = false;
     std::vector<platform::LanSessionInfo> found;
     if (!Store(play->EnumSessions(application, found))) return false;
-    auto listed = [](const std::vector<platform::Guid>& list, const platform::Guid& instance) {
-        return std::find(list.begin(), list.end(), instance) != list.end();
+    auto placeOf = [](const platform::LanSessionInfo& info) {
+        return SessionPlace{info.instance, info.address, info.port};
+    };
+    auto listed = [&](const std::vector<SessionPlace>& list, const platform::LanSessionInfo& info) {
+        return std::find(list.begin(), list.end(), placeOf(info)) != list.end();
+    };
+    auto wasPutOff = [&](const platform::LanSessionInfo& info) {
+        return std::any_of(putOff.begin(), putOff.end(), [&](const auto& p) { return p.first == placeOf(info); });
     };
     // A session heard of again before one heard of only now: machines that name a new
-    // session at every asking do not push back one that stays.
+    // session at every asking do not push back one that stays. The ones put off come last.
     std::vector<const platform::LanSessionInfo*> order;
     for (const auto& info : found)
-        if (!listed(struck, info.instance) && listed(heard, info.instance)) order.push_back(&info);
+        if (!listed(struck, info) && !wasPutOff(info) && listed(heard, info)) order.push_back(&info);
     for (const auto& info : found)
-        if (!listed(struck, info.instance) && !listed(heard, info.instance)) order.push_back(&info);
+        if (!listed(struck, info) && !wasPutOff(info) && !listed(heard, info)) order.push_back(&info);
+    for (const auto& [place, times] : putOff)
+        for (const auto& info : found)
+            if (placeOf(info) == place && !listed(struck, info)) order.push_back(&info);
     heard.clear();
     for (const platform::LanSessionInfo* next : order) {
-        if (heard.size() < NET_REMEMBERED_SESSIONS) heard.push_back(next->instance);
+        if (heard.size() < NET_REMEMBERED_SESSIONS) heard.push_back(placeOf(*next));
         // Records past the caller's named ones have nowhere to put a name: stop there.
         if (!table || session_count >= capacity || !table[session_count].name) {
             more_found = true;
@@ -93,15 +102,34 @@ bool NetSession::EnumSessions(SessionRecord* table, int32_t capacity, const plat
         record.flags = info.flags;
         record.maxPlayers = info.maxPlayers;
         record.currentPlayers = info.currentPlayers;
+        record.address = info.address;
+        record.port = info.port;
         ++session_count;
     }
     return true;
 }
 
-void NetSession::Strike(const platform::Guid& instance) {
-    if (std::find(struck.begin(), struck.end(), instance) != struck.end()) return;
+void NetSession::Strike(const SessionRecord& record) {
+    const SessionPlace place{record.instance, record.address, record.port};
+    if (std::find(struck.begin(), struck.end(), place) != struck.end()) return;
     if (struck.size() >= NET_REMEMBERED_SESSIONS) struck.erase(struck.begin());
-    struck.push_back(instance);
+    struck.push_back(place);
+}
+
+void NetSession::PutOff(const SessionRecord& record) {
+    const SessionPlace place{record.instance, record.address, record.port};
+    uint32_t times = TimesPutOff(record) + 1;
+    putOff.erase(std::remove_if(putOff.begin(), putOff.end(), [&](const auto& p) { return p.first == place; }),
+                 putOff.end());
+    if (putOff.size() >= NET_REMEMBERED_SESSIONS) putOff.erase(putOff.begin());
+    putOff.emplace_back(place, times);
+}
+
+uint32_t NetSession::TimesPutOff(const SessionRecord& record) const {
+    const SessionPlace place{record.instance, record.address, record.port};
+    for (const auto& [known, times] : putOff)
+        if (known == place) return times;
+    return 0;
 }
 
 bool NetSession::HostSession(const SessionRecord& record) {
@@ -112,7 +140,7 @@ bool NetSession::HostSession(const SessionRecord& record) {
 
 bool NetSession::JoinSession(const SessionRecord& record) {
     if (!play) return Store(platform::DPERR_NOCONNECTION);
-    return Store(play->Join(record.instance));
+    return Store(play->Join(record.instance, record.address, record.port));
 }
 
 bool NetSession::Close() {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/lan_session.h"
@@ -23,6 +24,17 @@ struct SessionRecord {
     uint32_t flags = 0;
     uint32_t maxPlayers = 0;
     uint32_t currentPlayers = 0;
+    // Where the enumeration heard it (platform::LanSessionInfo's address and port).
+    uint32_t address = 0;
+    uint16_t port = 0;
+};
+
+// One session as the enumerations tell them apart: its instance where it was heard.
+struct SessionPlace {
+    platform::Guid instance;
+    uint32_t address = 0;
+    uint16_t port = 0;
+    bool operator==(const SessionPlace&) const = default;
 };
 
 struct SessionPlayer {
@@ -63,9 +75,15 @@ public:
     bool EnumSessions(SessionRecord* table, int32_t capacity, const platform::Guid& application);
     // Whether the last enumeration heard of more sessions than it wrote.
     bool MoreFound() const { return more_found; }
-    // A session whose join failed: later enumerations leave it out, so that one heard of
-    // after it takes its record (the last NET_REMEMBERED_SESSIONS struck stay out).
-    void Strike(const platform::Guid& instance);
+    // A session whose join failed, where it was heard: later enumerations leave it out, so
+    // that one heard of after it takes its record (the last NET_REMEMBERED_SESSIONS struck
+    // stay out). The same instance heard from elsewhere stays in.
+    void Strike(const SessionRecord& record);
+    // A session whose try ran out unanswered, where it was heard: later enumerations place
+    // it after every session not put off, the ones put off longest ago first.
+    void PutOff(const SessionRecord& record);
+    // How many times the session was put off (the last NET_REMEMBERED_SESSIONS put off).
+    uint32_t TimesPutOff(const SessionRecord& record) const;
     // How long the next joins and player creations wait for the host (0: as long as the
     // session layer's settings say).
     void SetReplyWait(uint32_t ms) {
@@ -92,8 +110,9 @@ public:
     std::unique_ptr<platform::LanSession> play;
 
 private:
-    std::vector<platform::Guid> struck;
-    std::vector<platform::Guid> heard;  // what the last enumeration wrote and left over, in order
+    std::vector<SessionPlace> struck;
+    std::vector<SessionPlace> heard;                        // what the last enumeration wrote and left over, in order
+    std::vector<std::pair<SessionPlace, uint32_t>> putOff;  // the last put off last, with the times
     bool more_found = false;
 
     bool Store(int32_t result) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <string>
 
 #include "platform/lan_session_state.h"
 #include "platform/lan_wire.h"
@@ -49,7 +50,7 @@ int32_t LanSession::EnumSessions(const Guid& application, std::vector<LanSession
     std::vector<KnownSession> answers;
     // For each answer, how many sessions its sender had named before it.
     std::vector<size_t> rank;
-    std::map<uint64_t, size_t> named;
+    std::map<uint32_t, size_t> named;  // by sending address
     auto end = Clock::now() + std::chrono::milliseconds(state->settings.enumerateMs);
     auto nextQuery = Clock::now();
     bool sent = false;
@@ -94,10 +95,17 @@ int32_t LanSession::EnumSessions(const Guid& application, std::vector<LanSession
         if (known.info.currentPlayers >= known.info.maxPlayers) continue;
         known.address = from;
         known.address.sin_port = htons(port);
-        bool seen = std::any_of(answers.begin(), answers.end(),
-                                [&](const KnownSession& s) { return s.info.instance == known.info.instance; });
+        known.info.address = ntohl(from.sin_addr.s_addr);
+        known.info.port = port;
+        // One session as each sender places it: a machine naming another's instance from
+        // where it is does not hide the one that is really there.
+        bool seen = std::any_of(answers.begin(), answers.end(), [&](const KnownSession& s) {
+            return s.info.instance == known.info.instance && s.info.address == known.info.address &&
+                   s.info.port == known.info.port;
+        });
         if (seen) continue;
-        uint64_t sender = uint64_t(from.sin_addr.s_addr) << 16 | from.sin_port;
+        // Senders are machines: one naming sessions from many sockets is one sender.
+        const uint32_t sender = from.sin_addr.s_addr;
         auto counted = named.find(sender);
         size_t next = counted == named.end() ? 0 : counted->second;
         if (answers.size() < LAN_SESSIONS_HEARD_MAX) {
@@ -118,7 +126,7 @@ int32_t LanSession::EnumSessions(const Guid& application, std::vector<LanSession
         named[sender] = next + 1;
     }
     close(sock);
-    // In the order heard, but each sender's first session before anyone's second: one
+    // In the order heard, but each machine's first session before anyone's second: one
     // machine naming many sessions does not push the others' out of a short list.
     std::vector<size_t> order(answers.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -128,7 +136,10 @@ int32_t LanSession::EnumSessions(const Guid& application, std::vector<LanSession
     state->known.clear();
     for (size_t i : order) {
         const KnownSession& answer = answers[i];
-        state->known[std::string(reinterpret_cast<const char*>(answer.info.instance.bytes), 16)] = answer;
+        std::string key(reinterpret_cast<const char*>(answer.info.instance.bytes), 16);
+        key.append(reinterpret_cast<const char*>(&answer.info.address), sizeof answer.info.address);
+        key.append(reinterpret_cast<const char*>(&answer.info.port), sizeof answer.info.port);
+        state->known[key] = answer;
         found.push_back(answer.info);
     }
     return DP_OK;
@@ -195,9 +206,14 @@ void LanSession::State::AnswerQueries() {
                 answeredThisSecond.clear();
             }
             if (answersThisSecond >= LAN_ANSWERS_PER_SECOND) continue;
-            uint64_t address = uint64_t(from.sin_addr.s_addr) << 16 | from.sin_port;
+            // By machine, whatever socket it asks from; a machine answered already this
+            // second has only the first half of the second's answers, so that the rest are
+            // left for machines not yet answered.
+            const uint64_t address = from.sin_addr.s_addr;
             auto asker = answeredThisSecond.find(address);
-            if (asker != answeredThisSecond.end() && asker->second >= LAN_ANSWERS_PER_ADDRESS_PER_SECOND) continue;
+            if (asker != answeredThisSecond.end() && (asker->second >= LAN_ANSWERS_PER_ADDRESS_PER_SECOND ||
+                                                      answersThisSecond >= LAN_ANSWERS_PER_SECOND / 2))
+                continue;
             Guid wanted;
             std::memcpy(wanted.bytes, query + 8, 16);
             if (!wanted.IsNull() && !(wanted == application)) continue;

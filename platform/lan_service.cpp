@@ -3,8 +3,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/lan_session_state.h"
 #include "platform/lan_wire.h"
+#include "platform/messages.h"
 
 namespace platform {
 
@@ -225,7 +228,13 @@ void LanSession::State::Shut() {
 bool LanSession::State::WaitFor(std::unique_lock<std::mutex>& guard, const std::function<bool()>& done,
                                 Clock::time_point since) {
     uint32_t wait = replyWaitMs ? replyWaitMs : settings.replyWaitMs;
-    return changed.wait_until(guard, since + std::chrono::milliseconds(wait), done);
+    const Clock::time_point until = since + std::chrono::milliseconds(wait);
+    // A quit signal ends it: the program ends instead of waiting for a host.
+    while (!done()) {
+        if (QuitSignalled() || Clock::now() >= until) return false;
+        changed.wait_until(guard, std::min(until, Clock::now() + std::chrono::milliseconds(20)));
+    }
+    return true;
 }
 
 }  // namespace platform

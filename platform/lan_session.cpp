@@ -140,14 +140,17 @@ int32_t LanSession::Host(const std::string& name, const Guid& application, uint3
     return DP_OK;
 }
 
-int32_t LanSession::Join(const Guid& instance) {
+int32_t LanSession::Join(const Guid& instance, uint32_t address, uint16_t port) {
     if (InSession()) return DPERR_GENERIC;
     if (!EnsureEnet()) return DPERR_NOCONNECTION;
     State& s = *state;
     KnownSession target;
     {
         std::lock_guard<std::mutex> guard(s.lock);
-        auto it = s.known.find(std::string(reinterpret_cast<const char*>(instance.bytes), 16));
+        auto it = std::find_if(s.known.begin(), s.known.end(), [&](const auto& entry) {
+            const LanSessionInfo& info = entry.second.info;
+            return info.instance == instance && (address == 0 || (info.address == address && info.port == port));
+        });
         if (it == s.known.end()) return DPERR_NOSESSIONS;
         target = it->second;
     }
@@ -156,10 +159,10 @@ int32_t LanSession::Join(const Guid& instance) {
         return DPERR_INVALIDPARAMS;
     ENetHost* host = CreateHost(s.settings.localAddress.empty() ? nullptr : &local, 1);
     if (!host) return DPERR_NOCONNECTION;
-    ENetAddress address{};
-    address.host = target.address.sin_addr.s_addr;
-    address.port = ntohs(target.address.sin_port);
-    ENetPeer* server = enet_host_connect(host, &address, 2, 0);
+    ENetAddress to{};
+    to.host = target.address.sin_addr.s_addr;
+    to.port = ntohs(target.address.sin_port);
+    ENetPeer* server = enet_host_connect(host, &to, 2, 0);
     if (!server) {
         enet_host_destroy(host);
         return DPERR_NOCONNECTION;

@@ -112,13 +112,13 @@ constexpr uint32_t LAN_PEER_CREATE_INTERVAL_MS = 1000;
 // Players a client believes its host creates in a second: one for each of the host's
 // connection slots (each creates a player once a second at most) and the host's own.
 constexpr uint32_t LAN_HOST_CREATIONS_PER_SECOND = LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS + 1;
-// Enumeration answers a host sends in a second at most, and to one asking address (its
-// port included: every enumeration asks from a socket of its own, a few times).
+// Enumeration answers a host sends in a second at most, and to one asking machine (by its
+// address, whatever socket it asks from; every enumeration asks a few times).
 constexpr uint32_t LAN_ANSWERS_PER_SECOND = 200;
 constexpr uint32_t LAN_ANSWERS_PER_ADDRESS_PER_SECOND = 10;
 // Sessions an enumeration keeps of those it hears (a network has a few; a machine naming
-// thousands must not fill the asker's memory): when more answer, each sender's first
-// sessions are kept before anyone's later ones.
+// thousands must not fill the asker's memory): when more answer, each sending machine's
+// first sessions are kept before anyone's later ones.
 constexpr size_t LAN_SESSIONS_HEARD_MAX = 256;
 // Names longer than this are cut.
 constexpr size_t LAN_NAME_MAX = 255;
@@ -169,6 +169,10 @@ struct LanSessionInfo {
     uint32_t flags = 0;
     uint32_t maxPlayers = 0;
     uint32_t currentPlayers = 0;
+    // Where it was heard: the answering machine's IPv4 address (host order) and the
+    // session's port there. Machines naming one instance are sessions apart.
+    uint32_t address = 0;
+    uint16_t port = 0;
 };
 
 struct LanPlayerInfo {
@@ -194,9 +198,9 @@ public:
     int32_t EnumSessions(const Guid& application, std::vector<LanSessionInfo>& found);
     // Opens a new session this machine hosts. maxPlayers 0 or over 8 means 8.
     int32_t Host(const std::string& name, const Guid& application, uint32_t flags, uint32_t maxPlayers);
-    // Joins a session seen by the last enumeration: the connection and the host's welcome
-    // within one reply wait.
-    int32_t Join(const Guid& instance);
+    // Joins a session seen by the last enumeration, where it was heard (address 0: wherever
+    // the instance was heard): the connection and the host's welcome within one reply wait.
+    int32_t Join(const Guid& instance, uint32_t address = 0, uint16_t port = 0);
     // How long the next joins and remote player creations wait for the host (0: the
     // settings' replyWaitMs).
     void SetReplyWait(uint32_t ms);

@@ -158,7 +158,7 @@ struct LanSession::State {
     lan::Connection fromHost;                    // a client's budget for its host's frames
     lan::Allowance hostCreations;                // a client's: players its host may announce
     lan::ReceiveQueue queue;
-    std::map<std::string, lan::KnownSession> known;    // by instance GUID bytes
+    std::map<std::string, lan::KnownSession> known;    // by instance, address and port
     std::map<ENetPeer*, lan::Connection> connections;  // the host's
     // When each connection was last heard from by the session's clock: ENet's own time of
     // the last acknowledgement, and the session's time when it was seen to change.
@@ -185,7 +185,7 @@ struct LanSession::State {
     std::vector<uint8_t> answer;
     uint64_t answerSecond = 0;
     uint32_t answersThisSecond = 0;
-    std::map<uint64_t, uint32_t> answeredThisSecond;  // by asking address and port
+    std::map<uint64_t, uint32_t> answeredThisSecond;  // by asking address
 
     // The session's clock (lan_service.cpp).
     uint64_t Now() const;
@@ -259,7 +259,7 @@ struct LanSession::State {
     // Tears the connections down.
     void Shut();
     // Waits for `done` until the reply wait has passed since `since` (a real wait, whatever
-    // the session's clock says).
+    // the session's clock says) or a quit signal comes.
     bool WaitFor(std::unique_lock<std::mutex>& guard, const std::function<bool()>& done,
                  Clock::time_point since = Clock::now());
 };

@@ -1,12 +1,17 @@
 // The multiplayer launch's network set-up, two match objects of one process on loopback.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "common/temp_dir.h"
 #include "frontend/game_state.h"
 #include "game/game_local.h"
+#include "engine/timer.h"
 #include "game/net_launch.h"
 #include "lan_loopback.h"
 
@@ -59,6 +64,58 @@ TEST(NetLaunch, TheFirstMachineHostsDabberSessionAndTheSecondJoinsIt) {
     EXPECT_GE(std::strlen(second.localSessionPlayer.name), 2u);
     TearDownNetwork(secondLaunch);
     TearDownNetwork(firstLaunch);
+}
+
+TEST(NetLaunch, AJoinerWhoseSlotJustCreatedAPlayerAsksAgainOnceTheSlotMay) {
+    ScopedWorkingDir here(TAVRINEL_RUN_DIR);
+    // The host's clock stands still until the test moves it.
+    std::atomic<uint64_t> now{1000};
+    platform::LanSettings hostSettings = Loopback(0);
+    hostSettings.clock = [&now] { return now.load(); };
+    platform::LanSession host(hostSettings);
+    ASSERT_EQ(host.Host("Dabber Session", DABBER_APPLICATION_GUID, 0, 8), platform::DP_OK);
+    uint32_t hostId = 0;
+    ASSERT_EQ(host.CreatePlayer("host", 0, hostId), platform::DP_OK);
+    // A machine took the host's first connection slot, created its player there and left.
+    {
+        platform::LanSession before(Loopback(host.DiscoveryPort()));
+        std::vector<platform::LanSessionInfo> found;
+        ASSERT_EQ(before.EnumSessions(platform::Guid(), found), platform::DP_OK);
+        ASSERT_EQ(found.size(), 1u);
+        ASSERT_EQ(before.Join(found[0].instance), platform::DP_OK);
+        uint32_t id = 0;
+        ASSERT_EQ(before.CreatePlayer("before", 0, id), platform::DP_OK);
+        before.Close();
+    }
+    std::vector<platform::LanPlayerInfo> players;
+    for (int i = 0; i < 500 && (host.EnumPlayers(0, players), players.size() != 1); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(players.size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // its slot is free
+    // The joiner takes that slot: its creation is refused, a second by the host's clock too soon.
+    Settings settings(Loopback(host.DiscoveryPort()));
+    GameLocal game(nullptr);
+    NetLaunch launch;
+    for (int32_t i = 0; i < NET_NAMED_SESSIONS; ++i) launch.table[i].name = launch.tableNames[i];
+    launch.session = std::make_unique<NetSession>();
+    ASSERT_TRUE(launch.session->Connect(nullptr));
+    ASSERT_TRUE(launch.session->EnumSessions(launch.table, NET_SESSION_TABLE_SIZE, DABBER_APPLICATION_GUID));
+    ASSERT_EQ(launch.session->SessionCount(), 1);
+    launch.sessionRecord = launch.table[0];
+    launch.nextSession = 1;
+    launch.joinStart = launch.tryStart = uint32_t(hires_timer.GetMilliseconds());
+    ASSERT_TRUE(launch.session->JoinSession(launch.sessionRecord));
+    std::thread later([&now] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        now += platform::LAN_PEER_CREATE_INTERVAL_MS;
+    });
+    CreateLocalPlayer(&game, launch);
+    later.join();
+    EXPECT_TRUE(launch.playerCreated);
+    EXPECT_NE(game.localSessionPlayer.id, 0u);
+    host.EnumPlayers(0, players);
+    EXPECT_EQ(players.size(), 2u);
+    TearDownNetwork(launch);
 }
 
 TEST(NetLaunch, NoSessionLayerSetsTheNetworkFailure) {

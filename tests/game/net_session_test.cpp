@@ -253,7 +253,7 @@ TEST(NetSession, StruckSessionsStayOutAndSessionsHeardAgainComeBeforeNewOnes) {
     EXPECT_TRUE(table[0].instance == a);
     EXPECT_TRUE(table[1].instance == b);
     // Struck off, a session leaves its record to the next one.
-    client.Strike(a);
+    client.Strike(table[0]);
     ASSERT_TRUE(client.EnumSessions(table, 100, machine.app));
     ASSERT_EQ(client.SessionCount(), 2);
     EXPECT_FALSE(client.MoreFound());

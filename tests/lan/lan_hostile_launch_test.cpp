@@ -117,40 +117,63 @@ TEST(LanHostileLaunch, AGameClientWhoseJoinFailsTriesTheNextSession) {
 
 TEST(LanHostileLaunch, AGameClientTriesTheRealHostSoonWhateverMachinesThatWelcomeAndNeverAnswerItHearsFirst) {
     // Sessions that welcome a joiner and never answer it, heard of before the real host in
-    // every answer: eight named by one machine; machines of their own, each with one such
-    // session, as many as a client records, and fewer; and as many, with the client's next
-    // asking after it tried them all missing the real host's answer.
+    // every answer: eight named by one machine; machines of their own (each on an address of
+    // its own), each with one such session, as many as a client records, and fewer; as many, with the client's next
+    // asking after it tried them all missing the real host's answer; more than it records,
+    // on 16 addresses; machines that take the connection and never welcome; a machine
+    // naming the real host's own instance; and no machine, beside a flood of queries to the
+    // real host from many sockets on 16 addresses.
     struct Case {
         const char* what;
         std::vector<std::string> args;  // the hostile machine's, before the real host's discovery port
         const char* kind;               // after it
+        int addresses;                  // the hostile machines' addresses
         bool toTheEnd;                  // the client is followed until the host has left
+        int floodSockets = 0;           // a flood of queries to the real host, from that many sockets
     };
     const Case cases[] = {
-        {"eight sessions of one machine", {"roster", "90000"}, "", true},
-        {"8 machines", {"machines", "8", "90000"}, "", false},
-        {"4 machines", {"machines", "4", "90000"}, "", false},
-        {"8 machines", {"machines", "8", "90000"}, "hush", false},
+        {"eight sessions of one machine", {"roster", "90000"}, "", 1, true},
+        {"8 machines", {"machines", "8", "90000"}, "", 8, false},
+        {"4 machines", {"machines", "4", "90000"}, "", 4, false},
+        {"8 machines", {"machines", "8", "90000"}, "hush", 8, false},
+        {"16 machines on 16 addresses", {"machines", "16", "90000"}, "", 16, false},
+        {"64 machines on 16 addresses", {"machines", "64", "90000"}, "", 16, false},
+        {"8 machines on 8 addresses that never welcome", {"machines", "8", "90000"}, "mute", 8, false},
+        {"a machine naming the real host's instance", {"machines", "1", "90000"}, "impostor", 1, false},
+        {"no machine beside a query flood from 40 sockets", {"machines", "0", "90000"}, "", 1, false, 40},
     };
     for (const Case& c : cases) {
         uint16_t hostDiscovery = FreeDiscoveryPort();
         Machine host(hostDiscovery, {"2", "0", "leave"});
         ASSERT_TRUE(host.InMatch(60000)) << c.what;
+        // (No flood: one of no time.)
+        Running flood = Hostile({"queries", std::to_string(hostDiscovery), c.floodSockets ? "20000" : "0",
+                                 std::to_string(std::max(c.floodSockets, 1))},
+                                16);
         std::vector<std::string> args = c.args;
         // The one machine passes on the real host's answer after its own eight.
         args.push_back(args[0] == "roster" ? "silent:" + std::to_string(hostDiscovery) : std::to_string(hostDiscovery));
         if (*c.kind) args.push_back(c.kind);
-        Running fakes = Hostile(args);
+        Running fakes = Hostile(args, c.addresses);
         long discovery = fakes.Number("DISCOVERY ");
         ASSERT_GT(discovery, 0) << c.what;
         auto start = Clock::now();
         Machine client(uint16_t(discovery), {"2", "0"});
         bool inMatch = client.InMatch(30000);
         int took = Since(start);
-        std::printf("beside %s that never answer%s, a client was %s its real host's match after %d ms\n", c.what,
-                    *c.kind ? " and a missed answer" : "", inMatch ? "in" : "not in", took);
-        if (*c.kind) {
-            EXPECT_FALSE(fakes.Line("HUSHED ", 0).empty()) << "the real host's answer was missed once";
+        std::printf("beside %s%s, a client was %s its real host's match after %d ms\n", c.what,
+                    std::string(c.kind) == "hush" ? " and a missed answer" : "", inMatch ? "in" : "not in", took);
+        if (std::string(c.kind) == "hush") {
+            // Once every machine has welcomed the client, its next asking misses the real
+            // host's answer (on a loaded machine one may fail the join before it welcomes,
+            // and the client reaches the host at its next asking).
+            bool allWelcomed = true;
+            for (int i = 0; i < 8; ++i)
+                allWelcomed =
+                    allWelcomed && fakes.Out().find("WELCOMED " + std::to_string(i) + " ") != std::string::npos;
+            if (allWelcomed) {
+                EXPECT_FALSE(fakes.Line("HUSHED ", 0).empty()) << "the real host's answer was missed once";
+            }
         }
         ASSERT_TRUE(inMatch) << c.what << "\n" << client.program->Out() << fakes.Out();
         EXPECT_LT(took, 15000) << c.what << "\n" << fakes.Out();
@@ -159,6 +182,49 @@ TEST(LanHostileLaunch, AGameClientTriesTheRealHostSoonWhateverMachinesThatWelcom
         if (c.toTheEnd) {
             EXPECT_EQ(client.program->Line("END ", 60000).rfind("END hostleft", 0), 0u) << c.what;
         }
+    }
+}
+
+TEST(LanHostileLaunch, AGameClientJoinsAHostSlowerThanItsFirstTriesBesideMachinesThatNeverAnswer) {
+    // The host answers joins only three seconds after the client first joined it, as one
+    // loading its level: two machines that welcome and never answer are heard of after it.
+    uint16_t hostDiscovery = FreeDiscoveryPort();
+    Running host = Hostile({"host", std::to_string(hostDiscovery), "2", "3000"});
+    ASSERT_GT(host.Number("HOSTING "), 0);
+    Running fakes = Hostile({"machines", "2", "90000", std::to_string(hostDiscovery), "late"}, 2);
+    long discovery = fakes.Number("DISCOVERY ");
+    ASSERT_GT(discovery, 0);
+    auto start = Clock::now();
+    Machine client(uint16_t(discovery), {"2", "0"});
+    bool inMatch = client.InMatch(40000);
+    int took = Since(start);
+    std::printf(
+        "a host answering joins 3 s late beside 2 machines that never answer: the client was %s its match "
+        "after %d ms\n",
+        inMatch ? "in" : "not in", took);
+    ASSERT_TRUE(inMatch) << client.program->Out() << host.Out() << fakes.Out();
+    EXPECT_LT(took, 20000);
+}
+
+TEST(LanHostileLaunch, AGameClientEndsAtOnceOnAQuitSignalWhileItsJoinOrItsPlayersCreationWaits) {
+    // The only session found takes the connection and never welcomes, or welcomes and
+    // never answers the player's creation: the client waits as long as a host may take.
+    for (const char* kind : {"mute", "ungranted"}) {
+        Running fakes = Hostile({"machines", "1", "90000", std::to_string(FreeDiscoveryPort()), kind});
+        long discovery = fakes.Number("DISCOVERY ");
+        ASSERT_GT(discovery, 0);
+        Machine client(uint16_t(discovery), {"2", "0"});
+        ASSERT_FALSE(fakes.Line(std::string(kind) == "mute" ? "HELLO 0 " : "CREATE 0 ", 30000).empty())
+            << client.program->Out();
+        std::this_thread::sleep_for(Ms(300));
+        kill(client.program->pid, SIGTERM);
+        auto signalled = Clock::now();
+        std::string end = client.program->Line("END ", 60000);
+        int took = Since(signalled);
+        std::printf("a client whose only session %s ended %d ms after a quit signal\n",
+                    std::string(kind) == "mute" ? "never welcomes" : "never answers its creation", took);
+        EXPECT_EQ(end, "END nomatch") << kind;
+        EXPECT_LT(took, 3000) << kind << ": not after the wait";
     }
 }
 
@@ -184,6 +250,24 @@ TEST(LanHostileLaunch, AGameClientAskingAgainForAHostItNeverHearsEndsAtOnceOnAQu
     std::string end = client.program->Line("END ", 60000);
     int took = Since(signalled);
     std::printf("a client asking again ended %d ms after a quit signal\n", took);
+    EXPECT_EQ(end, "END nomatch");
+    EXPECT_LT(took, 3000);
+}
+
+TEST(LanHostileLaunch, AGameClientTryingMoreSessionsThanItRecordsEndsAtOnceOnAQuitSignal) {
+    // A hundred sessions nobody serves, more than a client remembers struck off: it tries
+    // the eight it records, asks again for the others, and so on.
+    Running answers = Hostile({"answer", "0", "90000", "many:100"});
+    long discovery = answers.Number("DISCOVERY ");
+    ASSERT_GT(discovery, 0);
+    Machine client(uint16_t(discovery), {"2", "0"});
+    std::this_thread::sleep_for(Ms(2500));
+    ASSERT_TRUE(client.program->Out().find("END ") == std::string::npos) << "still trying: " << client.program->Out();
+    kill(client.program->pid, SIGTERM);
+    auto signalled = Clock::now();
+    std::string end = client.program->Line("END ", 70000);
+    int took = Since(signalled);
+    std::printf("a client trying sessions it cannot join ended %d ms after a quit signal\n", took);
     EXPECT_EQ(end, "END nomatch");
     EXPECT_LT(took, 3000);
 }

@@ -10,30 +10,41 @@
 //       them; tells how many the host dropped
 //   lan_hostile seats <port> <instance> <players>
 //       one connection asking for that many players
-//   lan_hostile answer <discovery port> <ms> <impossible|full|dead|many:<n>|relay:<port>>...
-//       answers every enumeration query with the answers named, in that order (many: n
-//       well-formed sessions of its own, each a different one, from another socket; relay: the
-//       answer of the host that listens on that discovery port, asked then); port 0: a free one
-//   lan_hostile roster <ms> [added|welcome|tickets|fragments|parked]
+//   lan_hostile answer <discovery port> <ms>
+//   <impossible|full|dead|otherapp|many:<n>|machines:<n>|relay:<port>|second>...
+//       answers every enumeration query with the answers named, in that order (otherapp: a
+//       session of another application; many: n well-formed sessions of its own, each a
+//       different one, from another socket; machines: as many, each from an address of its
+//       own, 127.3.0.2 onwards; relay: the answer of the host that listens on
+//       that discovery port, asked then, passed on from the address real hosts answer from
+//       here); second: no asking socket's first query is answered; port 0: a free one
+//   lan_hostile roster <ms> [added|welcome|tickets|fragments|parked|notices|rewelcome|early|data]
 //       a host of its own (discovery on a free port) that welcomes a joiner and answers its
 //       player creation, then: adds thirteen players (added, the default); announces eight
 //       players and welcomes with eight more (welcome); answers creations nobody asked for, each with a
 //       fresh ticket (tickets); parks two unfinished fragmented packets (fragments); sends
 //       commands waiting for a reliable one that never comes for 6 s (parked); creates
 //       and destroys players in turn 1500 times at once, and 1.5 s later creates one more
-//       (notices)
+//       (notices); welcomes with a player of its own and then again with another
+//       (rewelcome); answers each creation after a reply to the next one, not yet asked
+//       for, naming player 77 (early); welcomes with a player of its own and sends a message
+//       from it and one from a player it never named (data)
 //   lan_hostile roster <ms> silent:<discovery port>
 //       names eight sessions of its own first in every answer and then passes on, from a
 //       socket of its own, the answer of the host that listens on that discovery port; it
 //       welcomes a joiner of any of the eight and answers its player creation, and then
 //       never says anything
-//   lan_hostile machines <count> <ms> <discovery port> [fragments|hush]
-//       that many machines of their own (each its own socket and session) named first in
-//       every answer, then the answer of the host that listens on that discovery port; each
-//       welcomes a joiner and answers its player creation (and parks two unfinished
-//       fragmented packets on it: fragments), and then never says anything; hush: the first
-//       asking socket heard after every machine has welcomed a joiner hears only the
-//       machines, never the host
+//   lan_hostile machines <count> <ms> <discovery port> [fragments|hush|mute|ungranted|impostor|late]
+//       that many machines of their own (each its own socket and session; with the
+//       addresses spread, on 16 addresses round) named first in every answer, then the
+//       answer of the host that listens on that discovery port; each welcomes a joiner and
+//       answers its player creation (and parks two unfinished fragmented packets on it:
+//       fragments), and then never says anything; hush: the first asking socket heard after
+//       every machine has welcomed a joiner hears only the machines, never the host; mute:
+//       takes the connection and never welcomes; ungranted: welcomes and never answers the
+//       player's creation; late: the machines answer after the host's answer was passed
+//       on; impostor: each names the instance the host
+//       answered it with once, at the start
 //   lan_hostile rotate <port> <instance> <ms>
 //       joins and, over `ms`, sends 256 shots to everybody, destroys its player, creates
 //       another and repeats; tells how many players it made
@@ -73,12 +84,15 @@
 //       that many connections each create a player and send two states a second, never a
 //       guaranteed message; each asks again at once when dropped; tells the most players it
 //       held at once
-//   lan_hostile host <discovery port> <game type|silent>
+//   lan_hostile host <discovery port> <game type|silent> [loading ms]
 //       hosts through the session layer as the game's host and answers join, info and
-//       spawn requests (`silent`: none); tells its session's port and instance; runs until
-//       killed
-//   lan_hostile queries <discovery port> <ms>
-//       sends enumeration queries as fast as it can and counts the answers
+//       spawn requests (`silent`: none; join requests only from that long after the first
+//       machine joined, as a host loading its level); tells its session's port and
+//       instance; runs until killed
+//   lan_hostile queries <discovery port> <ms> [sockets] [per second]
+//       sends enumeration queries as fast as it can (or that many a second), from that many
+//       sockets in turn (each a port of its own; spread, each on an address of its own), and
+//       counts the answers
 //
 // <instance> is the session's instance GUID as 32 hexadecimal digits. TAVRINEL_LAN_LOCAL in
 // the environment is the address its connections and queries speak from; with a '+' after
@@ -127,7 +141,9 @@ int main(int argc, char** argv) {
         return HalfOpen(port(2), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (mode == "squat" && argc == 6 && ParseGuid(argv[3], instance))
         return Squat(port(2), instance, std::atoi(argv[4]), std::atoi(argv[5]));
-    if (mode == "host" && argc == 4) return Host(port(2), argv[3]);
-    if (mode == "queries" && argc == 4) return Queries(port(2), std::atoi(argv[3]));
+    if (mode == "host" && (argc == 4 || argc == 5)) return Host(port(2), argv[3], argc == 5 ? std::atoi(argv[4]) : 0);
+    if (mode == "queries" && argc >= 4 && argc <= 6)
+        return Queries(port(2), std::atoi(argv[3]), argc >= 5 ? std::atoi(argv[4]) : 1,
+                       argc == 6 ? std::atol(argv[5]) : 0);
     return 2;
 }

@@ -5,10 +5,10 @@
 namespace hostile {
 
 int Roster(int ms, const std::string& kind) {
-    int sock = DiscoverySocket(0);
-    ENetAddress address{};
-    enet_address_set_host_ip(&address, "127.0.0.1");
-    ENetHost* host = enet_host_create(&address, 4, 2, 0, 0);
+    // Queries come to its discovery socket; it answers from its own address, where its
+    // session is.
+    int sock = DiscoverySocket(0), own = AnsweringSocket(0);
+    ENetHost* host = SpreadMachine(4, 0);
     std::vector<std::vector<uint8_t>> answers{Answer(Numbered(9), 8, 1, host->address.port, "Dabber Session", 14)};
     // silent: eight sessions, and the real host's answer from another socket.
     int relay = -1;
@@ -36,13 +36,28 @@ int Roster(int ms, const std::string& kind) {
     int added = 0;
     ENetPeer* joiner = nullptr;
     uint32_t ticket = 1000;
+    Clock::time_point dataAt{};
+    bool dataSent = false;
     while (Ms(start) < ms) {
+        if (joiner && kind == "data" && !dataSent && Clock::now() >= dataAt) {
+            // Once the joiner has its player: a message from its own player, then from one
+            // it never named.
+            for (uint32_t from : {200u, 4242u}) {
+                std::vector<uint8_t> data{DATA};
+                Put32(data, from);
+                Put32(data, 0);
+                Put32(data, from);
+                Send(joiner, data, true);
+            }
+            enet_host_flush(host);
+            dataSent = true;
+        }
         uint8_t query[64];
         sockaddr_in from{};
         socklen_t length = sizeof from;
         if (recvfrom(sock, query, sizeof query, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length) == 24) {
             for (const auto& answer : answers)
-                sendto(sock, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+                sendto(own, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
             if (relay >= 0) {
                 asker = from;
                 askerLength = length;
@@ -80,15 +95,36 @@ int Roster(int ms, const std::string& kind) {
                     std::vector<uint8_t> listed = player(WELCOME, id);
                     welcome.insert(welcome.end(), listed.begin() + 1, listed.end());
                 }
+            } else if (kind == "rewelcome" || kind == "data") {
+                // One player of its own in the welcome (and, rewelcome, another in a second).
+                Put32(welcome, 1);
+                std::vector<uint8_t> listed = player(WELCOME, 200);
+                welcome.insert(welcome.end(), listed.begin() + 1, listed.end());
             } else {
                 Put32(welcome, 0);
             }
             Send(event.peer, welcome, true);
+            if (kind == "rewelcome") {
+                std::vector<uint8_t> again{WELCOME};
+                Put32(again, 1);
+                std::vector<uint8_t> listed = player(WELCOME, 201);
+                again.insert(again.end(), listed.begin() + 1, listed.end());
+                Send(event.peer, again, true);
+            }
         } else if (frame[0] == CREATE_REQUEST && frame.size() >= 5) {
+            const uint32_t asked = Get32(frame.data() + 1);
+            if (kind == "early") {
+                // The reply to the creation after this one, before it is asked for.
+                std::vector<uint8_t> early{CREATE_REPLY};
+                Put32(early, asked + 1);
+                Put32(early, 77);
+                Send(event.peer, early, true);
+            }
             std::vector<uint8_t> reply{CREATE_REPLY};
-            Put32(reply, Get32(frame.data() + 1));
-            Put32(reply, 1);
+            Put32(reply, asked);
+            Put32(reply, kind == "early" ? 1000 + asked : 1);
             Send(event.peer, reply, true);
+            if (kind == "data") dataAt = Clock::now() + std::chrono::milliseconds(200);
             enet_host_flush(host);
             joiner = event.peer;
             if (kind == "added") {
@@ -120,6 +156,7 @@ int Roster(int ms, const std::string& kind) {
     Say("SENT %d", added);
     enet_host_destroy(host);
     if (relay >= 0) close(relay);
+    close(own);
     close(sock);
     return 0;
 }
@@ -129,7 +166,8 @@ int Roster(int ms, const std::string& kind) {
 // joiner and answers its player creation, and then never says anything. `hush`: the first
 // asking socket heard once every machine has welcomed a joiner is not passed to the host.
 int Machines(int count, int ms, uint16_t realDiscovery, const std::string& kind) {
-    const bool fragments = kind == "fragments", hush = kind == "hush";
+    const bool fragments = kind == "fragments", hush = kind == "hush", mute = kind == "mute",
+               impostor = kind == "impostor", ungranted = kind == "ungranted", late = kind == "late";
     int front = DiscoverySocket(0);
     int relay = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in real{};
@@ -141,14 +179,32 @@ int Machines(int count, int ms, uint16_t realDiscovery, const std::string& kind)
         ENetHost* host = nullptr;
         std::vector<uint8_t> answer;
     };
+    // impostor: the real host's answer, asked for once, names every machine's session.
+    std::vector<uint8_t> realAnswer;
+    if (impostor) {
+        std::vector<uint8_t> query;
+        Put32(query, QUERY_MAGIC);
+        Put32(query, WIRE_VERSION);
+        query.resize(24, 0);
+        sendto(relay, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&real), sizeof real);
+        pollfd wait{relay, POLLIN, 0};
+        uint8_t answer[600];
+        ssize_t size = poll(&wait, 1, 5000) > 0 ? recv(relay, answer, sizeof answer, 0) : -1;
+        if (size < 56) return 1;
+        realAnswer.assign(answer, answer + size);
+    }
     std::vector<Fake> fakes(size_t(std::max(count, 0)));
     for (size_t i = 0; i < fakes.size(); ++i) {
-        ENetAddress address{};
-        enet_address_set_host_ip(&address, "127.0.0.1");
-        fakes[i].host = enet_host_create(&address, 4, 2, 0, 0);
-        fakes[i].sock = DiscoverySocket(0);
+        fakes[i].host = SpreadMachine(4, int(i));
+        fakes[i].sock = AnsweringSocket(int(i));
         if (!fakes[i].host || fakes[i].sock < 0) return 1;
-        fakes[i].answer = Answer(Numbered(uint8_t(40 + i)), 8, 1, fakes[i].host->address.port, "Dabber Session", 14);
+        const uint16_t port = fakes[i].host->address.port;
+        fakes[i].answer = Answer(Numbered(uint8_t(40 + i)), 8, 1, port, "Dabber Session", 14);
+        if (impostor) {
+            fakes[i].answer = realAnswer;
+            fakes[i].answer[52] = uint8_t(port);
+            fakes[i].answer[53] = uint8_t(port >> 8);
+        }
     }
     Say("DISCOVERY %u", unsigned(BoundPort(front)));
     sockaddr_in asker{}, hushed{};
@@ -163,8 +219,9 @@ int Machines(int count, int ms, uint16_t realDiscovery, const std::string& kind)
         socklen_t length = sizeof from;
         if (recvfrom(front, query, sizeof query, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &length) == 24) {
             for (const Fake& fake : fakes)
-                sendto(fake.sock, fake.answer.data(), fake.answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                       length);
+                if (!late)
+                    sendto(fake.sock, fake.answer.data(), fake.answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                           length);
             if (hush && !hushing && std::find(hasWelcomed.begin(), hasWelcomed.end(), false) == hasWelcomed.end()) {
                 hushing = true;
                 hushed = from;
@@ -179,6 +236,11 @@ int Machines(int count, int ms, uint16_t realDiscovery, const std::string& kind)
         uint8_t passed[600];
         ssize_t got = recv(relay, passed, sizeof passed, MSG_DONTWAIT);
         if (got > 0) sendto(relay, passed, size_t(got), 0, reinterpret_cast<sockaddr*>(&asker), askerLength);
+        // late: the machines answer after the host's answer was passed on.
+        for (const Fake& fake : fakes)
+            if (late && got > 0)
+                sendto(fake.sock, fake.answer.data(), fake.answer.size(), 0, reinterpret_cast<sockaddr*>(&asker),
+                       askerLength);
         bool busy = false;
         for (size_t i = 0; i < fakes.size(); ++i) {
             ENetEvent event;
@@ -191,13 +253,17 @@ int Machines(int count, int ms, uint16_t realDiscovery, const std::string& kind)
                 const uint32_t ticket = size >= 5 ? Get32(event.packet->data + 1) : 0;
                 enet_packet_destroy(event.packet);
                 if (size == 0) continue;
-                if (type == HELLO) {
+                if (type == HELLO && mute) {
+                    Say("HELLO %zu AT %d", i, Ms(start));
+                } else if (type == HELLO) {
                     std::vector<uint8_t> welcome{WELCOME};
                     Put32(welcome, 0);
                     Send(event.peer, welcome, true);
                     Say("WELCOMED %zu AT %d", i, Ms(start));
                     ++welcomed;
                     hasWelcomed[i] = true;
+                } else if (type == CREATE_REQUEST && size >= 5 && ungranted) {
+                    Say("CREATE %zu AT %d", i, Ms(start));
                 } else if (type == CREATE_REQUEST && size >= 5) {
                     std::vector<uint8_t> reply{CREATE_REPLY};
                     Put32(reply, ticket);
@@ -223,7 +289,7 @@ int Machines(int count, int ms, uint16_t realDiscovery, const std::string& kind)
 
 // The game's host as the session layer makes it, answering what a joining client asks; a
 // test kills it to see its clients notice.
-int Host(uint16_t discoveryPort, const std::string& gameType) {
+int Host(uint16_t discoveryPort, const std::string& gameType, int loadingMs) {
     platform::LanSettings settings;
     settings.discoveryPort = discoveryPort;
     platform::LanSession session(settings);
@@ -240,6 +306,10 @@ int Host(uint16_t discoveryPort, const std::string& gameType) {
     for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", instance.bytes[i]);
     Say("SESSION %u %s", unsigned(session.SessionPort()), hex);
     bool silent = gameType == "silent";
+    // Join requests are answered only `loadingMs` after the first machine joined, as by a
+    // host still loading its level.
+    Clock::time_point firstJoined{};
+    bool joined = false;
     for (;;) {
         uint8_t buffer[4096];
         uint32_t from = 0, to = 0;
@@ -248,11 +318,15 @@ int Host(uint16_t discoveryPort, const std::string& gameType) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
         }
-        if (from == 0 && size >= 12 && Get32(buffer) == platform::DPSYS_CREATEPLAYERORGROUP)
+        if (from == 0 && size >= 12 && Get32(buffer) == platform::DPSYS_CREATEPLAYERORGROUP) {
             Say("JOINED %u", Get32(buffer + 8));
+            if (!joined) firstJoined = Clock::now();
+            joined = true;
+        }
         if (from == 0 || silent || !IsWellFormedNetMessage(buffer, size)) continue;
         switch (NetMessageIdOf(buffer)) {
             case MSG_JOIN_REQUEST: {
+                if (Ms(firstJoined) < loadingMs) break;
                 uint8_t reply[JOIN_REPLY_SIZE];
                 EncodeJoinReply(id, JoinReply{0, 12, std::atoi(gameType.c_str())}, reply);
                 session.Send(id, from, platform::DPSEND_GUARANTEED, reply, sizeof reply);
