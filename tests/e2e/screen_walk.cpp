@@ -33,7 +33,8 @@ bool ScreenWalk::RunAndRest(uint64_t ms) {
     if (!clock.WaitUntilHeld(STEP_LIMIT))
         return (fault = "the game's clock stopped at " + std::to_string(clock.GameTime())), false;
     Frame frame;
-    if (!session.WaitForSteadyFrame(display, STEP_LIMIT, &frame)) return (fault = "the screen never came to rest"), false;
+    if (!session.WaitForSteadyFrame(display, STEP_LIMIT, &frame))
+        return (fault = "the screen never came to rest"), false;
     return true;
 }
 

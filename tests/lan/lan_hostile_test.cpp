@@ -760,6 +760,8 @@ TEST(LanHostile, AClientTakesFromItsHostOnlyWhatItAskedForAndOfPlayersItWasTold)
         LanSession client(Loopback(uint16_t(discovery)));
         EXPECT_EQ(JoinFirst(client), 1001u);
         std::this_thread::sleep_for(Ms(200));  // the early reply has come
+        // A client holds one player at a time: the next is asked for once the first is gone.
+        ASSERT_EQ(client.DestroyPlayer(1001u), DP_OK);
         uint32_t second = 0;
         ASSERT_EQ(client.CreatePlayer("second", 0, second), DP_OK);
         EXPECT_EQ(second, 1002u) << "the reply to its own request, not the one sent before it asked";
