@@ -8,11 +8,13 @@ target_compile_definitions(${test_target} PRIVATE TAVRINEL_GOLDEN_DIR="${CMAKE_C
 add_dependencies(${test_target} direct3d game_content)
 # Each run holds an X server and a game whose software renderer draws on two threads, and
 # uses one to two cores (the LAN runs two games, about two): ctest counts two of its parallel
-# jobs for one, three for a LAN run, so that a busy suite does not starve the game's real-time
-# menus and network. They are the longest tests and are started first.
+# jobs for one, four for a LAN run, so that a busy suite does not starve the game's real-time
+# menus and network. They are the longest tests and are started first; a LAN run aims and
+# fires at each side of the other machine's player in turn, and in the sanitizer build that
+# takes minutes, so it may take up to 15.
 list(APPEND test_properties PROCESSORS 2 COST 100)
 set(heavy_tests "LanMeet.*:LanRun.*")
-list(APPEND heavy_test_properties PROCESSORS 3 COST 200)
+list(APPEND heavy_test_properties PROCESSORS 4 COST 200 TIMEOUT 900)
 # The meeting run builds its own content folder with the project's content builder, and
 # keeps its grabs of each machine's view in renders/e2e/ of the build folder, to be looked at.
 # The signal runs wait for a join reply from the hostile LAN machine's silent host.
