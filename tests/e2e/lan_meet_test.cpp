@@ -345,7 +345,9 @@ TEST_F(LanMeet, AHitAtTheChestAndAtTheHipsCountsFromEachSideOnBothScoreboards) {
             ASSERT_TRUE(watch.WaitFor(
                 [&] { return hostView.Grab(&hostFrame) && RedInView(hostFrame).pixels >= CHARACTER_RED; }, 30s))
                 << "the other player does not come back into the host's view";
-            if (side.seconds > 0 && &height == &heights[0]) ASSERT_TRUE(clientView.HoldTurn("Left", side.seconds));
+            if (side.seconds > 0 && &height == &heights[0]) {
+                ASSERT_TRUE(clientView.HoldTurn("Left", side.seconds));
+            }
             auto row = [&](const Frame& frame) {
                 int top, bottom;
                 JerseyRows(frame, top, bottom);

@@ -151,7 +151,9 @@ TEST(Display, TheWinningPointsMessageAndTheFinalBoardAreBothWhole) {
         }
         // The end texts come in from the frame after the one that ends the match.
         if (frame == 1) boardGlyphs = int32_t(board.size());
-        if (frame >= 1) EXPECT_EQ(int32_t(board.size()), boardGlyphs) << "frame " << frame;
+        if (frame >= 1) {
+            EXPECT_EQ(int32_t(board.size()), boardGlyphs) << "frame " << frame;
+        }
         if (!lines.empty()) ++shown;
         for (const auto& l : lines) {
             EXPECT_TRUE(l.left >= 0 && l.top >= 0 && l.right <= 640 && l.bottom <= 480)

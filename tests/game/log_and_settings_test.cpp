@@ -128,7 +128,9 @@ TEST(Log, WhatStandsUnderItsNameIsReplacedWithoutWaitingOrWritingThroughALink) {
         EXPECT_EQ(ReadWholeFile(outside), "someone's notes\n") << "written through the link";
         const bool regular = std::filesystem::is_regular_file(std::filesystem::symlink_status(path));
         EXPECT_TRUE(regular) << "the log is no file of the folder";
-        if (regular) EXPECT_TRUE(IsStampedLine(ReadWholeFile(path).substr(0, 20), "written")) << ReadWholeFile(path);
+        if (regular) {
+            EXPECT_TRUE(IsStampedLine(ReadWholeFile(path).substr(0, 20), "written")) << ReadWholeFile(path);
+        }
     }
 }
 
