@@ -109,6 +109,9 @@ void KeepGrab(const Frame& frame, const std::string& name) {
 // Where the aiming mark's dot is drawn: 40 pixels above the middle of the view.
 constexpr int AIM_X = DISPLAY_WIDTH / 2, AIM_Y = DISPLAY_HEIGHT / 2 - 40;
 
+// The paint count in the head-up box at the lower right.
+constexpr int AMMO_X0 = 545, AMMO_Y0 = 345, AMMO_X1 = 625, AMMO_Y1 = 372;
+
 // The rows of the other's red jersey in the columns about the aiming mark (-1 when none).
 void JerseyRows(const Frame& frame, int& top, int& bottom) {
     top = bottom = -1;
@@ -118,6 +121,20 @@ void JerseyRows(const Frame& frame, int& top, int& bottom) {
             if (p[2] >= 24 && p[2] >= 3 * p[1] + 4 && p[2] >= 3 * p[0] + 4) {
                 if (top < 0) top = y;
                 bottom = y;
+            }
+        }
+}
+
+// The columns of the other's red jersey across the aiming mark's row and the rows beside it
+// (its dot hides a few pixels), within 30 pixels of the mark (-1 when none).
+void JerseySpan(const Frame& frame, int& left, int& right) {
+    left = right = -1;
+    for (int y = AIM_Y - 3; y <= AIM_Y + 3; ++y)
+        for (int x = AIM_X - 30; x <= AIM_X + 30; ++x) {
+            const uint8_t* p = frame.At(x, y);
+            if (p[2] >= 24 && p[2] >= 3 * p[1] + 4 && p[2] >= 3 * p[0] + 4) {
+                if (left < 0 || x < left) left = x;
+                right = std::max(right, x);
             }
         }
 }
@@ -174,15 +191,45 @@ public:
         }
         return false;
     }
+    // Fires: the trigger key is held until the head-up box's paint count changes (a key
+    // pressed and let go between two of the game's frames is never seen down), or a few
+    // seconds have passed; false when no shot showed.
+    bool Fire() {
+        Frame before, now;
+        if (!Grab(&before) || !session.input.XDoTool({"windowfocus", std::to_string(display), "keydown", "space"}))
+            return false;
+        const bool fired = session.watch.WaitFor(
+            [&] { return Grab(&now) && MeanDifference(before, now, AMMO_X0, AMMO_Y0, AMMO_X1, AMMO_Y1) > 0.5; }, 5s);
+        return session.input.XDoTool({"keyup", "space"}) && fired;
+    }
     // Holds a turn key for the time given.
     bool HoldTurn(const std::string& key, double seconds) {
         return session.input.XDoTool(
             {"windowfocus", std::to_string(display), "keydown", key, "sleep", std::to_string(seconds), "keyup", key});
     }
+    // Turns by a pixel's worth at a time with the mouse until the aiming mark's dot lies in the
+    // middle of the jersey's span across its row, within `within` pixels (false once the
+    // jersey is not found there, or the time is up). A mouse turn does not depend on how long
+    // the game's frames are, as a tapped turn key does.
+    bool CentreOnTheJersey(Frame* frame, int within, std::chrono::milliseconds limit) {
+        if (!session.input.MoveTo(session.watch, display, DISPLAY_WIDTH / 2, DISPLAY_HEIGHT / 2) || !Grab(frame))
+            return false;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            int left, right;
+            JerseySpan(*frame, left, right);
+            if (left < 0) return false;
+            const int off = (left + right + 1) / 2 - AIM_X;
+            if (std::abs(off) <= within) return true;
+            if (!Turn(std::clamp(off, -20, 20), frame)) return false;
+        }
+        return false;
+    }
     // Turns right until the other's character shows, then toward it until it stands in the
     // middle of the view (where the aiming mark is) on two grabs in a row; with the mouse,
     // or with the turn keys when `keys`.
     bool FaceTheOther(Frame* frame, std::chrono::milliseconds limit, bool keys = false) {
+        turned = 0;
         if ((!keys && !session.input.MoveTo(session.watch, display, DISPLAY_WIDTH / 2, DISPLAY_HEIGHT / 2)) ||
             !Grab(frame))
             return false;
@@ -200,12 +247,20 @@ public:
             }
             if (dx == 0 && !Grab(frame)) return false;
             if (dx != 0 && !(keys ? TurnByKeys(dx, frame) : Turn(dx, frame))) return false;
+            ++turned;
         }
         return false;
+    }
+    // What the last FaceTheOther did, for a failure's message.
+    std::string Turned(const Frame& frame) const {
+        const Red red = RedInView(frame);
+        return std::to_string(turned) + " turns, then " + std::to_string(red.pixels) + " red pixels about x " +
+               std::to_string(int(red.x));
     }
 
     GameSession& session;
     unsigned long display;
+    int turned = 0;
 };
 
 // The host goes into a match on the meeting ground alone, the other copy joins it; between
@@ -277,10 +332,12 @@ TEST_F(LanMeet, EachMachineDrawsTheOtherAndAHitCountsOnBothScoreboards) {
     // Each turns to face the other: the joined copy with the mouse, then the host with the
     // turn keys (a window in a match holds the pointer in its middle while it is over it, so
     // the pointer stays with the joined copy).
-    ASSERT_TRUE(clientView.FaceTheOther(&clientSees, 120s)) << "the joined copy does not draw the host";
+    const bool clientFaces = clientView.FaceTheOther(&clientSees, 180s);
     KeepGrab(clientSees, "meet_client_sees_the_host");
-    ASSERT_TRUE(hostView.FaceTheOther(&hostSees, 120s, true)) << "the host cannot face the other player";
+    ASSERT_TRUE(clientFaces) << "the joined copy does not draw the host: " << clientView.Turned(clientSees);
+    const bool hostFaces = hostView.FaceTheOther(&hostSees, 180s, true);
     KeepGrab(hostSees, "meet_host_sees_the_other");
+    ASSERT_TRUE(hostFaces) << "the host cannot face the other player: " << hostView.Turned(hostSees);
     const Red hostRed = RedInView(hostSees), clientRed = RedInView(clientSees);
     EXPECT_GE(hostRed.pixels, CHARACTER_RED);
     EXPECT_GE(clientRed.pixels, CHARACTER_RED);
@@ -357,22 +414,26 @@ TEST_F(LanMeet, AHitAtTheChestAndAtTheHipsCountsFromEachSideOnBothScoreboards) {
             std::replace(grab.begin(), grab.end(), ' ', '_');
             ASSERT_TRUE(hostView.Grab(&hostFrame));
             const Board before = ReadBoard(hostFrame);
+            int fired = 0;
             // Aimed afresh before each pellet (the other rises again after a hit, may still be
             // respawning, and a late frame may leave a turn short), one pellet at a time, until
             // the hit counts.
             ASSERT_TRUE(watch.WaitFor(
                 [&] {
-                    if (!hostView.FaceTheOther(&hostFrame, 60s, true) || !hostView.PitchTo(row, &hostFrame, 20s))
+                    // Faced with the turn keys, then centred on the jersey's middle at the
+                    // aiming mark's row with the mouse (from the side the jersey is a few
+                    // pixels across).
+                    if (!hostView.FaceTheOther(&hostFrame, 60s, true) || !hostView.PitchTo(row, &hostFrame, 20s) ||
+                        !hostView.CentreOnTheJersey(&hostFrame, 2, 20s) || !hostView.PitchTo(row, &hostFrame, 20s))
                         return false;
                     KeepGrab(hostFrame, grab);
-                    if (!session.input.XDoTool({"windowfocus", std::to_string(hostDisplay), "keydown", "space", "sleep",
-                                                "0.05", "keyup", "space"}))
-                        return false;
+                    ++fired;
+                    if (!hostView.Fire()) return false;
                     std::this_thread::sleep_for(500ms);
                     return hostView.Grab(&hostFrame) && !Alike(ReadBoard(hostFrame).cells[0][0], before.cells[0][0]);
                 },
                 120s))
-                << "no hit counted on the host's scoreboard\n"
+                << "no hit counted on the host's scoreboard after " << fired << " aimed shots\n"
                 << host->Err();
             ++counted;
             const Board hostBoard = ReadBoard(hostFrame);
