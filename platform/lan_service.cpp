@@ -209,6 +209,9 @@ void LanSession::State::Service() {
                 Hand(handing);
                 if (!got) break;
             }
+            // What the calls sent is on the wire before a connection is dropped below (a drop
+            // takes back what ENet still holds for it).
+            enet_host_flush(host);
             {
                 std::lock_guard<std::mutex> guard(lock);
                 CheckConnections();
