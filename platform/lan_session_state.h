@@ -255,7 +255,8 @@ struct LanSession::State {
     void OnEvent(const ENetEvent& event);
 
     // Drops a connection as if it had been lost, telling the other end if it still listens
-    // (ENet reports no event for a connection dropped at once). Transport and lock held.
+    // (ENet reports no event for a connection dropped at once). This and the two below with
+    // transport and lock held.
     void Drop(ENetPeer* peer);
     // Connections heard from last longer ago than the time-out are lost: ENet itself notices
     // only when a backed-off resend falls due, which may be seconds later. A host also drops
@@ -264,8 +265,7 @@ struct LanSession::State {
     // A host holds one connection more than it keeps, so that a machine arriving while every
     // slot is taken is heard; while it holds more, the one that has been without a player the
     // longest, past its grace, gives way: a handshake never completed before a made
-    // connection. A connection with a player never does (lan_admission.cpp). Both with
-    // transport and lock held.
+    // connection. A connection with a player never does (lan_admission.cpp).
     void MakeRoom(uint64_t now);
 
     // From here on to discovery, transport held (and lock where said): on the service
