@@ -85,6 +85,20 @@ uint32_t JoinFirst(LanSession& client, const char* name = "honest") {
     return client.CreatePlayer(name, 0, id) == DP_OK ? id : 0;
 }
 
+// Takes what `session` receives for up to `ms`, each message to `each` until it says stop.
+void ReceiveFor(LanSession& session, int ms, const std::function<bool(uint32_t from, const uint8_t*, size_t)>& each) {
+    for (auto start = Clock::now(); Since(start) < ms;) {
+        uint8_t buffer[LAN_MESSAGE_MAX];
+        uint32_t from = 0, to = 0;
+        size_t size = sizeof buffer;
+        if (session.Receive(from, to, DPRECEIVE_ALL, buffer, size) != DP_OK) {
+            std::this_thread::sleep_for(Ms(2));
+            continue;
+        }
+        if (!each(from, buffer, size)) return;
+    }
+}
+
 // This process's resident memory, sampled from a thread of its own while it lives (a stalled
 // session must not stall the count).
 class ResidentSampler {
@@ -795,16 +809,10 @@ TEST(LanHostile, AClientTakesFromItsHostOnlyWhatItAskedForAndOfPlayersItWasTold)
         LanSession client(Loopback(uint16_t(discovery)));
         ASSERT_NE(JoinFirst(client), 0u);
         std::vector<uint32_t> senders;
-        for (auto start = Clock::now(); Since(start) < 500;) {
-            uint8_t buffer[LAN_MESSAGE_MAX];
-            uint32_t from = 0, to = 0;
-            size_t size = sizeof buffer;
-            if (client.Receive(from, to, DPRECEIVE_ALL, buffer, size) != DP_OK) {
-                std::this_thread::sleep_for(Ms(5));
-                continue;
-            }
+        ReceiveFor(client, 500, [&](uint32_t from, const uint8_t*, size_t) {
             if (from != 0) senders.push_back(from);
-        }
+            return true;
+        });
         EXPECT_EQ(senders, std::vector<uint32_t>{200}) << "the welcome's player's message only";
     }
 }
@@ -1102,18 +1110,11 @@ constexpr uint32_t NUMBERED = 0x5EED0000;
 // `count` came.
 std::vector<uint32_t> NumberedFrom(LanSession& session, uint32_t from, size_t count, int ms) {
     std::vector<uint32_t> numbers;
-    auto start = Clock::now();
-    while (numbers.size() < count && Since(start) < ms) {
-        uint8_t buffer[LAN_MESSAGE_MAX];
-        uint32_t sender = 0, to = 0;
-        size_t size = sizeof buffer;
-        if (session.Receive(sender, to, DPRECEIVE_ALL, buffer, size) != DP_OK) {
-            std::this_thread::sleep_for(Ms(1));
-            continue;
-        }
-        if (sender == from && size == 8 && (Word(buffer + 4) & 0xFFFF0000) == NUMBERED)
-            numbers.push_back(Word(buffer + 4) & 0xFFFF);
-    }
+    ReceiveFor(session, ms, [&](uint32_t sender, const uint8_t* data, size_t size) {
+        if (sender == from && size == 8 && (Word(data + 4) & 0xFFFF0000) == NUMBERED)
+            numbers.push_back(Word(data + 4) & 0xFFFF);
+        return numbers.size() < count;
+    });
     return numbers;
 }
 
