@@ -65,7 +65,7 @@ void LanSession::State::OnHostFrame(ENetPeer* peer, const uint8_t* data, size_t 
                 reply = {FRAME_REFUSE};
                 Put32(reply, uint32_t(DPERR_CANTCREATEPLAYER));
             } else {
-                peer->data = peer;  // admitted
+                connection->second.admitted = true;
                 reply = {FRAME_WELCOME};
                 Put32(reply, uint32_t(players.size()));
                 for (auto& [id, player] : players) {
@@ -79,7 +79,7 @@ void LanSession::State::OnHostFrame(ENetPeer* peer, const uint8_t* data, size_t 
             return;
         }
         case FRAME_CREATE_REQUEST: {
-            if (!peer->data || size < 10) return;
+            if (!connection->second.admitted || size < 10) return;
             std::string name;
             size_t at = 9;
             if (!GetName(data, size, at, name)) return;

@@ -154,8 +154,8 @@ void LanSession::State::BuildAnswer() {
     Put32(answer, session.flags);
     Put32(answer, session.maxPlayers);
     Put32(answer, uint32_t(players.size()));
-    answer.push_back(uint8_t(host->address.port));
-    answer.push_back(uint8_t(host->address.port >> 8));
+    answer.push_back(uint8_t(sessionPort));
+    answer.push_back(uint8_t(sessionPort >> 8));
     answer.push_back(0);
     answer.push_back(0);
     PutName(answer, session.name);

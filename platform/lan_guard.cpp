@@ -3,6 +3,7 @@
 // (commands waiting for a reliable one, which no byte bound sees when they are empty) and
 // which connection requests a host hears. Read as ENet reads it, and no further: the
 // datagram comes from anybody.
+#include <arpa/inet.h>
 #include <malloc.h>
 
 #include <algorithm>
@@ -18,7 +19,7 @@ using namespace lan;
 
 namespace {
 
-// The session whose service thread is in `enet_host_service` (its lock held).
+// The session whose service thread is in `enet_host_service` (its transport held).
 thread_local LanSession::State* guarded = nullptr;
 
 uint16_t Net16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
@@ -33,6 +34,7 @@ constexpr size_t REFUSED_ADDRESSES_MAX = 4096;
 int LanSession::State::Intercept(ENetHost* host, ENetEvent*) {
     State* s = guarded;
     if (!s || s->host != host) return 0;
+    if (s->settings.reading) s->settings.reading(ntohl(host->receivedAddress.host), host->receivedAddress.port);
     return s->Hears(host->receivedAddress, static_cast<const uint8_t*>(host->receivedData), host->receivedDataLength)
                ? 0
                : 1;
@@ -236,7 +238,9 @@ void LanSession::State::DropGuarded() {
         if (peer->incomingPeerID < parked.size()) most = std::max(most, parked[peer->incomingPeerID].total);
         ForgetParked(peer);
         if (peer->state == ENET_PEER_STATE_DISCONNECTED) continue;
-        if (peer->state == ENET_PEER_STATE_CONNECTED || peer == server)
+        // One the session knows goes as if lost, its players with it (a reset would also
+        // take back the report of its loss that ENet may have waiting).
+        if (peer->state == ENET_PEER_STATE_CONNECTED || peer == server || connections.count(peer))
             Drop(peer);
         else
             enet_peer_reset(peer);

@@ -1,6 +1,7 @@
 // The connection service: the thread that runs the session's ENet host and queues what
 // arrives, the frames this machine sends, its player table and its teardown.
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,23 +41,44 @@ void LetGo(ENetPacket* packet) {
 
 void LanSession::State::SendFrame(ENetPeer* peer, const std::vector<uint8_t>& frame, bool reliable) {
     if (!peer) return;
-    ENetPacket* packet = enet_packet_create(frame.data(), frame.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-    if (!packet) return;
-    if (size_t index = peer->incomingPeerID; index < outgoing.size()) {
-        outgoing[index].bytes += packet->dataLength;
-        ++outgoing[index].packets;
-        packet->userData = &outgoing[index];
-        packet->freeCallback = LetGo;
-    }
-    if (enet_peer_send(peer, reliable ? RELIABLE_CHANNEL : UNRELIABLE_CHANNEL, packet) != 0)
-        enet_packet_destroy(packet);
+    outbox.push_back(Sending{peer, std::make_shared<const std::vector<uint8_t>>(frame), reliable});
 }
 
 void LanSession::State::SendToClients(const std::vector<uint8_t>& frame, bool reliable, ENetPeer* except) {
-    for (size_t i = 0; i < host->peerCount; ++i) {
-        ENetPeer* peer = &host->peers[i];
-        if (peer->state == ENET_PEER_STATE_CONNECTED && peer != except && peer->data) SendFrame(peer, frame, reliable);
+    std::shared_ptr<const std::vector<uint8_t>> shared;
+    for (auto& [peer, connection] : connections) {
+        if (peer == except || !connection.admitted) continue;
+        if (!shared) shared = std::make_shared<const std::vector<uint8_t>>(frame);
+        outbox.push_back(Sending{peer, shared, reliable});
     }
+}
+
+void LanSession::State::Wake() {
+    if (wake < 0) return;
+    const uint64_t one = 1;
+    // A full counter wakes the thread as well as one more would.
+    [[maybe_unused]] ssize_t written = write(wake, &one, sizeof one);
+}
+
+void LanSession::State::Hand(std::vector<Sending>& frames) {
+    for (const Sending& sending : frames) {
+        ENetPeer* peer = sending.peer;
+        // Gone since it was queued: ENet would refuse it.
+        if (peer->state != ENET_PEER_STATE_CONNECTED) continue;
+        const std::vector<uint8_t>& frame = *sending.frame;
+        ENetPacket* packet =
+            enet_packet_create(frame.data(), frame.size(), sending.reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+        if (!packet) continue;
+        if (size_t index = peer->incomingPeerID; index < outgoing.size()) {
+            outgoing[index].bytes += packet->dataLength;
+            ++outgoing[index].packets;
+            packet->userData = &outgoing[index];
+            packet->freeCallback = LetGo;
+        }
+        if (enet_peer_send(peer, sending.reliable ? RELIABLE_CHANNEL : UNRELIABLE_CHANNEL, packet) != 0)
+            enet_packet_destroy(packet);
+    }
+    frames.clear();
 }
 
 std::vector<uint8_t> LanSession::State::DataFrame(uint32_t from, uint32_t to, const uint8_t* data, size_t size) {
@@ -116,10 +138,14 @@ void LanSession::State::RemovePlayer(uint32_t id) {
 void LanSession::State::OnDisconnect(ENetPeer* peer) {
     heard.erase(peer);
     ForgetParked(peer);
+    // What was queued for it goes nowhere: its slot may be another connection's next.
+    outbox.erase(std::remove_if(outbox.begin(), outbox.end(), [&](const Sending& s) { return s.peer == peer; }),
+                 outbox.end());
     if (!isHost) {
         if (peer != server) return;
         // The host is gone: so is everybody else.
         server = nullptr;
+        connected = false;
         std::vector<uint32_t> gone;
         for (auto& [id, player] : players)
             if (!player.local) gone.push_back(id);
@@ -135,63 +161,79 @@ void LanSession::State::OnDisconnect(ENetPeer* peer) {
         RemovePlayer(id);
         SendToClients(PlayerFrame(FRAME_PLAYER_REMOVED, RemovedPlayer(id)), true, peer);
     }
-    peer->data = nullptr;
     connections.erase(peer);
 }
 
-void LanSession::State::Service() {
-    bool answering = false;
-    while (!stopping) {
-        // One event at a time under the lock, and a bounded number of them a turn: the game's
-        // calls wait for one event's handling at most.
-        bool ended = false;
-        for (int events = 0; events < 256; ++events) {
-            std::lock_guard<std::mutex> guard(lock);
-            if (!host) {
-                ended = true;
-                break;
-            }
-            ENetEvent event;
-            if (ServiceGuarded(event) <= 0) {
-                DropGuarded();
-                break;
-            }
-            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                bool reliable = event.packet->flags & ENET_PACKET_FLAG_RELIABLE;
-                if (isHost)
-                    OnHostFrame(event.peer, event.packet->data, event.packet->dataLength, reliable);
-                else if (event.peer == server)
-                    OnClientFrame(event.packet->data, event.packet->dataLength, reliable);
-                enet_packet_destroy(event.packet);
-            } else if (event.type == ENET_EVENT_TYPE_CONNECT) {
-                enet_peer_timeout(event.peer, 0, settings.peerTimeoutMs, settings.peerTimeoutMs);
-                if (isHost) {
-                    Connection connection;
-                    connection.since = Now();
-                    connections[event.peer] = connection;
-                }
-                if (!isHost && event.peer == server) changed.notify_all();
-            } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
-                OnDisconnect(event.peer);
-            }
-            DropGuarded();
+void LanSession::State::OnEvent(const ENetEvent& event) {
+    if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+        bool reliable = event.packet->flags & ENET_PACKET_FLAG_RELIABLE;
+        if (isHost)
+            OnHostFrame(event.peer, event.packet->data, event.packet->dataLength, reliable);
+        else if (event.peer == server)
+            OnClientFrame(event.packet->data, event.packet->dataLength, reliable);
+    } else if (event.type == ENET_EVENT_TYPE_CONNECT) {
+        enet_peer_timeout(event.peer, 0, settings.peerTimeoutMs, settings.peerTimeoutMs);
+        if (isHost) {
+            Connection connection;
+            connection.since = Now();
+            connections[event.peer] = connection;
         }
-        if (ended) break;
+        if (!isHost && event.peer == server) {
+            connected = true;
+            changed.notify_all();
+        }
+    } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+        OnDisconnect(event.peer);
+    }
+}
+
+void LanSession::State::Service() {
+    std::vector<Sending> handing;
+    while (!stopping) {
+        bool answering = false;
         {
-            std::lock_guard<std::mutex> guard(lock);
-            if (!host) break;
-            CheckConnections();
-            answering = isHost && discovery >= 0;
+            std::lock_guard<std::mutex> ownsTransport(transport);
+            // ENet reads what arrived without the session's lock, which is held for one event
+            // at a time, and a bounded number of them a turn: the game's calls wait for one
+            // event's handling at most, never for ENet's reading of a flood.
+            for (int events = 0; events < 256; ++events) {
+                ENetEvent event;
+                const bool got = ServiceGuarded(event) > 0;
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    if (got) OnEvent(event);
+                    DropGuarded();
+                    handing.swap(outbox);
+                }
+                if (got && event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+                Hand(handing);
+                if (!got) break;
+            }
+            // What the calls sent is on the wire before a connection is dropped below (a drop
+            // takes back what ENet still holds for it).
+            enet_host_flush(host);
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                CheckConnections();
+                answering = isHost && discovery >= 0;
+                handing.swap(outbox);
+            }
+            Hand(handing);
             enet_host_flush(host);
         }
         if (answering) AnswerQueries();
-        pollfd fds[2] = {{host->socket, POLLIN, 0}, {discovery, POLLIN, 0}};
-        poll(fds, discovery >= 0 ? 2 : 1, 2);
+        pollfd fds[3] = {{host->socket, POLLIN, 0}, {wake, POLLIN, 0}, {discovery, POLLIN, 0}};
+        poll(fds, discovery >= 0 ? 3 : 2, 2);
+        if (fds[1].revents & POLLIN) {
+            uint64_t woken = 0;
+            [[maybe_unused]] ssize_t read_ = read(wake, &woken, sizeof woken);
+        }
     }
 }
 
 void LanSession::State::StartService() {
-    if (host) host->intercept = &State::Intercept;
+    host->intercept = &State::Intercept;
+    wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     service = std::thread([this] { Service(); });
 }
 
@@ -199,8 +241,16 @@ void LanSession::State::Shut() {
     stopping = true;
     if (service.joinable()) service.join();
     stopping = false;
+    std::lock_guard<std::mutex> ownsTransport(transport);
     std::lock_guard<std::mutex> guard(lock);
+    if (wake >= 0) close(wake);
+    wake = -1;
     if (host) {
+        // What the calls queued last (a leaving client's destruction requests) goes first.
+        std::vector<Sending> handing;
+        handing.swap(outbox);
+        Hand(handing);
+        enet_host_flush(host);
         for (size_t i = 0; i < host->peerCount; ++i)
             if (host->peers[i].state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(&host->peers[i], 0);
         enet_host_flush(host);
@@ -211,10 +261,12 @@ void LanSession::State::Shut() {
         parked.clear();
         guardDrops.clear();
     }
+    outbox.clear();
     if (discovery >= 0) close(discovery);
     discovery = -1;
     server = nullptr;
-    isHost = inSession = welcomed = refused = false;
+    isHost = inSession = welcomed = refused = connected = false;
+    sessionPort = 0;
     players.clear();
     ticketReplies.clear();
     awaited.clear();

@@ -60,7 +60,7 @@ uint16_t LanSession::DiscoveryPort() const {
 }
 uint16_t LanSession::SessionPort() const {
     std::lock_guard<std::mutex> guard(state->lock);
-    return state->host && state->isHost ? state->host->address.port : 0;
+    return state->sessionPort;
 }
 Guid LanSession::Instance() const {
     std::lock_guard<std::mutex> guard(state->lock);
@@ -127,6 +127,7 @@ int32_t LanSession::Host(const std::string& name, const Guid& application, uint3
     s.host = host;
     s.outgoing.assign(host->peerCount, Outgoing());
     s.creations.assign(host->peerCount, SlotCreation());
+    s.sessionPort = host->address.port;
     s.discovery = sock;
     s.discoveryPort = ntohs(bind_to.sin_port);
     s.isHost = true;
@@ -184,13 +185,13 @@ int32_t LanSession::Join(const Guid& instance, uint32_t address, uint16_t port) 
     s.hostCreations.most = s.hostCreations.perSecond * (s.settings.peerTimeoutMs / 1000 + 1);
     s.StartService();
     bool connected = s.WaitFor(
-        guard, [&] { return s.server && s.server->state == ENET_PEER_STATE_CONNECTED; }, asked);
+        guard, [&] { return s.server && s.connected; }, asked);
     if (connected) {
         std::vector<uint8_t> hello(1 + sizeof instance.bytes);
         hello[0] = FRAME_HELLO;
         std::memcpy(hello.data() + 1, instance.bytes, sizeof instance.bytes);
         s.SendFrame(s.server, hello, true);
-        enet_host_flush(s.host);
+        s.Wake();
         s.WaitFor(
             guard, [&] { return s.welcomed || s.refused || !s.server; }, asked);
     }
@@ -221,8 +222,8 @@ int32_t LanSession::Close() {
                     Put32(frame, id);
                     s.SendFrame(s.server, frame, true);
                 }
-        if (s.host) enet_host_flush(s.host);
     }
+    // (Shut hands them to the transport before it lets the connection go.)
     s.Shut();
     return DP_OK;
 }
@@ -242,7 +243,7 @@ int32_t LanSession::CreatePlayer(const std::string& name, uint32_t flags, uint32
         player.id = s.nextId++;
         s.AddPlayer(player, false);
         s.SendToClients(State::PlayerFrame(FRAME_PLAYER_ADDED, player), true, nullptr);
-        enet_host_flush(s.host);
+        s.Wake();
         id = player.id;
         return DP_OK;
     }
@@ -257,7 +258,7 @@ int32_t LanSession::CreatePlayer(const std::string& name, uint32_t flags, uint32
     Put32(request, flags);
     PutName(request, player.name);
     s.SendFrame(s.server, request, true);
-    enet_host_flush(s.host);
+    s.Wake();
     ++s.creating;
     s.awaited.insert(ticket);
     bool replied = s.WaitFor(guard, [&] { return s.ticketReplies.count(ticket) || !s.server; });
@@ -285,7 +286,7 @@ int32_t LanSession::DestroyPlayer(uint32_t id) {
         Put32(frame, id);
         s.SendFrame(s.server, frame, true);
     }
-    if (s.host) enet_host_flush(s.host);
+    s.Wake();
     return DP_OK;
 }
 
@@ -336,7 +337,7 @@ int32_t LanSession::Send(uint32_t from, uint32_t to, uint32_t flags, const void*
     } else {
         s.SendFrame(s.players[to].owner, frame, reliable);
     }
-    enet_host_flush(s.host);
+    s.Wake();
     return DP_OK;
 }
 

@@ -7,7 +7,9 @@
 // another.
 //
 // Calls are made from one thread (the game's); a service thread of the session keeps the
-// connections alive and queues what arrives, so nothing is lost while the caller is busy.
+// connections alive and queues what arrives, so nothing is lost while the caller is busy. A
+// call never waits for the transport's reading: what it sends is handed on by the service
+// thread.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -160,6 +162,10 @@ struct LanSettings {
     // session's own thread too. The waits for answers (enumeration, join, creation) are real
     // waits whatever it says.
     std::function<uint64_t()> clock;
+    // Called on the session's own thread with the sender of each datagram its connections'
+    // socket receives (IPv4 address in host order, port), before the transport reads it
+    // (unset: nothing). Tests hold the session's reading there.
+    std::function<void(uint32_t address, uint16_t port)> reading;
 };
 
 struct LanSessionInfo {

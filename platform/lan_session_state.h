@@ -1,7 +1,18 @@
 // What a session holds while it runs, shared by its parts: discovery (lan_discovery.cpp),
 // the host's admission and budgets (lan_admission.cpp), what a client takes from its host
 // (lan_client.cpp), the connection service (lan_service.cpp) and the calls of
-// lan_session.cpp. Every member is guarded by `lock` unless said otherwise.
+// lan_session.cpp.
+//
+// Two locks, apart: `lock` guards the session's state (its players, queue, connections'
+// records and the frames waiting to be sent), which the game's calls and the service thread
+// share; `transport` guards ENet (the host, its peers, every `enet_*` call) and what only the
+// service thread and the guard in front of ENet keep. While the service thread runs, it alone
+// takes `transport`: the game's calls never reach ENet, they queue what they send in `outbox`
+// and the service thread hands it to ENet. Before the service starts (Host, Join) and after
+// it is joined (Shut) the calling thread has ENet. The order is always `transport`, then
+// `lock`: a thread holding `lock` never takes `transport`. `enet_host_service` runs without
+// `lock`, and the service thread holds `lock` for one event at a time. Every member is
+// guarded by `lock` unless said otherwise.
 #pragma once
 #include <enet/enet.h>
 #include <netinet/in.h>
@@ -11,6 +22,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -60,6 +72,7 @@ struct Connection {
     uint32_t frames = 0, guaranteed = 0;
     size_t bytes = 0;
     bool greeted = false;    // its hello was answered
+    bool admitted = false;   // its hello named the session and was welcomed
     uint64_t refusedAt = 0;  // its last creation refused (0: none)
     // When its player was created, and whether it has sent a guaranteed message since (what
     // a machine that joins the match does).
@@ -75,6 +88,13 @@ struct Connection {
 // unreliable; acknowledged, when reliable).
 struct Outgoing {
     size_t bytes = 0, packets = 0;
+};
+
+// A frame a session sends, waiting in its outbox for the service thread to hand it to ENet.
+struct Sending {
+    ENetPeer* peer = nullptr;
+    std::shared_ptr<const std::vector<uint8_t>> frame;  // shared by the recipients of one frame
+    bool reliable = false;
 };
 
 // What one connection has made ENet keep for it, by the guard's count (lan_guard.cpp): the
@@ -132,21 +152,28 @@ struct LanSession::State {
     using Message = lan::Message;
     using Clock = lan::Clock;
 
-    LanSettings settings;
+    LanSettings settings;      // set when the session is made, read anywhere
     uint32_t replyWaitMs = 0;  // what a join or creation waits for the host (0: the settings')
     mutable std::mutex lock;
+    std::mutex transport;
     std::condition_variable changed;
     std::thread service;
     std::atomic<bool> stopping{false};
+    int wake = -1;  // an event the game's calls signal when they queue a frame (eventfd)
 
+    // Set under `lock` before the service starts and cleared after it is joined: the service
+    // thread reads them without it. What they point to is the transport's.
     ENetHost* host = nullptr;
-    ENetPeer* server = nullptr;  // a client's connection to the host
     bool isHost = false;
+    int discovery = -1;  // the host's query socket
+    uint16_t discoveryPort = 0;
+    uint16_t sessionPort = 0;  // the host's
+
+    ENetPeer* server = nullptr;  // a client's connection to the host (cleared when it is lost)
+    bool connected = false;      // a client's connection to the host is made
     bool inSession = false;
     bool welcomed = false;
     bool refused = false;
-    int discovery = -1;  // the host's query socket
-    uint16_t discoveryPort = 0;
     LanSessionInfo session;
 
     std::map<uint32_t, Player> players;
@@ -158,8 +185,17 @@ struct LanSession::State {
     lan::Connection fromHost;                    // a client's budget for its host's frames
     lan::Allowance hostCreations;                // a client's: players its host may announce
     lan::ReceiveQueue queue;
-    std::map<std::string, lan::KnownSession> known;    // by instance, address and port
-    std::map<ENetPeer*, lan::Connection> connections;  // the host's
+    std::map<std::string, lan::KnownSession> known;  // by instance, address and port
+    // The host's, by connection (in ENet's peer order): the ones made, the session's view
+    // of them.
+    std::map<ENetPeer*, lan::Connection> connections;
+    std::vector<lan::SlotCreation> creations;  // the host's, by ENet's peer index
+    std::function<bool(const uint8_t*, size_t)> accepts;
+    // What this machine sends, in the order sent, until the service thread hands it to ENet
+    // (after each event it handles and each turn).
+    std::vector<lan::Sending> outbox;
+
+    // --- the transport's (guarded by `transport`) ---
     // When each connection was last heard from by the session's clock: ENet's own time of
     // the last acknowledgement, and the session's time when it was seen to change.
     struct Heard {
@@ -172,16 +208,14 @@ struct LanSession::State {
     // By ENet's peer index: what was handed to each connection and not yet let go by ENet.
     // Sized when the host is made.
     std::vector<lan::Outgoing> outgoing;
-    std::vector<lan::SlotCreation> creations;  // the host's, by ENet's peer index
     // The guard's (lan_guard.cpp): by ENet's peer index, what each connection made ENet
     // keep; the connections past their bound, dropped after the service call; and the
     // addresses whose connection requests a host does not hear until the time given.
     std::vector<lan::Parked> parked;
     std::vector<ENetPeer*> guardDrops;
     std::map<enet_uint32, uint64_t> refusedAddresses;
-    std::function<bool(const uint8_t*, size_t)> accepts;
-    // Discovery answering, outside the lock: the answer as the service thread last built it
-    // (under the lock, on the first query of a turn).
+    // Discovery answering, the service thread's, outside both locks: the answer as it last
+    // built it (under `lock`, on the first query of a turn).
     std::vector<uint8_t> answer;
     uint64_t answerSecond = 0;
     uint32_t answersThisSecond = 0;
@@ -190,9 +224,17 @@ struct LanSession::State {
     // The session's clock (lan_service.cpp).
     uint64_t Now() const;
 
-    // --- sending on the connections (lock held; lan_service.cpp) ---
+    // --- sending on the connections (lan_service.cpp) ---
+    // Queue a frame in the outbox (lock held): to one connection, or to every admitted one
+    // of the host's but `except`.
     void SendFrame(ENetPeer* peer, const std::vector<uint8_t>& frame, bool reliable);
     void SendToClients(const std::vector<uint8_t>& frame, bool reliable, ENetPeer* except);
+    // Tells the service thread that the game's call queued frames (lock held).
+    void Wake();
+    // Hands the frames taken from the outbox to ENet, in their order (transport held, on the
+    // service thread or with it joined): to a connection ENet still has made, each counted
+    // in what it holds for the connection.
+    void Hand(std::vector<lan::Sending>& frames);
     static std::vector<uint8_t> DataFrame(uint32_t from, uint32_t to, const uint8_t* data, size_t size);
     static std::vector<uint8_t> PlayerFrame(uint8_t kind, const Player& player);
 
@@ -205,13 +247,16 @@ struct LanSession::State {
     void AddPlayer(const Player& player, bool announce);
     void RemovePlayer(uint32_t id);
 
-    // --- what arrives (lock held, service thread) ---
+    // --- what arrives (transport and lock held, service thread) ---
     void OnHostFrame(ENetPeer* peer, const uint8_t* data, size_t size, bool reliable);  // lan_admission.cpp
     void OnClientFrame(const uint8_t* data, size_t size, bool reliable);                // lan_client.cpp
     void OnDisconnect(ENetPeer* peer);                                                  // lan_service.cpp
+    // One event of `enet_host_service` (lan_service.cpp).
+    void OnEvent(const ENetEvent& event);
 
     // Drops a connection as if it had been lost, telling the other end if it still listens
-    // (ENet reports no event for a connection dropped at once).
+    // (ENet reports no event for a connection dropped at once). This and the two below with
+    // transport and lock held.
     void Drop(ENetPeer* peer);
     // Connections heard from last longer ago than the time-out are lost: ENet itself notices
     // only when a backed-off resend falls due, which may be seconds later. A host also drops
@@ -223,10 +268,15 @@ struct LanSession::State {
     // connection. A connection with a player never does (lan_admission.cpp).
     void MakeRoom(uint64_t now);
 
+    // From here on to discovery, transport held (and lock where said): on the service
+    // thread while it runs.
+    //
     // --- the guard in front of ENet (lan_guard.cpp) ---
-    // ENet's intercept: reads each datagram before ENet does, during ServiceGuarded.
+    // ENet's intercept: reads each datagram before ENet does, during ServiceGuarded. It takes
+    // no lock: what it reads of the session (isHost, the settings) stays as it is while the
+    // service runs, and the rest is the transport's.
     static int Intercept(ENetHost* host, ENetEvent* event);
-    // One `enet_host_service` call with the guard on: its result.
+    // One `enet_host_service` call with the guard on (lock not held): its result.
     int ServiceGuarded(ENetEvent& event);
     // Whether ENet may read the datagram: a connection's commands are within what it may
     // make ENet keep, and a connection request comes from an address heard now (before it
@@ -241,7 +291,7 @@ struct LanSession::State {
     void Refuse(enet_uint32 address, uint64_t now);
     // A handshake never completed gives its slot back without a word; its address is refused.
     void ForgetHandshake(ENetPeer* peer, uint64_t now);
-    // Drops the connections the guard found past their bound.
+    // Drops the connections the guard found past their bound (lock held).
     void DropGuarded();
 
     // --- discovery (lan_discovery.cpp) ---
@@ -256,7 +306,8 @@ struct LanSession::State {
     // --- the service thread (lan_service.cpp) ---
     void Service();
     void StartService();
-    // Tears the connections down.
+    // Tears the connections down: joins the service thread, then hands what is still in the
+    // outbox to ENet before the connections are dropped. No lock held.
     void Shut();
     // Waits for `done` until the reply wait has passed since `since` (a real wait, whatever
     // the session's clock says) or a quit signal comes.

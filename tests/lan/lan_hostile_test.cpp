@@ -3,16 +3,22 @@
 // seat, answers enumerations with sessions no host has, adds more players than seats, or
 // hosts and is killed. The honest machines are sessions of this process; what is measured
 // is printed for the record.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +85,20 @@ uint32_t JoinFirst(LanSession& client, const char* name = "honest") {
     return client.CreatePlayer(name, 0, id) == DP_OK ? id : 0;
 }
 
+// Takes what `session` receives for up to `ms`, each message to `each` until it says stop.
+void ReceiveFor(LanSession& session, int ms, const std::function<bool(uint32_t from, const uint8_t*, size_t)>& each) {
+    for (auto start = Clock::now(); Since(start) < ms;) {
+        uint8_t buffer[LAN_MESSAGE_MAX];
+        uint32_t from = 0, to = 0;
+        size_t size = sizeof buffer;
+        if (session.Receive(from, to, DPRECEIVE_ALL, buffer, size) != DP_OK) {
+            std::this_thread::sleep_for(Ms(2));
+            continue;
+        }
+        if (!each(from, buffer, size)) return;
+    }
+}
+
 // This process's resident memory, sampled from a thread of its own while it lives (a stalled
 // session must not stall the count).
 class ResidentSampler {
@@ -132,6 +152,7 @@ struct PlayedSession {
     uint32_t honestId = 0;
     std::atomic<bool> stop{false};
     std::atomic<size_t> longestQueue{0};
+    std::atomic<long> longestCallUs{0};  // the host's longest Receive or Send
     std::thread pump;
 
     PlayedSession() {
@@ -151,12 +172,17 @@ struct PlayedSession {
                     uint8_t buffer[LAN_MESSAGE_MAX];
                     uint32_t from = 0, to = 0;
                     size_t size = sizeof buffer;
-                    if (host.Receive(from, to, DPRECEIVE_ALL, buffer, size) != DP_OK) break;
+                    auto call = Clock::now();
+                    const int32_t got = host.Receive(from, to, DPRECEIVE_ALL, buffer, size);
+                    Took(call);
+                    if (got != DP_OK) break;
                     if (from == honestId && size == 8 && Word(buffer + 4) == INFO_REQUEST) {
                         uint8_t reply[8];
                         PutWord(reply, hostId);
                         PutWord(reply + 4, PLAYER_INFO);
+                        call = Clock::now();
                         host.Send(hostId, from, DPSEND_GUARANTEED, reply, sizeof reply);
+                        Took(call);
                     }
                 }
                 std::this_thread::sleep_for(Ms(16));
@@ -164,6 +190,11 @@ struct PlayedSession {
         });
     }
     ~PlayedSession() { Stop(); }
+    void Took(Clock::time_point call) {
+        long us = long(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - call).count());
+        longestCallUs = std::max(longestCallUs.load(), us);
+    }
+    double LongestCallMs() const { return double(longestCallUs.load()) / 1000; }
     void Stop() {
         stop = true;
         if (pump.joinable()) pump.join();
@@ -221,8 +252,10 @@ TEST(LanHostile, AFloodDelaysNoHonestPeerAndTheQueuesStayBounded) {
     EXPECT_TRUE(fire.Wait(20000));
     EXPECT_TRUE(junk.Wait(20000));
     double grownMiB = double(residentMost - residentBefore) / (1 << 20);
-    std::printf("flood: %d round trips, longest %d ms; longest host queue %zu; resident memory grew %.1f MiB\n", trips,
-                longestTrip, played.longestQueue.load(), grownMiB);
+    std::printf(
+        "flood: %d round trips, longest %d ms; longest host queue %zu; longest host call %.2f ms; resident memory grew "
+        "%.1f MiB\n",
+        trips, longestTrip, played.longestQueue.load(), played.LongestCallMs(), grownMiB);
     EXPECT_GE(longestTrip, 0) << "every request answered";
     EXPECT_LT(longestTrip, 1000) << "the honest peer's round trip";
     // Two flooding senders, the honest one and the session's notices.
@@ -267,8 +300,9 @@ TEST(LanHostile, PeersAskingForAnswersWhileAcknowledgingSlowlyGrowNothingAndDela
     played.Stop();
     for (auto& h : hellos) h->Wait(20000);
     double grown = double(most - before) / (1 << 20);
-    std::printf("slow acknowledgers: %d round trips, longest %d ms; the host grew %.1f MiB\n", trips, longestTrip,
-                grown);
+    std::printf(
+        "slow acknowledgers: %d round trips, longest %d ms; longest host call %.2f ms; the host grew %.1f MiB\n", trips,
+        longestTrip, played.LongestCallMs(), grown);
     EXPECT_GE(longestTrip, 0) << "every request answered";
     EXPECT_LT(longestTrip, 1000) << "the honest peer's round trip";
 #ifndef __SANITIZE_ADDRESS__
@@ -294,8 +328,10 @@ TEST(LanHostile, PlayersAskingForPlayersWhileAcknowledgingSlowlyGrowNothingAndDe
     played.Stop();
     for (auto& a : asking) a->Wait(20000);
     double grown = double(most - before) / (1 << 20);
-    std::printf("players asking for players: %d round trips, longest %d ms; the host grew %.1f MiB\n", trips,
-                longestTrip, grown);
+    std::printf(
+        "players asking for players: %d round trips, longest %d ms; longest host call %.2f ms; the host grew "
+        "%.1f MiB\n",
+        trips, longestTrip, played.LongestCallMs(), grown);
     EXPECT_GE(longestTrip, 0) << "every request answered";
     EXPECT_LT(longestTrip, 1000) << "the honest peer's round trip";
 #ifndef __SANITIZE_ADDRESS__
@@ -327,9 +363,9 @@ TEST(LanHostile, CommandsWaitingForAReliableOneThatNeverComesParkNothingOnTheHos
         played.Stop();
         double grown = sampler.GrownMiB(), kept = sampler.NowMiB();
         std::printf(
-            "two %s sending commands that wait for ever: %s; %d round trips, longest %d ms; the host grew "
-            "%.1f MiB, %.1f MiB after\n",
-            c.what, parked.c_str(), trips, longestTrip, grown, kept);
+            "two %s sending commands that wait for ever: %s; %d round trips, longest %d ms; longest host call %.2f ms; "
+            "the host grew %.1f MiB, %.1f MiB after\n",
+            c.what, parked.c_str(), trips, longestTrip, played.LongestCallMs(), grown, kept);
         EXPECT_GE(longestTrip, 0) << c.what;
         EXPECT_LT(longestTrip, 1000) << c.what;
         EXPECT_NE(parked.find(" UP 0"), std::string::npos) << "both are dropped: " << c.what;
@@ -773,16 +809,10 @@ TEST(LanHostile, AClientTakesFromItsHostOnlyWhatItAskedForAndOfPlayersItWasTold)
         LanSession client(Loopback(uint16_t(discovery)));
         ASSERT_NE(JoinFirst(client), 0u);
         std::vector<uint32_t> senders;
-        for (auto start = Clock::now(); Since(start) < 500;) {
-            uint8_t buffer[LAN_MESSAGE_MAX];
-            uint32_t from = 0, to = 0;
-            size_t size = sizeof buffer;
-            if (client.Receive(from, to, DPRECEIVE_ALL, buffer, size) != DP_OK) {
-                std::this_thread::sleep_for(Ms(5));
-                continue;
-            }
+        ReceiveFor(client, 500, [&](uint32_t from, const uint8_t*, size_t) {
             if (from != 0) senders.push_back(from);
-        }
+            return true;
+        });
         EXPECT_EQ(senders, std::vector<uint32_t>{200}) << "the welcome's player's message only";
     }
 }
@@ -1029,6 +1059,159 @@ TEST(LanHostile, AQueryFloodFromOneAddressHidesNoSession) {
             "session; %s\n",
             c.sockets, c.addresses, found, asked, queries.Line("QUERIES ").c_str());
         EXPECT_EQ(found, asked) << c.sockets << " sockets on " << c.addresses << " addresses";
+    }
+}
+
+// A seam for a session's LanSettings::reading: once armed, it holds the session's reading of
+// the next datagram from an address (0: from anybody) until it is let go.
+class ReadingHold {
+public:
+    std::function<void(uint32_t, uint16_t)> Seam() {
+        return [this](uint32_t address, uint16_t) {
+            std::unique_lock<std::mutex> guard(lock);
+            if (!armed || (from != 0 && address != from)) return;
+            armed = false;
+            holding = true;
+            changed.notify_all();
+            changed.wait(guard, [&] { return !holding; });
+        };
+    }
+    void Arm(uint32_t address) {
+        std::lock_guard<std::mutex> guard(lock);
+        from = address;
+        armed = true;
+    }
+    // Whether a datagram is held within the wait.
+    bool Held(int ms) {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, Ms(ms), [&] { return holding; });
+    }
+    bool Holding() {
+        std::lock_guard<std::mutex> guard(lock);
+        return holding;
+    }
+    void Release() {
+        std::lock_guard<std::mutex> guard(lock);
+        armed = holding = false;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    uint32_t from = 0;
+    bool armed = false, holding = false;
+};
+
+// A message of the test's own: its sender and its number.
+constexpr uint32_t NUMBERED = 0x5EED0000;
+
+// The numbers of `from`'s numbered messages that `session` receives within the wait, until
+// `count` came.
+std::vector<uint32_t> NumberedFrom(LanSession& session, uint32_t from, size_t count, int ms) {
+    std::vector<uint32_t> numbers;
+    ReceiveFor(session, ms, [&](uint32_t sender, const uint8_t* data, size_t size) {
+        if (sender == from && size == 8 && (Word(data + 4) & 0xFFFF0000) == NUMBERED)
+            numbers.push_back(Word(data + 4) & 0xFFFF);
+        return numbers.size() < count;
+    });
+    return numbers;
+}
+
+TEST(LanHostile, TheGamesCallsGoOnWhileTheSessionIsHeldReadingADatagram) {
+    struct Case {
+        const char* what;
+        bool hostHeld;  // else the client
+    };
+    const Case cases[] = {
+        {"a host reading a datagram of a hostile socket", true},
+        {"a client reading a datagram of its host", false},
+    };
+    for (const Case& c : cases) {
+        ReadingHold hold;  // outlives the sessions, whose threads it may hold
+        LanSettings hostSettings = Loopback(), clientSettings = Loopback();
+        (c.hostHeld ? hostSettings : clientSettings).reading = hold.Seam();
+        LanSession host(hostSettings);
+        const uint32_t hostId = Hosting(host);
+        ASSERT_NE(hostId, 0u) << c.what;
+        clientSettings.discoveryPort = host.DiscoveryPort();
+        LanSession client(clientSettings);
+        const uint32_t clientId = JoinFirst(client);
+        ASSERT_NE(clientId, 0u) << c.what;
+        LanSession& held = c.hostHeld ? host : client;
+        LanSession& other = c.hostHeld ? client : host;
+        const uint32_t heldId = c.hostHeld ? hostId : clientId, otherId = c.hostHeld ? clientId : hostId;
+
+        // The held session's service thread stops in the middle of the transport's reading.
+        int hostile = -1;
+        if (c.hostHeld) {
+            hostile = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            ASSERT_GE(hostile, 0);
+            sockaddr_in mine{};
+            mine.sin_family = AF_INET;
+            inet_pton(AF_INET, LoopbackAddress().c_str(), &mine.sin_addr);
+            ASSERT_EQ(bind(hostile, reinterpret_cast<sockaddr*>(&mine), sizeof mine), 0);
+            hold.Arm(ntohl(mine.sin_addr.s_addr));
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(host.SessionPort());
+            inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+            const uint8_t junk[] = {0xFF, 0xFF, 0x12, 0x34, 0x56, 0x78};
+            ASSERT_EQ(sendto(hostile, junk, sizeof junk, 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                      ssize_t(sizeof junk));
+        } else {
+            hold.Arm(0);
+            uint8_t poke[8];
+            PutWord(poke, hostId);
+            PutWord(poke + 4, NUMBERED | 0xFFFF);
+            ASSERT_EQ(host.Send(hostId, clientId, DPSEND_GUARANTEED, poke, sizeof poke), DP_OK);
+        }
+        ASSERT_TRUE(hold.Held(LONG_REPLY_WAIT_MS)) << c.what;
+
+        // Whatever the game's calls wait for, it is let go after a long wait.
+        std::mutex doneLock;
+        std::condition_variable doneChanged;
+        bool done = false;
+        std::thread letGo([&] {
+            std::unique_lock<std::mutex> guard(doneLock);
+            doneChanged.wait_for(guard, Ms(LONG_REPLY_WAIT_MS), [&] { return done; });
+            hold.Release();
+        });
+        auto calls = Clock::now();
+        std::vector<LanPlayerInfo> players;
+        const int32_t listed = held.EnumPlayers(0, players);
+        uint8_t buffer[LAN_MESSAGE_MAX];
+        uint32_t from = 0, to = 0;
+        size_t size = sizeof buffer;
+        const int32_t received = held.Receive(from, to, DPRECEIVE_ALL, buffer, size);
+        int32_t sent[3];
+        for (uint32_t n = 0; n < 3; ++n) {
+            uint8_t message[8];
+            PutWord(message, heldId);
+            PutWord(message + 4, NUMBERED | n);
+            sent[n] = held.Send(heldId, otherId, DPSEND_GUARANTEED, message, sizeof message);
+        }
+        const int32_t toNobody = held.Send(heldId, 0x7777, 0, buffer, 8);
+        const bool stillHeld = hold.Holding();
+        const int took = Since(calls);
+        {
+            std::lock_guard<std::mutex> guard(doneLock);
+            done = true;
+        }
+        doneChanged.notify_all();
+        letGo.join();
+        if (hostile >= 0) close(hostile);
+        std::printf("%s: the game's calls took %d ms, the reading %s\n", c.what, took,
+                    stillHeld ? "still held" : "let go first");
+        EXPECT_TRUE(stillHeld) << c.what << ": the calls returned only when the reading was let go, after " << took
+                               << " ms";
+        EXPECT_EQ(listed, DP_OK) << c.what;
+        EXPECT_EQ(players.size(), 2u) << c.what;
+        EXPECT_TRUE(received == DP_OK || received == DPERR_NOMESSAGES) << c.what << ": " << received;
+        for (int32_t result : sent) EXPECT_EQ(result, DP_OK) << c.what;
+        EXPECT_EQ(toNobody, DPERR_INVALIDPLAYER) << c.what;
+        // Once the reading goes on, what was sent meanwhile arrives, in its order.
+        EXPECT_EQ(NumberedFrom(other, heldId, 3, int(LONG_REPLY_WAIT_MS)), (std::vector<uint32_t>{0, 1, 2})) << c.what;
     }
 }
 
