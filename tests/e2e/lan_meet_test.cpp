@@ -21,10 +21,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// What of a character's red jersey shows in the view: the pixels of a deep red, however dim
-// the level's light (nothing of the meeting ground is red), outside the scoreboard, the
-// first-person marker at the lower right (its hopper is red) and the head-up boxes; and
-// their centre.
+// A pixel (blue, green, red) of a character's red jersey: a deep red, however dim the
+// level's light (nothing of the meeting ground is red).
+bool JerseyRed(const uint8_t* p) { return p[2] >= 24 && p[2] >= 3 * p[1] + 4 && p[2] >= 3 * p[0] + 4; }
+
+// What of the jersey shows in the view, outside the scoreboard, the first-person marker at
+// the lower right (its hopper is red) and the head-up boxes; and its centre.
 struct Red {
     int pixels = 0;
     double x = 0, y = 0;
@@ -34,8 +36,7 @@ Red RedInView(const Frame& frame) {
     for (int y = 70; y < 420; ++y)
         for (int x = 0; x < DISPLAY_WIDTH; ++x) {
             if (x >= 370 && y >= 250) continue;
-            const uint8_t* p = frame.At(x, y);  // blue, green, red
-            if (p[2] >= 24 && p[2] >= 3 * p[1] + 4 && p[2] >= 3 * p[0] + 4) {
+            if (JerseyRed(frame.At(x, y))) {
                 ++red.pixels;
                 red.x += x;
                 red.y += y;
@@ -117,8 +118,7 @@ void JerseyRows(const Frame& frame, int& top, int& bottom) {
     top = bottom = -1;
     for (int y = 70; y < 420; ++y)
         for (int x = AIM_X - 12; x <= AIM_X + 12; ++x) {
-            const uint8_t* p = frame.At(x, y);
-            if (p[2] >= 24 && p[2] >= 3 * p[1] + 4 && p[2] >= 3 * p[0] + 4) {
+            if (JerseyRed(frame.At(x, y))) {
                 if (top < 0) top = y;
                 bottom = y;
             }
@@ -131,8 +131,7 @@ void JerseySpan(const Frame& frame, int& left, int& right) {
     left = right = -1;
     for (int y = AIM_Y - 3; y <= AIM_Y + 3; ++y)
         for (int x = AIM_X - 30; x <= AIM_X + 30; ++x) {
-            const uint8_t* p = frame.At(x, y);
-            if (p[2] >= 24 && p[2] >= 3 * p[1] + 4 && p[2] >= 3 * p[0] + 4) {
+            if (JerseyRed(frame.At(x, y))) {
                 if (left < 0 || x < left) left = x;
                 right = std::max(right, x);
             }
@@ -202,10 +201,14 @@ public:
             [&] { return Grab(&now) && MeanDifference(before, now, AMMO_X0, AMMO_Y0, AMMO_X1, AMMO_Y1) > 0.5; }, 5s);
         return session.input.XDoTool({"keyup", "space"}) && fired;
     }
-    // Holds a turn key for the time given.
+    // Holds a turn key for the time given; false when the view did not turn.
     bool HoldTurn(const std::string& key, double seconds) {
-        return session.input.XDoTool(
-            {"windowfocus", std::to_string(display), "keydown", key, "sleep", std::to_string(seconds), "keyup", key});
+        Frame before, after;
+        return Grab(&before) &&
+               session.input.XDoTool({"windowfocus", std::to_string(display), "keydown", key, "sleep",
+                                      std::to_string(seconds), "keyup", key}) &&
+               session.watch.WaitFor(
+                   [&] { return Grab(&after) && MeanDifference(before, after, 0, 80, 360, 250) > 1.0; }, 5s);
     }
     // Turns by a pixel's worth at a time with the mouse until the aiming mark's dot lies in the
     // middle of the jersey's span across its row, within `within` pixels (false once the
@@ -368,10 +371,6 @@ TEST_F(LanMeet, EachMachineDrawsTheOtherAndAHitCountsOnBothScoreboards) {
     Part();
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(LanMeet, AHitAtTheChestAndAtTheHipsCountsFromEachSideOnBothScoreboards) {
     ASSERT_NO_FATAL_FAILURE(Meet());
     View hostView(session, hostDisplay), clientView(session, clientDisplay);
@@ -394,7 +393,6 @@ TEST_F(LanMeet, AHitAtTheChestAndAtTheHipsCountsFromEachSideOnBothScoreboards) {
         double down;
     };
     const Height heights[] = {{"chest", 0.35}, {"hips", 1.0}};
-    int counted = 0;
     for (const Side& side : sides)
         for (const Height& height : heights) {
             SCOPED_TRACE(std::string(height.name) + " from the " + side.name);
@@ -403,7 +401,7 @@ TEST_F(LanMeet, AHitAtTheChestAndAtTheHipsCountsFromEachSideOnBothScoreboards) {
                 [&] { return hostView.Grab(&hostFrame) && RedInView(hostFrame).pixels >= CHARACTER_RED; }, 30s))
                 << "the other player does not come back into the host's view";
             if (side.seconds > 0 && &height == &heights[0]) {
-                ASSERT_TRUE(clientView.HoldTurn("Left", side.seconds));
+                ASSERT_TRUE(clientView.HoldTurn("Left", side.seconds)) << "the other player does not turn";
             }
             auto row = [&](const Frame& frame) {
                 int top, bottom;
@@ -429,13 +427,17 @@ TEST_F(LanMeet, AHitAtTheChestAndAtTheHipsCountsFromEachSideOnBothScoreboards) {
                     KeepGrab(hostFrame, grab);
                     ++fired;
                     if (!hostView.Fire()) return false;
-                    std::this_thread::sleep_for(500ms);
-                    return hostView.Grab(&hostFrame) && !Alike(ReadBoard(hostFrame).cells[0][0], before.cells[0][0]);
+                    // The pellet's flight and the hit's count take a few frames.
+                    return watch.WaitFor(
+                        [&] {
+                            return hostView.Grab(&hostFrame) &&
+                                   !Alike(ReadBoard(hostFrame).cells[0][0], before.cells[0][0]);
+                        },
+                        3s);
                 },
                 120s))
                 << "no hit counted on the host's scoreboard after " << fired << " aimed shots\n"
                 << host->Err();
-            ++counted;
             const Board hostBoard = ReadBoard(hostFrame);
             EXPECT_TRUE(watch.WaitFor(
                 [&] {
@@ -450,7 +452,6 @@ TEST_F(LanMeet, AHitAtTheChestAndAtTheHipsCountsFromEachSideOnBothScoreboards) {
             EXPECT_TRUE(Alike(hostBoard.cells[0][1], zero) && Alike(hostBoard.cells[1][0], zero))
                 << "only the host scores, only the other is hit";
         }
-    EXPECT_EQ(counted, 8);
     KeepGrab(hostFrame, "meet_host_after_the_hits");
     Part();
 }

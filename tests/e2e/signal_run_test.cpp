@@ -20,6 +20,7 @@
 #include "e2e/screen_walk.h"
 #include "e2e/way_out.h"
 #include "lan/hostile.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -117,8 +118,12 @@ bool Pending(int pid, int number) {
 // it is stopped for the 0.3 s until the second comes, and goes on with that one pending.
 bool SecondSignalWhileOnTheWayOut(GameProcess& game, int number) {
     const auto end = Clock::now() + 30s;
-    while (Pending(game.Pid(), SIGTERM))
+    while (Pending(game.Pid(), SIGTERM)) {
         if (Clock::now() > end) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    // A way out quicker than this look leaves nothing to hold.
+    if (!game.Running()) return true;
     if (!game.Stop()) return false;
     std::this_thread::sleep_for(300ms);
     return kill(game.Pid(), number) == 0 && game.Continue();
@@ -146,6 +151,10 @@ TEST_P(TwoSignalsIn, LeaveTheSettingsAndEveryRecordWritten) {
         std::printf("%s in %s: exit code %d after %ld ms\n",
                     pair == PAIR_TERM_TWICE ? "SIGTERM twice" : "SIGTERM and SIGHUP", PLACE_NAMES[place], code, ms);
         ASSERT_NE(code, -2) << "the game was still running a minute later\n" << run.game.Err();
+        // The alarm counts whole seconds from the first signal.
+        if (code == -1) {
+            EXPECT_GE(ms, (platform::QUIT_GRACE_SECONDS - 1) * 1000) << "ended within the grace";
+        }
     }
     ExpectWrittenAtTheEnd(stage.copy);
     EXPECT_EQ(TemporariesLeft(stage.copy), std::vector<std::string>{}) << "a save was cut short";
