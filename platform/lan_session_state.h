@@ -212,7 +212,13 @@ struct LanSession::State {
     // keep; the connections past their bound, dropped after the service call; and the
     // addresses whose connection requests a host does not hear until the time given.
     std::vector<lan::Parked> parked;
-    std::vector<ENetPeer*> guardDrops;
+    // A connection past its bound, by its slot and the connection that held it then: a slot
+    // given to another request meanwhile is not the one dropped.
+    struct GuardDrop {
+        ENetPeer* peer = nullptr;
+        enet_uint32 connectID = 0;
+    };
+    std::vector<GuardDrop> guardDrops;
     std::map<enet_uint32, uint64_t> refusedAddresses;
     // Discovery answering, the service thread's, outside both locks: the answer as it last
     // built it (under `lock`, on the first query of a turn).
