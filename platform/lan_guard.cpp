@@ -232,8 +232,8 @@ void LanSession::State::ForgetHandshake(ENetPeer* peer, uint64_t now) {
     enet_peer_reset(peer);
 }
 
-void LanSession::State::DropGuarded() {
-    if (guardDrops.empty()) return;
+bool LanSession::State::DropGuarded() {
+    if (guardDrops.empty()) return false;
     size_t most = 0;
     std::vector<GuardDrop> dropping;
     dropping.swap(guardDrops);
@@ -252,8 +252,12 @@ void LanSession::State::DropGuarded() {
         else
             enet_peer_reset(peer);
     }
+    return most >= TRIM_AFTER_PARKED;
+}
+
+void LanSession::State::TrimAfterDrops() {
     // What ENet kept for them is free again: hand it back rather than keep it for the next.
-    if (most >= TRIM_AFTER_PARKED) malloc_trim(0);
+    malloc_trim(0);
 }
 
 }  // namespace platform

@@ -199,13 +199,15 @@ void LanSession::State::Service() {
             for (int events = 0; events < 256; ++events) {
                 ENetEvent event;
                 const bool got = ServiceGuarded(event) > 0;
+                bool trim = false;
                 {
                     std::lock_guard<std::mutex> guard(lock);
                     if (got) OnEvent(event);
-                    DropGuarded();
+                    trim = DropGuarded();
                     handing.swap(outbox);
                 }
                 if (got && event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+                if (trim) TrimAfterDrops();
                 Hand(handing);
                 if (!got) break;
             }

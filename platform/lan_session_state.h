@@ -297,8 +297,11 @@ struct LanSession::State {
     void Refuse(enet_uint32 address, uint64_t now);
     // A handshake never completed gives its slot back without a word; its address is refused.
     void ForgetHandshake(ENetPeer* peer, uint64_t now);
-    // Drops the connections the guard found past their bound (lock held).
-    void DropGuarded();
+    // Drops the connections the guard found past their bound (lock held): whether they had
+    // ENet keep enough that its memory is worth handing back, by TrimAfterDrops (a walk of
+    // the heap: with `lock` let go, so that no game call waits for it).
+    bool DropGuarded();
+    void TrimAfterDrops();
 
     // --- discovery (lan_discovery.cpp) ---
     // The enumeration answer as the session stands (lock held).
