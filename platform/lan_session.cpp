@@ -184,9 +184,10 @@ int32_t LanSession::Join(const Guid& instance, uint32_t address, uint16_t port) 
     s.hostCreations.perSecond = LAN_HOST_CREATIONS_PER_SECOND;
     s.hostCreations.most = s.hostCreations.perSecond * (s.settings.peerTimeoutMs / 1000 + 1);
     s.StartService();
+    // Ends too when the connection is lost before it is made (OnDisconnect clears `server`).
     bool connected = s.WaitFor(
-        guard, [&] { return s.server && s.connected; }, asked);
-    if (connected) {
+        guard, [&] { return !s.server || s.connected; }, asked);
+    if (connected && s.server) {
         std::vector<uint8_t> hello(1 + sizeof instance.bytes);
         hello[0] = FRAME_HELLO;
         std::memcpy(hello.data() + 1, instance.bytes, sizeof instance.bytes);
