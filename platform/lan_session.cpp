@@ -86,8 +86,13 @@ int32_t LanSession::Initialize() {
     return EnsureEnet() ? DP_OK : DPERR_NOCONNECTION;
 }
 
+bool LanSession::Opened() const {
+    std::lock_guard<std::mutex> guard(state->lock);
+    return state->inSession || state->host;
+}
+
 int32_t LanSession::Host(const std::string& name, const Guid& application, uint32_t flags, uint32_t maxPlayers) {
-    if (InSession()) return DPERR_GENERIC;
+    if (Opened()) return DPERR_GENERIC;
     if (!EnsureEnet()) return DPERR_NOCONNECTION;
     State& s = *state;
     ENetAddress address{};
@@ -142,7 +147,7 @@ int32_t LanSession::Host(const std::string& name, const Guid& application, uint3
 }
 
 int32_t LanSession::Join(const Guid& instance, uint32_t address, uint16_t port) {
-    if (InSession()) return DPERR_GENERIC;
+    if (Opened()) return DPERR_GENERIC;
     if (!EnsureEnet()) return DPERR_NOCONNECTION;
     State& s = *state;
     KnownSession target;
