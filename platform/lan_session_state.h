@@ -233,8 +233,8 @@ struct LanSession::State {
     // --- sending on the connections (lan_service.cpp) ---
     // Queue a frame in the outbox (lock held): to one connection, or to every admitted one
     // of the host's but `except`.
-    void SendFrame(ENetPeer* peer, const std::vector<uint8_t>& frame, bool reliable);
-    void SendToClients(const std::vector<uint8_t>& frame, bool reliable, ENetPeer* except);
+    void SendFrame(ENetPeer* peer, std::vector<uint8_t> frame, bool reliable);
+    void SendToClients(std::vector<uint8_t> frame, bool reliable, ENetPeer* except);
     // Tells the service thread that the game's call queued frames (lock held).
     void Wake();
     // Hands the frames taken from the outbox to ENet, in their order (transport held, on the
