@@ -38,6 +38,8 @@ NetSetup SetUpNetwork(GameLocal* game, NetLaunch& launch) {
         }
         if (session.SessionCount() > 0 || platform::QuitSignalled()) break;
     }
+    // Told to end meanwhile: no session is hosted nor joined (the way out writes the files).
+    if (platform::QuitSignalled()) return NET_SETUP_NO_SESSION;
     if (session.SessionCount() == 0) {
         std::snprintf(launch.sessionName, sizeof launch.sessionName, "%s", NET_SESSION_NAME);
         launch.sessionRecord = SessionRecord();

@@ -45,7 +45,7 @@ enum NetSetup {
     NET_SETUP_JOINED,       // joined: the join wait follows
     NET_SETUP_FAILED,       // no session layer or no enumeration: `network_failed` is set
     NET_SETUP_HOST_FAILED,  // hosting failed: the program ends
-    NET_SETUP_NO_SESSION,   // every session found refused the join: no match
+    NET_SETUP_NO_SESSION,   // every session found refused the join, or a quit signal came: no match
 };
 
 // The computer's name as the player's: at most 15 characters, "Unknown" under 2.

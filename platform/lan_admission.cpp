@@ -75,7 +75,7 @@ void LanSession::State::OnHostFrame(ENetPeer* peer, const uint8_t* data, size_t 
                     PutName(reply, player.name);
                 }
             }
-            SendFrame(peer, reply, true);
+            SendFrame(peer, std::move(reply), true);
             return;
         }
         case FRAME_CREATE_REQUEST: {
@@ -103,12 +103,12 @@ void LanSession::State::OnHostFrame(ENetPeer* peer, const uint8_t* data, size_t 
             if (players.size() >= session.maxPlayers || (slot.created && now - slot.at < LAN_PEER_CREATE_INTERVAL_MS)) {
                 made.refusedAt = std::max<uint64_t>(now, 1);
                 Put32(reply, 0);
-                SendFrame(peer, reply, true);
+                SendFrame(peer, std::move(reply), true);
                 return;
             }
             player.id = nextId++;
             Put32(reply, player.id);
-            SendFrame(peer, reply, true);
+            SendFrame(peer, std::move(reply), true);
             made.hasPlayer = slot.created = true;
             made.created = slot.at = now;
             made.joined = false;

@@ -111,7 +111,7 @@ bool LanSession::State::HearsCommands(ENetPeer* peer, const uint8_t* data, size_
     if (mine.dropping) return false;
     auto refuse = [&] {
         mine.dropping = true;
-        guardDrops.push_back(peer);
+        guardDrops.push_back(GuardDrop{peer, peer->connectID});
         return false;
     };
     for (size_t at = 0; size - at >= sizeof(ENetProtocolCommandHeader);) {
@@ -225,16 +225,23 @@ void LanSession::State::Refuse(enet_uint32 address, uint64_t now) {
 void LanSession::State::ForgetHandshake(ENetPeer* peer, uint64_t now) {
     Refuse(peer->address.host, now);
     pendingSince.erase(peer);
+    guardDrops.erase(
+        std::remove_if(guardDrops.begin(), guardDrops.end(), [&](const GuardDrop& drop) { return drop.peer == peer; }),
+        guardDrops.end());
     ForgetParked(peer);
     enet_peer_reset(peer);
 }
 
-void LanSession::State::DropGuarded() {
-    if (guardDrops.empty()) return;
+bool LanSession::State::DropGuarded() {
+    if (guardDrops.empty()) return false;
     size_t most = 0;
-    std::vector<ENetPeer*> dropping;
+    std::vector<GuardDrop> dropping;
     dropping.swap(guardDrops);
-    for (ENetPeer* peer : dropping) {
+    for (const GuardDrop& drop : dropping) {
+        ENetPeer* peer = drop.peer;
+        // Its slot went to another connection in the same service call (the one it was
+        // forgotten for): that one has done nothing.
+        if (peer->connectID != drop.connectID) continue;
         if (peer->incomingPeerID < parked.size()) most = std::max(most, parked[peer->incomingPeerID].total);
         ForgetParked(peer);
         if (peer->state == ENET_PEER_STATE_DISCONNECTED) continue;
@@ -245,8 +252,12 @@ void LanSession::State::DropGuarded() {
         else
             enet_peer_reset(peer);
     }
+    return most >= TRIM_AFTER_PARKED;
+}
+
+void LanSession::State::TrimAfterDrops() {
     // What ENet kept for them is free again: hand it back rather than keep it for the next.
-    if (most >= TRIM_AFTER_PARKED) malloc_trim(0);
+    malloc_trim(0);
 }
 
 }  // namespace platform

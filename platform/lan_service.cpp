@@ -39,16 +39,16 @@ void LetGo(ENetPacket* packet) {
 }
 }  // namespace
 
-void LanSession::State::SendFrame(ENetPeer* peer, const std::vector<uint8_t>& frame, bool reliable) {
+void LanSession::State::SendFrame(ENetPeer* peer, std::vector<uint8_t> frame, bool reliable) {
     if (!peer) return;
-    outbox.push_back(Sending{peer, std::make_shared<const std::vector<uint8_t>>(frame), reliable});
+    outbox.push_back(Sending{peer, std::make_shared<const std::vector<uint8_t>>(std::move(frame)), reliable});
 }
 
-void LanSession::State::SendToClients(const std::vector<uint8_t>& frame, bool reliable, ENetPeer* except) {
+void LanSession::State::SendToClients(std::vector<uint8_t> frame, bool reliable, ENetPeer* except) {
     std::shared_ptr<const std::vector<uint8_t>> shared;
     for (auto& [peer, connection] : connections) {
         if (peer == except || !connection.admitted) continue;
-        if (!shared) shared = std::make_shared<const std::vector<uint8_t>>(frame);
+        if (!shared) shared = std::make_shared<const std::vector<uint8_t>>(std::move(frame));
         outbox.push_back(Sending{peer, shared, reliable});
     }
 }
@@ -199,13 +199,15 @@ void LanSession::State::Service() {
             for (int events = 0; events < 256; ++events) {
                 ENetEvent event;
                 const bool got = ServiceGuarded(event) > 0;
+                bool trim = false;
                 {
                     std::lock_guard<std::mutex> guard(lock);
                     if (got) OnEvent(event);
-                    DropGuarded();
+                    trim = DropGuarded();
                     handing.swap(outbox);
                 }
                 if (got && event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+                if (trim) TrimAfterDrops();
                 Hand(handing);
                 if (!got) break;
             }

@@ -86,8 +86,13 @@ int32_t LanSession::Initialize() {
     return EnsureEnet() ? DP_OK : DPERR_NOCONNECTION;
 }
 
+bool LanSession::Opened() const {
+    std::lock_guard<std::mutex> guard(state->lock);
+    return state->inSession || state->host;
+}
+
 int32_t LanSession::Host(const std::string& name, const Guid& application, uint32_t flags, uint32_t maxPlayers) {
-    if (InSession()) return DPERR_GENERIC;
+    if (Opened()) return DPERR_GENERIC;
     if (!EnsureEnet()) return DPERR_NOCONNECTION;
     State& s = *state;
     ENetAddress address{};
@@ -142,7 +147,7 @@ int32_t LanSession::Host(const std::string& name, const Guid& application, uint3
 }
 
 int32_t LanSession::Join(const Guid& instance, uint32_t address, uint16_t port) {
-    if (InSession()) return DPERR_GENERIC;
+    if (Opened()) return DPERR_GENERIC;
     if (!EnsureEnet()) return DPERR_NOCONNECTION;
     State& s = *state;
     KnownSession target;
@@ -184,13 +189,14 @@ int32_t LanSession::Join(const Guid& instance, uint32_t address, uint16_t port) 
     s.hostCreations.perSecond = LAN_HOST_CREATIONS_PER_SECOND;
     s.hostCreations.most = s.hostCreations.perSecond * (s.settings.peerTimeoutMs / 1000 + 1);
     s.StartService();
+    // Ends too when the connection is lost before it is made (OnDisconnect clears `server`).
     bool connected = s.WaitFor(
-        guard, [&] { return s.server && s.connected; }, asked);
-    if (connected) {
+        guard, [&] { return !s.server || s.connected; }, asked);
+    if (connected && s.server) {
         std::vector<uint8_t> hello(1 + sizeof instance.bytes);
         hello[0] = FRAME_HELLO;
         std::memcpy(hello.data() + 1, instance.bytes, sizeof instance.bytes);
-        s.SendFrame(s.server, hello, true);
+        s.SendFrame(s.server, std::move(hello), true);
         s.Wake();
         s.WaitFor(
             guard, [&] { return s.welcomed || s.refused || !s.server; }, asked);
@@ -220,7 +226,7 @@ int32_t LanSession::Close() {
                 if (player.local) {
                     std::vector<uint8_t> frame{FRAME_DESTROY_REQUEST};
                     Put32(frame, id);
-                    s.SendFrame(s.server, frame, true);
+                    s.SendFrame(s.server, std::move(frame), true);
                 }
     }
     // (Shut hands them to the transport before it lets the connection go.)
@@ -257,7 +263,7 @@ int32_t LanSession::CreatePlayer(const std::string& name, uint32_t flags, uint32
     Put32(request, ticket);
     Put32(request, flags);
     PutName(request, player.name);
-    s.SendFrame(s.server, request, true);
+    s.SendFrame(s.server, std::move(request), true);
     s.Wake();
     ++s.creating;
     s.awaited.insert(ticket);
@@ -284,7 +290,7 @@ int32_t LanSession::DestroyPlayer(uint32_t id) {
     } else if (s.server) {
         std::vector<uint8_t> frame{FRAME_DESTROY_REQUEST};
         Put32(frame, id);
-        s.SendFrame(s.server, frame, true);
+        s.SendFrame(s.server, std::move(frame), true);
     }
     s.Wake();
     return DP_OK;
@@ -331,11 +337,11 @@ int32_t LanSession::Send(uint32_t from, uint32_t to, uint32_t flags, const void*
     }
     std::vector<uint8_t> frame = State::DataFrame(from, to, bytes, size);
     if (!s.isHost) {
-        s.SendFrame(s.server, frame, reliable);
+        s.SendFrame(s.server, std::move(frame), reliable);
     } else if (to == 0) {
-        s.SendToClients(frame, reliable, nullptr);
+        s.SendToClients(std::move(frame), reliable, nullptr);
     } else {
-        s.SendFrame(s.players[to].owner, frame, reliable);
+        s.SendFrame(s.players[to].owner, std::move(frame), reliable);
     }
     s.Wake();
     return DP_OK;

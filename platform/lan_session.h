@@ -202,7 +202,8 @@ public:
     // collects the answers for the settings' enumeration time. Joinable afterwards by their
     // instance GUIDs.
     int32_t EnumSessions(const Guid& application, std::vector<LanSessionInfo>& found);
-    // Opens a new session this machine hosts. maxPlayers 0 or over 8 means 8.
+    // Opens a new session this machine hosts. maxPlayers 0 or over 8 means 8. Host and Join
+    // refuse (DPERR_GENERIC) until Close while a session is open, also one whose host is gone.
     int32_t Host(const std::string& name, const Guid& application, uint32_t flags, uint32_t maxPlayers);
     // Joins a session seen by the last enumeration, where it was heard (address 0: wherever
     // the instance was heard): the connection and the host's welcome within one reply wait.
@@ -246,6 +247,9 @@ public:
     struct State;
 
 private:
+    // In a session, or still holding the transport of one (a client whose host is gone).
+    bool Opened() const;
+
     std::unique_ptr<State> state;
 };
 

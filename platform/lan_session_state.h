@@ -212,7 +212,13 @@ struct LanSession::State {
     // keep; the connections past their bound, dropped after the service call; and the
     // addresses whose connection requests a host does not hear until the time given.
     std::vector<lan::Parked> parked;
-    std::vector<ENetPeer*> guardDrops;
+    // A connection past its bound, by its slot and the connection that held it then: a slot
+    // given to another request meanwhile is not the one dropped.
+    struct GuardDrop {
+        ENetPeer* peer = nullptr;
+        enet_uint32 connectID = 0;
+    };
+    std::vector<GuardDrop> guardDrops;
     std::map<enet_uint32, uint64_t> refusedAddresses;
     // Discovery answering, the service thread's, outside both locks: the answer as it last
     // built it (under `lock`, on the first query of a turn).
@@ -227,8 +233,8 @@ struct LanSession::State {
     // --- sending on the connections (lan_service.cpp) ---
     // Queue a frame in the outbox (lock held): to one connection, or to every admitted one
     // of the host's but `except`.
-    void SendFrame(ENetPeer* peer, const std::vector<uint8_t>& frame, bool reliable);
-    void SendToClients(const std::vector<uint8_t>& frame, bool reliable, ENetPeer* except);
+    void SendFrame(ENetPeer* peer, std::vector<uint8_t> frame, bool reliable);
+    void SendToClients(std::vector<uint8_t> frame, bool reliable, ENetPeer* except);
     // Tells the service thread that the game's call queued frames (lock held).
     void Wake();
     // Hands the frames taken from the outbox to ENet, in their order (transport held, on the
@@ -291,8 +297,11 @@ struct LanSession::State {
     void Refuse(enet_uint32 address, uint64_t now);
     // A handshake never completed gives its slot back without a word; its address is refused.
     void ForgetHandshake(ENetPeer* peer, uint64_t now);
-    // Drops the connections the guard found past their bound (lock held).
-    void DropGuarded();
+    // Drops the connections the guard found past their bound (lock held): whether they had
+    // ENet keep enough that its memory is worth handing back, by TrimAfterDrops (a walk of
+    // the heap: with `lock` let go, so that no game call waits for it).
+    bool DropGuarded();
+    void TrimAfterDrops();
 
     // --- discovery (lan_discovery.cpp) ---
     // The enumeration answer as the session stands (lock held).

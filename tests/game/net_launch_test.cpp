@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -14,6 +17,7 @@
 #include "engine/timer.h"
 #include "game/net_launch.h"
 #include "lan_loopback.h"
+#include "platform/messages.h"
 
 namespace {
 
@@ -146,6 +150,28 @@ TEST(NetLaunch, AHostThatCannotOpenItsSessionEndsTheProgram) {
     EXPECT_EQ(SetUpNetwork(&game, launch), NET_SETUP_HOST_FAILED);
     EXPECT_EQ(network_failed, 0);
     EXPECT_EQ(game.isHost, 1);
+}
+
+// A quit signal while the machine asks for sessions (in a process of its own: the flag
+// stays raised) ends the set-up without a session: the program ends rather than hosts one.
+TEST(NetLaunch, AQuitSignalWhileAskingHostsNoSession) {
+    ScopedWorkingDir here(TAVRINEL_RUN_DIR);
+    // A host of another application answers no query of ours: the port is only somewhere to ask.
+    platform::LanSession other(Loopback(0));
+    ASSERT_EQ(other.Host("other", platform::MakeRandomGuid(), 0, 8), platform::DP_OK);
+    Settings settings(Loopback(other.DiscoveryPort()));
+    EXPECT_EXIT(
+        {
+            platform::QuitOnSignals();
+            std::raise(SIGTERM);
+            GameLocal game(nullptr);
+            NetLaunch launch;
+            const NetSetup setup = SetUpNetwork(&game, launch);
+            const bool hosting = launch.session && launch.session->play && launch.session->play->IsHost();
+            std::fprintf(stderr, "setup %d, hosting %d, isHost %d\n", int(setup), int(hosting), int(game.isHost));
+            std::_Exit(setup == NET_SETUP_NO_SESSION && !hosting && !game.isHost ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "setup 4, hosting 0, isHost 0");
 }
 
 }  // namespace

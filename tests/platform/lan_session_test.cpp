@@ -1,11 +1,15 @@
 // LAN sessions on loopback: several session objects of one process play the machines.
 // Hosts take any free port and the enumerators ask that port, so parallel runs never meet.
+#include <arpa/inet.h>
 #include <enet/enet.h>
+#include <enet/protocol.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -478,6 +482,79 @@ TEST(LanSession, APeerWhoseConnectionIsLostIsDestroyedForTheOthers) {
         EXPECT_EQ(Word(r, 0), DPSYS_DESTROYPLAYERORGROUP);
         EXPECT_EQ(Word(r, 2), rawId);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A client whose host went away keeps its transport until it closes: a new session is
+// refused until then (rather than started over the running one), and made after it.
+TEST(LanSession, AClientWhoseHostWentAwayOpensNoSessionUntilItCloses) {
+    Table table(1);
+    LanSession& client = *table.clients[0];
+    table.host.Close();
+    auto end = std::chrono::steady_clock::now() + Ms(5000);
+    while (client.InSession() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(Ms(1));
+    ASSERT_FALSE(client.InSession());
+    EXPECT_EQ(client.Host("Dabber Session", table.app, 0, 8), DPERR_GENERIC);
+    EXPECT_EQ(client.Join(table.host.Instance()), DPERR_GENERIC);
+    EXPECT_EQ(client.Close(), DP_OK);
+    EXPECT_EQ(client.Host("Dabber Session", table.app, 0, 8), DP_OK);
+    EXPECT_TRUE(client.IsHost());
+}
+
+// The join's wait for the connection ends when the connection is lost before it is made:
+// here the session's guard drops it, the "host" (a socket where the session's port was)
+// answering the request with a command far ahead of its channel.
+TEST(LanSession, AJoinWhoseConnectionIsLostBeforeItIsMadeEndsAtOnce) {
+    const std::string at = LoopbackAddress();
+    Guid app = AppGuid(9), instance;
+    in_addr address{};
+    inet_pton(AF_INET, at.c_str(), &address);
+    std::unique_ptr<LanSession> client;
+    sockaddr_in port{};
+    {
+        LanSettings settings = Loopback();
+        settings.bindAddress = at;
+        LanSession host(settings);
+        ASSERT_EQ(host.Host("Dabber Session", app, 0, 8), DP_OK);
+        instance = host.Instance();
+        port.sin_family = AF_INET;
+        port.sin_addr = address;
+        port.sin_port = htons(host.SessionPort());
+        client = std::make_unique<LanSession>(Loopback(host.DiscoveryPort(), at.c_str()));
+        std::vector<LanSessionInfo> found;
+        ASSERT_EQ(client->EnumSessions(app, found), DP_OK);
+        ASSERT_EQ(found.size(), 1u);
+    }
+    // The session's port, now a plain socket's.
+    int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(sock, 0);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&port), sizeof port), 0);
+    std::atomic<bool> answered{false};
+    std::thread answering([&] {
+        pollfd fd{sock, POLLIN, 0};
+        if (poll(&fd, 1, 10000) != 1) return;
+        uint8_t request[1500];
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        if (recvfrom(sock, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&from), &length) <= 0) return;
+        // To the client's connection (its only slot, 0), without a sent time: a reliable
+        // command on channel 0 numbered 5000, past what a connection may have waiting.
+        const uint8_t far[] = {0x00, 0x00, ENET_PROTOCOL_COMMAND_SEND_RELIABLE, 0, 5000 >> 8, 5000 & 0xFF, 0, 0};
+        sendto(sock, far, sizeof far, 0, reinterpret_cast<sockaddr*>(&from), length);
+        answered = true;
+    });
+    client->SetReplyWait(60000);
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(client->Join(instance), DPERR_NOCONNECTION);
+    const auto took = std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - asked).count();
+    answering.join();
+    close(sock);
+    EXPECT_TRUE(answered);
+    EXPECT_LT(took, 30000) << "the join waited out its reply wait after its connection was dropped";
+    EXPECT_FALSE(client->InSession());
 }
 
 }  // namespace
