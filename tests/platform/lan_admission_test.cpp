@@ -231,9 +231,11 @@ TEST(LanAdmission, AMachineThatDestroyedItsPlayerKeepsItsConnectionAndCreatesAno
     ASSERT_TRUE(first && *first != 0);
     table.clock.Advance(admitMs + 500);
     raw.Send(Frame(7, {*first}));
+    auto end = std::chrono::steady_clock::now() + Ms(3000);
+    while (table.Players() > 1 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(Ms(2));
+    EXPECT_EQ(table.Players(), 1u);
     raw.Next(300);
     EXPECT_FALSE(raw.dropped) << "the connection stays after its player went";
-    EXPECT_EQ(table.Players(), 1u);
     table.clock.Advance(LAN_PEER_CREATE_INTERVAL_MS);
     auto second = table.Create(raw, 2);
     ASSERT_TRUE(second) << "answered";
