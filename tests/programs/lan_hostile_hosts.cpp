@@ -41,8 +41,9 @@ int Roster(int ms, const std::string& kind) {
     while (Ms(start) < ms) {
         if (joiner && kind == "data" && !dataSent && Clock::now() >= dataAt) {
             // Once the joiner has its player: a message from its own player, then from one
-            // it never named.
-            for (uint32_t from : {200u, 4242u}) {
+            // it never named, then from its own again (in order: once that has come, the one
+            // before it would have).
+            for (uint32_t from : {200u, 4242u, 200u}) {
                 std::vector<uint8_t> data{DATA};
                 Put32(data, from);
                 Put32(data, 0);
