@@ -327,7 +327,8 @@ int Host(uint16_t discoveryPort, const std::string& gameType, int loadingMs) {
         if (from == 0 || silent || !IsWellFormedNetMessage(buffer, size)) continue;
         switch (NetMessageIdOf(buffer)) {
             case MSG_JOIN_REQUEST: {
-                if (Ms(firstJoined) < loadingMs) break;
+                // Loading: no answer until `loadingMs` after the first player joined.
+                if (loadingMs > 0 && (!joined || Ms(firstJoined) < loadingMs)) break;
                 uint8_t reply[JOIN_REPLY_SIZE];
                 EncodeJoinReply(id, JoinReply{0, 12, std::atoi(gameType.c_str())}, reply);
                 session.Send(id, from, platform::DPSEND_GUARANTEED, reply, sizeof reply);
