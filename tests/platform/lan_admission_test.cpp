@@ -201,18 +201,17 @@ TEST(LanAdmission, AHelloIsAnsweredOnce) {
 TEST(LanAdmission, OnlyAConnectionWhoseHelloWasWelcomedCreatesAPlayer) {
     struct Case {
         const char* what;
-        bool hello;
-        bool rightInstance;
+        bool hello;  // to another session
     };
     const Case cases[] = {
-        {"never said hello", false, false},
-        {"said hello to another session", true, false},
+        {"never said hello", false},
+        {"said hello to another session", true},
     };
     RawHost table;
     for (const Case& c : cases) {
         RawPeer raw(table.Port());
         if (c.hello) {
-            raw.Send(HelloFrame(c.rightInstance ? table.host->Instance() : MakeRandomGuid()));
+            raw.Send(HelloFrame(MakeRandomGuid()));
             auto refusal = raw.Next(3000);
             ASSERT_TRUE(refusal && !refusal->empty() && (*refusal)[0] == 3) << c.what;
         }
