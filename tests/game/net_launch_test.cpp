@@ -109,12 +109,19 @@ TEST(NetLaunch, AJoinerWhoseSlotJustCreatedAPlayerAsksAgainOnceTheSlotMay) {
     launch.nextSession = 1;
     launch.joinStart = launch.tryStart = uint32_t(hires_timer.GetMilliseconds());
     ASSERT_TRUE(launch.session->JoinSession(launch.sessionRecord));
-    std::thread later([&now] {
+    // Before the clock moves, the host lists its own player only: the first creation was
+    // refused.
+    size_t beforeTheClock = 0;
+    std::thread later([&now, &host, &beforeTheClock] {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::vector<platform::LanPlayerInfo> listed;
+        host.EnumPlayers(0, listed);
+        beforeTheClock = listed.size();
         now += platform::LAN_PEER_CREATE_INTERVAL_MS;
     });
     CreateLocalPlayer(&game, launch);
     later.join();
+    EXPECT_EQ(beforeTheClock, 1u) << "the creation asked for too soon was refused";
     EXPECT_TRUE(launch.playerCreated);
     EXPECT_NE(game.localSessionPlayer.id, 0u);
     host.EnumPlayers(0, players);

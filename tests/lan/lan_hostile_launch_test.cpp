@@ -122,7 +122,7 @@ TEST(LanHostileLaunch, AGameClientTriesTheRealHostSoonWhateverMachinesThatWelcom
     // asking after it tried them all missing the real host's answer; more than it records,
     // on 16 addresses; machines that take the connection and never welcome; a machine
     // naming the real host's own instance; and no machine, beside a flood of queries to the
-    // real host from many sockets on 16 addresses.
+    // real host from many sockets, each on an address of its own.
     struct Case {
         const char* what;
         std::vector<std::string> args;  // the hostile machine's, before the real host's discovery port
@@ -146,10 +146,11 @@ TEST(LanHostileLaunch, AGameClientTriesTheRealHostSoonWhateverMachinesThatWelcom
         uint16_t hostDiscovery = FreeDiscoveryPort();
         Machine host(hostDiscovery, {"2", "0", "leave"});
         ASSERT_TRUE(host.InMatch(60000)) << c.what;
-        // (No flood: one of no time.)
+        // (No flood: one of no time.) The flood's sockets each on an address of its own, none
+        // of them the fakes' or the client's: those are handed out after the flood's.
         Running flood = Hostile({"queries", std::to_string(hostDiscovery), c.floodSockets ? "20000" : "0",
                                  std::to_string(std::max(c.floodSockets, 1))},
-                                16);
+                                std::max(c.floodSockets, 16));
         std::vector<std::string> args = c.args;
         // The one machine passes on the real host's answer after its own eight.
         args.push_back(args[0] == "roster" ? "silent:" + std::to_string(hostDiscovery) : std::to_string(hostDiscovery));

@@ -808,12 +808,13 @@ TEST(LanHostile, AClientTakesFromItsHostOnlyWhatItAskedForAndOfPlayersItWasTold)
         ASSERT_GT(discovery, 0);
         LanSession client(Loopback(uint16_t(discovery)));
         ASSERT_NE(JoinFirst(client), 0u);
+        // Until the second message of the welcome's player, sent after the unnamed one's.
         std::vector<uint32_t> senders;
-        ReceiveFor(client, 500, [&](uint32_t from, const uint8_t*, size_t) {
+        ReceiveFor(client, 10000, [&](uint32_t from, const uint8_t*, size_t) {
             if (from != 0) senders.push_back(from);
-            return true;
+            return std::count(senders.begin(), senders.end(), 200u) < 2;
         });
-        EXPECT_EQ(senders, std::vector<uint32_t>{200}) << "the welcome's player's message only";
+        EXPECT_EQ(senders, (std::vector<uint32_t>{200, 200})) << "the welcome's player's messages only";
     }
 }
 

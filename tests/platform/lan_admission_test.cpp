@@ -201,18 +201,17 @@ TEST(LanAdmission, AHelloIsAnsweredOnce) {
 TEST(LanAdmission, OnlyAConnectionWhoseHelloWasWelcomedCreatesAPlayer) {
     struct Case {
         const char* what;
-        bool hello;
-        bool rightInstance;
+        bool hello;  // to another session
     };
     const Case cases[] = {
-        {"never said hello", false, false},
-        {"said hello to another session", true, false},
+        {"never said hello", false},
+        {"said hello to another session", true},
     };
     RawHost table;
     for (const Case& c : cases) {
         RawPeer raw(table.Port());
         if (c.hello) {
-            raw.Send(HelloFrame(c.rightInstance ? table.host->Instance() : MakeRandomGuid()));
+            raw.Send(HelloFrame(MakeRandomGuid()));
             auto refusal = raw.Next(3000);
             ASSERT_TRUE(refusal && !refusal->empty() && (*refusal)[0] == 3) << c.what;
         }
@@ -231,9 +230,11 @@ TEST(LanAdmission, AMachineThatDestroyedItsPlayerKeepsItsConnectionAndCreatesAno
     ASSERT_TRUE(first && *first != 0);
     table.clock.Advance(admitMs + 500);
     raw.Send(Frame(7, {*first}));
+    auto end = std::chrono::steady_clock::now() + Ms(3000);
+    while (table.Players() > 1 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(Ms(2));
+    EXPECT_EQ(table.Players(), 1u);
     raw.Next(300);
     EXPECT_FALSE(raw.dropped) << "the connection stays after its player went";
-    EXPECT_EQ(table.Players(), 1u);
     table.clock.Advance(LAN_PEER_CREATE_INTERVAL_MS);
     auto second = table.Create(raw, 2);
     ASSERT_TRUE(second) << "answered";

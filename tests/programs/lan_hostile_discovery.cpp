@@ -119,7 +119,9 @@ int AnswerQueries(uint16_t discoveryPort, int ms, const std::vector<std::string>
 int Queries(uint16_t discoveryPort, int ms, int sockets, long perSecond) {
     // Each socket a port of its own; with the addresses spread, each on an address of its own.
     std::vector<int> socks;
-    for (int i = 0; i < std::max(sockets, 1); ++i) socks.push_back(SocketOf(Spread() ? i : 0));
+    for (int i = 0; i < std::max(sockets, 1); ++i)
+        if (int sock = SocketOf(Spread() ? i : 0); sock >= 0) socks.push_back(sock);
+    if (socks.empty()) return 1;
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(discoveryPort);
@@ -132,14 +134,17 @@ int Queries(uint16_t discoveryPort, int ms, int sockets, long perSecond) {
     long sent = 0, answers = 0;
     size_t next = 0;
     while (Ms(start) < ms) {
-        // As fast as it can, or `perSecond` a second in all, the sockets in turn.
+        // As fast as it can, or `perSecond` a second in all, the sockets in turn. A send that
+        // fails (a full buffer) ends the round, and the next round starts at the socket after.
         const long due = perSecond > 0 ? long(Ms(start)) * perSecond / 1000 : sent + 256;
-        for (; sent < due; next = (next + 1) % socks.size())
-            if (sendto(socks[next], query.data(), query.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to),
-                       sizeof to) > 0)
-                ++sent;
-            else if (perSecond > 0)
+        while (sent < due) {
+            const int sock = socks[next];
+            next = (next + 1) % socks.size();
+            if (sendto(sock, query.data(), query.size(), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&to), sizeof to) <=
+                0)
                 break;
+            ++sent;
+        }
         uint8_t answer[600];
         for (int sock : socks)
             while (recv(sock, answer, sizeof answer, MSG_DONTWAIT) > 0) ++answers;

@@ -41,8 +41,9 @@ int Roster(int ms, const std::string& kind) {
     while (Ms(start) < ms) {
         if (joiner && kind == "data" && !dataSent && Clock::now() >= dataAt) {
             // Once the joiner has its player: a message from its own player, then from one
-            // it never named.
-            for (uint32_t from : {200u, 4242u}) {
+            // it never named, then from its own again (in order: once that has come, the one
+            // before it would have).
+            for (uint32_t from : {200u, 4242u, 200u}) {
                 std::vector<uint8_t> data{DATA};
                 Put32(data, from);
                 Put32(data, 0);
@@ -326,7 +327,8 @@ int Host(uint16_t discoveryPort, const std::string& gameType, int loadingMs) {
         if (from == 0 || silent || !IsWellFormedNetMessage(buffer, size)) continue;
         switch (NetMessageIdOf(buffer)) {
             case MSG_JOIN_REQUEST: {
-                if (Ms(firstJoined) < loadingMs) break;
+                // Loading: no answer until `loadingMs` after the first player joined.
+                if (loadingMs > 0 && (!joined || Ms(firstJoined) < loadingMs)) break;
                 uint8_t reply[JOIN_REPLY_SIZE];
                 EncodeJoinReply(id, JoinReply{0, 12, std::atoi(gameType.c_str())}, reply);
                 session.Send(id, from, platform::DPSEND_GUARANTEED, reply, sizeof reply);
