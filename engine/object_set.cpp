@@ -112,6 +112,10 @@ void ObjectSet3DS::Load(const char* name, const char* folder, TextureLibrary* li
         }
         in.Seek(0, LSTREAM_SEEK_END);
         uint32_t size = in.Tell();
+        if (size > MODEL_FILE_MAX_BYTES) {
+            loadError = 1;
+            return;
+        }
         in.Seek(0, LSTREAM_SEEK_SET);
         ReadWholeStream(in, size, bytes);
     }

@@ -15,6 +15,10 @@
 
 class TextureLibrary;
 
+// The largest model or level file a set loads, many times the largest the content holds; a
+// longer file is refused before it is read.
+constexpr uint32_t MODEL_FILE_MAX_BYTES = uint32_t(64) << 20;
+
 class ObjectSet {
 public:
     ObjectSet() = default;
@@ -84,7 +88,8 @@ struct KeyframeNode {
 
 class ObjectSet3DS : public ObjectSet {
 public:
-    // Loads at once; callers test loadError. A null library means a private one.
+    // Loads at once; callers test loadError (set too for a file longer than
+    // MODEL_FILE_MAX_BYTES). A null library means a private one.
     ObjectSet3DS(const char* fileName, const char* textureFolder, TextureLibrary* library = nullptr);
     ~ObjectSet3DS() override;
 

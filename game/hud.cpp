@@ -60,7 +60,7 @@ TextPlace ClearOfTheBoard(Font* font, TextPlace place, const char* text, const s
     if (!font || !text || !*text) return place;
     const float width = font->GetTextWidth(text), height = float(font->glyphHeight) * font->scale;
     auto fits = [&](const TextPlace& at) {
-        TextBox line = TextBoxAt(font, float(at.x), float(at.y), text);
+        const TextBox line{float(at.x), float(at.y), float(at.x) + width, float(at.y) + height};
         if (line.left < 0 || line.top < 0 || line.right > displayWidth || line.bottom > displayHeight) return false;
         for (const TextBox& other : clear)
             if (line.Overlaps(other)) return false;
@@ -236,6 +236,7 @@ void DrawCentreTexts(GameLocal* game) {
         // over the middle of the display), of the ammunition box, of the end texts and of
         // each other.
         Font* big = GetFont(FONT_BIGFONT);
+        if (!big || (!*hud_centre_text && !*hud_second_text)) return;
         int32_t w = game->renderContext ? game->renderContext->width : 640;
         int32_t h = game->renderContext ? game->renderContext->height : 480;
         std::vector<TextBox> clear = ScoreboardBoxes(normal1);
@@ -246,7 +247,6 @@ void DrawCentreTexts(GameLocal* game) {
             for (const EndText& e : EndTexts())
                 clear.push_back(TextBoxAt(normal1, float(CentredOn(normal1, 320, e.text)), float(e.y), e.text));
         for (const auto& [y, text] : {std::pair<int32_t, const char*>{190, hud_centre_text}, {290, hud_second_text}}) {
-            if (!big) break;
             const TextPlace at = ClearOfTheBoard(big, {CentredOn(big, 320, text), y}, text, clear, float(w), float(h));
             big->Printf(device, at.x, at.y, "%s", text);
             clear.push_back(TextBoxAt(big, float(at.x), float(at.y), text));

@@ -103,6 +103,7 @@ private:
         bool transparent = false;           // some of the polygons go to the queue
         int32_t accepted = 0;               // polygons drawn but for those outside
         uint64_t since = 0, lastDrawn = 0;  // frame numbers
+        uint64_t retryFrom = 0;             // after a buffer GL could not make or fill, the next frame to try
         GLuint buffer = 0;
         size_t bytes = 0;
         bool compact = false;
@@ -130,7 +131,7 @@ private:
     void ReportStaleKept(const Mesh& mesh);
     void DrawKeptGroups(const KeptMesh& kept, const std::vector<MeshGroup>& groups);
     // Makes or fills the kept buffer from keptStaging; false (the buffer given back) when GL
-    // gives no buffer or has no memory for it.
+    // gives no buffer or has no memory for it, and then not tried again for KEPT_FRAMES frames.
     bool UploadKept(KeptMesh& kept);
     // Writes the opaque triangles where `place(stride)` says (memory for all of them in records
     // of that stride, or null), with FillMesh's `first`: CompactVertex records, or DeviceVertex

@@ -1,7 +1,8 @@
 // The meshes drawn unchanged frame after frame, whose opaque triangles the device keeps in
 // buffers of their own (KeptMesh, gl_device.h): when a mesh is kept, what tells that it
 // changed, the check that compares a kept buffer with the mesh as it stands, and the
-// buffers given back. A buffer GL cannot make or fill leaves the mesh drawn from the stream.
+// buffers given back. A buffer GL cannot make or fill leaves the mesh drawn from the stream
+// until it is tried again KEPT_FRAMES later.
 #include <cstdio>
 #include <vector>
 
@@ -44,8 +45,10 @@ GlDevice::KeptMesh* GlDevice::KeptFor(const Mesh& mesh, const std::vector<MeshGr
     }
     k.lastDrawn = frameNumber;
     if (k.buffer) return &k;
-    // Kept from its second frame unchanged on, while there is room for it at its largest.
-    if (!same || frameNumber == k.since || keptBytes + size_t(opaqueVertices) * sizeof(DeviceVertex) > MAX_KEPT_BYTES)
+    // Kept from its second frame unchanged on, while there is room for it at its largest; a
+    // mesh GL could not keep is tried again KEPT_FRAMES later.
+    if (!same || frameNumber == k.since || frameNumber < k.retryFrom ||
+        keptBytes + size_t(opaqueVertices) * sizeof(DeviceVertex) > MAX_KEPT_BYTES)
         return nullptr;
     *keepNow = true;
     return &k;
@@ -122,7 +125,10 @@ void GlDevice::DrawKeptGroups(const KeptMesh& k, const std::vector<MeshGroup>& g
 
 bool GlDevice::UploadKept(KeptMesh& k) {
     if (!k.buffer) glGenBuffers(1, &k.buffer);
-    if (!k.buffer) return false;
+    if (!k.buffer) {
+        k.retryFrom = frameNumber + KEPT_FRAMES;
+        return false;
+    }
     // The error read after the upload is its own, not one an earlier call left.
     for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {}
     glBindBuffer(GL_ARRAY_BUFFER, k.buffer);
@@ -130,6 +136,7 @@ bool GlDevice::UploadKept(KeptMesh& k) {
     if (glGetError() == GL_OUT_OF_MEMORY) {
         ForgetKept(k);
         stream.Bind();
+        k.retryFrom = frameNumber + KEPT_FRAMES;
         return false;
     }
     keptBytes += keptStaging.size() - k.bytes;

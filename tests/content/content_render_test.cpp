@@ -721,6 +721,7 @@ TEST_F(ContentRender, TheSkyStraightUpHasNoSeamAtItsPole) {
                 along += std::fabs(polar(r + STEP, t) + polar(r - STEP, t) - 2 * c);
             }
         }
+        EXPECT_GT(along, 0) << "the view shows no sky";
         const double streaks = along > 0 ? across / along : 0;
         RecordProperty(std::string(spec.id) + "_streaks", std::to_string(streaks));
         EXPECT_LT(streaks, STREAKS_MOST) << "the sky changes " << streaks

@@ -13,6 +13,7 @@ using GetError = unsigned (*)();
 constexpr unsigned GL_NO_ERROR_CODE = 0, GL_OUT_OF_MEMORY_CODE = 0x0505, GL_STATIC_DRAW_CODE = 0x88E4;
 
 bool fail_names = false, fail_memory = false, reached = false;
+int names_asked = 0, static_stores_asked = 0;
 unsigned pending = GL_NO_ERROR_CODE;
 
 // The system's entry point of that name, from the library the plug-in loaded.
@@ -32,12 +33,15 @@ bool Reached() {
     reached = false;
     return r;
 }
+int BufferNamesAsked() { return names_asked; }
+int StaticStoresAsked() { return static_stores_asked; }
 }  // namespace glfailures
 
 extern "C" {
 
 void glGenBuffers(int n, unsigned* buffers) {
     reached = true;
+    ++names_asked;
     if (fail_names) {
         for (int i = 0; i < n; ++i) buffers[i] = 0;
         return;
@@ -47,6 +51,7 @@ void glGenBuffers(int n, unsigned* buffers) {
 }
 
 void glBufferData(unsigned target, std::ptrdiff_t size, const void* data, unsigned usage) {
+    if (usage == GL_STATIC_DRAW_CODE) ++static_stores_asked;
     if (fail_memory && usage == GL_STATIC_DRAW_CODE) {
         pending = GL_OUT_OF_MEMORY_CODE;
         return;

@@ -14,5 +14,9 @@ void FailStaticBufferMemory(bool on);
 // Whether the program's entry points are the ones the plug-in calls (one call of each kind
 // seen since the last ask).
 bool Reached();
+// The calls of glGenBuffers, and of glBufferData for a GL_STATIC_DRAW store, the program has
+// seen so far (failed ones among them).
+int BufferNamesAsked();
+int StaticStoresAsked();
 
 }  // namespace glfailures

@@ -233,14 +233,16 @@ TEST_F(KeptMeshTest, KeptMeshesCountAsStreamedOnes) {
 
 // When GL gives the kept buffer no name, or no memory for its records, the mesh is drawn
 // whole from the stream all the same, its opaque and its transparent polygons, frame after
-// frame, and counted as streamed.
+// frame, and counted as streamed. The failed keep is not tried again every frame, only some
+// hundreds of frames later, and kept then once GL can.
 TEST_F(KeptMeshTest, AMeshGlCannotKeepIsDrawnFromTheStream) {
     struct Case {
         const char* what;
         void (*fail)(bool);
+        int stores;  // glBufferData calls of a static store in a try to keep
     } cases[] = {
-        {"no buffer name", glfailures::FailBufferNames},
-        {"no memory for the buffer", glfailures::FailStaticBufferMemory},
+        {"no buffer name", glfailures::FailBufferNames, 0},
+        {"no memory for the buffer", glfailures::FailStaticBufferMemory, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,7 +254,9 @@ TEST_F(KeptMeshTest, AMeshGlCannotKeepIsDrawnFromTheStream) {
         Mesh streamed(*mesh);
         const Frame expected = Draw(&streamed);
         const int32_t drawn = device->polygonsDrawn, rejected = device->polygonsRejected;
+        Draw(&streamed);  // the backdrop kept, so that the tries counted below are the mesh's
         glfailures::Reached();
+        const int names = glfailures::BufferNamesAsked(), stores = glfailures::StaticStoresAsked();
         c.fail(true);
         for (int i = 0; i < 4; ++i) {
             SCOPED_TRACE(::testing::Message() << "frame " << i);
@@ -262,9 +266,20 @@ TEST_F(KeptMeshTest, AMeshGlCannotKeepIsDrawnFromTheStream) {
             EXPECT_EQ(device->polygonsDrawn, drawn);
             EXPECT_EQ(device->polygonsRejected, rejected);
         }
-        c.fail(false);
         EXPECT_TRUE(glfailures::Reached()) << "the plug-in asked GL for a buffer";
-        EXPECT_TRUE(SameFrame(Draw(mesh.get()), expected)) << "kept once GL can";
+        // One try, on the mesh's second frame unchanged; none on the frames after it.
+        EXPECT_EQ(glfailures::BufferNamesAsked() - names, 1) << "buffers asked for in 4 frames";
+        EXPECT_EQ(glfailures::StaticStoresAsked() - stores, c.stores) << "stores asked for in 4 frames";
+        c.fail(false);
+        int frames = 0;
+        for (const int tried = glfailures::BufferNamesAsked(); glfailures::BufferNamesAsked() == tried && frames < 1000;
+             ++frames)
+            Draw(mesh.get());
+        EXPECT_GE(frames, 100) << "frames before the keep was tried again";
+        EXPECT_LT(frames, 1000) << "the keep was never tried again";
+        const int kept = glfailures::BufferNamesAsked();
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(SameFrame(Draw(mesh.get()), expected)) << "kept once GL can";
+        EXPECT_EQ(glfailures::BufferNamesAsked(), kept) << "kept once GL can, not tried again";
     }
 }
 

@@ -150,6 +150,17 @@ TEST(ContentFiles, AGigabyteLooseFileCostsNoMoreThanItsFormatHolds) {
              return !LoadPVF(animation, path.c_str(), nullptr);
          }},
         {"a picture", "splash.tga", "", [](const std::string& path) { return !Image(path.c_str()).IsOk(); }},
+        // A main chunk as long as the file.
+        {"a model", "model.3ds", std::string("\x4d\x4d\0\0\0\x40", 6),
+         [](const std::string& path) {
+             ObjectSet3DS set(path.c_str(), "", nullptr);
+             return set.loadError != 0;
+         }},
+        {"a level", "level.3ds", std::string("\x4d\x4d\0\0\0\x40", 6),
+         [](const std::string& path) {
+             Map map(nullptr);
+             return !map.Load(path.c_str(), "", "", nullptr);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
