@@ -105,7 +105,8 @@ void ObjectSet3DS::Load(const char* name, const char* folder, TextureLibrary* li
     }
     std::vector<uint8_t> bytes;
     {
-        lstream in(name, LSTREAM_READ);
+        // A member of an archive longer than the bound is refused before it is read.
+        lstream in(name, LSTREAM_READ, LSTREAM_DEFAULT_PROTECTION, MODEL_FILE_MAX_BYTES);
         if (!in.IsGood()) {
             loadError = 1;
             return;

@@ -1,7 +1,5 @@
 #include "launcher/launcher_window.h"
 
-#include <algorithm>
-
 #include "launcher/launcher_page.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
@@ -29,10 +27,7 @@ void Paint(platform::Window window) {
     platform::DeviceContext dc = platform::BeginPaint(window);
     if (!dc) return;
     platform::DeviceContext memory = platform::CreateCompatibleDC(dc);
-    // A later page's size is bounded as the first page's is (the window keeps the first
-    // page's size; the copy is clipped to it).
-    Blit(dc, memory, state.background, 0, 0, std::clamp(state.width, 0, PAGE_MAX_SIDE),
-         std::clamp(state.height, 0, PAGE_MAX_SIDE));
+    Blit(dc, memory, state.background, 0, 0, state.width, state.height);
     for (int32_t i = 0; i < state.numRollovers; ++i) {
         const RollOver& item = state.items[i];
         if (!IsItemDisabled(item)) continue;

@@ -184,24 +184,19 @@ bool BitBlt(DeviceContext dest, int x, int y, int width, int height, DeviceConte
     bool ok = true;
     // Read the whole source block first, so overlapping copies within one surface work.
     std::vector<Colour> block(size_t(columns) * size_t(rows), 0);
-    std::vector<bool> present(block.size(), !usesSource);
     if (fromScreen) {
         ok = ReadScreen(int(sourceX + left), int(sourceY + top), columns, rows, block);
-        present.assign(block.size(), true);
     } else if (usesSource) {
         for (int row = 0; row < rows; ++row)
             for (int column = 0; column < columns; ++column)
-                if (const Colour* p = PixelAt(from, int(sourceX + left + column), int(sourceY + top + row))) {
-                    size_t i = size_t(row) * size_t(columns) + size_t(column);
-                    block[i] = *p;
-                    present[i] = true;
-                }
+                if (const Colour* p = PixelAt(from, int(sourceX + left + column), int(sourceY + top + row)))
+                    block[size_t(row) * size_t(columns) + size_t(column)] = *p;
     }
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column) {
             size_t i = size_t(row) * size_t(columns) + size_t(column);
             Colour* d = PixelAt(to, int(x + left + column), int(y + top + row));
-            if (d && present[i]) *d = Combine(block[i], *d, rop);
+            if (d) *d = Combine(block[i], *d, rop);
         }
     return ok;
 }

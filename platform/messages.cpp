@@ -53,10 +53,11 @@ int64_t MonotonicSeconds() {
     return int64_t(now.tv_sec);
 }
 
-// The signal's own action, at once.
+// The signal's own action, at once. The signal goes to the process, not to this thread
+// (raise would signal only the thread that took the alarm), and kill is async-signal-safe.
 void EndBySignal(int number) {
     signal(number, SIG_DFL);
-    raise(number);
+    kill(getpid(), number);
 }
 
 extern "C" void OnQuitGraceOver(int) {
@@ -64,7 +65,7 @@ extern "C" void OnQuitGraceOver(int) {
     if (number != 0) EndBySignal(number);
 }
 
-// Only async-signal-safe calls here: the clock, alarm, signal and raise.
+// Only async-signal-safe calls here: the clock, alarm, signal, getpid and kill.
 extern "C" void OnQuitSignal(int number) {
     // The time goes in before the flag: two signals may be taken at once on two threads, and
     // the second must find the first one's time.

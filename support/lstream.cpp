@@ -12,16 +12,18 @@
 
 lstream::lstream() = default;
 
-lstream::lstream(const char* fileName, int32_t openMode, int32_t protection) { Open(fileName, openMode, protection); }
+lstream::lstream(const char* fileName, int32_t openMode, int32_t protection, uint64_t maxMemberBytes) {
+    Open(fileName, openMode, protection, maxMemberBytes);
+}
 
 lstream::~lstream() { Close(); }
 
-int lstream::Open(const char* fileName, int32_t, int32_t) {
+int lstream::Open(const char* fileName, int32_t, int32_t, uint64_t maxMemberBytes) {
     Close();
     emptyName = 0;
     size = 0;
     position = 0;
-    if (OpenArchiveMember(fileName)) {
+    if (OpenArchiveMember(fileName, maxMemberBytes)) {
         position = 0;
         fromArchive = 1;
         return 1;
@@ -33,7 +35,7 @@ int lstream::Open(const char* fileName, int32_t, int32_t) {
     return plainStream != nullptr;
 }
 
-bool lstream::OpenArchiveMember(const char* path) {
+bool lstream::OpenArchiveMember(const char* path, uint64_t maxBytes) {
     if (!path) return false;
     size_t length = strnlen(path, LSTREAM_MAX_ARCHIVE_PATH);
     if (length >= LSTREAM_MAX_ARCHIVE_PATH) return false;
@@ -74,6 +76,8 @@ bool lstream::OpenArchiveMember(const char* path) {
     if (!entry) return false;
     // Sizes and offsets come from the file: refuse what it cannot hold before allocating.
     if (!ArchiveEntryFits(*entry, archive_size)) return false;
+    // A bounded read refuses a member longer than it takes before reading any of it.
+    if ((entry->flags & ARCHIVE_COMPRESSED ? entry->unpackedSize : entry->storedSize) > maxBytes) return false;
 
     uint8_t* stored = static_cast<uint8_t*>(std::malloc(entry->storedSize ? entry->storedSize : 1));
     if (!stored) return false;

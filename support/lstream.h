@@ -23,16 +23,22 @@ enum LStreamMode : int32_t {
 constexpr int32_t LSTREAM_DEFAULT_PROTECTION = 0644;
 // Paths of this length or more are never served from an archive.
 constexpr uint32_t LSTREAM_MAX_ARCHIVE_PATH = 260;
+// No bound on the size of an archive member an open may read.
+constexpr uint64_t LSTREAM_NO_MEMBER_BOUND = UINT64_MAX;
 
 class lstream {
 public:
     lstream();
-    lstream(const char* fileName, int32_t openMode = LSTREAM_READ, int32_t protection = LSTREAM_DEFAULT_PROTECTION);
+    // `maxMemberBytes` bounds an archive member (see OpenArchiveMember); a plain file is
+    // opened whatever its length.
+    lstream(const char* fileName, int32_t openMode = LSTREAM_READ, int32_t protection = LSTREAM_DEFAULT_PROTECTION,
+            uint64_t maxMemberBytes = LSTREAM_NO_MEMBER_BOUND);
     virtual ~lstream();
     lstream(const lstream&) = delete;
     lstream& operator=(const lstream&) = delete;
 
-    int Open(const char* fileName, int32_t openMode = LSTREAM_READ, int32_t protection = LSTREAM_DEFAULT_PROTECTION);
+    int Open(const char* fileName, int32_t openMode = LSTREAM_READ, int32_t protection = LSTREAM_DEFAULT_PROTECTION,
+             uint64_t maxMemberBytes = LSTREAM_NO_MEMBER_BOUND);
     lstream& Seek(uint32_t offset, int32_t direction);
     lstream& Read(void* buffer, uint32_t count);
     lstream& Read(unsigned char* buffer, uint32_t count) { return Read(static_cast<void*>(buffer), count); }
@@ -43,7 +49,10 @@ public:
     bool IsBad() const;
     int Close();
     int CloseArchive();
-    bool OpenArchiveMember(const char* path);
+    // Reads and decodes the member the path names into memory; false (nothing allocated for
+    // it) for a member that would be longer than maxBytes: its unpacked size when it is
+    // compressed, else its stored size.
+    bool OpenArchiveMember(const char* path, uint64_t maxBytes = LSTREAM_NO_MEMBER_BOUND);
 
     // Keys the shared cipher from a 40-byte key table; anything else is ignored.
     static void SetArchiveKey(const uint8_t* table, int length);

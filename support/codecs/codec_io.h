@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_sync.h"
 #include "support/byte_order.h"
 #include "support/image.h"
 
@@ -24,10 +23,12 @@ public:
     FileBytes& operator=(const FileBytes&) = delete;
 
     // Reads a plain file or archive member of at most maxBytes; false when it does not open,
-    // cannot be read or is longer (then nothing is allocated for it).
+    // cannot be read or is longer (then nothing is allocated for it: the bound goes to the
+    // stream's open, which refuses a longer member before reading it).
     bool Read(const char* fileName, size_t maxBytes);
     // Reads the file's first maxBytes (all of it when it is shorter): for a format whose
-    // loader never looks past them.
+    // loader never looks past them. An archive member is opened without the bound, so the
+    // stream holds all of it while its head is copied.
     bool ReadHead(const char* fileName, size_t maxBytes);
 
     uint8_t* data = nullptr;
@@ -101,27 +102,6 @@ public:
     void Zeros(size_t n) { bytes.resize(bytes.size() + n, 0); }
 
     std::vector<uint8_t> bytes;
-};
-
-// A file written under a name of its own beside `fileName` (the name and ".new") and renamed
-// to `fileName` only once it is whole and on the disk (platform::ReplacingFile). What a
-// failed or abandoned write left is removed, so a full disk leaves no broken picture under
-// the name, and a file that was there before stays as it was until the new one replaces it
-// whole; whatever stood under the new name (a stale picture's, a link, a pipe) is replaced.
-class WholeFileWriter {
-public:
-    explicit WholeFileWriter(const char* fileName) : out(fileName ? fileName : "") {}
-    WholeFileWriter(const WholeFileWriter&) = delete;
-    WholeFileWriter& operator=(const WholeFileWriter&) = delete;
-
-    // The open new file; null when it could not be made.
-    std::FILE* File() const { return out.File(); }
-    // Flushes, syncs and closes the new file and renames it to the name; false (and the new
-    // file removed) when any of it fails.
-    bool Commit() { return out.Commit(); }
-
-private:
-    platform::ReplacingFile out;
 };
 
 // Writes a plain file (binary, replacing what was there once it is whole); false when it

@@ -12,6 +12,7 @@
 
 #include <csetjmp>
 
+#include "platform/file_sync.h"
 #include "support/codecs/codec_io.h"
 #include "support/codecs/decode_result.h"
 #include "support/image.h"
@@ -228,8 +229,9 @@ bool EncodeJpegFile(const char* fileName, int32_t quality, const uint8_t* pixels
     std::memset(&e->cinfo, 0, sizeof e->cinfo);
     InstallErrorManager(&e->error);
     e->cinfo.err = &e->error.manager;
-    // Under the name only once the whole picture is written; nothing is left of a failed one.
-    WholeFileWriter out(fileName);
+    // Written beside the name and renamed to it only once the whole picture is on the disk;
+    // nothing is left of a failed one.
+    platform::ReplacingFile out(fileName);
     e->file = out.File();
     bool ok = Encode(e, quality, pixels, width, height);
     if (e->created) jpeg_destroy_compress(&e->cinfo);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/pipe_wait.h"
 #include "common/temp_dir.h"
@@ -18,8 +19,10 @@
 #include "game/resource_index.h"
 #include "game/vertex_animation.h"
 #include "game/waypoint_graph.h"
+#include "support/archive_entry.h"
 #include "support/image.h"
 #include "support/lstream.h"
+#include "tools/lib/archive_writer.h"
 #include "tools/lib/resource_index_file.h"
 
 namespace {
@@ -114,6 +117,21 @@ void WriteSparse(const std::string& path, const std::string& head) {
     fs::resize_file(path, uintmax_t(1) << 30);
 }
 
+// The head of an archive whose last member, `name`, is stored (neither compressed nor
+// enciphered) and declares every byte up to the gigabyte's end as its own.
+std::string ArchiveOfAGigabyteMember(const char* name) {
+    ArchiveWriter writer;
+    writer.Add({name, {'T', 'G', 'A'}, PackCompression::Never, false});
+    std::vector<PackedEntry> placed;
+    std::vector<uint8_t> bytes = writer.Build(&placed);
+    if (placed.empty()) return {};
+    ArchiveEntry entry = placed.back().entry;
+    entry.storedSize = entry.unpackedSize = (uint32_t(1) << 30) - entry.dataOffset;
+    entry.nextOffset = uint32_t(1) << 30;
+    if (!WriteArchiveEntryAt(bytes, placed.back().entryOffset, entry)) return {};
+    return std::string(bytes.begin(), bytes.end());
+}
+
 TEST(ContentFiles, AGigabyteLooseFileCostsNoMoreThanItsFormatHolds) {
     TempDir dir;
     content::ResourceIndexFile index;
@@ -160,6 +178,19 @@ TEST(ContentFiles, AGigabyteLooseFileCostsNoMoreThanItsFormatHolds) {
          [](const std::string& path) {
              Map map(nullptr);
              return !map.Load(path.c_str(), "", "", nullptr);
+         }},
+        // Refused before the archive's stream reads the member. An archive is named by the
+        // first component of a relative path: the load runs in the archive's folder (in the
+        // child that measures it).
+        {"a picture in an archive", "pack.dat", ArchiveOfAGigabyteMember("splash.tga"),
+         [](const std::string& path) {
+             return ::chdir(fs::path(path).parent_path().c_str()) == 0 && !Image("pack.dat/splash.tga").IsOk();
+         }},
+        {"a model in an archive", "pack.dat", ArchiveOfAGigabyteMember("model.3ds"),
+         [](const std::string& path) {
+             if (::chdir(fs::path(path).parent_path().c_str()) != 0) return false;
+             ObjectSet3DS set("pack.dat/model.3ds", "", nullptr);
+             return set.loadError != 0;
          }},
     };
     for (const auto& c : cases) {

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <pthread.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -178,6 +180,40 @@ TEST(QuitSignals, TheFirstRaisesTheQuitFlagAndASecondEndsOnlyAProgramThatDoesNot
                 },
                 testing::ExitedWithCode(0), "");
         }
+}
+
+// The grace's alarm may land on a thread that keeps the quit signals blocked (a library's
+// worker): the signal that ends the process goes to the process, so another thread takes it.
+TEST(QuitSignals, TheGraceEndsTheProcessWhicheverThreadTakesItsAlarm) {
+    EXPECT_EXIT(
+        {
+            platform::QuitOnSignals();
+            sigset_t alarmOnly;
+            sigemptyset(&alarmOnly);
+            sigaddset(&alarmOnly, SIGALRM);
+            pthread_sigmask(SIG_BLOCK, &alarmOnly, nullptr);
+            std::atomic<bool> ready{false};
+            std::thread([&ready] {
+                sigset_t quit;
+                sigemptyset(&quit);
+                sigaddset(&quit, SIGTERM);
+                sigaddset(&quit, SIGHUP);
+                pthread_sigmask(SIG_BLOCK, &quit, nullptr);
+                sigset_t alarmOnly;
+                sigemptyset(&alarmOnly);
+                sigaddset(&alarmOnly, SIGALRM);
+                pthread_sigmask(SIG_UNBLOCK, &alarmOnly, nullptr);
+                ready = true;
+                for (;;) pause();
+            }).detach();
+            while (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            raise(SIGHUP);
+            raise(SIGTERM);
+            // Long past the grace: a process still here was not ended by it.
+            std::this_thread::sleep_for(std::chrono::seconds(platform::QUIT_GRACE_SECONDS * 6));
+            std::exit(7);
+        },
+        testing::KilledBySignal(SIGTERM), "");
 }
 
 // Past the file-size limit a write fails with EFBIG, as on a full disk, instead of the
