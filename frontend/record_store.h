@@ -84,6 +84,8 @@ public:
     // The same, unless the file would get exactly what this store last wrote to it: the way
     // out saves as soon as it starts and again at exit, and the second finds nothing to do.
     void SaveIfChanged() { Write(true); }
+    // From now on the file is left as it stands: no save and no save at exit writes it.
+    void StopSaving() { saving = false; }
 
 protected:
     // The stable descending sort every list screen applies: records with equal keys keep
@@ -95,7 +97,7 @@ protected:
 
 private:
     void Write(bool onlyWhenChanged) {
-        if (fileName.empty() || records.empty()) return;
+        if (!saving || fileName.empty() || records.empty()) return;
         std::vector<uint8_t> bytes;
         try {
             bytes.resize(4 + records.size() * RECORD_SIZE);
@@ -114,6 +116,7 @@ private:
 
     // What the last save that succeeded wrote (empty before one).
     std::vector<uint8_t> written;
+    bool saving = true;
 };
 
 class PlayerStore : public RecordStore<PlayerRecord> {
@@ -162,6 +165,10 @@ KeyboardStore& GetKeyboardStore();
 // exit after it find nothing left to do). It needs no display and no device, and is also
 // what is written when the display goes away under the program.
 void SaveRecordsAndSettings();
+
+// A copy of the program that is refused (another copy runs from the same file) ends
+// without writing: the four global stores leave their files to the running copy.
+void StopSavingRecords();
 
 // The records of the player store whose `human` flag is set.
 int32_t CountHumanPlayers();

@@ -40,6 +40,14 @@ void SaveRecordsAndSettings() {
     SaveSettingsIfChanged();
 }
 
+void StopSavingRecords() {
+    RecordStores& stores = Stores();
+    stores.player.StopSaving();
+    stores.weapon.StopSaving();
+    stores.arena.StopSaving();
+    stores.keyboard.StopSaving();
+}
+
 int32_t CountHumanPlayers() {
     const PlayerStore& players = GetPlayerStore();
     int32_t humans = 0;

@@ -97,11 +97,15 @@ int RunApplication(SystemInfo* info) {
     GlobalSound();
     SeedDefaultRecords();
     LoadSettings();
-    SaveOnDisplayLoss displayLossSave;
     SetConsoleCaption("Tavrinel");
-    // Another copy of this program file that runs was brought to the front: end quietly.
+    // Another copy of this program file that runs was brought to the front: end quietly,
+    // leaving every file to it (its saves would race ours).
     WObjectApp windowObjects(info ? info->hInstance : nullptr, WOBJECT_SINGLE_INSTANCE);
-    if (windowObjects.Failed()) return 0;
+    if (windowObjects.Failed()) {
+        StopSavingRecords();
+        return 0;
+    }
+    SaveOnDisplayLoss displayLossSave;
 
     // The splash keeps its own blended bitmap; the pictures go once it is shown.
     std::unique_ptr<Image> splashPicture(new (std::nothrow) Image(SPLASH_PICTURE_FILE));

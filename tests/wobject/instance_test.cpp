@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -147,17 +148,53 @@ std::string GameName(const GameFolder& game) {
     return platform::InstanceSocketName(ClassNameFor(game.dir.File("game").c_str()).c_str());
 }
 
-TEST(GameInstance, ASecondStartFromTheSameFileEndsAtOnceWithZero) {
+// What the game keeps in its folder: the four record files and the settings.
+struct KeptFile {
+    bool exists = false;
+    std::string bytes;
+    fs::file_time_type time;
+    bool operator==(const KeptFile&) const = default;
+};
+
+std::map<std::string, KeptFile> KeptFiles(const GameFolder& game) {
+    std::map<std::string, KeptFile> files;
+    for (const char* name : {"player.rec", "weapon.rec", "arena.rec", "keyboard.rec", "states.rec"}) {
+        KeptFile& file = files[name];
+        std::error_code error;
+        file.time = fs::last_write_time(game.dir.path() / name, error);
+        file.exists = !error;
+        if (file.exists) file.bytes = game.Read(name);
+    }
+    return files;
+}
+
+TEST(GameInstance, ASecondStartFromTheSameFileEndsAtOnceWithZeroAndWritesNothing) {
     GameFolder game;
     game.AddDriver("plugin_recording");
     game.AddMenuFonts();
+    // A first run leaves the files as any played game does; their times are put back a day,
+    // so that a rewrite shows even within the same second.
+    ASSERT_EQ(game.Run().exitCode, 0);
+    fs::remove(game.dir.path() / "device.log");
+    for (auto& [name, file] : KeptFiles(game)) {
+        ASSERT_TRUE(file.exists) << name << " written by the first run";
+        fs::last_write_time(game.dir.path() / name, file.time - std::chrono::hours(24));
+    }
+    const auto before = KeptFiles(game);
+
     pid_t first = StartGame(game);
     ASSERT_TRUE(WaitForName(GameName(game))) << "the first copy holds its name during the splash";
+    // The first copy is held where it stands, so it still runs however long the second takes.
+    kill(first, SIGSTOP);
     ProgramResult second = game.Run();
+    const auto after = KeptFiles(game);
+    kill(first, SIGCONT);
     EXPECT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(second.err, "") << "no message for a refused copy";
-    EXPECT_TRUE(Running(first)) << "the first copy, two seconds in its splash, goes on";
-    EXPECT_FALSE(std::filesystem::exists(game.dir.path() / "device.log")) << "the refused copy opened no display";
+    EXPECT_TRUE(Running(first)) << "the first copy goes on";
+    EXPECT_FALSE(fs::exists(game.dir.path() / "device.log")) << "the refused copy opened no display";
+    for (const auto& [name, file] : before)
+        EXPECT_TRUE(after.at(name) == file) << name << ": the refused copy wrote it";
     EXPECT_EQ(WaitGame(first), 0);
 }
 
