@@ -56,13 +56,31 @@ TEST(CentreLinePlace, TheNearestPlaceOnTheDisplayClearOfEveryBox) {
         {"on a tall box, nearest to its left", 640, 480, {300, 290}, 40, 30, {{310, 100, 360, 460}}, false},
         {"on a wide box, nearest above it", 640, 480, {300, 290}, 40, 30, {{100, 300, 540, 400}}, false},
         {"on a wide box, nearest below it", 640, 480, {300, 290}, 40, 30, {{100, 250, 540, 300}}, false},
-        {"the side nearest taken by a second box", 640, 480, {300, 290}, 40, 30,
-         {{280, 100, 330, 460}, {330, 100, 420, 460}}, false},
-        {"boxed in at a corner: across and down", 640, 480, {300, 290}, 40, 30,
-         {{0, 250, 360, 480}, {360, 310, 640, 480}, {250, 200, 640, 250}}, false},
+        {"the side nearest taken by a second box",
+         640,
+         480,
+         {300, 290},
+         40,
+         30,
+         {{280, 100, 330, 460}, {330, 100, 420, 460}},
+         false},
+        {"boxed in at a corner: across and down",
+         640,
+         480,
+         {300, 290},
+         40,
+         30,
+         {{0, 250, 360, 480}, {360, 310, 640, 480}, {250, 200, 640, 250}},
+         false},
         {"the bottom edge and a box beside it", 640, 310, {300, 290}, 40, 30, {{200, 240, 300, 310}}, false},
-        {"a row of boxes with gaps too narrow to take it", 640, 480, {300, 290}, 40, 30,
-         {{0, 280, 320, 330}, {336, 280, 640, 330}, {0, 200, 640, 240}, {0, 360, 640, 480}}, false},
+        {"a row of boxes with gaps too narrow to take it",
+         640,
+         480,
+         {300, 290},
+         40,
+         30,
+         {{0, 280, 320, 330}, {336, 280, 640, 330}, {0, 200, 640, 240}, {0, 360, 640, 480}},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -78,8 +96,8 @@ TEST(CentreLinePlace, TheNearestPlaceOnTheDisplayClearOfEveryBox) {
         const TextBox line{float(at.x) - CLEAR_GAP, float(at.y) - CLEAR_GAP, float(at.x) + c.width + CLEAR_GAP,
                            float(at.y) + c.height + CLEAR_GAP};
         for (const TextBox& b : c.clear)
-            EXPECT_FALSE(line.Overlaps(b)) << "at " << at.x << "," << at.y << ": within the gap of the box at "
-                                           << b.left << "," << b.top;
+            EXPECT_FALSE(line.Overlaps(b))
+                << "at " << at.x << "," << at.y << ": within the gap of the box at " << b.left << "," << b.top;
         const int32_t nearest =
             NearestClearDistance(c.place, c.width, c.height, c.clear, c.displayWidth, c.displayHeight);
         ASSERT_GE(nearest, 0);
@@ -124,8 +142,7 @@ void CheckCentreLines(MatchFixture& m, const char* what) {
         else if (std::find(others.begin(), others.end(), r.material) != others.end())
             obstacles.push_back(r);
     }
-    if (m.game->running)
-        obstacles.push_back({float(w - 106), float(h - 174), float(w - 5), float(h - 5), nullptr});
+    if (m.game->running) obstacles.push_back({float(w - 106), float(h - 174), float(w - 5), float(h - 5), nullptr});
     const int32_t expected = Glyphs(hud_centre_text) + Glyphs(hud_second_text);
     int32_t glyphs = 0;
     for (const auto& [top, line] : lines) glyphs += int32_t(line.size());
@@ -144,8 +161,8 @@ void CheckCentreLines(MatchFixture& m, const char* what) {
                 if (otherTop != top)
                     for (const Rect& o : other)
                         if (Overlap(g, o)) {
-                            ADD_FAILURE() << what << ": the centre lines cover each other at " << Where(g) << " and "
-                                          << Where(o);
+                            ADD_FAILURE()
+                                << what << ": the centre lines cover each other at " << Where(g) << " and " << Where(o);
                             return;
                         }
         }

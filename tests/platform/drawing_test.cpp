@@ -13,7 +13,9 @@ namespace {
 using namespace platform;
 
 // A colour of its own for each pixel of a surface, never black.
-Colour Marked(int surface, int x, int y) { return MakeColour(uint8_t(40 + x * 7), uint8_t(60 + y * 11), uint8_t(surface)); }
+Colour Marked(int surface, int x, int y) {
+    return MakeColour(uint8_t(40 + x * 7), uint8_t(60 + y * 11), uint8_t(surface));
+}
 
 struct Surface {
     Surface(int w, int h, int mark) : width(w), height(h), bitmap(CreateCompatibleBitmap(w, h)) {
@@ -63,9 +65,9 @@ TEST(BitBlt, ABlockCutByEitherSurfaceLandsInPlaceAndChangesNothingElse) {
                 const Colour got = GetBitmapPixel(to.bitmap, x, y);
                 if (got != expected && ++wrong <= 3)
                     ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << got << ", expected " << expected
-                                  << (inBlock && fromSource ? " (the source's " + std::to_string(sx) + "," +
-                                                                  std::to_string(sy) + ")"
-                                                            : " (left as it was)");
+                                  << (inBlock && fromSource
+                                          ? " (the source's " + std::to_string(sx) + "," + std::to_string(sy) + ")"
+                                          : " (left as it was)");
             }
         EXPECT_EQ(wrong, 0);
     }
