@@ -5,6 +5,7 @@
 // their bound and are given back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -324,14 +325,35 @@ std::unique_ptr<Mesh> ColouredGrid(float x0, float x1, int n, Material* material
 }
 constexpr long long KEPT_BYTES_BOUND = 64ll << 20;
 
+// A mesh of `polygons` fans of `corners` corners each round one ring of vertices, which carry
+// a vertex colour: (corners - 2) x 3 full records per polygon kept, from little memory of its
+// own. It lies behind the camera, so drawing it fills nothing.
+std::unique_ptr<Mesh> ColouredFans(int32_t polygons, int32_t corners, float z, Material* material) {
+    auto mesh = std::make_unique<Mesh>(corners, polygons);
+    for (int32_t v = 0; v < corners; ++v) {
+        const float a = 6.2831853f * float(v) / float(corners);
+        mesh->vertices[v].position = {std::cos(a), std::sin(a), z};
+        mesh->vertices[v].normal = {0, 0, -1};
+        mesh->vertices[v].r = mesh->vertices[v].b = 1;
+        mesh->vertices[v].g = 0.5f;
+    }
+    for (int32_t p = 0; p < polygons; ++p) {
+        Polygon& poly = mesh->polygons[p];
+        poly.Resize(corners);
+        for (int32_t c = 0; c < corners; ++c) poly.corners[c] = &mesh->vertices[c];
+        poly.material = material;
+        poly.normal = {0, 0, -1};
+    }
+    return mesh;
+}
+
 // Meshes that would take more than the bound all kept: those past it are drawn from the
 // stream, and the buffers held never pass the bound.
 TEST_F(KeptMeshTest, TheKeptBuffersStayWithinTheirBound) {
-    // 375,000 corners each, some 21 MB kept: four would take 84 MB.
-    constexpr int N = 250;
+    // 125,000 triangles each, some 21 MB kept: four would take 84 MB.
     Material own = lit;
     std::vector<std::unique_ptr<Mesh>> meshes;
-    for (int i = 0; i < 4; ++i) meshes.push_back(ColouredGrid(-4 + 2 * float(i), -2 + 2 * float(i), N, &own));
+    for (int i = 0; i < 4; ++i) meshes.push_back(ColouredFans(125, 1002, -5 - float(i), &own));
     const long long before = glfailures::StaticBytesHeld();
     for (int frame = 0; frame < 3; ++frame) {
         BeginFrame(0.1f, 0.1f, 0.1f);
