@@ -27,6 +27,16 @@ constexpr MenuLine MENU_LINES[MAIN_MENU_LINES] = {
 
 }  // namespace
 
+// clang-format off
+const CreditRow MAIN_MENU_CREDITS[MAIN_MENU_CREDIT_ROWS] = {
+    {360, {{"Programming ", "The Tavrinel developers"}, {nullptr, nullptr}, {nullptr, nullptr}}},
+    {380, {{"Graphics ", "The content builder"}, {nullptr, nullptr}, {nullptr, nullptr}}},
+    {400, {{"Game Design ", "The Tavrinel team"}, {nullptr, nullptr}, {nullptr, nullptr}}},
+    {420, {{"3D and Menu Systems ", "Team "}, {"Level and Model Design ", "Team"}, {nullptr, nullptr}}},
+    {440, {{"Audio ", "Synthesized sounds"}, {"", ""}, {nullptr, nullptr}}},
+};
+// clang-format on
+
 void MainMenuScreen::Setup(RenderDevice* device) {
     SetIconLight(1.0f);
     environment = LoadEnvironment();
@@ -52,15 +62,9 @@ int32_t MainMenuScreen::Run(RenderDevice* device, Font* fontA, Font* fontB, Keyb
     for (int i = 0; i < MAIN_MENU_LINES; ++i)
         AddTextLine(&menu, fontB, 500 * (i + 1), 280 - 30 * i, 120 + 60 * i, 0.4f, MENU_LINES[i].description);
     AddCenteredText(&menu, fontB, 1000, 585, 55, 0.5f, "Surrender");
-    AddPairRow(&credits, fontA, 500, 360, 6, 0.6f, 0.9f, "Programming ", "The Tavrinel developers", nullptr, nullptr,
-               nullptr, nullptr);
-    AddPairRow(&credits, fontA, 500, 380, 6, 0.6f, 0.9f, "Graphics ", "The content builder", nullptr, nullptr, nullptr,
-               nullptr);
-    AddPairRow(&credits, fontA, 500, 400, 6, 0.6f, 0.9f, "Game Design ", "The Tavrinel team", nullptr, nullptr, nullptr,
-               nullptr);
-    AddPairRow(&credits, fontA, 500, 420, 6, 0.6f, 0.9f, "3D and Menu Systems ", "The menu library",
-               "Level and Model Design ", "Procedural arenas", nullptr, nullptr);
-    AddPairRow(&credits, fontA, 500, 440, 6, 0.6f, 0.9f, "Audio ", "Synthesized sounds", "", "", nullptr, nullptr);
+    for (const CreditRow& row : MAIN_MENU_CREDITS)
+        AddPairRow(&credits, fontA, 500, row.y, 6, 0.6f, 0.9f, row.pairs[0].heading, row.pairs[0].names,
+                   row.pairs[1].heading, row.pairs[1].names, row.pairs[2].heading, row.pairs[2].names);
     for (int i = 0; i < MAIN_MENU_LINES; ++i)
         LaunchIcon(500 * (i + 1), 1.0f, menuIcons[i], MainMenuIconX(i), MainMenuIconY(i));
     LaunchIcon(1000, 1.0f, surrenderIcon, SURRENDER_ICON_X, SURRENDER_ICON_Y);

@@ -15,6 +15,20 @@ constexpr int32_t SURRENDER_ICON_X = 585, SURRENDER_ICON_Y = 40;
 constexpr int32_t MainMenuIconX(int32_t line) { return 240 - 30 * line; }
 constexpr int32_t MainMenuIconY(int32_t line) { return 115 + 60 * line; }
 
+// The credit block: five centred rows of up to three pairs of a role heading (ending in a
+// blank) and the names credited for it. Within a row a pair that another follows ends its
+// names with a blank, so that the next heading does not run into them.
+struct CreditPair {
+    const char* heading;
+    const char* names;
+};
+struct CreditRow {
+    int32_t y;
+    CreditPair pairs[3];
+};
+constexpr int32_t MAIN_MENU_CREDIT_ROWS = 5;
+extern const CreditRow MAIN_MENU_CREDITS[MAIN_MENU_CREDIT_ROWS];
+
 class MainMenuScreen : public MenuScreen {
 public:
     void Setup(RenderDevice* device) override;

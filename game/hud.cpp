@@ -1,5 +1,6 @@
 #include "game/hud.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -45,56 +46,57 @@ struct EndText {
 // The texts of the end of a match, in the order they are drawn.
 std::array<EndText, 2> EndTexts() { return {{{400, "Please ESC to Return to the Menu"}, {10, end_text}}}; }
 
-struct TextPlace {
-    int32_t x, y;
-};
-
-// Where a centre line goes that the layout puts at `place`: there while it keeps clear of
-// every box of `clear` (the scoreboard's texts and what else is on the display) and stays on
-// the display; otherwise at the nearest place that does, trying each side of every box: above
-// and below it at the centred x, and to its left and right at the layout's y or beside the
-// boxes it would meet there. Where nothing fits, the layout's place.
-TextPlace ClearOfTheBoard(Font* font, TextPlace place, const char* text, const std::vector<TextBox>& clear,
-                          float displayWidth, float displayHeight) {
-    constexpr float GAP = 4;
-    if (!font || !text || !*text) return place;
-    const float width = font->GetTextWidth(text), height = float(font->glyphHeight) * font->scale;
-    auto fits = [&](const TextPlace& at) {
-        const TextBox line{float(at.x), float(at.y), float(at.x) + width, float(at.y) + height};
-        if (line.left < 0 || line.top < 0 || line.right > displayWidth || line.bottom > displayHeight) return false;
-        for (const TextBox& other : clear)
-            if (line.Overlaps(other)) return false;
-        return true;
-    };
-    if (fits(place)) return place;
-    std::vector<int32_t> xs{place.x}, ys{place.y};
-    for (const TextBox& box : clear) {
-        xs.push_back(int32_t(std::ceil(box.right + GAP)));
-        xs.push_back(int32_t(std::floor(box.left - GAP - width)));
-        ys.push_back(int32_t(std::ceil(box.bottom + GAP)));
-        ys.push_back(int32_t(std::floor(box.top - GAP - height)));
-    }
-    bool found = false;
-    TextPlace best = place;
-    int32_t nearest = 0;
-    for (int32_t x : xs)
-        for (int32_t y : ys) {
-            const TextPlace at{x, y};
-            const int32_t distance = std::abs(x - place.x) + std::abs(y - place.y);
-            if ((!found || distance < nearest) && fits(at)) {
-                found = true;
-                best = at;
-                nearest = distance;
-            }
-        }
-    return best;
-}
-
 void DrawPicture(RenderDevice* device, ScreenRect* rect) {
     if (device && rect) device->DrawRect(rect);
 }
 
 }  // namespace
+
+TextPlace NearestClearPlace(TextPlace place, float width, float height, const std::vector<TextBox>& clear,
+                            float displayWidth, float displayHeight) {
+    auto onDisplay = [&](int32_t x, int32_t y) {
+        return x >= 0 && y >= 0 && float(x) + width <= displayWidth && float(y) + height <= displayHeight;
+    };
+    auto meets = [&](int32_t x, int32_t y, float gap) {
+        const TextBox line{float(x) - gap, float(y) - gap, float(x) + width + gap, float(y) + height + gap};
+        for (const TextBox& other : clear)
+            if (line.Overlaps(other)) return true;
+        return false;
+    };
+    if (!(width > 0 && height > 0) || (onDisplay(place.x, place.y) && !meets(place.x, place.y, 0))) return place;
+    // The nearest place lies, across and down, at the layout's own place, against a display
+    // edge or CLEAR_GAP beside a box's edge: those are tried, nearest first.
+    std::vector<int32_t> xs{place.x, 0, int32_t(std::floor(displayWidth - width))};
+    std::vector<int32_t> ys{place.y, 0, int32_t(std::floor(displayHeight - height))};
+    for (const TextBox& box : clear) {
+        if (box.Empty()) continue;
+        xs.push_back(int32_t(std::ceil(box.right + CLEAR_GAP)));
+        xs.push_back(int32_t(std::floor(box.left - CLEAR_GAP - width)));
+        ys.push_back(int32_t(std::ceil(box.bottom + CLEAR_GAP)));
+        ys.push_back(int32_t(std::floor(box.top - CLEAR_GAP - height)));
+    }
+    auto keep = [](std::vector<int32_t>& values, int32_t from, int32_t to, int32_t at) {
+        std::erase_if(values, [&](int32_t v) { return v < from || v > to; });
+        std::sort(values.begin(), values.end(), [&](int32_t a, int32_t b) {
+            return std::abs(a - at) < std::abs(b - at) || (std::abs(a - at) == std::abs(b - at) && a < b);
+        });
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+    };
+    keep(xs, 0, int32_t(std::floor(displayWidth - width)), place.x);
+    keep(ys, 0, int32_t(std::floor(displayHeight - height)), place.y);
+    struct Candidate {
+        int32_t distance, x, y;
+    };
+    std::vector<Candidate> candidates;
+    candidates.reserve(xs.size() * ys.size());
+    for (int32_t x : xs)
+        for (int32_t y : ys) candidates.push_back({std::abs(x - place.x) + std::abs(y - place.y), x, y});
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+    for (const Candidate& c : candidates)
+        if (!meets(c.x, c.y, CLEAR_GAP)) return {c.x, c.y};
+    return place;
+}
 
 const char* const* RuleLines(int32_t gameType) { return RULES[gameType >= 0 && gameType < 4 ? gameType : 3]; }
 
@@ -221,36 +223,61 @@ void DrawCentreTexts(GameLocal* game) {
         suicide_armed = 0;
     }
     Font* normal1 = GetFont(FONT_NORMAL1);
+    // What the frame draws before the centre lines, which give way to every bit of it.
+    std::vector<TextBox> drawn;
     if (rules_shown_at) {
         if (device) device->Frame(FRAME_FLUSH);
         Centred(device, normal1, 200, "Rules of Play");
         const char* const* lines = RuleLines(game->gameType);
         for (int32_t i = 0; i < 4; ++i) Centred(device, normal1, 230 + 20 * i, lines[i]);
+        if (normal1) {
+            drawn.push_back(TextBoxAt(normal1, float(CentredOn(normal1, 320, "Rules of Play")), 200, "Rules of Play"));
+            for (int32_t i = 0; i < 4; ++i)
+                drawn.push_back(
+                    TextBoxAt(normal1, float(CentredOn(normal1, 320, lines[i])), float(230 + 20 * i), lines[i]));
+        }
         if (now - rules_shown_at >= 5000) rules_shown_at = 0;
     }
     if (suicide_armed == 1) {
         Centred(device, normal1, 230, "SUICIDE KEY PRESSED");
         Centred(device, normal1, 250, "Press again to confirm");
-    } else {
-        // The two lines keep clear of the scoreboard (at the end of a match it is enlarged
-        // over the middle of the display), of the ammunition box, of the end texts and of
-        // each other.
-        Font* big = GetFont(FONT_BIGFONT);
-        if (!big || (!*hud_centre_text && !*hud_second_text)) return;
-        int32_t w = game->renderContext ? game->renderContext->width : 640;
-        int32_t h = game->renderContext ? game->renderContext->height : 480;
-        std::vector<TextBox> clear = ScoreboardBoxes(normal1);
-        clear.push_back({float(w - AMMO_BOX_FROM_RIGHT), float(h - AMMO_BOX_FROM_BOTTOM),
+        return;
+    }
+    // The two lines keep clear of everything else the frame draws: the rules panel, the
+    // scoreboard (at the end of a match it is enlarged over the middle of the display), the
+    // ticker, the ammunition box, the defence timer and the end texts; and of each other.
+    Font* big = GetFont(FONT_BIGFONT);
+    if (!big || (!*hud_centre_text && !*hud_second_text)) return;
+    int32_t w = game->renderContext ? game->renderContext->width : 640;
+    int32_t h = game->renderContext ? game->renderContext->height : 480;
+    if (game->running) {
+        for (const TextBox& box : ScoreboardBoxes(normal1)) drawn.push_back(box);
+        if (!game->gameOver)
+            for (const TextBox& box : TickerBoxes(normal1)) drawn.push_back(box);
+        drawn.push_back({float(w - AMMO_BOX_FROM_RIGHT), float(h - AMMO_BOX_FROM_BOTTOM),
                          float(w - AMMO_BOX_FROM_RIGHT + AMMO_BOX_WIDTH),
                          float(h - AMMO_BOX_FROM_BOTTOM + AMMO_BOX_HEIGHT)});
-        if (game->gameOver && normal1)
-            for (const EndText& e : EndTexts())
-                clear.push_back(TextBoxAt(normal1, float(CentredOn(normal1, 320, e.text)), float(e.y), e.text));
-        for (const auto& [y, text] : {std::pair<int32_t, const char*>{190, hud_centre_text}, {290, hud_second_text}}) {
-            const TextPlace at = ClearOfTheBoard(big, {CentredOn(big, 320, text), y}, text, clear, float(w), float(h));
-            big->Printf(device, at.x, at.y, "%s", text);
-            clear.push_back(TextBoxAt(big, float(at.x), float(at.y), text));
+        if (game->gameType == GAMETYPE_ATTACK_DEFEND && !game->gameOver && normal1) {
+            const float digits = normal1->GetTextWidth("0:00");
+            const char* label = "Defend time remaining: ";
+            drawn.push_back(TextBoxAt(normal1, float(int32_t(635 - digits - normal1->GetTextWidth(label))), 10, label));
+            int32_t minutes, seconds;
+            DefenceShown(game, now, minutes, seconds);
+            char shown[32];
+            std::snprintf(shown, sizeof shown, "%d:%02d", minutes, seconds);
+            drawn.push_back(TextBoxAt(normal1, float(int32_t(635 - digits)), 10, shown));
         }
+    }
+    if (game->gameOver && normal1)
+        for (const EndText& e : EndTexts())
+            drawn.push_back(TextBoxAt(normal1, float(CentredOn(normal1, 320, e.text)), float(e.y), e.text));
+    const float height = float(big->glyphHeight) * big->scale;
+    for (const auto& [y, text] : {std::pair<int32_t, const char*>{190, hud_centre_text}, {290, hud_second_text}}) {
+        if (!*text) continue;
+        const TextPlace at = NearestClearPlace({CentredOn(big, 320, text), y}, big->GetTextWidth(text), height, drawn,
+                                               float(w), float(h));
+        big->Printf(device, at.x, at.y, "%s", text);
+        drawn.push_back(TextBoxAt(big, float(at.x), float(at.y), text));
     }
 }
 

@@ -1,6 +1,9 @@
 // The head-up display's pieces, drawn by the match frame in its fixed order.
 #pragma once
 #include <cstdint>
+#include <vector>
+
+#include "game/match_fonts.h"
 
 class GameLocal;
 struct ScreenRect;
@@ -26,5 +29,15 @@ void LayoutCo2Meter(GameLocal* game, ScreenRect* meter, float level);
 // Minutes and seconds the clock shows, and the defence time left.
 void ClockShown(const GameLocal* game, uint32_t now, int32_t& minutes, int32_t& seconds);
 void DefenceShown(const GameLocal* game, uint32_t now, int32_t& minutes, int32_t& seconds);
+// Where a centre line of `width` x `height` pixels goes that the layout puts at `place`:
+// there while it lies on the display and on no box of `clear`; otherwise at the nearest place
+// (fewest pixels across and down together) that lies on the display and keeps CLEAR_GAP
+// pixels from every box. Where there is none, the layout's place.
+struct TextPlace {
+    int32_t x, y;
+};
+constexpr float CLEAR_GAP = 4;
+TextPlace NearestClearPlace(TextPlace place, float width, float height, const std::vector<TextBox>& clear,
+                            float displayWidth, float displayHeight);
 // The four rule lines of a game type.
 const char* const* RuleLines(int32_t gameType);

@@ -119,5 +119,8 @@ int32_t CentredOn(Font* font, float x, const char* text) { return int32_t(x - fo
 
 TextBox TextBoxAt(const Font* font, float x, float y, const char* text) {
     if (!font || !text || !*text) return {};
-    return {x, y, x + font->GetTextWidth(text), y + float(font->glyphHeight) * font->scale};
+    // A font that draws its glyphs closer than their widths ends with its last glyph's cell
+    // that much past the advance its width counts.
+    const float overhang = font->spacing < 0 ? float(-font->spacing) * font->scale : 0;
+    return {x, y, x + font->GetTextWidth(text) + overhang, y + float(font->glyphHeight) * font->scale};
 }

@@ -34,6 +34,7 @@ struct TextBox {
         return !Empty() && !o.Empty() && left < o.right && o.left < right && top < o.bottom && o.top < bottom;
     }
 };
-// The cells a text drawn at (x, y) with the font's scale covers: its width, one glyph high.
+// The cells a text drawn at (x, y) with the font's scale covers: its width (and the last
+// glyph's cell past it), one glyph high.
 TextBox TextBoxAt(const Font* font, float x, float y, const char* text);
 bool DrawTranslucentRect(RenderDevice* device, float x, float y, float width, float height, float r, float g, float b);

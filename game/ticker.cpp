@@ -83,6 +83,21 @@ void DrawTicker(RenderDevice* device, Font* font) {
     }
 }
 
+std::vector<TextBox> TickerBoxes(Font* font) {
+    std::vector<TextBox> boxes;
+    if (!font) return boxes;
+    const float kept = font->scale;
+    font->scale = 0.6f;
+    for (int32_t i = 0; i < TICKER_LINES; ++i) {
+        const float y = float(398 + 12 * i);
+        if (!tickerLines[i][0]) continue;
+        boxes.push_back({10, y + 4, 16, y + 10});
+        boxes.push_back(TextBoxAt(font, 25, y, tickerLines[i]));
+    }
+    font->scale = kept;
+    return boxes;
+}
+
 const char* JoinGame(const char* name, int32_t team) {
     return ByTeam(team, "%s has joined the red team", "%s has joined the blue team",
                   "BUG: Illegal team value to JoinGame", name);

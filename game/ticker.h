@@ -2,8 +2,10 @@
 // texts that go into it.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "engine/vector.h"
+#include "game/match_fonts.h"
 
 class Font;
 class RenderDevice;
@@ -20,6 +22,8 @@ void ClearTicker();
 void PushTickerLine(uint32_t timeMs, int32_t team, const char* text);
 void PushTickerMessage(uint32_t timeMs, int32_t team, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void DrawTicker(RenderDevice* device, Font* font);
+// What DrawTicker covers: each drawn line's square and text.
+std::vector<TextBox> TickerBoxes(Font* font);
 
 // Each returns the one shared announcement buffer (valid until the next announcement);
 // long names are cut at its end.

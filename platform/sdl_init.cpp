@@ -44,6 +44,10 @@ bool EnsureSdl(uint32_t subsystems) {
         // The game draws its own pointer and owns the whole keyboard.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // A click that brings a window the focus is a click like any other (SDL's X11 driver
+        // would drop one that comes with the focus, and the launcher's first click after the
+        // game gave the focus back would do nothing).
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         hintsSet = true;
     }
     uint32_t missing = subsystems & ~SDL_WasInit(subsystems);

@@ -672,6 +672,7 @@ TEST_F(ContentRender, SkyPicturesDoNotBandAtSixteenBits) {
 // across the rays from it no more than along them, as clouds and a plain sky do (the streaks
 // of a pinched picture changed 1.6 times as much).
 constexpr double STREAKS_MOST = 1.4;
+constexpr double RINGS_MOST = 0.4;
 TEST_F(ContentRender, TheSkyStraightUpHasNoSeamAtItsPole) {
     for (int arena = 0; arena < ARENA_COUNT; ++arena) {
         const SkySetup s = SkyOf(arena);
@@ -721,6 +722,23 @@ TEST_F(ContentRender, TheSkyStraightUpHasNoSeamAtItsPole) {
                 along += std::fabs(polar(r + STEP, t) + polar(r - STEP, t) - 2 * c);
             }
         }
+        // Rings: the sky's mean brightness on circles round the pole, from one circle to the
+        // next, changes smoothly (the second difference over 2 pixels of radius, on average
+        // over the circles; a ring of the picture's rows round the pole makes it jump).
+        std::vector<double> circles;
+        for (float r = 4; r <= 100; r += 2) {
+            const int points = int(2 * 3.14159265f * r / STEP);
+            double sum = 0;
+            for (int i = 0; i < points; ++i) sum += polar(r, 2 * 3.14159265f * float(i) / float(points));
+            circles.push_back(sum / points);
+        }
+        double ripple = 0;
+        for (size_t i = 1; i + 1 < circles.size(); ++i)
+            ripple += std::fabs(circles[i + 1] + circles[i - 1] - 2 * circles[i]);
+        ripple /= double(circles.size() - 2);
+        RecordProperty(std::string(spec.id) + "_rings", std::to_string(ripple));
+        EXPECT_LT(ripple, RINGS_MOST) << "the sky's brightness on circles round the pole jumps by " << ripple
+                                      << " from one circle to the next, on average: rings round the zenith";
         EXPECT_GT(along, 0) << "the view shows no sky";
         const double streaks = along > 0 ? across / along : 0;
         RecordProperty(std::string(spec.id) + "_streaks", std::to_string(streaks));

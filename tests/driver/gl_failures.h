@@ -18,5 +18,8 @@ bool Reached();
 // seen so far (failed ones among them).
 int BufferNamesAsked();
 int StaticStoresAsked();
+// The bytes of the GL_STATIC_DRAW stores of array buffers held now: stored and neither
+// deleted nor stored again otherwise.
+long long StaticBytesHeld();
 
 }  // namespace glfailures

@@ -1,9 +1,11 @@
 // Meshes drawn unchanged frame after frame, which the plug-in keeps in buffers of their own:
 // every kind of change to a mesh shows in the next frame, a mesh made where a freed one was
-// is not drawn with the other's triangles, the polygon counts stay those of the stream, and
-// the checking switch reports a mesh changed without its mark.
+// is not drawn with the other's triangles, the polygon counts stay those of the stream, the
+// checking switch reports a mesh changed without its mark, and the buffers held stay within
+// their bound and are given back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -313,6 +315,129 @@ TEST_F(KeptMeshTest, TheCheckReportsAChangeLeftUnmarked) {
         Mesh fresh(*mesh);
         EXPECT_TRUE(SameFrame(after, Draw(&fresh)));
     }
+}
+
+// A grid whose corners carry a vertex colour, kept as full records.
+std::unique_ptr<Mesh> ColouredGrid(float x0, float x1, int n, Material* material) {
+    auto mesh = GridMesh(x0, -4, x1, 4, 10, n, material);
+    for (int32_t v = 0; v < mesh->vertexCount; ++v) mesh->vertices[v].g = 0.5f;
+    return mesh;
+}
+constexpr long long KEPT_BYTES_BOUND = 64ll << 20;
+
+// A mesh of `polygons` fans of `corners` corners each round one ring of vertices, which carry
+// a vertex colour: (corners - 2) x 3 full records per polygon kept, from little memory of its
+// own. It lies behind the camera, so drawing it fills nothing.
+std::unique_ptr<Mesh> ColouredFans(int32_t polygons, int32_t corners, float z, Material* material) {
+    auto mesh = std::make_unique<Mesh>(corners, polygons);
+    for (int32_t v = 0; v < corners; ++v) {
+        const float a = 6.2831853f * float(v) / float(corners);
+        mesh->vertices[v].position = {std::cos(a), std::sin(a), z};
+        mesh->vertices[v].normal = {0, 0, -1};
+        mesh->vertices[v].r = mesh->vertices[v].b = 1;
+        mesh->vertices[v].g = 0.5f;
+    }
+    for (int32_t p = 0; p < polygons; ++p) {
+        Polygon& poly = mesh->polygons[p];
+        poly.Resize(corners);
+        for (int32_t c = 0; c < corners; ++c) poly.corners[c] = &mesh->vertices[c];
+        poly.material = material;
+        poly.normal = {0, 0, -1};
+    }
+    return mesh;
+}
+
+// Meshes that would take more than the bound all kept: those past it are drawn from the
+// stream, and the buffers held never pass the bound.
+TEST_F(KeptMeshTest, TheKeptBuffersStayWithinTheirBound) {
+    // 125,000 triangles each, some 21 MB kept: four would take 84 MB.
+    Material own = lit;
+    std::vector<std::unique_ptr<Mesh>> meshes;
+    for (int i = 0; i < 4; ++i) meshes.push_back(ColouredFans(125, 1002, -5 - float(i), &own));
+    const long long before = glfailures::StaticBytesHeld();
+    for (int frame = 0; frame < 3; ++frame) {
+        BeginFrame(0.1f, 0.1f, 0.1f);
+        LookForward();
+        for (auto& m : meshes) device->DrawMesh(m.get());
+        EndFrame();
+        EXPECT_LE(glfailures::StaticBytesHeld(), KEPT_BYTES_BOUND) << "frame " << frame;
+    }
+    EXPECT_GT(glfailures::StaticBytesHeld() - before, KEPT_BYTES_BOUND / 2) << "two of the meshes kept";
+}
+
+// A kept mesh made again and again (under the check, a change left unmarked) is counted once:
+// however often, there is room for another mesh afterwards.
+TEST_F(KeptMeshTest, AMeshKeptAgainIsCountedOnce) {
+    device->Close();
+    setenv("TAVRINEL_GL_CHECK_MESHES", "1", 1);
+    const bool opened = device->Open(W, H) == 1;
+    unsetenv("TAVRINEL_GL_CHECK_MESHES");
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(texture->Upload(device));
+    constexpr int N = 100;  // some 3.4 MB kept, made again 30 times: 100 MB
+    Material own = lit, other = lit;
+    auto moving = ColouredGrid(-4, 4, N, &own);
+    const long long before = glfailures::StaticBytesHeld();
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 33; ++i) {
+        Draw(moving.get());
+        MoveRight(*moving, other);  // unmarked: found by the check and kept again
+    }
+    const std::string reports = ::testing::internal::GetCapturedStderr();
+    int made = 0;
+    for (size_t at = reports.find("differs from the mesh"); at != std::string::npos;
+         at = reports.find("differs from the mesh", at + 1))
+        ++made;
+    EXPECT_GE(made, 30) << "kept again in every frame";
+    const long long one = glfailures::StaticBytesHeld() - before;
+    EXPECT_GT(one, 0) << "kept";
+    EXPECT_LT(one, KEPT_BYTES_BOUND / 8) << "one buffer held";
+    auto later = GridMesh(-4, -4, 4, 4, 10, 4, &other);
+    const int stores = glfailures::StaticStoresAsked();
+    for (int i = 0; i < 3; ++i) Draw(later.get());
+    EXPECT_GT(glfailures::StaticStoresAsked(), stores) << "the later mesh was not kept";
+}
+
+// A mesh no longer drawn gives its buffer back a few hundred frames later.
+TEST_F(KeptMeshTest, AMeshNotDrawnForAWhileGivesItsBufferBack) {
+    auto drawBackdrop = [this] {
+        BeginFrame();
+        LookForward();
+        device->DrawMesh(backdrop.get());
+        EndFrame();
+    };
+    for (int i = 0; i < 3; ++i) drawBackdrop();
+    const long long base = glfailures::StaticBytesHeld();
+    Material own = lit;
+    auto mesh = ColouredGrid(-4, 4, 40, &own);
+    for (int i = 0; i < 3; ++i) Draw(mesh.get());
+    ASSERT_GT(glfailures::StaticBytesHeld(), base) << "kept";
+    int frames = 0;
+    for (; frames < 1000 && glfailures::StaticBytesHeld() > base; ++frames) drawBackdrop();
+    EXPECT_GE(frames, 100) << "given back too soon";
+    EXPECT_LT(frames, 1000) << "never given back";
+}
+
+// Polygons moved from one of a mesh's materials to another without its mark are drawn where
+// they now are: the kept triangles go with the grouping they were made for.
+TEST_F(KeptMeshTest, AMeshRegroupedWithoutItsMarkIsDrawnAsItStands) {
+    Material own = lit, other = blue, glass = blue;
+    glass.SetTransparency(1);
+    glass.SetBlend(BLEND_SRC_COLOUR, BLEND_ONE);
+    auto mesh = GridMesh(-4, -4, 4, 4, 10, 4, &own);
+    for (int32_t p = 16; p < mesh->polygonCount; ++p) mesh->polygons[p].material = &other;
+    mesh->polygons[31].material = &glass;  // transparent polygons group the mesh every frame
+    const Frame before = Draw(mesh.get());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(SameFrame(Draw(mesh.get()), before));
+    // From the middle of the first group: the kept triangles of its later polygons would be
+    // drawn as the second group's.
+    for (int32_t p = 4; p < 8; ++p) mesh->polygons[p].material = &other;
+    const Frame after = Draw(mesh.get());
+    Mesh fresh(*mesh);
+    const Frame expected = Draw(&fresh);
+    EXPECT_FALSE(SameFrame(expected, before)) << "the move shows nothing";
+    EXPECT_TRUE(SameFrame(after, expected))
+        << "centre " << PixelText(after, W / 2, H / 2) << ", expected " << PixelText(expected, W / 2, H / 2);
 }
 
 }  // namespace

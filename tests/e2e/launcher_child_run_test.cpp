@@ -1,6 +1,7 @@
 // The launcher on a real X server starting a program from its page, as a player clicks it:
 // the program that ends is reaped while the launcher waits on its window, not left as a
-// zombie until the launcher ends; then a logout's signal ends the launcher with 0.
+// zombie until the launcher ends; then a logout's signal ends the launcher with 0. A click
+// that gives the launcher back the focus another window took (as the game does) is taken.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -70,6 +71,43 @@ TEST(LauncherChildRun, AProgramStartedFromThePageIsReapedWhenItEnds) {
 
     ASSERT_EQ(kill(launcher.pid, SIGTERM), 0);
     EXPECT_EQ(launcher.Wait(20s), 0) << "SIGTERM ends the launcher with 0; " << launcher.Err();
+}
+
+// The game takes the focus while it runs; the player's first click on the launcher after it,
+// which brings the launcher the focus, performs the item as every other click does.
+TEST(LauncherChildRun, TheClickThatBringsBackTheFocusIsTaken) {
+    LauncherOnScreen launcher;
+    XWatch& watch = launcher.watch;
+    const TempDir& dir = launcher.dir;
+    for (const char* name : {"first", "second"}) {
+        WriteWholeFile(dir.File(name), std::string("#!/bin/sh\ntouch ") + name + ".ran\n");
+        ASSERT_EQ(chmod(dir.File(name).c_str(), 0755), 0);
+    }
+    ASSERT_TRUE(
+        launcher.Start("[BaseInfo]\nnum_rollovers=2\nwidth=640\nheight=480\n"
+                       "[RollOver1]\nxpos=100\nypos=100\nwidth=200\nheight=80\naction=3\naction_string=first\n"
+                       "[RollOver2]\nxpos=100\nypos=300\nwidth=200\nheight=80\naction=3\naction_string=second\n"))
+        << "Xvfb is needed (scripts/deps.sh installs it)";
+    const unsigned long window = launcher.WaitForWindow(30s);
+    ASSERT_NE(window, 0u) << launcher.Err();
+    // The first item, clicked until it runs, shows the window placed and taking clicks.
+    bool ran = false;
+    for (int click = 0; click < 5 && !ran; ++click) {
+        ASSERT_TRUE(launcher.input.Click(watch, window, 200, 140));
+        ran = watch.WaitFor([&] { return fs::exists(dir.File("first.ran")); }, 3s);
+    }
+    ASSERT_TRUE(ran) << "the first item never ran";
+    // Another window takes the focus; the pointer goes over the second item, and one click
+    // comes with the focus given back.
+    const unsigned long other = watch.MakeProbeWindow(0, 0, 100, 100);
+    ASSERT_NE(other, 0u);
+    ASSERT_TRUE(launcher.input.XDoTool({"windowfocus", "--sync", std::to_string(other)}));
+    ASSERT_TRUE(launcher.input.MoveTo(watch, window, 200, 340));
+    ASSERT_TRUE(launcher.input.XDoTool({"windowfocus", std::to_string(window), "click", "1"}));
+    EXPECT_TRUE(watch.WaitFor([&] { return fs::exists(dir.File("second.ran")); }, 5s))
+        << "the click that brought back the focus did nothing";
+    ASSERT_EQ(kill(launcher.pid, SIGTERM), 0);
+    EXPECT_EQ(launcher.Wait(20s), 0) << launcher.Err();
 }
 
 }  // namespace

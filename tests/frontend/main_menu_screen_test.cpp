@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 #include "frontend/config_screen.h"
 #include "frontend/create_player_screen.h"
 #include "frontend/game_state.h"
@@ -19,6 +21,7 @@
 #include "menulib/icon_3d.h"
 #include "menulib/menu_screen.h"
 #include "frontend/player_select_screen.h"
+#include "menulib/text_effect.h"
 #include "menulib/tiled_image.h"
 #include "platform/messages.h"
 #include "platform/sound.h"
@@ -307,6 +310,70 @@ TEST_F(MainMenu, EveryScreenWithABackgroundThatFailsToLoadReturnsQuit) {
     }
     MainMenuScreen screen;
     EXPECT_EQ(screen.Run(nullptr, fontA.get(), fontB.get(), &keyboard), GAMESTATE_QUIT) << "no device";
+}
+
+int32_t GlyphsOf(const char* text) {
+    int32_t n = 0;
+    for (const char* c = text; c && *c; ++c) n += *c != ' ';
+    return n;
+}
+
+// The credit block as its rows lay it out: no pair's names run into the heading after them
+// (the last letter's cell ends before the next item's first letter begins); and once it has
+// landed, in every frame as the screen's motion moves it, no letter reaches the corner logo.
+TEST_F(MainMenu, TheCreditsRunIntoNeitherEachOtherNorTheCornerLogo) {
+    TextEffect laid(SCREEN_TEXT_CAPACITY);
+    int32_t letters = 0;
+    for (const CreditRow& row : MAIN_MENU_CREDITS) {
+        AddPairRow(&laid, fontA.get(), 500, row.y, 6, 0.6f, 0.9f, row.pairs[0].heading, row.pairs[0].names,
+                   row.pairs[1].heading, row.pairs[1].names, row.pairs[2].heading, row.pairs[2].names);
+        int32_t at = laid.cursor - 1;  // walked back from the row's last letter
+        const char* items[6];
+        int32_t count = 0;
+        for (const CreditPair& pair : row.pairs)
+            if (pair.heading && pair.names) {
+                items[count++] = pair.heading;
+                items[count++] = pair.names;
+            }
+        float nextLeft = -1;  // where the item after the one walked begins, -1 for none
+        for (int32_t i = count - 1; i >= 0; --i) {
+            const int32_t length = int32_t(std::strlen(items[i]));
+            float right = -1, left = -1;
+            for (int32_t k = 0; k < length; ++k, --at) {
+                const EffectLetter& l = laid.letters[at];
+                if (l.character == ' ') continue;
+                if (right < 0) right = l.path[2].x + float(fontA->glyphs[l.character].width) * l.endScale;
+                left = l.path[2].x;
+            }
+            if (right >= 0 && nextLeft >= 0)
+                EXPECT_LE(right, nextLeft) << "row " << row.y << ": \"" << items[i] << "\" runs into what follows it";
+            if (left >= 0) nextLeft = left;
+        }
+        for (int32_t i = 0; i < count; ++i) letters += GlyphsOf(items[i]);
+    }
+    MainMenuScreen screen;
+    const int from = Frames(4000), to = Frames(100000);
+    int checked = 0, faults = 0;
+    Visit visit = RunScreen(
+        screen,
+        [&](int frame) {
+            if (frame == to) Press(SURRENDER_ICON_X, SURRENDER_ICON_Y);
+            if (frame == to + 2) ReleaseButton(SURRENDER_ICON_X, SURRENDER_ICON_Y);
+            if (frame < from || frame >= to || faults > 3) return;
+            int32_t drawn = 0;
+            for (const auto& r : device.recordedRects) {
+                if (r.material != &fontA->material) continue;
+                ++drawn;
+                if (r.right > 512 && r.bottom > 352 && ++faults <= 3)
+                    ADD_FAILURE() << "frame " << frame << ": a credit letter at " << r.left << "," << r.top << "-"
+                                  << r.right << "," << r.bottom << " reaches the corner logo";
+            }
+            ASSERT_EQ(drawn, letters) << "frame " << frame << ": the credits drawn whole";
+            ++checked;
+        },
+        to + 200);
+    EXPECT_EQ(visit.code, GAMESTATE_QUIT);
+    EXPECT_EQ(checked, to - from);
 }
 
 }  // namespace

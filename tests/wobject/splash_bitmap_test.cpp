@@ -281,3 +281,52 @@ TEST(Splash, UncoveredItIsPaintedAgain) {
         EXPECT_TRUE(ScreenShows(server, splash, blue)) << "shown again";
     }
 }
+
+// A block read from the screen into a surface whose edge cuts it is read from where each of
+// its pixels lands: the part cut off is not read, and the rest is not shifted.
+TEST(ScreenCapture, ABlockCutByTheDestinationsEdgeReadsTheScreenWhereItLands) {
+    XServer server;
+    ASSERT_TRUE(server.Running()) << "Xvfb is needed (scripts/deps.sh installs it)";
+    OnXServer x(server);
+    auto full = GreyImage(60, 40, [](int, int) { return 255; });
+    auto picture = MakeImage24(60, 40, [](int px, int py) {
+        return Bgr{uint8_t(px * 4), uint8_t(py * 6), uint8_t(255 - px * 3 - py)};
+    });
+    WObjectSplash splash(picture.get(), full.get());
+    ASSERT_TRUE(splash.IsOk());
+    splash.Show();
+    // Once the screen shows the picture's corner, it holds still.
+    const int left = splash.rect.left, top = splash.rect.top;
+    std::vector<uint8_t> screen(size_t(60) * 40 * 3);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        PumpMessages();
+        if (platform::CaptureRootArea(server.display.c_str(), left, top, 60, 40, screen.data(), 60 * 3) ==
+                platform::CAPTURE_OK &&
+            screen[size_t(39 * 60 + 59) * 3 + 1] > 200)
+            break;
+        ASSERT_LT(std::chrono::steady_clock::now(), end) << "the picture never showed";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    platform::DeviceContext display = platform::CreateDisplayDC();
+    platform::DeviceContext memory = platform::CreateCompatibleDC(display);
+    platform::Bitmap bitmap = platform::CreateCompatibleBitmap(40, 30);
+    platform::SelectBitmap(memory, bitmap);
+    // The block's first 5 columns and 3 rows lie left of and above the bitmap.
+    EXPECT_TRUE(platform::BitBlt(memory, -5, -3, 40, 30, display, left + 10, top + 6, platform::SRCCOPY));
+    int wrong = 0;
+    for (int y = 0; y < 27; ++y)
+        for (int xx = 0; xx < 35; ++xx) {
+            const uint8_t* p = &screen[(size_t(y + 9) * 60 + size_t(xx + 15)) * 3];
+            const platform::Colour expected = platform::MakeColour(p[2], p[1], p[0]);
+            const platform::Colour got = platform::GetBitmapPixel(bitmap, xx, y);
+            if (got != expected && ++wrong <= 3)
+                ADD_FAILURE() << "pixel " << xx << "," << y << " is " << std::hex << got << ", the screen there shows "
+                              << expected;
+        }
+    EXPECT_EQ(wrong, 0);
+    platform::SelectBitmap(memory, nullptr);
+    platform::DeleteBitmap(bitmap);
+    platform::DeleteDC(memory);
+    platform::DeleteDC(display);
+}

@@ -336,8 +336,9 @@ bool SkylinePixel(float gu, float up, uint32_t seed, Colour& out) {
 Picture SkyUpper(uint32_t seed, int tile, int tiles, const Colour& zenith, const Colour& horizon, float clouds,
                  const Colour& cloudColour, bool skyline) {
     return Paint(256, 256, [&](float u, float v) {
-        // v runs from the zenith (0) to the horizon (1).
-        Colour sky = Mix(zenith, horizon, std::pow(v, 1.6f));
+        // v runs from the zenith (0) to the horizon (1). The rows the dome's cap gathers
+        // into its pole are the plain zenith: any change down them would ring the pole.
+        Colour sky = Mix(zenith, horizon, std::pow(std::max(v, SKY_POLE_ROWS), 1.6f));
         float gu = (tile + u) / tiles;
         if (skyline) {
             Colour building;
@@ -369,14 +370,16 @@ void DitherForRgb565(Picture& p, SkyPole pole) {
     // A 4 x 4 ordered pattern of one 5-bit step, the same on all three channels: a change in
     // brightness only, so the 4:2:0 chroma of the JPEG keeps it and the 16-bit upload of the
     // sky shows a fine grain instead of bands.
-    // The rows the dome's cap round a pole takes get the same step along the whole row: a
-    // pattern that changes along the row would fan out from the pole as streaks.
+    // The rows the dome's cap round a pole takes are left as they are (one plain colour,
+    // which the 16-bit upload keeps whole): a pattern along a row would fan out from the
+    // pole as streaks, and one down the rows would ring it.
     static const int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
     const int capRows = static_cast<int>(std::ceil(SKY_POLE_ROWS * static_cast<float>(p.Height())));
     for (int y = 0; y < p.Height(); ++y) {
         const bool cap = (pole == SkyPole::Top && y < capRows) || (pole == SkyPole::Foot && y >= p.Height() - capRows);
+        if (cap) continue;
         for (int x = 0; x < p.Width(); ++x) {
-            int d = ((cap ? bayer[y & 3][(y >> 2) & 3] : bayer[y & 3][x & 3]) * 8) / 16 - 4;
+            int d = (bayer[y & 3][x & 3] * 8) / 16 - 4;
             Rgba& c = p.At(x, y);
             c.r = static_cast<uint8_t>(std::clamp(c.r + d, 0, 255));
             c.g = static_cast<uint8_t>(std::clamp(c.g + d / 2, 0, 255));
