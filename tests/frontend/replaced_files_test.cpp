@@ -263,7 +263,11 @@ TEST(ReplacedFiles, TwoProgramsSavingTheSameFilesAtOnceLoseNothingSilently) {
         const std::string err = ReadWholeFile(dir.File("err" + std::to_string(i + 1)));
         EXPECT_EQ(codes[i], 0) << out << err;
         EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-        EXPECT_EQ(err, "") << "a save failed";
+        size_t failed = 0;
+        for (size_t at = err.find("Could not save"); at != std::string::npos; at = err.find("Could not save", at + 1))
+            ++failed;
+        EXPECT_EQ(failed, 0u) << "of " << 2 * SAVER_ROUNDS << " saves; the first: " << err.substr(0, err.find('\n'));
+        if (failed == 0) EXPECT_EQ(err, "");
     }
     EXPECT_EQ(torn, 0) << "of " << looks << " looks; the first: " << tornBytes;
     // The file at the end is the last save of one of the two.

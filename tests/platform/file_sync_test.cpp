@@ -45,7 +45,8 @@ std::string syncing;  // the path being saved
 int sync_answer = 0;  // what the sync answers: 0, or -1 with EIO
 
 int RecordSync(int fd) {
-    struct stat info {}, named {};
+    struct stat info {};
+    struct stat named {};
     if (::fstat(fd, &info) != 0) return -1;
     const bool isNamed = ::stat(syncing.c_str(), &named) == 0 && named.st_ino == info.st_ino;
     synced.push_back({info.st_ino, info.st_size, isNamed});

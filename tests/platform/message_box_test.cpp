@@ -112,8 +112,7 @@ public:
         XSelectInput(x, DefaultRootWindow(x), SubstructureNotifyMask);
         XSync(x, False);
         pid = SpawnProgram(platform::GetModulePath(), {"--gtest_filter=MessageBoxChild.*"}, dir.path().string(),
-                           {std::string(BOX_VARIABLE) + "=" + mode, "DISPLAY=" + server.display,
-                            "SDL_VIDEODRIVER=x11"},
+                           {std::string(BOX_VARIABLE) + "=" + mode, "DISPLAY=" + server.display, "SDL_VIDEODRIVER=x11"},
                            dir.File("out"), dir.File("err"));
     }
     ~BoxRun() {
