@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -269,6 +270,7 @@ TEST(ReplacedFiles, TwoProgramsSavingTheSameFilesAtOnceLoseNothingSilently) {
         EXPECT_EQ(failed, 0u) << "of " << 2 * SAVER_ROUNDS << " saves; the first: " << err.substr(0, err.find('\n'));
         if (failed == 0) EXPECT_EQ(err, "");
     }
+    std::printf("%d looks at the two files while both saved, %d found no whole save\n", looks, torn);
     EXPECT_EQ(torn, 0) << "of " << looks << " looks; the first: " << tornBytes;
     // The file at the end is the last save of one of the two.
     int who = 0, round = 0;
