@@ -49,8 +49,8 @@ int CreateFresh(const std::string& name) {
     return -1;
 }
 
-// 64 bits no other writer can guess: the system's random bytes, else the clock's nanoseconds
-// and a count of this process's own.
+// 64 bits that another writer all but never draws too: the system's random bytes, else the
+// clock's nanoseconds and a count of this process's own.
 uint64_t RandomPart() {
     if (name_random) return name_random();
     static std::atomic<uint64_t> count{0};
