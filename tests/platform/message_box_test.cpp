@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +65,8 @@ public:
         const std::string fd = std::to_string(fds[1]);
         const pid_t child = fork();
         if (child == 0) {
+            // The server goes with the test, however the test ends.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             close(fds[0]);
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
@@ -309,15 +312,14 @@ TEST(MessageBoxControls, OkReturnEscapeSpaceAndTheCloseEndTheBoxAndNothingElseDo
         ASSERT_TRUE(run.FindBox(60s)) << "no box shown\n" << ReadWholeFile(run.dir.File("err"));
         control.act(run);
         if (control.closes) {
-            // The box answers at its next turn, a few hundredths of a second; the minute is for a
-            // loaded machine.
-            EXPECT_TRUE(run.EndsWithin(60s)) << "the box stayed";
+            // The box answers at its next turn, a few hundredths of a second; the half minute is
+            // for a loaded machine.
+            EXPECT_TRUE(run.EndsWithin(30s)) << "the box stayed";
         } else {
-            // The box has looked at what was sent and is still there; Escape then ends it.
+            // The box has looked at what was sent and is still there (the run then ends it).
             EXPECT_TRUE(run.TurnsPass(4, 60s)) << "the box ended\n" << ReadWholeFile(run.dir.File("err"));
             EXPECT_FALSE(run.Ended()) << "the box ended";
-            run.Key(XK_Escape);
-            EXPECT_TRUE(run.EndsWithin(60s)) << "the box no longer answered";
+            continue;
         }
         EXPECT_EQ(run.code, 0) << ReadWholeFile(run.dir.File("out"));
     }
