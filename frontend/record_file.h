@@ -34,9 +34,9 @@ private:
     uint32_t statedCount = 0;
 };
 
-// Writes the bytes to a new file beside `path` and renames it over `path` once it is
-// complete and on disk, so a failure or a crash while saving leaves the previous file as
-// it was (platform::ReplacingFile: whatever stood under the new file's name is replaced,
+// Writes the bytes to a new file of this save's own beside `path` and renames it over `path`
+// once it is complete and on disk, so a failure or a crash while saving leaves the previous
+// file as it was (platform::ReplacingFile: nothing that stands in the folder is touched,
 // nothing is written through a link or waits on a pipe). False (and `path` untouched, the
 // failure said on the standard error stream) when anything fails.
 bool WriteFileReplacing(const std::string& path, const uint8_t* data, size_t size);

@@ -1,9 +1,13 @@
 #include "platform/file_sync.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +15,13 @@ namespace platform {
 
 namespace {
 detail::FolderFlush folder_flush = nullptr;
+detail::FileSync file_sync = nullptr;
+detail::NameRandom name_random = nullptr;
+
+constexpr int CREATE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+// Names tried for a new file before the save gives up: each one taken already is someone
+// else's (or a stray), and a random part is almost never taken twice.
+constexpr int NEW_NAME_TRIES = 64;
 
 std::string FolderOf(const std::string& path) {
     size_t slash = path.find_last_of('/');
@@ -22,9 +33,8 @@ std::string FolderOf(const std::string& path) {
 // O_EXCL never opens what is already there (nor follows a link there), so whatever stands
 // under the name is removed first and the creation tried again.
 int CreateFresh(const std::string& name) {
-    constexpr int FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     for (int attempt = 0; attempt < 4; ++attempt) {
-        int fd = ::open(name.c_str(), FLAGS, 0666);
+        int fd = ::open(name.c_str(), CREATE_FLAGS, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
         if (::unlink(name.c_str()) == 0 || errno == ENOENT) continue;
         const int unlinkError = errno;
@@ -38,11 +48,42 @@ int CreateFresh(const std::string& name) {
     errno = EEXIST;
     return -1;
 }
+
+// 64 bits that another writer all but never draws too: the system's random bytes, else the
+// clock's nanoseconds and a count of this process's own.
+uint64_t RandomPart() {
+    if (name_random) return name_random();
+    static std::atomic<uint64_t> count{0};
+    uint64_t value = 0;
+    if (::getrandom(&value, sizeof value, GRND_NONBLOCK) == ssize_t(sizeof value)) return value;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return (uint64_t(now.tv_sec) << 30 ^ uint64_t(now.tv_nsec)) * 0x9E3779B97F4A7C15ull + ++count;
+}
+
+// Creates a new file of this writer's own beside `path` and gives its name; -1 with errno set
+// when none can be made. A name that stands already is left as it is and another one tried.
+int CreateOwnNewFile(const std::string& path, std::string* name) {
+    for (int attempt = 0; attempt < NEW_NAME_TRIES; ++attempt) {
+        char part[48];
+        std::snprintf(part, sizeof part, ".%ld.%016llx.new", long(::getpid()),
+                      static_cast<unsigned long long>(RandomPart()));
+        *name = path + part;
+        int fd = ::open(name->c_str(), CREATE_FLAGS, 0666);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) break;
+    }
+    const int error = errno;
+    name->clear();
+    errno = error;
+    return -1;
+}
 }  // namespace
 
 bool SyncFile(std::FILE* file) {
     if (!file || std::fflush(file) != 0) return false;
-    return ::fsync(::fileno(file)) == 0;
+    const int fd = ::fileno(file);
+    return (file_sync ? file_sync(fd) : ::fsync(fd)) == 0;
 }
 
 bool RenameDurably(const std::string& from, const std::string& to) {
@@ -75,9 +116,17 @@ std::FILE* CreateFreshFile(const std::string& path) {
 
 ReplacingFile::ReplacingFile(const std::string& path) : path(path) {
     if (path.empty()) return;
-    fresh = path + ".new";
-    file = CreateFreshFile(fresh);
-    if (!file) Fail(errno);
+    const int fd = CreateOwnNewFile(path, &fresh);
+    if (fd >= 0) {
+        file = ::fdopen(fd, "wb");
+        if (!file) {
+            const int error = errno;
+            ::close(fd);
+            Fail(error);
+        }
+        return;
+    }
+    Fail(errno);
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -88,7 +137,9 @@ ReplacingFile::~ReplacingFile() {
 }
 
 void ReplacingFile::Fail(int error) {
+    // Only the new file this writer made itself goes.
     if (!fresh.empty()) ::unlink(fresh.c_str());
+    fresh.clear();
     if (reported || path.empty()) return;
     reported = true;
     if (error)
@@ -125,6 +176,8 @@ bool WriteFileWhole(const std::string& path, const void* data, size_t size) {
 
 namespace detail {
 void SetFolderFlush(FolderFlush flush) { folder_flush = flush; }
+void SetFileSync(FileSync sync) { file_sync = sync; }
+void SetNameRandom(NameRandom random) { name_random = random; }
 }  // namespace detail
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Making a written file durable: its bytes reach the disk before the caller relies on them
 // (for instance before renaming it over the file it replaces).
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -22,23 +23,26 @@ bool RenameDurably(const std::string& from, const std::string& to);
 // there (a folder that is not empty is left alone).
 std::FILE* CreateFreshFile(const std::string& path);
 
-// A file written whole under a name of its own beside `path` (`path` and ".new") and renamed
-// over `path` only once it is complete and on the disk, so a failure or a crash while saving
-// leaves the previous file as it was. The new file is made by CreateFreshFile, so whatever
-// an earlier run or anyone else left under its name is replaced and nothing of the save is
-// ever written outside the folder or waits; a folder that is not empty there makes the save
-// fail. Every save that fails says so on the standard error stream.
+// A file written whole under a name of this writer's own beside `path` and renamed over `path`
+// only once it is complete and on the disk, so a failure or a crash while saving leaves the
+// previous file as it was. The new file's name is `path`, the process id, a random part and
+// ".new"; it is created exclusively, without following a link and without waiting, and a
+// name that stands already (whatever it is, and whoever left it) is never opened, removed or
+// written: another random part is tried. So nothing under any name stops a save, nothing of
+// it is written outside the folder, and two programs saving the same file at once never touch
+// each other's new file: each renames a whole file of its own, and the last one renamed is
+// the file. Every save that fails says so on the standard error stream.
 class ReplacingFile {
 public:
     explicit ReplacingFile(const std::string& path);
-    // Removes the new file unless it was committed; a save that did not commit is reported.
+    // Removes its new file unless it was committed; a save that did not commit is reported.
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
     // The open new file; null when it could not be made.
     std::FILE* File() const { return file; }
-    // Flushes, syncs and closes the new file and renames it over the path; false (the new
+    // Flushes, syncs and closes the new file and renames it over the path; false (its new
     // file removed, the failure reported) when any of it fails or a write to it failed.
     bool Commit();
 
@@ -58,6 +62,13 @@ namespace detail {
 // given the folder's descriptor and answers as fsync does. Null puts fsync back.
 using FolderFlush = int (*)(int folder);
 void SetFolderFlush(FolderFlush flush);
+// Tests: the call that puts a written file's data on the disk (SyncFile), in place of fsync;
+// it is given the file's descriptor and answers as fsync does. Null puts fsync back.
+using FileSync = int (*)(int file);
+void SetFileSync(FileSync sync);
+// Tests: the source of the random part of a new file's name. Null puts the system's back.
+using NameRandom = uint64_t (*)();
+void SetNameRandom(NameRandom random);
 }  // namespace detail
 
 }  // namespace platform

@@ -4,7 +4,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <deque>
 
@@ -41,16 +40,22 @@ bool IsInputEvent(uint32_t type) {
 // atomic that needs no lock.
 std::atomic<bool> quit_signalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
-// When the first quit signal came (CLOCK_MONOTONIC, in seconds), and the signal a later one
-// ends the process with once the grace after the first has run out.
-std::atomic<int64_t> first_quit_seconds{0};
+// When the first quit signal came (CLOCK_MONOTONIC, in nanoseconds), and the signal a later
+// one ends the process with once the grace after the first has run out.
+std::atomic<int64_t> first_quit_ns{0};
 std::atomic<int> ending_signal{0};
 static_assert(std::atomic<int64_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+constexpr int64_t NS_PER_SECOND = 1'000'000'000;
+constexpr int64_t GRACE_NS = int64_t(QUIT_GRACE_SECONDS) * NS_PER_SECOND;
+// The timer that ends the grace: made when the handlers are installed, armed by the second
+// signal for the moment the grace ends. It signals SIGALRM to the process.
+timer_t grace_timer{};
+bool grace_timer_made = false;
 
-int64_t MonotonicSeconds() {
+int64_t MonotonicNs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec);
+    return int64_t(now.tv_sec) * NS_PER_SECOND + now.tv_nsec;
 }
 
 // The signal's own action, at once. The signal goes to the process, not to this thread
@@ -65,25 +70,39 @@ extern "C" void OnQuitGraceOver(int) {
     if (number != 0) EndBySignal(number);
 }
 
-// Only async-signal-safe calls here: the clock, alarm, signal, getpid and kill.
+// Makes SIGALRM come when the grace that began at `first` ends: to the nanosecond when the
+// timer was made, else with alarm's whole seconds rounded up (never before the end).
+void ArmGraceEnd(int64_t first, int64_t now) {
+    if (grace_timer_made) {
+        const int64_t end = first + GRACE_NS;
+        itimerspec at{};
+        at.it_value.tv_sec = time_t(end / NS_PER_SECOND);
+        at.it_value.tv_nsec = long(end % NS_PER_SECOND);
+        if (timer_settime(grace_timer, TIMER_ABSTIME, &at, nullptr) == 0) return;
+    }
+    const int64_t left = first + GRACE_NS - now;
+    alarm(unsigned((left + NS_PER_SECOND - 1) / NS_PER_SECOND));
+}
+
+// Only async-signal-safe calls here: the clock, timer_settime, alarm, signal, getpid and kill.
 extern "C" void OnQuitSignal(int number) {
     // The time goes in before the flag: two signals may be taken at once on two threads, and
     // the second must find the first one's time.
-    const int64_t now = MonotonicSeconds();
+    const int64_t now = MonotonicNs();
     int64_t unset = 0;
-    first_quit_seconds.compare_exchange_strong(unset, now);
+    first_quit_ns.compare_exchange_strong(unset, now);
     if (!quit_signalled.exchange(true)) return;
     // Asked again. A program past its grace does not answer: the signal's action now. One
     // still on its way out (a session's end sends SIGTERM and SIGHUP together) keeps what is
     // left of the grace to write its files and end by itself; if it has not, the signal
     // ends it then.
-    const int64_t spent = std::max<int64_t>(0, now - first_quit_seconds.load());
-    if (spent >= QUIT_GRACE_SECONDS) {
+    const int64_t first = first_quit_ns.load();
+    if (now - first >= GRACE_NS) {
         EndBySignal(number);
         return;
     }
     int expected = 0;
-    if (ending_signal.compare_exchange_strong(expected, number)) alarm(unsigned(QUIT_GRACE_SECONDS - spent));
+    if (ending_signal.compare_exchange_strong(expected, number)) ArmGraceEnd(first, now);
 }
 
 // Moves what the operating system has for us into the queue; input goes to the hooks.
@@ -157,6 +176,13 @@ void PostQuitMessage(int exitCode) {
 }
 
 void QuitOnSignals() {
+    // The grace's timer is there before any handler may arm it.
+    if (!grace_timer_made) {
+        sigevent event{};
+        event.sigev_notify = SIGEV_SIGNAL;
+        event.sigev_signo = SIGALRM;
+        grace_timer_made = timer_create(CLOCK_MONOTONIC, &event, &grace_timer) == 0;
+    }
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);

@@ -64,17 +64,19 @@ void TranslateMessage(const Message& message);
 // Hands the message to its window's procedure; messages for no window are dropped.
 intptr_t DispatchMessage(const Message& message);
 void PostQuitMessage(int exitCode);
-// How long a program told to end by a signal has to end by itself, in seconds from the first
-// quit signal, before a later one ends it.
+// The grace, in seconds: see QuitOnSignals.
 constexpr int QUIT_GRACE_SECONDS = 10;
-// From now on SIGTERM, SIGINT and SIGHUP ask the program to end: the first one raises the
-// quit flag below (it posts no message: a program told to end is not a closed window, and
-// each of its loops looks at the flag every turn and ends the program as it ends normally).
-// A later one ends the process as the signal would have: at once when it comes
-// QUIT_GRACE_SECONDS or more after the first (the program does not answer), else when those
-// seconds are up, if the program has not ended by itself by then (a session that ends sends
-// SIGTERM and SIGHUP together, and the program on its way out writes its files first). The
-// end of the grace is timed with SIGALRM, which the program leaves to this.
+// From now on SIGTERM, SIGINT and SIGHUP ask the program to end. The first one raises the
+// quit flag below and nothing else (it posts no message: a program told to end is not a
+// closed window; each of its loops looks at the flag every turn and ends the program as it
+// ends normally). The grace is the QUIT_GRACE_SECONDS from the moment the first one came,
+// counted to the nanosecond on the monotonic clock. A later one within the grace leaves the
+// program the rest of it (a session that ends sends SIGTERM and SIGHUP together, and the
+// program on its way out writes its files first): when the grace is over and the program is
+// still there, the later signal ends it as its default action would. A later one after the
+// grace ends the program at once. The end of the grace comes as SIGALRM (from a timer made
+// here, or from alarm rounded up to whole seconds when none can be made), which the program
+// leaves to this.
 void QuitOnSignals();
 // Whether a quit signal has come. The flag is a lock-free atomic, set by the handler on
 // whatever thread the signal lands and never cleared.

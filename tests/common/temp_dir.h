@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // A fresh folder under the system's temporary folder, removed with its contents.
 class TempDir {
@@ -29,3 +30,7 @@ private:
 
 std::string ReadWholeFile(const std::string& path);
 void WriteWholeFile(const std::string& path, const std::string& bytes);
+
+// The new files a save of `path` makes beside it ("<name>.<process>.<random>.new") that stand
+// in its folder now: a save cut short or one that did not clean up leaves one.
+std::vector<std::string> NewFilesBeside(const std::string& path);

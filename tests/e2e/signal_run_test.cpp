@@ -151,9 +151,9 @@ TEST_P(TwoSignalsIn, LeaveTheSettingsAndEveryRecordWritten) {
         std::printf("%s in %s: exit code %d after %ld ms\n",
                     pair == PAIR_TERM_TWICE ? "SIGTERM twice" : "SIGTERM and SIGHUP", PLACE_NAMES[place], code, ms);
         ASSERT_NE(code, -2) << "the game was still running a minute later\n" << run.game.Err();
-        // The alarm counts whole seconds from the first signal.
+        // The grace runs from the first signal, which came after `sent`.
         if (code == -1) {
-            EXPECT_GE(ms, (platform::QUIT_GRACE_SECONDS - 1) * 1000) << "ended within the grace";
+            EXPECT_GE(ms, platform::QUIT_GRACE_SECONDS * 1000) << "ended within the grace";
         }
     }
     ExpectWrittenAtTheEnd(stage.copy);

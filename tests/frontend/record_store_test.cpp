@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/full_disk.h"
 #include "common/temp_dir.h"
 #include "frontend/record_store.h"
 #include "platform/scan_code.h"
@@ -215,7 +216,7 @@ TEST_F(RecordStoreTest, SaveReplacesTheFileInsteadOfOverwritingIt) {
     }
     EXPECT_EQ(ReadWholeFile(path).size(), 4u + 2 * 380);
     EXPECT_EQ(ReadWholeFile(Path("reader.rec")), before);
-    EXPECT_FALSE(fs::exists(path + ".new"));
+    EXPECT_EQ(NewFilesBeside(path), std::vector<std::string>{});
 }
 
 TEST_F(RecordStoreTest, FailedSaveKeepsThePreviousRecords) {
@@ -227,24 +228,20 @@ TEST_F(RecordStoreTest, FailedSaveKeepsThePreviousRecords) {
     // The disk fills up halfway through the new file.
     auto store = std::make_unique<PlayerStore>(path.c_str());
     for (int i = 0; i < 60; ++i) store->Set(store->Count(), Player("new", i, 0, 0));
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct rlimit small = saved;
-    small.rlim_cur = 8192;
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    store->Save();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    {
+        FullDisk full(8192);
+        store->Save();
+    }
     EXPECT_EQ(ReadWholeFile(path), before);
-    EXPECT_FALSE(fs::exists(path + ".new"));
+    EXPECT_EQ(NewFilesBeside(path), std::vector<std::string>{});
 
-    // A new file that cannot even be made (a folder that is not empty stands under its name)
-    // changes nothing either.
-    fs::create_directory(path + ".new");
-    WriteWholeFile(path + ".new/kept", "kept");
-    store.reset();
+    // The save at exit on a disk with no room at all changes nothing either.
+    {
+        FullDisk full(0);
+        store.reset();
+    }
     EXPECT_EQ(ReadWholeFile(path), before);
+    EXPECT_EQ(NewFilesBeside(path), std::vector<std::string>{});
 }
 
 TEST_F(RecordStoreTest, SortIsStableAndDescending) {
@@ -343,13 +340,13 @@ TEST_F(RecordStoreTest, SaveIfChangedWritesOnlyWhatDiffersFromTheLastSave) {
     store->Save();
     EXPECT_NE(inode(), written) << "Save always writes";
 
-    // A folder that holds something stands under the new name: the next write fails.
-    fs::create_directory(path + ".new");
-    std::ofstream(path + ".new/kept") << "kept";
+    // The disk is full: the next write fails.
     store->Set(1, Player("second", 2, 0, 0));
-    store->SaveIfChanged();
+    {
+        FullDisk full(0);
+        store->SaveIfChanged();
+    }
     EXPECT_EQ(ReadWholeFile(path), first);
-    fs::remove_all(path + ".new");
     store.reset();  // at exit: what the failed save could not write
     EXPECT_EQ(ReadWholeFile(path), RecordFile(2, {Image(Player("first", 1, 0, 0)), Image(Player("second", 2, 0, 0))}));
 }

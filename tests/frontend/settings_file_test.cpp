@@ -12,6 +12,7 @@
 #include <future>
 #include <thread>
 
+#include "common/full_disk.h"
 #include "common/temp_dir.h"
 #include "frontend/game_state.h"
 #include "frontend/match_settings.h"
@@ -175,11 +176,31 @@ TEST_F(SettingsFileTest, WhatIsNoRegularFileLoadsAsMissingWithoutWaiting) {
 TEST_F(SettingsFileTest, FailedSaveKeepsThePreviousFile) {
     std::string before = SettingsBytes(0.5f, 0.5f, 1.0f, 0.5f, 1, 2, 0, 0);
     WriteWholeFile("states.rec", before);
-    // The new file cannot be made: a folder that is not empty stands under its name.
-    fs::create_directory("states.rec.new");
-    WriteWholeFile("states.rec.new/kept", "kept");
-    SaveSettings();
+    // The disk fills up halfway through the new file.
+    {
+        FullDisk full(16);
+        SaveSettings();
+    }
     EXPECT_EQ(ReadWholeFile("states.rec"), before);
+    EXPECT_EQ(NewFilesBeside("states.rec"), std::vector<std::string>{});
+}
+
+// A save that failed (a full disk) is not taken for one that was written: the next save
+// writes the settings even when they have not changed since, and a change made meanwhile
+// reaches the file.
+TEST_F(SettingsFileTest, ASaveThatFailedIsMadeAgainByTheNextOne) {
+    SaveSettings();
+    const std::string first = ReadWholeFile("states.rec");
+    ASSERT_EQ(first, SettingsBytes(0.1f, 0.2f, 0.3f, 0.4f, 4, 9, 9, 9));
+    SetSoundVolume(0.75f);
+    {
+        FullDisk full(16);
+        SaveSettingsIfChanged();
+    }
+    EXPECT_EQ(ReadWholeFile("states.rec"), first) << "the full disk kept the file";
+    SaveSettingsIfChanged();
+    EXPECT_EQ(ReadWholeFile("states.rec"), SettingsBytes(0.1f, 0.2f, 0.75f, 0.4f, 4, 9, 9, 9))
+        << "the change that could not be written is written by the next save";
 }
 
 }  // namespace

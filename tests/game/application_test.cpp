@@ -1,10 +1,14 @@
 // The game program itself, started in a folder of its own with or without a plug-in.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/game_folder.h"
@@ -112,6 +116,47 @@ TEST(GameStartup, TheSplashStandsForTwoSeconds) {
     EXPECT_LT(ended, 2700u);
 }
 
+// Told to end during the splash's wait, the game writes its records and settings at once,
+// before anything slow of the start-up it still goes through: here the driver hangs when
+// asked for its device, and the files are already there when it does.
+TEST(GameStartup, AQuitSignalDuringTheSplashWritesTheFilesBeforeTheDriverLoads) {
+    GameFolder game;
+    game.AddDriver("plugin_recording");
+    game.AddMenuFonts();
+    // The driven clock held at 1000 ms, inside the splash's two seconds.
+    std::string clock;
+    for (uint64_t word : {uint64_t(1000), uint64_t(0)})
+        for (int i = 0; i < 8; ++i) clock += char(uint8_t(word >> (8 * i)));
+    WriteWholeFile(game.dir.File("clock"), clock);
+    const std::string hung = game.dir.File("hung");
+    const pid_t pid = SpawnProgram(
+        game.dir.File("game"), {}, game.dir.path().string(),
+        {"TAVRINEL_RECORDING_HANG=" + hung, std::string(platform::TEST_CLOCK_VARIABLE) + "=" + game.dir.File("clock")},
+        game.dir.File("out"), game.dir.File("err"));
+    ASSERT_GT(pid, 0);
+    auto gameTime = [&] {
+        const std::string words = ReadWholeFile(game.dir.File("clock"));
+        uint64_t now = 0;
+        for (int i = 15; i >= 8 && words.size() == 16; --i) now = now << 8 | uint8_t(words[size_t(i)]);
+        return now;
+    };
+    // Generous waits: a loaded machine can take long to start a program; each ends early.
+    auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 1200 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return done();
+    };
+    const bool inTheWait = waitFor([&] { return gameTime() == 1000; });
+    if (inTheWait) kill(pid, SIGTERM);
+    const bool driverHung = inTheWait && waitFor([&] { return fs::exists(hung); });
+    const bool settings = fs::exists(game.dir.File("states.rec")), players = fs::exists(game.dir.File("player.rec"));
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(inTheWait) << "the splash's wait was never reached\n" << game.Read("err");
+    ASSERT_TRUE(driverHung) << "the driver was never asked for its device\n" << game.Read("err");
+    EXPECT_TRUE(settings) << "the settings were not written before the driver loaded";
+    EXPECT_TRUE(players) << "the records were not written before the driver loaded";
+}
+
 // A menu font whose texture the device refuses ends the start-up without a message; the
 // device is closed and no screen runs.
 TEST(GameStartup, AFontUploadThatFailsEndsTheStartup) {
@@ -187,9 +232,10 @@ TEST(GameStartup, AMenuArchiveThatIsNoFileEndsTheStartAsAMissingOneDoes) {
     }
 }
 
-// The saves at the end of a run, whatever stands under each new file's name (a pipe, links
-// out of the folder, an empty folder): the run ends, every file lands in the folder as a
-// regular file, nothing outside it is written.
+// The saves at the end of a run, whatever stands under the names an earlier run used for its
+// new files (a pipe, links out of the folder, an empty folder): the run ends, every file
+// lands in the folder as a regular file, nothing outside it is written, and what stood there
+// is left as it was.
 TEST(GameStartup, TheSavesAtTheEndLandInTheFolderWhateverStandsUnderTheirNewNames) {
     GameFolder game;
     game.AddDriver("plugin_recording");
@@ -218,6 +264,7 @@ TEST(GameStartup, TheSavesAtTheEndLandInTheFolderWhateverStandsUnderTheirNewName
         const fs::path file = game.dir.path() / s.file;
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << "not saved as a file of the folder";
         EXPECT_GE(fs::file_size(file), 4u);
-        EXPECT_FALSE(fs::exists(fs::symlink_status(file.string() + ".new")));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(file.string() + ".new"))) << "what stood there was removed";
+        EXPECT_EQ(NewFilesBeside(file.string()), std::vector<std::string>{}) << "a save left its new file";
     }
 }

@@ -5,14 +5,17 @@
 #include <SDL.h>
 
 #include <atomic>
-#include <thread>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontend/game_state.h"
 #include "frontend/match_settings.h"
 #include "frontend/record_store.h"
+#include "frontend/settings_file.h"
 #include "frontend/sound_bank.h"
 #include "game/game_local.h"
 #include "engine/timer.h"
@@ -21,6 +24,7 @@
 #include "lan_loopback.h"
 #include "game/state_loop.h"
 #include "platform/lan_session.h"
+#include "platform/messages.h"
 #include "support/byte_order.h"
 #include "match_fixture.h"
 #include "menulib/menu_screen.h"
@@ -194,6 +198,65 @@ TEST(MatchLaunch, OfflineModesPlayThroughTheStateLoopAndReturn) {
         EXPECT_EQ(l.launcherRuns, 2) << mode << ": back to the launching screen";
         EXPECT_EQ(game_local, nullptr);
     }
+}
+
+// Textures released once a quit signal has come: the first such release notes whether the
+// settings were written by then.
+class QuitWatchingTextures : public RecordingTextureManager {
+public:
+    using RecordingTextureManager::RecordingTextureManager;
+    void Release(Texture* texture) override {
+        Note();
+        RecordingTextureManager::Release(texture);
+    }
+    void ReleaseAll() override {
+        Note();
+        RecordingTextureManager::ReleaseAll();
+    }
+    void Note() {
+        if (!platform::QuitSignalled() || released) return;
+        released = true;
+        writtenBefore = std::filesystem::exists(SETTINGS_FILE_NAME);
+    }
+    bool released = false, writtenBefore = false;
+};
+
+// Raises a quit signal at the end of the match's first frame (the level loaded, the match
+// playing) and moves the working folder to `saves` from then on, where the way out writes the
+// settings.
+class QuitInTheMatchDevice : public RecordingDevice {
+public:
+    explicit QuitInTheMatchDevice(std::string saves) : saves(std::move(saves)) { textureManager = &watching; }
+    void Frame(int32_t phase) override {
+        RecordingDevice::Frame(phase);
+        if (phase != FRAME_END || !game_local || raised) return;
+        raised = true;
+        std::filesystem::current_path(saves);
+        platform::QuitOnSignals();
+        std::raise(SIGTERM);
+    }
+    std::string saves;
+    bool raised = false;
+    QuitWatchingTextures watching{&log};
+};
+
+// Told to end in a match, the launch writes the files before the level and its textures are
+// released (in a process of its own: the flag stays raised): a way out cut short while the
+// level goes loses nothing.
+TEST(MatchLaunch, AQuitSignalInTheMatchWritesTheFilesBeforeTheLevelIsReleased) {
+    MatchFixture m;
+    SetSelectedArena(3);
+    // A value no earlier save of this process wrote, so that the settings differ.
+    SetMusicVolume(0.3125f);
+    QuitInTheMatchDevice device(m.dir.path().string());
+    EXPECT_EXIT(
+        {
+            LaunchThroughStateLoop(m, PLAYMODE_ARCADE, &device);
+            std::fprintf(stderr, "quit raised %d, textures released after %d, written before %d\n", int(device.raised),
+                         int(device.watching.released), int(device.watching.writtenBefore));
+            std::_Exit(device.raised && device.watching.released && device.watching.writtenBefore ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "written before 1");
 }
 
 TEST(MatchLaunch, ArcadeThroughTheStateLoopSetsTheArenaToTheLevelPlayed) {

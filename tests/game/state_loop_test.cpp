@@ -2,8 +2,11 @@
 
 #include <SDL.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -241,6 +244,41 @@ TEST(StateLoop, LeavingTheConfigScreenAlwaysSavesTheSettings) {
     float volume;
     std::memcpy(&volume, saved.data() + 8, 4);  // sound volume, little-endian like the host
     EXPECT_EQ(volume, 0.25f);
+}
+
+// A screen that a quit signal ends (in a process of its own: the flag stays raised); its
+// Release, the first step of the way out after it, notes whether the settings were written.
+class QuitSignalledScreen : public FakeScreen {
+public:
+    using FakeScreen::FakeScreen;
+    int32_t Run(RenderDevice* device, Font* a, Font* b, Keyboard* keyboard) override {
+        platform::QuitOnSignals();
+        std::raise(SIGTERM);
+        return FakeScreen::Run(device, a, b, keyboard);
+    }
+    void Release(RenderDevice* device) override {
+        writtenBeforeRelease = std::filesystem::exists("states.rec");
+        FakeScreen::Release(device);
+    }
+    bool writtenBeforeRelease = false;
+};
+
+// Told to end in a screen, the loop writes the files before the screen is taken down and the
+// resident pictures come back: a way out cut short after that loses nothing.
+TEST(StateLoop, AQuitSignalInAScreenWritesTheFilesBeforeItsRelease) {
+    Harness h;
+    QuitSignalledScreen intro("Intro", &h.journal);
+    h.fe.screens.intro = &intro;
+    h.journal.script = {GAMESTATE_MAINMENU};
+    // A value no earlier save of this process wrote, so that the settings differ.
+    SetMusicVolume(0.3125f);
+    EXPECT_EXIT(
+        {
+            const LoopEnd end = RunStateLoop(h.fe);
+            std::fprintf(stderr, "end %d, written before the release %d\n", int(end), int(intro.writtenBeforeRelease));
+            std::_Exit(end == LOOP_END_QUIT_SIGNAL && intro.writtenBeforeRelease ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "written before the release 1");
 }
 
 Journal* match_journal = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/run_program.h"
 #include "common/temp_dir.h"
@@ -46,7 +47,7 @@ TEST(InstallProgramsUnderALimit, FailTheRewriteAndKeepTheRegistryFile) {
     EXPECT_EQ(setup.exitCode, 1) << "-1: killed (SIGXFSZ)\n" << setup.err;
     EXPECT_NE(setup.err.find("cannot change the installation record"), std::string::npos) << setup.err;
     EXPECT_EQ(ReadWholeFile(registry), before);
-    EXPECT_FALSE(fs::exists(registry + ".new"));
+    EXPECT_EQ(NewFilesBeside(registry), std::vector<std::string>{});
 
     // Installed without the limit; then uninstall under it.
     ASSERT_EQ(RunProgram(dir.File("setup"), {}, dir.path().string(), env).exitCode, 0);
@@ -55,7 +56,7 @@ TEST(InstallProgramsUnderALimit, FailTheRewriteAndKeepTheRegistryFile) {
     EXPECT_EQ(uninstall.exitCode, 1) << "-1: killed (SIGXFSZ)\n" << uninstall.err;
     EXPECT_NE(uninstall.err.find("cannot change the installation record"), std::string::npos) << uninstall.err;
     EXPECT_EQ(ReadWholeFile(registry), before);
-    EXPECT_FALSE(fs::exists(registry + ".new"));
+    EXPECT_EQ(NewFilesBeside(registry), std::vector<std::string>{});
 }
 
 }  // namespace

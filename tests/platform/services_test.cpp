@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <cerrno>
@@ -180,6 +182,57 @@ TEST(QuitSignals, TheFirstRaisesTheQuitFlagAndASecondEndsOnlyAProgramThatDoesNot
                 },
                 testing::ExitedWithCode(0), "");
         }
+}
+
+// The grace is counted from the first signal to the nanosecond: a program that does not end
+// is ended QUIT_GRACE_SECONDS after the first signal, never before, whenever within the grace
+// the later one comes. The first is sent just before the monotonic clock reaches a whole
+// second and the later one most of the grace on and just past a whole second, where counting
+// whole seconds ends it almost a second early and counting from the later one 8 s late. The
+// process is timed from before the first signal was sent, so it cannot seem to end early; a
+// loaded machine can only make it end later, and the bound above leaves 6 s for that.
+TEST(QuitSignals, TheGraceEndsItsWholeLengthAfterTheFirstSignalNeverBefore) {
+    using namespace std::chrono;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        // Only calls that are safe after a fork: the handlers, a byte, waits.
+        platform::QuitOnSignals();
+        (void)!write(ready[1], "r", 1);
+        for (;;) pause();
+    }
+    ASSERT_GT(child, 0);
+    close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    close(ready[0]);
+    auto monotonicNs = [] {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    };
+    auto sleepUntilNs = [&](int64_t at) {
+        while (monotonicNs() < at) std::this_thread::sleep_for(microseconds(200));
+    };
+    // 50 ms before the next whole second, with at least 200 ms to get there.
+    const int64_t now = monotonicNs();
+    int64_t second = (now / 1'000'000'000 + 1) * 1'000'000'000;
+    if (second - now < 250'000'000) second += 1'000'000'000;
+    sleepUntilNs(second - 50'000'000);
+    const int64_t first = monotonicNs();
+    ASSERT_EQ(kill(child, SIGTERM), 0);
+    // Eight seconds later, 50 ms past a whole second.
+    sleepUntilNs(second + 8'050'000'000);
+    ASSERT_EQ(kill(child, SIGHUP), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const double seconds = double(monotonicNs() - first) / 1e9;
+    std::printf("ended %.3f s after the first signal\n", seconds);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGHUP) << "ended as the later signal does";
+    EXPECT_GE(seconds, double(platform::QUIT_GRACE_SECONDS)) << "ended before the grace was over";
+    EXPECT_LT(seconds, double(platform::QUIT_GRACE_SECONDS) + 6.0) << "the grace counted from the later signal";
 }
 
 // The grace's alarm may land on a thread that keeps the quit signals blocked (a library's

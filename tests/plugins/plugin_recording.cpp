@@ -1,5 +1,7 @@
 // A render-driver plug-in around the recording device. When TAVRINEL_RECORDING_LOG names a
 // file, the operations are written there, one a line, as the plug-in is unloaded.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -22,7 +24,13 @@ struct LogWriter {
 
 extern "C" {
 // TAVRINEL_RECORDING_FAIL_LOAD=1 makes every texture load fail, as a device without room would.
+// TAVRINEL_RECORDING_HANG names a file: the device request writes it and then never returns,
+// as a driver that hangs while the display is opened.
 __attribute__((visibility("default"))) RenderDevice** GetIDevices(int32_t) {
+    if (const char* hang = std::getenv("TAVRINEL_RECORDING_HANG")) {
+        std::ofstream(hang) << "hung\n";
+        for (;;) pause();
+    }
     const char* fail = std::getenv("TAVRINEL_RECORDING_FAIL_LOAD");
     if (fail && *fail == '1') device.textures.loadResult = 0;
     return devices;
