@@ -1,8 +1,11 @@
 // The guard in front of the transport: every datagram a session's ENet host receives is
 // read here before ENet reads it, to bound what one connection may make ENet keep for it
 // (commands waiting for a reliable one, which no byte bound sees when they are empty) and
-// which connection requests a host hears. Read as ENet reads it, and no further: the
-// datagram comes from anybody.
+// walk past for it, and which connection requests a host hears. The datagram comes from
+// anybody: it is read in ENet's order and never past its end nor past the command where
+// ENet stops reading it. Of what comes before, the guard counts every command ENet may keep,
+// also one ENet then refuses (a copy, one its connection's state does not take, data past
+// its packet bound): it may count more than ENet keeps, never less.
 #include <arpa/inet.h>
 #include <malloc.h>
 

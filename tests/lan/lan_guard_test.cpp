@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -344,6 +345,23 @@ TEST(LanGuard, AnHonestConnectionOnALossyLinkInALongMatchIsNeverDropped) {
         EXPECT_EQ(guarded.Parked(), 0u) << "round " << round;
     }
     EXPECT_FALSE(guarded.Dropping());
+}
+
+TEST(LanGuard, ADropFoundForAConnectionWhoseSlotWentToAnotherInTheSameCallLeavesTheNewOneAlone) {
+    for (bool slotRetaken : {false, true}) {
+        Guarded guarded;
+        ASSERT_FALSE(guarded.Hears(Datagram({UnreliableFragment(LAN_PEER_AHEAD_MAX + 1, 1)})));
+        ASSERT_TRUE(guarded.Dropping());
+        // Before the drops are made, the slot went to a new connection (the same peer of
+        // ENet's, another connection id), which has done nothing.
+        if (slotRetaken) guarded.peer->connectID += 1;
+        {
+            std::lock_guard<std::mutex> held(guarded.state->lock);
+            guarded.state->DropGuarded();
+        }
+        EXPECT_EQ(guarded.peer->state == ENET_PEER_STATE_CONNECTED, slotRetaken)
+            << (slotRetaken ? "the new connection is left alone" : "the connection past its bound is dropped");
+    }
 }
 
 }  // namespace
