@@ -318,6 +318,8 @@ TEST(LanGuard, AnHonestConnectionOnALossyLinkInALongMatchIsNeverDropped) {
     Guarded guarded;
     const size_t waitingAtWorst = LAN_PEER_PARKED_MAX - 200;
     uint16_t reliable = 0, unreliable = 0;
+    size_t mostParked = 0;
+    uint64_t mostWalked = 0;
     for (int round = 0; round < 40; ++round) {
         guarded.now += 500;
         const uint16_t lost = uint16_t(reliable + 1);
@@ -333,6 +335,8 @@ TEST(LanGuard, AnHonestConnectionOnALossyLinkInALongMatchIsNeverDropped) {
             const size_t at = i % 10 == 8 && i + 1 < sent.size() ? i + 1 : i % 10 == 9 ? i - 1 : i;
             ASSERT_TRUE(guarded.Hears(sent[at])) << "round " << round << ", datagram " << i;
             if (i % 100 == 50) ASSERT_TRUE(guarded.Hears(sent[at])) << "round " << round;
+            mostParked = std::max(mostParked, guarded.Parked());
+            mostWalked = std::max<uint64_t>(mostWalked, guarded.state->ParkedFor(guarded.peer).walked);
         }
         // The reliable packet, a fragmented one, and the channel moves on.
         Command fragment;
@@ -344,6 +348,8 @@ TEST(LanGuard, AnHonestConnectionOnALossyLinkInALongMatchIsNeverDropped) {
         unreliable = 0;
         EXPECT_EQ(guarded.Parked(), 0u) << "round " << round;
     }
+    std::printf("an honest connection on a lossy link: at most %zu commands parked, %llu walked past in a second\n",
+                mostParked, static_cast<unsigned long long>(mostWalked));
     EXPECT_FALSE(guarded.Dropping());
 }
 
