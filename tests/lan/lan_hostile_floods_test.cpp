@@ -2,6 +2,8 @@
 // them, players made and unmade, requests while acknowledging slowly, more than a connection's
 // budget, and a session held in the middle of reading a datagram.
 // The honest machines are sessions of this process; what is measured is printed for the record.
+#include <set>
+
 #include "hostile_sessions.h"
 
 namespace {
@@ -175,7 +177,13 @@ TEST(LanHostile, NoticesOfALateJoinerReachEveryMachineAfterPlayersCameAndWent) {
     // The honest machine reads ten messages every 16 ms, as the game does, and looks for the
     // late joiner's notice.
     uint32_t lateId = 0;
-    std::atomic<uint32_t> lateSeen{0};
+    // Every player whose creation it heard of: notices that come together are all kept.
+    std::mutex seenLock;
+    std::set<uint32_t> seen;
+    auto heardOf = [&](uint32_t id) {
+        std::lock_guard<std::mutex> guard(seenLock);
+        return seen.count(id) > 0;
+    };
     std::atomic<bool> reading{true};
     std::thread reader([&] {
         while (reading) {
@@ -184,8 +192,10 @@ TEST(LanHostile, NoticesOfALateJoinerReachEveryMachineAfterPlayersCameAndWent) {
                 uint32_t from = 0, to = 0;
                 size_t size = sizeof buffer;
                 if (played.honest->Receive(from, to, DPRECEIVE_ALL, buffer, size) != DP_OK) break;
-                if (from == 0 && size == SYSTEM_MESSAGE_SIZE && Word(buffer) == DPSYS_CREATEPLAYERORGROUP)
-                    lateSeen = Word(buffer + 8);
+                if (from == 0 && size == SYSTEM_MESSAGE_SIZE && Word(buffer) == DPSYS_CREATEPLAYERORGROUP) {
+                    std::lock_guard<std::mutex> guard(seenLock);
+                    seen.insert(Word(buffer + 8));
+                }
             }
             std::this_thread::sleep_for(Ms(16));
         }
@@ -199,15 +209,15 @@ TEST(LanHostile, NoticesOfALateJoinerReachEveryMachineAfterPlayersCameAndWent) {
     LanSession late(Loopback(played.host.DiscoveryPort()));
     lateId = JoinFirst(late, "late");
     auto joined = Clock::now();
-    while (lateId && lateSeen != lateId && Since(joined) < 15000) std::this_thread::sleep_for(Ms(10));
+    while (lateId && !heardOf(lateId) && Since(joined) < 15000) std::this_thread::sleep_for(Ms(10));
     int heard = Since(joined);
     reading = false;
     reader.join();
     long made = churn.Number("MADE ", 30000) + churn2.Number("MADE ", 30000);
     std::printf("after %ld players came and went, the late joiner's notice %s after %d ms\n", made,
-                lateSeen == lateId ? "came" : "never came", heard);
+                heardOf(lateId) ? "came" : "never came", heard);
     ASSERT_NE(lateId, 0u);
-    EXPECT_EQ(lateSeen.load(), lateId) << "the notice of the late joiner";
+    EXPECT_TRUE(heardOf(lateId)) << "the notice of the late joiner";
 }
 
 TEST(LanHostile, BeyondItsBudgetAConnectionIsHeardByNobody) {
