@@ -17,3 +17,5 @@ foreach(name fuzz_level fuzz_wav_sound fuzz_font)
 endforeach()
 # The LAN session's frames, from a raw peer on the transport.
 target_link_libraries(fuzz_lan_session PRIVATE PkgConfig::ENET)
+# The guard in front of the transport, over raw datagrams of a made connection.
+target_link_libraries(fuzz_lan_guard PRIVATE PkgConfig::ENET)

@@ -1,8 +1,11 @@
 // The guard in front of the transport: every datagram a session's ENet host receives is
 // read here before ENet reads it, to bound what one connection may make ENet keep for it
 // (commands waiting for a reliable one, which no byte bound sees when they are empty) and
-// which connection requests a host hears. Read as ENet reads it, and no further: the
-// datagram comes from anybody.
+// walk past for it, and which connection requests a host hears. The datagram comes from
+// anybody: it is read in ENet's order and never past its end nor past the command where
+// ENet stops reading it. Of what comes before, the guard counts every command ENet may keep,
+// also one ENet then refuses (a copy, one its connection's state does not take, data past
+// its packet bound): it may count more than ENet keeps, never less.
 #include <arpa/inet.h>
 #include <malloc.h>
 
@@ -79,14 +82,21 @@ lan::Parked& LanSession::State::ParkedFor(ENetPeer* peer) {
         for (size_t c = 0; c < std::size(mine.waiting) && c < peer->channelCount; ++c)
             mine.waiting[c].handedOn = peer->channels[c].incomingReliableSequenceNumber;
     }
-    // What ENet handed on since: every command naming a reliable sequence number up to the
-    // channel's last one is gone from it.
+    // What ENet handed on since: every command waiting for a reliable sequence number up to
+    // the channel's last one is gone from it.
     for (size_t c = 0; c < std::size(mine.waiting) && c < peer->channelCount; ++c) {
         Parked::Channel& channel = mine.waiting[c];
         const uint16_t now = peer->channels[c].incomingReliableSequenceNumber;
         auto release = [&](uint16_t first, uint16_t last) {
             auto from = channel.commands.lower_bound(first), to = channel.commands.upper_bound(last);
-            for (auto it = from; it != to; ++it) mine.total -= it->second;
+            for (auto it = from; it != to; ++it) {
+                const std::array<uint32_t, 4>& kept = it->second;
+                const size_t others = kept[OTHER_LIST] + kept[UNSEQUENCED] + kept[UNRELIABLE_FRAGMENTS];
+                mine.total -= kept[RELIABLE_LIST] + others;
+                channel.lists[RELIABLE_LIST].count -= kept[RELIABLE_LIST];
+                channel.lists[OTHER_LIST].count -= others;
+                channel.unsequenced -= kept[UNSEQUENCED];
+            }
             channel.commands.erase(from, to);
         };
         if (now == channel.handedOn) continue;
@@ -106,6 +116,17 @@ void LanSession::State::ForgetParked(ENetPeer* peer) {
     if (peer->incomingPeerID < parked.size()) parked[peer->incomingPeerID] = Parked();
 }
 
+bool LanSession::State::Walks(lan::Parked& mine, size_t walked) {
+    if (walked == 0) return true;
+    const uint64_t second = Now() / 1000;
+    if (second != mine.walkedSecond) {
+        mine.walkedSecond = second;
+        mine.walked = 0;
+    }
+    mine.walked += walked;
+    return mine.walked <= LAN_PEER_WALKED_PER_SECOND;
+}
+
 bool LanSession::State::HearsCommands(ENetPeer* peer, const uint8_t* data, size_t size) {
     Parked& mine = ParkedFor(peer);
     if (mine.dropping) return false;
@@ -122,12 +143,14 @@ bool LanSession::State::HearsCommands(ENetPeer* peer, const uint8_t* data, size_
         if (length == 0 || length > size - at) break;
         size_t carried = 0;
         uint16_t sequence = Net16(command + offsetof(ENetProtocolCommandHeader, reliableSequenceNumber));
+        uint16_t unreliable = 0;
         switch (number) {
             case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
                 carried = Net16(command + offsetof(ENetProtocolSendReliable, dataLength));
                 break;
             case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
                 carried = Net16(command + offsetof(ENetProtocolSendUnreliable, dataLength));
+                unreliable = Net16(command + offsetof(ENetProtocolSendUnreliable, unreliableSequenceNumber));
                 break;
             case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
                 carried = Net16(command + offsetof(ENetProtocolSendFragment, dataLength));
@@ -139,9 +162,12 @@ bool LanSession::State::HearsCommands(ENetPeer* peer, const uint8_t* data, size_
                 break;
             case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
                 carried = Net16(command + offsetof(ENetProtocolSendFragment, dataLength));
+                // Its packet's unreliable number, under the reliable number it names.
+                unreliable = Net16(command + offsetof(ENetProtocolSendFragment, startSequenceNumber));
                 break;
             default: break;
         }
+        // ENet stops at the data a command says it carries when the datagram ends before it.
         if (carried > size - at - length) break;
         at += length + carried;
         const uint8_t channel = command[offsetof(ENetProtocolCommandHeader, channelID)];
@@ -149,28 +175,80 @@ bool LanSession::State::HearsCommands(ENetPeer* peer, const uint8_t* data, size_
             number == ENET_PROTOCOL_COMMAND_THROTTLE_CONFIGURE || channel >= peer->channelCount ||
             channel >= std::size(mine.waiting))
             continue;
+        Parked::Channel& waiting = mine.waiting[channel];
+        const bool reliableList =
+            number == ENET_PROTOCOL_COMMAND_SEND_RELIABLE || number == ENET_PROTOCOL_COMMAND_SEND_FRAGMENT;
+        const bool unsequenced = number == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED;
+        Parked::List& list = waiting.lists[reliableList ? RELIABLE_LIST : OTHER_LIST];
         const uint16_t handedOn = peer->channels[channel].incomingReliableSequenceNumber;
         const uint16_t ahead = uint16_t(sequence - handedOn);
-        bool waits = false;
-        if (number == ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED ||
-            number == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT) {
-            // No session sends these. ENet may keep them (behind waiting commands, or until
-            // the packet is whole) whatever they name: counted until the channel moves on.
-            waits = true;
-            sequence = uint16_t(handedOn + 1);
-        } else if (ahead >= 0x8000) {
-            continue;  // behind the channel: ENet drops it
-        } else if (ahead > LAN_PEER_AHEAD_MAX) {
-            return refuse();
-        } else {
-            // Handed on at once: the next reliable command, or an unreliable one after the
-            // last; a fragment waits for the rest of its packet.
-            waits = number == ENET_PROTOCOL_COMMAND_SEND_RELIABLE ? ahead > 1 : ahead > 0;
+        // ENet takes no sequenced command behind the channel (nor, when counting from its
+        // window, far ahead of it): one past a reliable window ahead asks for more than a
+        // machine has in flight.
+        if (!unsequenced && ahead >= 0x8000) continue;
+        if (!unsequenced && ahead > LAN_PEER_AHEAD_MAX) return refuse();
+        // ENet puts a sequenced command in its list's order by walking back from the end
+        // past those after it (at most one a reliable number in the reliable list, one an
+        // unreliable number under one reliable number in the other), and hands on from the
+        // head past the unfinished fragments kept there.
+        const uint16_t topAhead = uint16_t(list.top - handedOn);
+        const bool inOrder = list.count == 0 || ahead > topAhead ||
+                             (ahead == topAhead && (reliableList || unreliable >= list.topUnreliable));
+        size_t walked = 0;
+        if (!unsequenced && !inOrder) {
+            if (reliableList)
+                walked = std::min<size_t>(list.count, uint16_t(topAhead - ahead));
+            else if (ahead == topAhead)
+                walked = std::min<size_t>(list.count, uint16_t(list.topUnreliable - unreliable));
+            else
+                walked = list.count;
         }
-        if (!waits) continue;
+        if (!reliableList) {
+            // The unfinished fragments naming the channel's own number wait for the next.
+            auto here = waiting.commands.find(uint16_t(handedOn + 1));
+            if (here != waiting.commands.end()) walked += here->second[UNRELIABLE_FRAGMENTS];
+            if (!unsequenced) walked += waiting.unsequenced;
+        }
+        if (!Walks(mine, walked)) return refuse();
+        // What ENet keeps, and the number it waits for: a reliable command or a packet's
+        // first fragment until the channel reaches it (the next one is handed on at once),
+        // an unreliable command until the channel reaches its number, an unreliable
+        // fragment until the channel has passed its number (its packet unfinished), an
+        // unsequenced one behind everything the list keeps.
+        uint16_t waitsFor = sequence;
+        switch (number) {
+            case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+                if (ahead <= 1) continue;
+                break;
+            case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+            case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+                if (ahead == 0) continue;
+                break;
+            case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT: waitsFor = uint16_t(sequence + 1); break;
+            default:  // unsequenced
+                waitsFor = uint16_t((list.count ? list.top : handedOn) + 1);
+                break;
+        }
         if (mine.total >= LAN_PEER_PARKED_MAX) return refuse();
         ++mine.total;
-        ++mine.waiting[channel].commands[sequence];
+        ++waiting.commands[waitsFor][reliableList                                               ? RELIABLE_LIST
+                                     : unsequenced                                              ? UNSEQUENCED
+                                     : number == ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT ? UNRELIABLE_FRAGMENTS
+                                                                                                : OTHER_LIST];
+        if (unsequenced) {
+            if (list.count++ == 0) {
+                list.top = handedOn;
+                list.topUnreliable = 0;
+            }
+            ++waiting.unsequenced;
+            continue;
+        }
+        if (list.count++ == 0 || ahead > topAhead) {
+            list.top = sequence;
+            list.topUnreliable = unreliable;
+        } else if (ahead == topAhead) {
+            list.topUnreliable = std::max(list.topUnreliable, unreliable);
+        }
     }
     return true;
 }

@@ -92,6 +92,11 @@ constexpr uint32_t LAN_PLAYER_JOIN_MS = 10000;
 // flight). A connection that asks for more is dropped.
 constexpr uint32_t LAN_PEER_PARKED_MAX = 8192;
 constexpr uint32_t LAN_PEER_AHEAD_MAX = 4096;
+// How many parked commands the transport may walk past in a second for one connection,
+// putting its commands in their order or handing them on: a machine's commands arrive in
+// the order sent and walk past none, but for a datagram overtaken or sent again, which walks
+// past at most every parked one. Beyond it the connection is dropped.
+constexpr uint32_t LAN_PEER_WALKED_PER_SECOND = 1u << 22;
 // The packets a session may have queued towards one connection and not yet had let go,
 // besides their bytes (LAN_PEER_OUTGOING_LIMIT): small replies each cost the transport a
 // command it walks on every send.

@@ -17,6 +17,7 @@
 #include <enet/enet.h>
 #include <netinet/in.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -97,21 +98,38 @@ struct Sending {
     bool reliable = false;
 };
 
-// What one connection has made ENet keep for it, by the guard's count (lan_guard.cpp): the
-// commands on each channel waiting for a reliable one, by the reliable sequence number they
-// wait for. It counts what ENet may keep (a command ENet drops as a copy is counted too),
-// and lets each go once the channel's last handed-on number has passed it.
+// What one connection has made ENet keep for it, by the guard's count (lan_guard.cpp), and
+// what it has made ENet walk in the current second. The commands on each channel waiting
+// for a reliable one are counted by the reliable sequence number they wait for; each goes
+// once the channel's last handed-on number reaches it. Each of ENet's two lists of a channel
+// (the reliable commands, the others) is kept in its order: `top` is the farthest number
+// any of its parked commands names and `topUnreliable` the highest unreliable number named
+// with it, so that a command that arrives in that order is known to cost ENet no walk.
 struct Parked {
     bool known = false;
     bool dropping = false;  // past its bound: dropped after this service call
     enet_uint32 connectID = 0;
     const ENetChannel* channels = nullptr;
     size_t total = 0;
+    uint64_t walkedSecond = 0;  // the session's second of `walked`
+    uint64_t walked = 0;        // parked commands ENet walked past this second
+    struct List {
+        size_t count = 0;
+        enet_uint16 top = 0, topUnreliable = 0;
+    };
     struct Channel {
         enet_uint16 handedOn = 0;  // the channel's last reliable sequence number handed on
-        std::map<enet_uint16, uint32_t> commands;
+        // By the number waited for: how many of each list, with the other list's
+        // unsequenced commands and unreliable fragments apart: ENet walks past the first as
+        // it puts a command in order, and keeps the second, their packets unfinished, at the
+        // head of the list until the channel has passed the number they name, walking past
+        // them on every hand-on.
+        std::map<enet_uint16, std::array<uint32_t, 4>> commands;
+        List lists[2];  // RELIABLE_LIST, OTHER_LIST
+        uint32_t unsequenced = 0;
     } waiting[2];
 };
+constexpr size_t RELIABLE_LIST = 0, OTHER_LIST = 1, UNSEQUENCED = 2, UNRELIABLE_FRAGMENTS = 3;
 
 // When a host's connection slot (ENet's peer index) last created a player, whichever
 // connection held it: one dropped and made again at once does not create sooner.
@@ -292,6 +310,9 @@ struct LanSession::State {
     bool HearsCommands(ENetPeer* peer, const uint8_t* data, size_t size);
     bool HearsRequest(const ENetAddress& from, const uint8_t* data, size_t size);
     lan::Parked& ParkedFor(ENetPeer* peer);
+    // Charges the connection for ENet's walking past `walked` parked commands: whether it is
+    // within LAN_PEER_WALKED_PER_SECOND.
+    bool Walks(lan::Parked& mine, size_t walked);
     void ForgetParked(ENetPeer* peer);
     // The address's requests are not heard for LAN_REFUSED_ADDRESS_MS.
     void Refuse(enet_uint32 address, uint64_t now);

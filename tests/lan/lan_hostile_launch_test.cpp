@@ -410,4 +410,62 @@ TEST(LanHostileLaunch, EveryAttackAtOnceDelaysNoHonestPeerGrowsNobodyAndKeepsNoC
 #endif
 }
 
+TEST(LanHostileLaunch, ConnectionsParkingFarFragmentsOrWalkingTheTransportKeepNoRealClientFromTheRealHost) {
+    // Each attack goes on for the whole join: its connections, from addresses of their own,
+    // are made again as soon as the host drops them.
+    struct Case {
+        const char* how;
+        int connections;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"silent-fragments", 8, "unreliable fragments naming 20,000 on, from eight addresses"},
+        {"walk", 4, "commands put in order past 8,000 parked ones, from four addresses with players"},
+        {"silent-walk", 8, "the same from eight addresses that never say hello"},
+    };
+    for (const Case& c : cases) {
+        uint16_t hostDiscovery = FreeDiscoveryPort();
+        Running host = Hostile({"host", std::to_string(hostDiscovery), "3"});
+        ASSERT_GT(host.Number("HOSTING "), 0) << c.what;
+        std::istringstream session(host.Line("SESSION ").substr(8));
+        std::string port, instance;
+        session >> port >> instance;
+        ASSERT_FALSE(instance.empty()) << c.what;
+        const size_t hostBefore = ResidentBytesOf(host.pid);
+        std::atomic<bool> done{false};
+        std::atomic<int> runs{0};
+        const std::string local = "TAVRINEL_LAN_LOCAL=" + LoopbackAddress(c.connections) + "+";
+        std::thread attack([&] {
+            while (!done) {
+                Running park(TAVRINEL_LAN_HOSTILE,
+                             {"park", port, instance, std::to_string(c.connections), c.how, "3000"}, {local});
+                ++runs;
+                while (!done && !park.Wait(50)) {}
+            }
+        });
+        std::this_thread::sleep_for(Ms(500));
+        auto start = Clock::now();
+        Machine client(hostDiscovery, {"2", "0"});
+        bool inMatch = false;
+        size_t hostMost = hostBefore;
+        while (Since(start) < 30000 && !(inMatch = client.InMatch(0))) {
+            hostMost = std::max(hostMost, ResidentBytesOf(host.pid));
+            std::this_thread::sleep_for(Ms(20));
+        }
+        const int took = Since(start);
+        for (auto after = Clock::now(); Since(after) < 2000; std::this_thread::sleep_for(Ms(20)))
+            hostMost = std::max(hostMost, ResidentBytesOf(host.pid));
+        done = true;
+        attack.join();
+        const double hostGrown = double(hostMost - hostBefore) / (1 << 20);
+        std::printf("%s (%d runs): the client was %s the real host's match after %d ms; the host grew %.1f MiB\n",
+                    c.what, runs.load(), inMatch ? "in" : "not in", took, hostGrown);
+        EXPECT_TRUE(inMatch) << c.what << ": " << client.program->Out();
+        EXPECT_LT(took, 15000) << c.what;
+#ifndef __SANITIZE_ADDRESS__
+        EXPECT_LT(hostGrown, 64.0) << c.what;
+#endif
+    }
+}
+
 }  // namespace

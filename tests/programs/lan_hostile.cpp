@@ -71,12 +71,15 @@
 //   lan_hostile fragments <port> <instance> <connections> <ms>
 //       joins with that many connections, each leaving two fragmented packets of the
 //       largest size unfinished; holds them
-//   lan_hostile park <port> <instance> <connections> <player|silent|far> <ms>
+//   lan_hostile park <port> <instance> <connections> <player|silent|far|[silent-]fragments|[silent-]walk> <ms>
 //       joins with that many connections (each with a player, or silent: none says hello)
 //       and sends on each, for `ms`, a thousand datagrams a second full of zero-length
 //       unreliable commands waiting for a reliable one that never comes (far: a thousand
-//       commands in all, each waiting for one 5000 further on, and holds the connection);
-//       tells how many it sent and how many connections are still up
+//       commands in all, each waiting for one 5000 further on, and holds the connection;
+//       fragments: 700 a second of an in-order reliable command and one-byte unreliable
+//       fragments naming 20,000 on; walk: 8,000 commands waiting, then datagrams of commands
+//       handed on at once, each put in order past them); tells how many it sent and how
+//       many connections are still up
 //   lan_hostile halfopen <port> <addresses> <per second> <ms>
 //       from each address, that many connection requests a second, each with a fresh
 //       connection id, never completing a handshake
