@@ -53,6 +53,9 @@ LanSettings Loopback(uint16_t discoveryPort = 0, const std::string& local = Loop
 constexpr uint32_t LONG_REPLY_WAIT_MS = 15000;
 // How long a real machine is given to join beside an attack.
 constexpr int JOIN_WITHIN_MS = 15000;
+// What a machine that joins at its first asking is given: a few askings on a busy machine,
+// less than what a refusal (LAN_REFUSED_ADDRESS_MS) or a forger's pace holds it out for.
+constexpr int JOIN_AT_ONCE_MS = 8000;
 
 uint32_t Hosting(LanSession& host) {
     uint32_t id = 0;
@@ -244,8 +247,9 @@ TEST(LanForged, RequestsUnderAJoiningMachinesAddressKeepItOutOfNoSession) {
         int joinAfterMs;       // when the real machine starts joining
     };
     const Case cases[] = {
-        // The address's places: the forged handshakes must not count against it.
-        {"while requests under its address are under way", 2, 2, 300},
+        // The address's places: the forged handshakes must not count against it (at a pace
+        // that refills them faster than they expire).
+        {"while requests under its address are under way", 2, 5, 300},
         // Its refusal: the forged handshakes, left unfinished, must not refuse it.
         {"after requests under its address were left unfinished", 2, 0, int(LAN_PENDING_CONNECTION_MS) + 500},
     };
@@ -259,7 +263,7 @@ TEST(LanForged, RequestsUnderAJoiningMachinesAddressKeepItOutOfNoSession) {
         std::this_thread::sleep_for(Ms(c.joinAfterMs));
         LanSession honest(Loopback(host.DiscoveryPort(), victim));
         int took = 0;
-        uint32_t id = JoinWithin(honest, JOIN_WITHIN_MS, took);
+        uint32_t id = JoinWithin(honest, JOIN_AT_ONCE_MS, took);
         std::printf("%s, the machine whose address is forged %s after %d ms\n", c.what, id ? "joined" : "never joined",
                     took);
         EXPECT_NE(id, 0u) << c.what;
@@ -279,17 +283,25 @@ TEST(LanForged, RequestsEachFromAFreshForgedAddressHoldNoSlot) {
     std::this_thread::sleep_for(Ms(1000));
     std::atomic<int> longestTrip{0};
     std::thread trips([&] { longestTrip = played.LongestRoundTrip(6000); });
-    LanSession late(Loopback(played.host.DiscoveryPort()));
-    int took = 0;
-    uint32_t lateId = JoinWithin(late, JOIN_WITHIN_MS, took, "late");
+    // Real machines one after another, each asking once: the forged handshakes hold no slot,
+    // and each real one keeps its place for its round trip.
+    const int machines = 4;
+    int joined = 0;
+    auto start = Clock::now();
+    std::vector<std::unique_ptr<LanSession>> late;
+    for (int i = 0; i < machines; ++i) {
+        late.push_back(std::make_unique<LanSession>(Loopback(played.host.DiscoveryPort())));
+        joined += JoinFirst(*late.back(), "late") != 0;
+    }
+    const int took = Since(start);
     trips.join();
     const double cores = busiest.Cores(), grown = sampler.GrownMiB();
     forge.Kill();
     std::printf(
-        "beside 300 requests a second from fresh forged addresses: a real machine %s after %d ms; longest "
-        "round trip %d ms; busiest thread %.2f of a core; the host grew %.1f MiB\n",
-        lateId ? "joined" : "never joined", took, longestTrip.load(), cores, grown);
-    EXPECT_NE(lateId, 0u);
+        "beside 300 requests a second from fresh forged addresses: %d of %d real machines joined at their first "
+        "asking, in %d ms; longest round trip %d ms; busiest thread %.2f of a core; the host grew %.1f MiB\n",
+        joined, machines, took, longestTrip.load(), cores, grown);
+    EXPECT_EQ(joined, machines);
     EXPECT_GE(longestTrip.load(), 0);
     EXPECT_LT(longestTrip.load(), 1000);
     EXPECT_LT(cores, 0.5);
@@ -347,8 +359,8 @@ TEST(LanForged, TwoMachinesBehindOneAddressBothJoinBesideRequestsUnderIt) {
     std::this_thread::sleep_for(Ms(300));
     LanSession first(Loopback(host.DiscoveryPort(), shared)), second(Loopback(host.DiscoveryPort(), shared));
     int tookFirst = 0, tookSecond = 0;
-    uint32_t firstId = JoinWithin(first, JOIN_WITHIN_MS, tookFirst, "first");
-    uint32_t secondId = JoinWithin(second, JOIN_WITHIN_MS, tookSecond, "second");
+    uint32_t firstId = JoinWithin(first, JOIN_AT_ONCE_MS, tookFirst, "first");
+    uint32_t secondId = JoinWithin(second, JOIN_AT_ONCE_MS, tookSecond, "second");
     std::printf("two machines behind one forged address joined after %d and %d ms\n", tookFirst, tookSecond);
     EXPECT_NE(firstId, 0u);
     EXPECT_NE(secondId, 0u);
