@@ -79,11 +79,11 @@ constexpr uint32_t LAN_JOIN_GRACE_MS = 500;
 constexpr uint32_t LAN_PENDING_CONNECTION_MS = 3000;
 // Handshakes a host lets be under way at once, in places of their own beside the slots: a
 // request holds no slot until its machine has answered from its address. A request that
-// finds as many under way, or no place free, makes the oldest past its grace give way; one
-// arriving while all are within it is not heard (the asking machine asks again). At this
-// many within the grace, a flood of requests from addresses that never answer still leaves a
-// place for a real machine's request every LAN_HANDSHAKE_GRACE_MS / LAN_HANDSHAKES_MAX (640
-// requests a second), and its handshake is kept for at least the grace.
+// finds as many under way makes the oldest past its grace give way; one arriving while all
+// are within it is not heard (the asking machine asks again). Requests from addresses that
+// never answer thus take at most this many places a grace (640 a second): below that rate
+// every request is heard and its handshake kept for at least the grace; above it, requests
+// are heard as fast as places pass their grace, a real machine's among them.
 constexpr uint32_t LAN_HANDSHAKES_MAX = 64;
 // What a handshake is given before another request may take its place: a LAN round trip is
 // a few milliseconds, and a busy machine's turn a few tens.
