@@ -171,8 +171,8 @@ void LanSession::State::CheckConnections() {
         } else if (!pendingSince.count(peer)) {
             pendingSince[peer] = now;
         } else if (now - pendingSince[peer] >= LAN_PENDING_CONNECTION_MS) {
-            // A handshake never completed: the slot is free again.
-            ForgetHandshake(peer, now);
+            // A handshake never completed: its place is free again.
+            ForgetHandshake(peer);
         }
         if (peer->state != ENET_PEER_STATE_CONNECTED) continue;
         if (i < outgoing.size() &&
@@ -207,41 +207,23 @@ void LanSession::State::CheckConnections() {
 }
 
 void LanSession::State::MakeRoom(uint64_t now) {
-    const size_t keep = LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS;
+    const size_t keep = HOST_SLOTS - 1;
     for (;;) {
-        size_t held = 0;
         ENetPeer* leaving = nullptr;
-        bool leavingPending = false;
         uint64_t leavingSince = 0;
         for (size_t i = 0; i < host->peerCount; ++i) {
             ENetPeer* peer = &host->peers[i];
-            if (peer->state == ENET_PEER_STATE_DISCONNECTED) continue;
-            ++held;
-            bool pending = peer->state < ENET_PEER_STATE_CONNECTED;
-            uint64_t since = 0;
-            if (pending) {
-                auto it = pendingSince.find(peer);
-                if (it == pendingSince.end()) continue;
-                since = it->second;
-            } else {
-                auto it = connections.find(peer);
-                if (peer->state != ENET_PEER_STATE_CONNECTED || it == connections.end() || it->second.hasPlayer)
-                    continue;
-                since = it->second.since;
-            }
+            auto it = connections.find(peer);
+            if (peer->state != ENET_PEER_STATE_CONNECTED || it == connections.end() || it->second.hasPlayer) continue;
+            const uint64_t since = it->second.since;
             if (now - since < LAN_JOIN_GRACE_MS) continue;
-            if (!leaving || (pending && !leavingPending) || (pending == leavingPending && since < leavingSince)) {
+            if (!leaving || since < leavingSince) {
                 leaving = peer;
-                leavingPending = pending;
                 leavingSince = since;
             }
         }
-        if (held <= keep || !leaving) return;
-        if (leavingPending) {
-            ForgetHandshake(leaving, now);
-        } else {
-            Drop(leaving);
-        }
+        if (SlotsHeld(host) <= keep || !leaving) return;
+        Drop(leaving);
     }
 }
 

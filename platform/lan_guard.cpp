@@ -7,7 +7,6 @@
 // also one ENet then refuses (a copy, one its connection's state does not take, data past
 // its packet bound): it may count more than ENet keeps, never less.
 #include <arpa/inet.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -15,6 +14,7 @@
 #include <iterator>
 
 #include "platform/lan_session_state.h"
+#include "platform/system.h"
 
 namespace platform {
 
@@ -68,6 +68,10 @@ bool LanSession::State::Hears(const ENetAddress& from, const uint8_t* data, size
          peer->address.host != ENET_HOST_BROADCAST) ||
         (peer->outgoingPeerID < ENET_PROTOCOL_MAXIMUM_PEER_ID && session != peer->incomingSessionID))
         return true;  // ENet drops it as not this connection's
+    // A handshake under way is completed by its machine's acknowledgement, into a free slot
+    // only: until one is free nothing it sends is heard (ENet sends its answer again until it
+    // is acknowledged, and that acknowledgement completes it).
+    if (isHost && Handshaking(peer) && SlotsHeld(host) >= HOST_SLOTS) return false;
     return HearsCommands(peer, data + header, size - header);
 }
 
@@ -265,29 +269,52 @@ bool LanSession::State::HearsRequest(const ENetAddress& from, const uint8_t* dat
     }
     uint32_t connectID = 0;
     std::memcpy(&connectID, data + offsetof(ENetProtocolConnect, connectID), sizeof connectID);
-    // Handshakes under way past their grace (a machine completes its own in a round trip):
-    // at most LAN_HANDSHAKES_MAX of them, and none holds the last slot an arrival could take.
-    size_t stale = 0;
-    bool freeSlot = false;
-    ENetPeer* oldest = nullptr;
-    uint64_t oldestSince = 0;
+    // What the address holds, made and being made; the handshakes under way; and the oldest
+    // of them past its grace, of all and of the address.
+    size_t made = 0, held = 0, underWay = 0;
+    ENetPeer *oldest = nullptr, *oldestHere = nullptr;
+    uint64_t oldestSince = 0, oldestHereSince = 0;
     for (size_t i = 0; i < host->peerCount; ++i) {
         ENetPeer* peer = &host->peers[i];
-        freeSlot |= peer->state == ENET_PEER_STATE_DISCONNECTED;
-        if (peer->state < ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || peer->state >= ENET_PEER_STATE_CONNECTED) continue;
-        // The same request again: ENet answers it again, on the slot it has.
-        if (peer->address.host == from.host && peer->address.port == from.port && peer->connectID == connectID)
-            return true;
+        if (peer->state == ENET_PEER_STATE_DISCONNECTED) continue;
+        const bool here = peer->address.host == from.host;
+        // The same request again: ENet ignores it (it sends its answer again itself until
+        // it is acknowledged), and so does the guard.
+        if (here && peer->address.port == from.port && peer->connectID == connectID) return false;
+        held += here;
+        if (!Handshaking(peer)) {
+            made += here;
+            continue;
+        }
+        ++underWay;
         auto it = pendingSince.find(peer);
-        if (it == pendingSince.end() || now - it->second < LAN_JOIN_GRACE_MS) continue;
-        ++stale;
+        if (it == pendingSince.end() || now - it->second < LAN_HANDSHAKE_GRACE_MS) continue;
         if (!oldest || it->second < oldestSince) {
             oldest = peer;
             oldestSince = it->second;
         }
+        if (here && (!oldestHere || it->second < oldestHereSince)) {
+            oldestHere = peer;
+            oldestHereSince = it->second;
+        }
     }
-    // The oldest gives way, and its address is not heard for a while.
-    if (oldest && (stale >= LAN_HANDSHAKES_MAX || !freeSlot)) ForgetHandshake(oldest, now);
+    // Only connections made count against the address: a handshake under way there may be
+    // anybody's, and gives way to the next request.
+    if (made >= LAN_CONNECTIONS_PER_ADDRESS) return false;
+    if (held >= LAN_CONNECTIONS_PER_ADDRESS) {
+        if (!oldestHere) return false;
+        ForgetHandshake(oldestHere);
+    } else if (underWay >= LAN_HANDSHAKES_MAX) {
+        // Fewer leave a place free: the slots held are never more than HOST_SLOTS (Hears).
+        if (!oldest) return false;
+        ForgetHandshake(oldest);
+    }
+    // ENet gives the request the first free place: its handshake starts now.
+    for (size_t i = 0; i < host->peerCount; ++i)
+        if (host->peers[i].state == ENET_PEER_STATE_DISCONNECTED) {
+            pendingSince[&host->peers[i]] = now;
+            break;
+        }
     return true;
 }
 
@@ -300,8 +327,7 @@ void LanSession::State::Refuse(enet_uint32 address, uint64_t now) {
     refusedAddresses[address] = now + LAN_REFUSED_ADDRESS_MS;
 }
 
-void LanSession::State::ForgetHandshake(ENetPeer* peer, uint64_t now) {
-    Refuse(peer->address.host, now);
+void LanSession::State::ForgetHandshake(ENetPeer* peer) {
     pendingSince.erase(peer);
     guardDrops.erase(
         std::remove_if(guardDrops.begin(), guardDrops.end(), [&](const GuardDrop& drop) { return drop.peer == peer; }),
@@ -323,6 +349,10 @@ bool LanSession::State::DropGuarded() {
         if (peer->incomingPeerID < parked.size()) most = std::max(most, parked[peer->incomingPeerID].total);
         ForgetParked(peer);
         if (peer->state == ENET_PEER_STATE_DISCONNECTED) continue;
+        // What it did, a machine that receives at its address did: that address is not
+        // heard for a while, so the drop does not repeat at once. A handshake under way
+        // proves nothing of the address it names.
+        if (isHost && !Handshaking(peer)) Refuse(peer->address.host, Now());
         // One the session knows goes as if lost, its players with it (a reset would also
         // take back the report of its loss that ENet may have waiting).
         if (peer->state == ENET_PEER_STATE_CONNECTED || peer == server || connections.count(peer))
@@ -335,7 +365,14 @@ bool LanSession::State::DropGuarded() {
 
 void LanSession::State::TrimAfterDrops() {
     // What ENet kept for them is free again: hand it back rather than keep it for the next.
-    malloc_trim(0);
+    if (!trimDue) return;
+    const uint64_t now = Now();
+    if (trimmed && now - trimmedAt < LAN_TRIM_INTERVAL_MS) return;
+    trimDue = false;
+    trimmed = true;
+    trimmedAt = now;
+    if (settings.trimming) settings.trimming();
+    ReleaseFreedMemory();
 }
 
 }  // namespace platform

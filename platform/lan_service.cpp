@@ -199,15 +199,14 @@ void LanSession::State::Service() {
             for (int events = 0; events < 256; ++events) {
                 ENetEvent event;
                 const bool got = ServiceGuarded(event) > 0;
-                bool trim = false;
                 {
                     std::lock_guard<std::mutex> guard(lock);
                     if (got) OnEvent(event);
-                    trim = DropGuarded();
+                    trimDue |= DropGuarded();
                     handing.swap(outbox);
                 }
                 if (got && event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
-                if (trim) TrimAfterDrops();
+                TrimAfterDrops();
                 Hand(handing);
                 if (!got) break;
             }
@@ -277,6 +276,7 @@ void LanSession::State::Shut() {
     heard.clear();
     pendingSince.clear();
     refusedAddresses.clear();
+    trimDue = trimmed = false;
 }
 
 bool LanSession::State::WaitFor(std::unique_lock<std::mutex>& guard, const std::function<bool()>& done,

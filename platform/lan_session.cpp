@@ -98,11 +98,11 @@ int32_t LanSession::Host(const std::string& name, const Guid& application, uint3
     ENetAddress address{};
     if (enet_address_set_host_ip(&address, s.settings.bindAddress.c_str()) != 0) return DPERR_INVALIDPARAMS;
     address.port = s.settings.sessionPort;
-    // One connection more than it keeps: the place where a machine arriving while every slot
-    // is taken waits for one to give way (CheckConnections).
-    ENetHost* host = CreateHost(&address, LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS + 1);
+    // Its slots and the places of handshakes under way. What one address may hold the guard
+    // counts (HearsRequest): ENet would count another's requests under it.
+    ENetHost* host = CreateHost(&address, HOST_SLOTS + LAN_HANDSHAKES_MAX);
     if (!host) return DPERR_CANTCREATESESSION;
-    host->duplicatePeers = LAN_CONNECTIONS_PER_ADDRESS;
+    host->duplicatePeers = ENET_PROTOCOL_MAXIMUM_PEER_ID;
 
     int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     int yes = 1;

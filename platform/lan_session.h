@@ -65,23 +65,38 @@ constexpr size_t LAN_PEER_OUTGOING_LIMIT = 1u << 20;
 // How many connections one address may hold on a host, made or being made. A machine plays
 // over one connection; the second lets it join again at once after it lost its last one,
 // which the host may go on holding for the time-out. No real machine needs more, and one
-// address can then never take the slots of the others.
+// address can then never take the slots of the others. A handshake not yet completed gives
+// way to the address's next request once past LAN_HANDSHAKE_GRACE_MS: any machine can send
+// a request under another's address, and only the one that receives there completes it.
 constexpr uint32_t LAN_CONNECTIONS_PER_ADDRESS = 2;
 // How long a new connection without a player is left alone before it gives way to a machine
 // that arrives while every slot is taken: far more than a machine needs to take each step of
 // a join (a round trip each) on a LAN.
 constexpr uint32_t LAN_JOIN_GRACE_MS = 500;
-// How long a connection may take to be established before the host frees its slot: a
+// How long a connection may take to be established before the host frees its place: a
 // machine that asks and never completes the handshake would hold it for ENet's own
 // time-out, half a minute.
 constexpr uint32_t LAN_PENDING_CONNECTION_MS = 3000;
-// Handshakes past their grace a host lets be under way at once: a request arriving while
-// there are as many, or while they hold every free slot, makes the oldest give way.
-constexpr uint32_t LAN_HANDSHAKES_MAX = LAN_SPARE_CONNECTIONS;
-// How long a host hears no connection request from an address whose handshake it dropped
-// unfinished, or whose player never joined the match: a machine asking again at once would
-// take the freed slot before anyone else.
+// Handshakes a host lets be under way at once, in places of their own beside the slots: a
+// request holds no slot until its machine has answered from its address. A request that
+// finds as many under way makes the oldest past its grace give way; one arriving while all
+// are within it is not heard (the asking machine asks again). Requests from addresses that
+// never answer thus take at most this many places a grace (640 a second): below that rate
+// every request is heard and its handshake kept for at least the grace; above it, requests
+// are heard as fast as places pass their grace, a real machine's among them.
+constexpr uint32_t LAN_HANDSHAKES_MAX = 64;
+// What a handshake is given before another request may take its place: a LAN round trip is
+// a few milliseconds, and a busy machine's turn a few tens.
+constexpr uint32_t LAN_HANDSHAKE_GRACE_MS = 100;
+// How long a host hears no connection request from an address whose connection it dropped
+// for what the connection did (the guard's bounds, a player that never joined the match): a
+// machine asking again at once would take the freed slot before anyone else, or repeat what
+// it was dropped for. A handshake never completed refuses nothing: anybody can ask under
+// another's address.
 constexpr uint32_t LAN_REFUSED_ADDRESS_MS = 10000;
+// How often at most a host hands the memory of connections it dropped back to the system (a
+// walk of the whole heap, a fraction of a millisecond): drops that repeat faster wait for it.
+constexpr uint32_t LAN_TRIM_INTERVAL_MS = 5000;
 // How long a player may go after its creation without a guaranteed message (the game's
 // first is its info, once it has the host's offer and has loaded the level) before it gives
 // its seat back.
@@ -171,6 +186,9 @@ struct LanSettings {
     // socket receives (IPv4 address in host order, port), before the transport reads it
     // (unset: nothing). Tests hold the session's reading there.
     std::function<void(uint32_t address, uint16_t port)> reading;
+    // Called on the session's own thread each time a host hands the memory its dropped
+    // connections left back to the system (unset: nothing). Tests count them.
+    std::function<void()> trimming;
 };
 
 struct LanSessionInfo {

@@ -43,6 +43,21 @@ constexpr enet_uint8 RELIABLE_CHANNEL = 0;
 constexpr enet_uint8 UNRELIABLE_CHANNEL = 1;
 
 bool EnsureEnet();
+// A host's connection slots: the players' and spare connections it keeps, and one more, the
+// place where a machine arriving while every slot is taken waits for one to give way
+// (MakeRoom). Its ENet host has LAN_HANDSHAKES_MAX places besides, for handshakes under way.
+constexpr size_t HOST_SLOTS = LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS + 1;
+// A host's handshake under way: its answer sent, its machine not yet heard acknowledging it
+// from the address it asked from. Anybody can ask under another's address; only the machine
+// that receives there completes the handshake.
+inline bool Handshaking(const ENetPeer* peer) { return peer->state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT; }
+// The slots a host's connections hold: its places but the free ones and the handshakes.
+inline size_t SlotsHeld(const ENetHost* host) {
+    size_t held = 0;
+    for (size_t i = 0; i < host->peerCount; ++i)
+        held += host->peers[i].state != ENET_PEER_STATE_DISCONNECTED && !Handshaking(&host->peers[i]);
+    return held;
+}
 // An ENet host of the session: it takes no packet larger than the largest frame, keeps no
 // more than a second of a connection's budget waiting for its order (ENet's defaults, 32 MiB
 // each, let one connection park that much with a few unfinished fragments) and has the
@@ -223,6 +238,9 @@ struct LanSession::State {
     };
     std::map<ENetPeer*, Heard> heard;
     std::map<ENetPeer*, uint64_t> pendingSince;  // the host's connections still being made
+    // The memory of dropped connections waits to be handed back, and when it last was.
+    bool trimDue = false, trimmed = false;
+    uint64_t trimmedAt = 0;
     // By ENet's peer index: what was handed to each connection and not yet let go by ENet.
     // Sized when the host is made.
     std::vector<lan::Outgoing> outgoing;
@@ -286,10 +304,10 @@ struct LanSession::State {
     // only when a backed-off resend falls due, which may be seconds later. A host also drops
     // the ones still without a player after the admission time (lan_admission.cpp).
     void CheckConnections();
-    // A host holds one connection more than it keeps, so that a machine arriving while every
-    // slot is taken is heard; while it holds more, the one that has been without a player the
-    // longest, past its grace, gives way: a handshake never completed before a made
-    // connection. A connection with a player never does (lan_admission.cpp).
+    // A host holds one connection more than it keeps (HOST_SLOTS), so that a machine arriving
+    // while every slot is taken is heard; while it holds more, the one that has been without
+    // a player the longest, past its grace, gives way. A connection with a player never does;
+    // handshakes under way hold no slot (lan_admission.cpp).
     void MakeRoom(uint64_t now);
 
     // From here on to discovery, transport held (and lock where said): on the service
@@ -303,9 +321,9 @@ struct LanSession::State {
     // One `enet_host_service` call with the guard on (lock not held): its result.
     int ServiceGuarded(ENetEvent& event);
     // Whether ENet may read the datagram: a connection's commands are within what it may
-    // make ENet keep, and a connection request comes from an address heard now (before it
-    // is read, the oldest handshake past its grace gives way when LAN_HANDSHAKES_MAX of them
-    // are under way or they leave no slot free).
+    // make ENet keep, a handshake is completed only into a free slot, and a connection
+    // request comes from an address heard now, within what the address may hold, into a
+    // place for handshakes (HearsRequest).
     bool Hears(const ENetAddress& from, const uint8_t* data, size_t size);
     bool HearsCommands(ENetPeer* peer, const uint8_t* data, size_t size);
     bool HearsRequest(const ENetAddress& from, const uint8_t* data, size_t size);
@@ -316,12 +334,15 @@ struct LanSession::State {
     void ForgetParked(ENetPeer* peer);
     // The address's requests are not heard for LAN_REFUSED_ADDRESS_MS.
     void Refuse(enet_uint32 address, uint64_t now);
-    // A handshake never completed gives its slot back without a word; its address is refused.
-    void ForgetHandshake(ENetPeer* peer, uint64_t now);
-    // Drops the connections the guard found past their bound (lock held): whether they had
-    // ENet keep enough that its memory is worth handing back, by TrimAfterDrops (a walk of
-    // the heap: with `lock` let go, so that no game call waits for it).
+    // A handshake never completed gives its place back without a word.
+    void ForgetHandshake(ENetPeer* peer);
+    // Drops the connections the guard found past their bound (lock held), and refuses the
+    // addresses of those that had completed their handshakes: whether they had ENet keep
+    // enough that its memory is worth handing back.
     bool DropGuarded();
+    // Hands that memory back (a walk of the heap: with `lock` let go, so that no game call
+    // waits for it), at most once every LAN_TRIM_INTERVAL_MS of the session's clock; one due
+    // sooner waits for it.
     void TrimAfterDrops();
 
     // --- discovery (lan_discovery.cpp) ---

@@ -83,6 +83,16 @@
 //   lan_hostile halfopen <port> <addresses> <per second> <ms>
 //       from each address, that many connection requests a second, each with a fresh
 //       connection id, never completing a handshake
+//   lan_hostile forge <port> <address|fresh> <first> <per second> <ms>
+//       sends connection requests under another machine's address (from sockets bound to it,
+//       each a port of its own; fresh: each from the next address of 127.2.0.2 onwards),
+//       `first` at once and then that many a second, each with a fresh connection id; never
+//       completes a handshake
+//   lan_hostile redrop <port> <connections> <parked> <ms>
+//       each connection (with the addresses spread, each from an address of its own) sends
+//       `parked` commands waiting for a reliable one and then one waiting for one 5000 on,
+//       and when dropped for it asks again at once; tells how many connections were made and
+//       dropped
 //   lan_hostile squat <port> <instance> <connections> <ms>
 //       that many connections each create a player and send two states a second, never a
 //       guaranteed message; each asks again at once when dropped; tells the most players it
@@ -142,6 +152,10 @@ int main(int argc, char** argv) {
         return Park(port(2), instance, std::atoi(argv[4]), argv[5], std::atoi(argv[6]));
     if (mode == "halfopen" && argc == 6)
         return HalfOpen(port(2), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    if (mode == "forge" && argc == 7)
+        return Forge(port(2), argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    if (mode == "redrop" && argc == 6)
+        return Redrop(port(2), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (mode == "squat" && argc == 6 && ParseGuid(argv[3], instance))
         return Squat(port(2), instance, std::atoi(argv[4]), std::atoi(argv[5]));
     if (mode == "host" && (argc == 4 || argc == 5)) return Host(port(2), argv[3], argc == 5 ? std::atoi(argv[4]) : 0);
