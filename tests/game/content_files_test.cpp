@@ -217,7 +217,8 @@ TEST(ContentFiles, AModelOrLevelFilePastFourGiBIsRefused) {
     WriteWholeFile(path, std::string("\x4d\x4d\x06\0\0\0", 6));
     {
         ObjectSet3DS alone(path.c_str(), "", nullptr);
-        ASSERT_EQ(alone.loadError, 0) << "the chunk alone loads";
+        EXPECT_EQ(alone.loadError, 0) << "the chunk alone loads";
+        alone.DeleteContents();  // what it loaded is its owner's to free
     }
     fs::resize_file(path, (uintmax_t(4) << 30) + (uintmax_t(1) << 20));
     ObjectSet3DS set(path.c_str(), "", nullptr);
