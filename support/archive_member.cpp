@@ -74,8 +74,10 @@ uint8_t* InflateMember(const ArchiveEntry& entry, platform::RegularFile& archive
         int status = inflate(&stream, Z_NO_FLUSH);
         if (beyond && stream.avail_out == 0) ok = false;  // longer than its size
         if (!beyond) produced += room - stream.avail_out;
-        if (status == Z_STREAM_END) ended = true;
-        else if (status != Z_OK && status != Z_BUF_ERROR) ok = false;
+        if (status == Z_STREAM_END)
+            ended = true;
+        else if (status != Z_OK && status != Z_BUF_ERROR)
+            ok = false;
     }
     inflateEnd(&stream);
     // A stream that ends before `want` bytes leaves the member shorter than it says.

@@ -63,7 +63,9 @@ struct Started {
 // The screen Arcade is chosen on: asks for the match once, then ends the loop.
 class ArcadeScreen : public MenuScreen {
 public:
-    int32_t Run(RenderDevice*, Font*, Font*, Keyboard*) override { return runs++ == 0 ? GAMESTATE_GAME : GAMESTATE_QUIT; }
+    int32_t Run(RenderDevice*, Font*, Font*, Keyboard*) override {
+        return runs++ == 0 ? GAMESTATE_GAME : GAMESTATE_QUIT;
+    }
     int32_t runs = 0;
 };
 
@@ -181,8 +183,9 @@ TEST(PaddedMember, AGigabyteMemberCostsTheArcadeStartLittleAndLoadsAsItsFormatRe
         {"graphics.dat", inModels("model.pvf"), false},
         {"graphics.dat", {"skybox/sky1.jpg", "skybox/gloomy/sky1.jpg", "skybox/ghetto/skyb1.jpg"}, false},
         {"sound.dat", {"music/track01.wav", "music/track02.wav", "music/track13.wav"}, false},
-        {"Voice.dat", {"arenas/BUNKER.WAV", "arenas/GLOOMY.WAV", "arenas/IRISH.WAV", "arenas/HILLTOP.WAV",
-                       "arenas/GHETTO.WAV"}, false},
+        {"Voice.dat",
+         {"arenas/BUNKER.WAV", "arenas/GLOOMY.WAV", "arenas/IRISH.WAV", "arenas/HILLTOP.WAV", "arenas/GHETTO.WAV"},
+         false},
         {"bitmaps.dat", {"bitmaps/hud/timebox.tga"}, false},
         {"menu.dat", {"menu/font2.tga"}, false},
     };
