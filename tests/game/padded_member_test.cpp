@@ -1,8 +1,9 @@
-// A match started on the generated content with one archive member padded with a gigabyte of
-// zeros (about a megabyte of the archive, as a compressed member): what the start holds at
-// its peak stays near what it holds without the padding, and the member loads as its format
-// reads it: a head for waypoints and level settings, as a missing file for a picture, a
-// model or a sound past its bound.
+// A match launched as Arcade launches it, on the generated content, with one kind of archive
+// member padded with a gigabyte of zeros (about a megabyte of the archive, as a compressed
+// member): what the launch holds at its peak stays near what it holds without the padding,
+// and the member loads as its format reads it: its head for waypoints and level settings, as
+// a missing file (the same outcome as an entry that lies outside the archive) for a picture,
+// a model, an animation or a sound past its bound.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -74,9 +75,10 @@ public:
     int32_t Run(RenderDevice*, Font*, Font*, Keyboard*) override { return GAMESTATE_PLAYNOW; }
 };
 
-// Arcade started through the real state loop in a child process whose working folder is
-// `folder`, Escape held so that the match ends after its first frame; reports what the
-// child held at its peak beyond what it held when the launch began.
+// A match launched through the real state loop (free-for-all with Arcade's pellets and
+// kills, on `level`, so that every run loads the same files) in a child process whose
+// working folder is `folder`, Escape held so that the match ends after its first frame;
+// reports what the child held at its peak beyond what it held when the launch began.
 Started ArcadeIn(const fs::path& folder, int32_t level) {
     int out[2];
     Started s;
