@@ -111,14 +111,14 @@ void ObjectSet3DS::Load(const char* name, const char* folder, TextureLibrary* li
             loadError = 1;
             return;
         }
-        in.Seek(0, LSTREAM_SEEK_END);
-        uint32_t size = in.Tell();
+        // Its whole length: a plain file past 4 GiB would wrap the stream's 32-bit position.
+        uint64_t size = in.Length();
         if (size > MODEL_FILE_MAX_BYTES) {
             loadError = 1;
             return;
         }
         in.Seek(0, LSTREAM_SEEK_SET);
-        ReadWholeStream(in, size, bytes);
+        ReadWholeStream(in, uint32_t(size), bytes);
     }
     fileName.Assign(name);
     textureFolder.Assign(folder ? folder : "");

@@ -5,14 +5,10 @@
 
 #include "game/log.h"
 #include "game/resource_index.h"
+#include "support/codecs/codec_io.h"
 #include "support/lstream.h"
 
-bool FileExists(const char* path) {
-    lstream in(path);
-    bool good = in.IsGood();
-    in.Close();
-    return good;
-}
+bool FileExists(const char* path) { return lstream::Exists(path, PICTURE_FILE_MAX_BYTES); }
 
 namespace {
 

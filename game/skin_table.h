@@ -45,5 +45,8 @@ public:
 // added. A model the index does not hold (a replaced file with fewer records) is left out.
 void AddIndexModels(SkinTable& table, const ResourceIndex& resources, Log* log);
 
-// True when the path opens as a good read stream (archive member or plain file).
+// True when the path would open as a good read stream bounded as a picture is read (an
+// archive member or a plain file of at most PICTURE_FILE_MAX_BYTES), seen from the archive's
+// directory without reading the member: a longer one is as missing to the skin search as
+// it is to the picture's load.
 bool FileExists(const char* path);

@@ -117,6 +117,19 @@ bool DecodeMemberBytes(uint32_t flags, uint8_t* bytes, uint32_t length, const By
     return true;
 }
 
+bool DecodeMemberPart(uint32_t flags, uint8_t* part, uint32_t offset, uint32_t length, uint32_t storedSize,
+                      const ByteScrambler& scrambler, const IceCipher& cipher) {
+    bool enciphered = (flags & ARCHIVE_ENCIPHERED) && storedSize >= 8;
+    if (enciphered && !cipher.keySchedule) return false;
+    if (!scrambler.table || (length > 0 && !part)) return false;
+    if (offset % SCRAMBLE_TABLE_SIZE || offset % 8) return false;
+    uint32_t encipheredEnd = enciphered ? storedSize & ~7u : 0;
+    for (uint32_t at = 0; at < length; at += ARCHIVE_PART_SIZE)
+        DecodePart(cipher, scrambler.table, encipheredEnd, part + at, offset + at,
+                   length - at < ARCHIVE_PART_SIZE ? length - at : ARCHIVE_PART_SIZE);
+    return true;
+}
+
 uint8_t* DecodeArchiveMember(const ArchiveEntry& entry, uint8_t* stored, const ByteScrambler& scrambler,
                              const IceCipher& cipher, uint32_t& size) {
     size = 0;

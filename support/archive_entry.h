@@ -103,6 +103,21 @@ constexpr uint64_t MaxUnpackedSize(uint32_t stored) { return uint64_t(stored) * 
 bool DecodeMemberBytes(uint32_t flags, uint8_t* bytes, uint32_t length, const ByteScrambler& scrambler,
                        const IceCipher& cipher);
 
+// The same for a part of a member's stored bytes: `length` bytes from `offset` on (a
+// multiple of the scrambler's table and of the cipher's block) of a member of `storedSize`
+// stored bytes, decoded as the whole member's pass decodes them there. A part that ends
+// inside an enciphered block leaves that block's bytes wrong: parts end on a block or at the
+// member's end.
+bool DecodeMemberPart(uint32_t flags, uint8_t* part, uint32_t offset, uint32_t length, uint32_t storedSize,
+                      const ByteScrambler& scrambler, const IceCipher& cipher);
+
+// What a member serves: its unpacked size, but never more than the bytes an uncompressed
+// member stores.
+inline uint32_t ArchiveMemberLength(const ArchiveEntry& entry) {
+    if (entry.flags & ARCHIVE_COMPRESSED) return entry.unpackedSize;
+    return entry.unpackedSize < entry.storedSize ? entry.unpackedSize : entry.storedSize;
+}
+
 // Decodes a member's stored bytes: decipher whole blocks, descramble, unpack. `stored`
 // (malloc'd, entry.storedSize bytes) is taken over. Answers the member (malloc'd, at least one
 // byte allocated so that an empty member still has data) with its length in `size`, or null,

@@ -9,21 +9,23 @@
 #include "platform/file_read.h"
 #include "support/archive_config.h"
 #include "support/archive_directory.h"
+#include "support/archive_member.h"
 
 lstream::lstream() = default;
 
-lstream::lstream(const char* fileName, int32_t openMode, int32_t protection, uint64_t maxMemberBytes) {
-    Open(fileName, openMode, protection, maxMemberBytes);
+lstream::lstream(const char* fileName, int32_t openMode, int32_t protection, uint64_t maxMemberBytes,
+                 LStreamBound bound) {
+    Open(fileName, openMode, protection, maxMemberBytes, bound);
 }
 
 lstream::~lstream() { Close(); }
 
-int lstream::Open(const char* fileName, int32_t, int32_t, uint64_t maxMemberBytes) {
+int lstream::Open(const char* fileName, int32_t, int32_t, uint64_t maxMemberBytes, LStreamBound bound) {
     Close();
     emptyName = 0;
     size = 0;
     position = 0;
-    if (OpenArchiveMember(fileName, maxMemberBytes)) {
+    if (OpenArchiveMember(fileName, maxMemberBytes, bound)) {
         position = 0;
         fromArchive = 1;
         return 1;
@@ -35,64 +37,78 @@ int lstream::Open(const char* fileName, int32_t, int32_t, uint64_t maxMemberByte
     return plainStream != nullptr;
 }
 
-bool lstream::OpenArchiveMember(const char* path, uint64_t maxBytes) {
-    if (!path) return false;
+const ArchiveEntry* lstream::FindMember(const char* path) {
+    if (!path) return nullptr;
     size_t length = strnlen(path, LSTREAM_MAX_ARCHIVE_PATH);
-    if (length >= LSTREAM_MAX_ARCHIVE_PATH) return false;
+    if (length >= LSTREAM_MAX_ARCHIVE_PATH) return nullptr;
     if (length == 0) {
         emptyName = 1;
-        return false;
+        return nullptr;
     }
     const char* separator = std::strpbrk(path, "/\\");
-    if (!separator || separator[1] == 0) return false;
+    if (!separator || separator[1] == 0) return nullptr;
     std::string archiveFile(path, separator);
     std::string member(separator + 1);
 
     uint32_t firstEntry = FindArchiveHeader(archiveFile.c_str());
-    if (!firstEntry) return false;
-    if (!EnsureArchiveScrambler()) return false;
+    if (!firstEntry) return nullptr;
+    if (!EnsureArchiveScrambler()) return nullptr;
 
     if (!archive_stream || !ArchiveNamesEqual(archive_name.c_str(), archiveFile.c_str())) {
         if (archive_stream) {
             // Closing the old archive runs Close on this stream, which destroys the
             // scrambler; the new directory cannot be read without it.
             CloseArchive();
-            if (!EnsureArchiveScrambler()) return false;
+            if (!EnsureArchiveScrambler()) return nullptr;
         }
         archive_stream = new (std::nothrow) platform::RegularFile(archiveFile.c_str());
         if (!archive_stream || !archive_stream->IsOpen()) {
             delete archive_stream;
             archive_stream = nullptr;
-            return false;
+            return nullptr;
         }
         archive_name = archiveFile;
         SetArchiveKey(ARCHIVE_KEY_TABLE, int(ARCHIVE_KEY_TABLE_LENGTH));
-        if (!ReadArchiveDirectory(firstEntry)) return false;
+        if (!ReadArchiveDirectory(firstEntry)) return nullptr;
     }
 
     for (char& c : member)
         if (c == '\\') c = '/';
     const ArchiveEntry* entry = FindArchiveEntry(member.c_str());
-    if (!entry) return false;
     // Sizes and offsets come from the file: refuse what it cannot hold before allocating.
-    if (!ArchiveEntryFits(*entry, archive_size)) return false;
-    // A bounded read refuses a member longer than it takes before reading any of it.
-    if ((entry->flags & ARCHIVE_COMPRESSED ? entry->unpackedSize : entry->storedSize) > maxBytes) return false;
+    if (!entry || !ArchiveEntryFits(*entry, archive_size)) return nullptr;
+    return entry;
+}
 
-    uint8_t* stored = static_cast<uint8_t*>(std::malloc(entry->storedSize ? entry->storedSize : 1));
-    if (!stored) return false;
-    // The seek clears what an earlier short read left.
-    if (!archive_stream->Seek(int64_t(entry->dataOffset), SEEK_SET) ||
-        archive_stream->Read(stored, entry->storedSize) != entry->storedSize) {
-        std::free(stored);
-        return false;
+bool lstream::OpenArchiveMember(const char* path, uint64_t maxBytes, LStreamBound bound) {
+    const ArchiveEntry* entry = FindMember(path);
+    if (!entry) return false;
+    // The bound is taken before anything of the member is read: a longer member is refused
+    // or, for a head, read only as far as the bound.
+    uint32_t want = ArchiveMemberLength(*entry);
+    if (want > maxBytes) {
+        if (bound != LSTREAM_HEAD) return false;
+        want = uint32_t(maxBytes);
     }
     uint32_t memberSize = 0;
-    uint8_t* memberData = DecodeArchiveMember(*entry, stored, *archive_scrambler, archive_cipher, memberSize);
+    uint8_t* memberData =
+        ReadArchiveMember(*entry, *archive_stream, want, *archive_scrambler, archive_cipher, memberSize);
     if (!memberData) return false;
     data = memberData;
     size = memberSize;
     return true;
+}
+
+bool lstream::Exists(const char* fileName, uint64_t maxBytes) {
+    lstream probe;
+    const ArchiveEntry* entry = probe.FindMember(fileName);
+    bool found = entry && ArchiveMemberLength(*entry) <= maxBytes;
+    // As an open: the member is let go at once, and what the path names otherwise is a plain
+    // file or nothing.
+    probe.Close();
+    if (found) return true;
+    platform::RegularFile plain(fileName ? fileName : "");
+    return plain.IsOpen() && uint64_t(plain.Length()) <= maxBytes;
 }
 
 lstream& lstream::Seek(uint32_t offset, int32_t direction) {
@@ -133,6 +149,11 @@ uint32_t lstream::Tell() {
         return p < 0 ? 0 : uint32_t(p);
     }
     return 0;
+}
+
+uint64_t lstream::Length() const {
+    if (fromArchive) return data ? size : 0;
+    return plainStream && plainStream->IsOpen() ? uint64_t(plainStream->Length()) : 0;
 }
 
 bool lstream::IsGood() const {

@@ -110,7 +110,9 @@ bool Sound::Load(const char* fileName) {
     record->name = CopyName(fileName);
     if (!record->device || record->device->failed) return false;
 
-    lstream stream(fileName, LSTREAM_READ);
+    // An archive member longer than the header and the largest buffer is refused before it
+    // is read, as a missing file.
+    lstream stream(fileName, LSTREAM_READ, LSTREAM_DEFAULT_PROTECTION, SOUND_FILE_MAX_BYTES);
     if (!stream.IsGood()) return false;
     // The file's real length bounds everything the header claims.
     stream.Seek(0, LSTREAM_SEEK_END);

@@ -34,6 +34,8 @@ struct SoundRecord {
 
 // The WAV header fields the loader reads from the 44-byte canonical header.
 constexpr uint32_t WAV_HEADER_SIZE = 44;
+// The longest archive member a sound reads: the header and the largest buffer's samples.
+constexpr uint64_t SOUND_FILE_MAX_BYTES = uint64_t(WAV_HEADER_SIZE) + platform::SOUND_BUFFER_MAX_BYTES;
 
 class Sound {
 public:

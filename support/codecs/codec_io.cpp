@@ -19,12 +19,13 @@ bool ReadBounded(FileBytes& out, const char* fileName, size_t maxBytes, bool hea
     out.data = nullptr;
     out.size = 0;
     if (!fileName) return false;
-    // A whole read bounds an archive member before the stream reads and decodes it; a head
-    // read takes the first bytes of a member of any size, so it opens without the bound.
-    lstream in(fileName, LSTREAM_READ, LSTREAM_DEFAULT_PROTECTION, head ? LSTREAM_NO_MEMBER_BOUND : uint64_t(maxBytes));
+    // The bound goes to the stream's open, which refuses a longer archive member (or, for a
+    // head, reads and decodes no more of it than the bound) before allocating it.
+    lstream in(fileName, LSTREAM_READ, LSTREAM_DEFAULT_PROTECTION, uint64_t(maxBytes),
+               head ? LSTREAM_HEAD : LSTREAM_WHOLE);
     if (!in.IsGood()) return false;
     // A plain file's own length, which may pass 4 GB where the stream's 32-bit position wraps.
-    uint64_t length = in.plainStream ? uint64_t(in.plainStream->Length()) : in.Seek(0, LSTREAM_SEEK_END).Tell();
+    uint64_t length = in.Length();
     in.Seek(0, LSTREAM_SEEK_SET);
     if (!in.IsGood()) return false;
     if (length > maxBytes) {

@@ -27,8 +27,8 @@ public:
     // stream's open, which refuses a longer member before reading it).
     bool Read(const char* fileName, size_t maxBytes);
     // Reads the file's first maxBytes (all of it when it is shorter): for a format whose
-    // loader never looks past them. An archive member is opened without the bound, so the
-    // stream holds all of it while its head is copied.
+    // loader never looks past them. Of an archive member only those are read and decoded (a
+    // compressed one is inflated no further), whatever its length.
     bool ReadHead(const char* fileName, size_t maxBytes);
 
     uint8_t* data = nullptr;

@@ -17,12 +17,16 @@
 #include "engine/object_set.h"
 #include "game/map.h"
 #include "game/resource_index.h"
+#include "game/skin_table.h"
 #include "game/vertex_animation.h"
 #include "game/waypoint_graph.h"
 #include "support/archive_entry.h"
 #include "support/image.h"
 #include "support/lstream.h"
+#include "support/sound.h"
+#include "padded_archive.h"
 #include "tools/lib/archive_writer.h"
+#include "tools/lib/level_data_file.h"
 #include "tools/lib/resource_index_file.h"
 
 namespace {
@@ -86,9 +90,9 @@ TEST(ContentFiles, WhatIsNoRegularFileLoadsAsAMissingFileWithoutWaiting) {
     lstream().CloseArchive();
 }
 
-// How much more memory than at its start a child process held at its peak while it ran
-// `work`, in MiB (its exit code; 255 for a child that failed).
-int PeakGrowthMiB(const std::function<bool()>& work) {
+// How much more memory than at its start (after `prepare`, when given) a child process held
+// at its peak while it ran `work`, in MiB (its exit code; 255 for a child that failed).
+int PeakGrowthMiB(const std::function<bool()>& work, const std::function<void()>& prepare = nullptr) {
     auto highWater = [] {
         long kib = -1;
         if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
@@ -101,6 +105,7 @@ int PeakGrowthMiB(const std::function<bool()>& work) {
     };
     pid_t child = ::fork();
     if (child == 0) {
+        if (prepare) prepare();
         const long before = highWater();
         const bool ok = work();
         const long after = highWater();
@@ -201,6 +206,77 @@ TEST(ContentFiles, AGigabyteLooseFileCostsNoMoreThanItsFormatHolds) {
         EXPECT_NE(grew, 255) << "the load failed";
         EXPECT_LT(grew, 32) << "MiB held at the peak for a sparse gigabyte";
         fs::remove(path);
+    }
+}
+
+// A model or level file past 4 GiB is refused by its length, not read as what its 32-bit
+// stream position wraps to: the first MiB here, a main chunk that would load by itself.
+TEST(ContentFiles, AModelOrLevelFilePastFourGiBIsRefused) {
+    TempDir dir;
+    const std::string path = dir.File("huge.3ds");
+    WriteWholeFile(path, std::string("\x4d\x4d\x06\0\0\0", 6));
+    {
+        ObjectSet3DS alone(path.c_str(), "", nullptr);
+        EXPECT_EQ(alone.loadError, 0) << "the chunk alone loads";
+        alone.DeleteContents();  // what it loaded is its owner's to free
+    }
+    fs::resize_file(path, (uintmax_t(4) << 30) + (uintmax_t(1) << 20));
+    ObjectSet3DS set(path.c_str(), "", nullptr);
+    EXPECT_NE(set.loadError, 0) << "a model of 4 GiB + 1 MiB";
+    Map map(nullptr);
+    EXPECT_FALSE(map.Load(path.c_str(), "", "", nullptr)) << "a level of 4 GiB + 1 MiB";
+    fs::remove(path);
+}
+
+// An archive member that claims a gigabyte (compressed zeros after its bytes, about a MiB of
+// the archive) costs no more than its format holds: a format read from its head is inflated
+// only that far and loads, any other is refused before it is inflated and loads as a missing
+// file; the skin search sees it as missing without decoding it.
+TEST(ContentFiles, AGigabyteArchiveMemberCostsNoMoreThanItsFormatHolds) {
+    content::LevelDataFile settings;
+    settings.ffaSpawns[0] = {1, 2, 3};
+    settings.redBase = {7, 8, 9};
+    const std::string settingsBytes = settings.Encode();
+    const struct {
+        const char* what;
+        const char* member;
+        std::string head;
+        std::function<bool(const std::string& path)> load;  // whether it did what it should
+        std::function<void()> prepare = nullptr;            // what the load needs first
+    } cases[] = {
+        {"waypoints", "waypoint.dat", std::string("WPFV10\0", 7) + std::string("\0\0\0\0", 4),
+         [](const std::string& path) {
+             WaypointGraph graph;
+             return LoadWaypoints(graph, path.c_str()) && graph.pathCount == 0;
+         }},
+        {"level settings", "level.ldf", settingsBytes,
+         [](const std::string& path) {
+             Map map(nullptr);
+             return map.LoadSettings(path.c_str()) && map.ffaSpawnPoints[0] == Vector3(1, 2, 3) &&
+                    map.redBase == Vector3(7, 8, 9);
+         }},
+        {"a picture", "splash.tga", "", [](const std::string& path) { return !Image(path.c_str()).IsOk(); }},
+        {"a skin looked for", "ared.jpg", "", [](const std::string& path) { return !FileExists(path.c_str()); }},
+        {"a model", "model.3ds", std::string("\x4d\x4d\x06\0\0\0", 6),
+         [](const std::string& path) { return ObjectSet3DS(path.c_str(), "", nullptr).loadError != 0; }},
+        // The first sound opens the sound device.
+        {"a sound", "sound.wav", "", [](const std::string& path) { return !Sound(path.c_str()).IsReady(); },
+         [] { Sound opensTheDevice; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ScopedWorkingDir inside(dir.path());
+        lstream().CloseArchive();
+        ArchiveWriter writer;
+        ASSERT_TRUE(writer.Add({c.member, std::vector<uint8_t>(c.head.begin(), c.head.end())}));
+        ASSERT_TRUE(writer.Write("pack.dat"));
+        ASSERT_TRUE(AppendPaddedMember("pack.dat", c.member, uint64_t(1) << 30));
+        const std::string path = std::string("pack.dat/") + c.member;
+        const int grew = PeakGrowthMiB([&] { return c.load(path); }, c.prepare);
+        EXPECT_NE(grew, 255) << "the load failed";
+        EXPECT_LT(grew, 32) << "MiB held at the peak for a member claiming a gigabyte";
+        lstream().CloseArchive();
     }
 }
 

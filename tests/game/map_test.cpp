@@ -11,6 +11,8 @@
 #include "frontend/match_settings.h"
 #include "game/collision_trace.h"
 #include "game/map.h"
+#include "support/lstream.h"
+#include "tools/lib/archive_writer.h"
 #include "tools/lib/byte_writer.h"
 #include "tools/lib/level_data_file.h"
 #include "tools/lib/model_3ds_writer.h"
@@ -46,8 +48,9 @@ TEST(Map, BakePresetFollowsTheArenaSetting) {
     }
 }
 
+// The settings are the file's first bytes: what follows them (a longer file, or a member of
+// an archive that holds more) is never read and changes nothing.
 TEST(Map, SettingsFillSpawnPointsAndBasesInTheFilesOrder) {
-    TempDir dir;
     content::LevelDataFile file;
     for (int i = 0; i < 8; ++i) {
         file.teamSpawns[i] = {float(i), 1, 2};
@@ -56,16 +59,42 @@ TEST(Map, SettingsFillSpawnPointsAndBasesInTheFilesOrder) {
     file.blueBase = {100, 5, 6};
     file.redBase = {200, 7, 8};
     file.levelWords = {1, 2, 3, 4};
-    WriteWholeFile(dir.File("level.ldf"), file.Encode());
-
-    Map map;
-    EXPECT_EQ(map.levelWords[0], -1);
-    EXPECT_TRUE(map.LoadSettings(dir.File("level.ldf").c_str()));
-    EXPECT_EQ(map.teamSpawnPoints[7], Vector3(7, 1, 2));
-    EXPECT_EQ(map.ffaSpawnPoints[0], Vector3(10, 3, 4));
-    EXPECT_EQ(map.blueBase, Vector3(100, 5, 6));
-    EXPECT_EQ(map.redBase, Vector3(200, 7, 8));
-    EXPECT_EQ(map.levelWords[3], 4);
+    const std::string bytes = file.Encode(), after(1000, '\x7f');
+    const struct {
+        const char* what;
+        std::string content;
+        PackCompression packed;  // as a member of "pack.dat"; Never with archive false
+        bool archive;
+    } cases[] = {
+        {"a file of their size", bytes, PackCompression::Never, false},
+        {"a longer file", bytes + after, PackCompression::Never, false},
+        {"a longer member, stored", bytes + after, PackCompression::Never, true},
+        {"a longer member, compressed", bytes + after, PackCompression::Always, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        ScopedWorkingDir inside(dir.path());
+        lstream().CloseArchive();
+        std::string path = "level.ldf";
+        if (c.archive) {
+            ArchiveWriter writer;
+            ASSERT_TRUE(writer.Add({path, std::vector<uint8_t>(c.content.begin(), c.content.end()), c.packed}));
+            ASSERT_TRUE(writer.Write("pack.dat"));
+            path = "pack.dat/" + path;
+        } else {
+            WriteWholeFile(dir.File(path), c.content);
+        }
+        Map map;
+        EXPECT_EQ(map.levelWords[0], -1);
+        EXPECT_TRUE(map.LoadSettings(path.c_str()));
+        EXPECT_EQ(map.teamSpawnPoints[7], Vector3(7, 1, 2));
+        EXPECT_EQ(map.ffaSpawnPoints[0], Vector3(10, 3, 4));
+        EXPECT_EQ(map.blueBase, Vector3(100, 5, 6));
+        EXPECT_EQ(map.redBase, Vector3(200, 7, 8));
+        EXPECT_EQ(map.levelWords[3], 4);
+        lstream().CloseArchive();
+    }
 }
 
 TEST(Map, MissingOrShortSettingsLeaveTheOrigin) {

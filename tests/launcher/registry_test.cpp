@@ -254,6 +254,14 @@ TEST_F(Registry, AnUnchangedFileIsParsedOnceAndEveryChangeIsSeen) {
     before = platform::RegistryFileParseCount();
     EXPECT_EQ(launcher::ReadRegistryDword("K", "n", 0), 5);
     EXPECT_EQ(platform::RegistryFileParseCount(), before);
+
+    // Within the same second: only the nanoseconds of the time tell.
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    WriteWholeFile(path, text('6') + "\"t\"=\"y\"\n");
+    struct timespec sameSecond[2] = {info.st_atim, info.st_mtim};
+    sameSecond[1].tv_nsec = info.st_mtim.tv_nsec == 0 ? 1 : info.st_mtim.tv_nsec - 1;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), sameSecond, 0), 0);
+    EXPECT_EQ(launcher::ReadRegistryDword("K", "n", 0), 6);
 }
 
 }  // namespace

@@ -52,4 +52,26 @@ TEST(FileRead, TheCapBoundsTheBytesReadNotTheLengthAtTheOpen) {
     }
 }
 
+// A read that fails with an error, not at the end of the file, marks the file bad, which
+// a reader that asks tells from its end; the next seek clears it. The process's memory file
+// is a regular file whose read at address 0, where nothing is mapped, fails with EIO.
+TEST(FileRead, AReadErrorMarksTheFileBadAndTheEndDoesNot) {
+    TempDir dir;
+    WriteWholeFile(dir.File("short"), "abc");
+    platform::RegularFile ended(dir.File("short").c_str());
+    ASSERT_TRUE(ended.IsOpen());
+    char buffer[16];
+    EXPECT_EQ(ended.Read(buffer, sizeof buffer), 3u);
+    EXPECT_FALSE(ended.Good());
+    EXPECT_FALSE(ended.Bad()) << "the end of the file is no error";
+
+    platform::RegularFile failing("/proc/self/mem");
+    ASSERT_TRUE(failing.IsOpen());
+    EXPECT_EQ(failing.Read(buffer, sizeof buffer), 0u);
+    EXPECT_FALSE(failing.Good());
+    EXPECT_TRUE(failing.Bad()) << "a read that gave EIO";
+    EXPECT_TRUE(failing.Seek(0, SEEK_SET));
+    EXPECT_FALSE(failing.Bad()) << "cleared by the seek";
+}
+
 }  // namespace

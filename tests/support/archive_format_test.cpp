@@ -9,6 +9,7 @@
 
 #include "archive_fixture.h"
 #include "support/archive_entry.h"
+#include "support/archive_member.h"
 #include "support/byte_scrambler.h"
 #include "support/ice_cipher.h"
 #include "support/memory_compression.h"
@@ -123,6 +124,39 @@ TEST_F(ArchiveFormat, CompressedMemberMustUnpackToExactlyItsSize) {
         WriteBytesToFile("z.dat", bad);
         EXPECT_FALSE(ReadMember("z.dat/z.txt"));
     }
+}
+
+// A member that states far more than its stored bytes (past the size unpacked at once) is
+// unpacked as its stream grows: served whole when it unpacks to exactly its size, refused
+// when it gives a byte more or less, also when its size is stated far past what it gives.
+TEST_F(ArchiveFormat, CompressedMemberFarPastItsStoredBytesMustUnpackToExactlyItsSize) {
+    std::vector<uint8_t> zeros(uint64_t(MEMBER_UNPACK_FREE_BYTES) * 2, 0), image;
+    zeros[12345] = 7;
+    std::vector<PackedEntry> placed =
+        Pack("z.dat", {Member("z.bin", zeros, PackCompression::Always)}, NoHeaderMember(), &image);
+    ASSERT_TRUE(placed[0].entry.flags & ARCHIVE_COMPRESSED);
+    ASSERT_GT(uint64_t(placed[0].entry.unpackedSize), uint64_t(placed[0].entry.storedSize) * MEMBER_UNPACK_RATIO);
+    EXPECT_EQ(ReadMember("z.dat/z.bin"), zeros);
+    for (int64_t delta : {1, -1}) {
+        SCOPED_TRACE(delta);
+        std::vector<uint8_t> bad = image;
+        ArchiveEntry entry = placed[0].entry;
+        entry.unpackedSize = uint32_t(entry.unpackedSize + delta);
+        ASSERT_TRUE(WriteArchiveEntryAt(bad, placed[0].entryOffset, entry));
+        lstream().CloseArchive();
+        WriteBytesToFile("z.dat", bad);
+        EXPECT_FALSE(ReadMember("z.dat/z.bin"));
+    }
+    // Text of 100 kB whose entry states the most its stored bytes could give.
+    std::vector<uint8_t> text = TextBytes(100000);
+    placed = Pack("t.dat", {Member("t.txt", text, PackCompression::Always)}, NoHeaderMember(), &image);
+    ArchiveEntry entry = placed[0].entry;
+    entry.unpackedSize = uint32_t(MaxUnpackedSize(entry.storedSize));
+    ASSERT_GT(entry.unpackedSize, MEMBER_UNPACK_FREE_BYTES);
+    ASSERT_TRUE(WriteArchiveEntryAt(image, placed[0].entryOffset, entry));
+    lstream().CloseArchive();
+    WriteBytesToFile("t.dat", image);
+    EXPECT_FALSE(ReadMember("t.dat/t.txt"));
 }
 
 // A member stored as it is is served at its unpacked size, cut to the bytes it holds.

@@ -191,6 +191,18 @@ TEST(CodecBounds, AFileShortBySomeRowsLoadsTheRestZero) {
     }
 }
 
+// A bitmap and a Sun raster of `bits` per pixel and the given size, `body` bytes of their
+// rows in the file.
+std::string Bitmap(uint32_t width, uint32_t height, uint32_t bits, size_t body) {
+    std::string info = LE32(40) + LE32(width) + LE32(height) + LE16(1) + LE16(bits) + std::string(24, '\0');
+    return "BM" + LE32(uint32_t(54 + body)) + LE32(0) + LE32(54) + info + std::string(body, '\x21');
+}
+
+std::string Raster(uint32_t width, uint32_t height, uint32_t depth, size_t body) {
+    return BE32(0x59A66A95) + BE32(width) + BE32(height) + BE32(depth) + BE32(0) + BE32(1) + BE32(0) + BE32(0) +
+           std::string(body, '\x21');
+}
+
 // A picture larger than a few MiB whose file brings less than half of its data is refused
 // (it would cost more than twice the data), one that brings half loads; a smaller picture
 // loads from any part of its file, and 1-bit data half there fills a picture eight times
@@ -220,6 +232,20 @@ TEST(CodecBounds, OnlyAPictureOfMoreThanAFewMiBMustBeHalfInItsFile) {
         {"pixmap of 12 MB cut at 55 %", LoadPpmMemory, pixmap(2000, 2000, 0.55), true},
         {"1-bit bitmap of 16 MB cut at 60 %", LoadBmpMemory, bitmap(4000, 0.6), true},
         {"1-bit bitmap of 16 MB cut at 40 %", LoadBmpMemory, bitmap(4000, 0.4), false},
+        // At the free allowance, counted in the picture's own bytes per pixel (four for a
+        // 32-bit bitmap, three for a 32-bit Sun raster): a few bytes of data load a picture of
+        // exactly 8 MiB and no larger.
+        {"32-bit bitmap of 8 MiB, 16 bytes", LoadBmpMemory, Bitmap(1024, 2048, 32, 16), true},
+        {"32-bit bitmap of a row past 8 MiB, 16 bytes", LoadBmpMemory, Bitmap(1024, 2049, 32, 16), false},
+        {"32-bit Sun raster of 8 MiB less 2 KiB, 16 bytes", LoadRasMemory, Raster(1024, 2730, 32, 16), true},
+        {"32-bit Sun raster of 8 MiB and 1 KiB, 16 bytes", LoadRasMemory, Raster(1024, 2731, 32, 16), false},
+        // Data at least half the picture's bytes loads it even where the format's rows hold
+        // more than the picture (a 24-bit bitmap pads each row of one pixel to four bytes, a
+        // 32-bit raster keeps a byte the picture drops): 9 MB pictures, half is 4.5 MB.
+        {"24-bit bitmap of 9 MB, 4.6 MB of rows", LoadBmpMemory, Bitmap(1, 3000000, 24, 4600000), true},
+        {"24-bit bitmap of 9 MB, 4.4 MB of rows", LoadBmpMemory, Bitmap(1, 3000000, 24, 4400000), false},
+        {"32-bit Sun raster of 9 MB, 4.6 MB of rows", LoadRasMemory, Raster(1, 3000000, 32, 4600000), true},
+        {"32-bit Sun raster of 9 MB, 4.4 MB of rows", LoadRasMemory, Raster(1, 3000000, 32, 4400000), false},
     };
     for (const Case& c : cases) {
         Image image;

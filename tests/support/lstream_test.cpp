@@ -2,6 +2,7 @@
 // shared archive state across streams and archive switches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,6 +49,32 @@ TEST_F(LStream, MixedMembersReadBackByteForByte) {
     EXPECT_EQ(flags("large/text.txt"), uint32_t(ARCHIVE_COMPRESSED | ARCHIVE_ENCIPHERED));
     EXPECT_EQ(flags("large/noise.bin"), uint32_t(ARCHIVE_ENCIPHERED));
     EXPECT_EQ(flags("plain.txt"), 0u);
+}
+
+// A bounded open takes the bound before it reads: read whole, a member longer than the bound
+// is refused (and the path falls back to a plain file that is not there); read from its head,
+// any member gives its first bytes up to the bound, an enciphered block cut by the bound and a
+// compressed stream inflated no further than it included.
+TEST_F(LStream, BoundedOpensTakeTheWholeMemberOrItsHead) {
+    for (const PackMember& m : mixed) {
+        const uint64_t size = m.bytes.size();
+        for (uint64_t bound : {uint64_t(0), uint64_t(1), uint64_t(7), uint64_t(8), uint64_t(9), uint64_t(4096),
+                               size ? size - 1 : 0, size, size + 1}) {
+            SCOPED_TRACE(m.name + ", bound " + std::to_string(bound));
+            const std::string path = "menu.dat/" + m.name;
+            lstream whole(path.c_str(), LSTREAM_READ, LSTREAM_DEFAULT_PROTECTION, bound, LSTREAM_WHOLE);
+            EXPECT_EQ(whole.IsGood(), size <= bound);
+            EXPECT_EQ(whole.fromArchive != 0, size <= bound);
+            lstream head(path.c_str(), LSTREAM_READ, LSTREAM_DEFAULT_PROTECTION, bound, LSTREAM_HEAD);
+            ASSERT_TRUE(head.IsGood());
+            const uint64_t want = std::min(size, bound);
+            ASSERT_EQ(head.Length(), want);
+            std::vector<uint8_t> got(want);
+            head.Read(got.data(), uint32_t(want));
+            EXPECT_EQ(head.Tell(), want);
+            EXPECT_TRUE(got == std::vector<uint8_t>(m.bytes.begin(), m.bytes.begin() + std::ptrdiff_t(want)));
+        }
+    }
 }
 
 TEST_F(LStream, SeeksTellsAndPartialReads) {
