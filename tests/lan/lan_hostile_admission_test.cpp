@@ -97,16 +97,15 @@ TEST(LanHostile, ConnectionsNeverMadeFreeTheirSlotsSoon) {
     DrivenClock clock;
     LanSession host(Driven(clock));
     ASSERT_NE(Hosting(host), 0u);
-    // Every slot and the place of the next arrival asked for, from addresses of their own,
-    // and never taken up.
-    const int slots = int(LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS) + 1;
+    // Every place for a handshake asked for, from addresses of their own, and never taken up.
+    const int slots = int(LAN_HANDSHAKES_MAX);
     Running pending = Hostile({"pending", std::to_string(host.SessionPort()), std::to_string(slots), "30000"}, slots);
     ASSERT_EQ(pending.Number("ASKED "), slots);
     std::this_thread::sleep_for(Ms(300));
     LanSettings honestSettings = Loopback(host.DiscoveryPort());
     honestSettings.replyWaitMs = 1500;
     LanSession honest(honestSettings);
-    EXPECT_EQ(JoinFirst(honest), 0u) << "every slot is held";
+    EXPECT_EQ(JoinFirst(honest), 0u) << "every place is held";
     clock.AdvanceMs(LAN_PENDING_CONNECTION_MS);
     std::this_thread::sleep_for(Ms(100));
     // The session's clock decides: a slot is free now, and the join is not cut short by a
@@ -134,8 +133,10 @@ TEST(LanHostile, AMachineArrivingWhileEverySlotIsHeldTakesTheOneHeldLongestWitho
         ASSERT_NE(Hosting(host), 0u);
         LanSession early(Loopback(host.DiscoveryPort()));
         ASSERT_NE(JoinFirst(early, "early"), 0u) << c.what;
-        // Every slot and the place of the next arrival, each from an address of its own.
-        const int held = int(LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS);
+        // Every slot and the place of the next arrival, each from an address of its own; the
+        // handshakes, every place of their own.
+        const int held = std::string(c.mode) == "pending" ? int(LAN_HANDSHAKES_MAX)
+                                                          : int(LAN_MAX_PLAYERS_LIMIT + LAN_SPARE_CONNECTIONS);
         std::vector<std::string> args = {c.mode, std::to_string(host.SessionPort())};
         if (std::string(c.mode) == "idle") args.push_back(Hex(host.Instance()));
         args.insert(args.end(), {std::to_string(held), "30000"});
