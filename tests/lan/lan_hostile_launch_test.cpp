@@ -91,14 +91,34 @@ TEST(LanHostileLaunch, AJoiningGameClientGivesUpSoonAfterItsHostIsKilled) {
     EXPECT_LT(left, 15000);
 }
 
-TEST(LanHostileLaunch, AGameMachineHostsWhenEverySessionItHearsOfIsFullOrImpossible) {
-    uint16_t discovery = FreeDiscoveryPort();
-    Running answers = Hostile({"answer", std::to_string(discovery), "60000", "impossible", "full"});
-    ASSERT_EQ(answers.Number("ANSWERING "), 7);
-    Machine machine(discovery, {"1", "0", "leave"});
-    std::string self = machine.program->Line("SELF ", 60000);
-    EXPECT_NE(self.find(" HOST 1 "), std::string::npos) << self;
-    EXPECT_EQ(machine.program->Line("END ", 60000), "END esc");
+TEST(LanHostileLaunch, AGameMachineHostsWhenEverySessionItHearsOfIsImpossibleAndAfterItsWaitWhenOneIsFull) {
+    // Sessions no host would name are nobody's: the machine hosts once it has asked for its
+    // few seconds. A full one may free a seat: it waits for one as long as a join waits for
+    // its host (60 s), then hosts.
+    struct Case {
+        const char* what;
+        std::vector<std::string> answers;
+        int atLeastMs, withinMs;
+    };
+    const Case cases[] = {
+        {"impossible sessions", {"impossible"}, 0, 30000},
+        {"impossible sessions and a full one", {"impossible", "full"}, 55000, 100000},
+    };
+    for (const Case& c : cases) {
+        uint16_t discovery = FreeDiscoveryPort();
+        std::vector<std::string> args = {"answer", std::to_string(discovery), "110000"};
+        args.insert(args.end(), c.answers.begin(), c.answers.end());
+        Running answers = Hostile(args);
+        ASSERT_GT(answers.Number("ANSWERING "), 0) << c.what;
+        auto start = Clock::now();
+        Machine machine(discovery, {"1", "0", "leave"});
+        std::string self = machine.program->Line("SELF ", c.withinMs);
+        int took = Since(start);
+        std::printf("hearing of %s, a machine hosted after %d ms\n", c.what, took);
+        EXPECT_NE(self.find(" HOST 1 "), std::string::npos) << c.what << ": " << self;
+        EXPECT_GE(took, c.atLeastMs) << c.what;
+        EXPECT_EQ(machine.program->Line("END ", 60000), "END esc") << c.what;
+    }
 }
 
 TEST(LanHostileLaunch, AGameClientWhoseJoinFailsTriesTheNextSession) {
@@ -207,6 +227,43 @@ TEST(LanHostileLaunch, AGameClientJoinsAHostSlowerThanItsFirstTriesBesideMachine
     EXPECT_LT(took, 20000);
 }
 
+// An honest client of a slow machine, or of a slow host, made slow as a loaded machine is:
+// one thread held (the session's own goes on). `clientHeld`: the client's game thread from
+// just after its player's creation; `hostHeld`: the host's match loop from the client's
+// creation; `hostLoading`: the host's match answers joins only that long after it.
+void JoinsDespiteASlowMachine(const char* what, int clientHeld, int hostHeld, int hostLoading) {
+    uint16_t discovery = FreeDiscoveryPort();
+    Running host =
+        Hostile({"host", std::to_string(discovery), "2", std::to_string(hostLoading), std::to_string(hostHeld)});
+    ASSERT_GT(host.Number("HOSTING "), 0);
+    std::vector<std::string> args = {"2", "0"};
+    if (clientHeld) args.push_back("held:" + std::to_string(clientHeld));
+    auto start = Clock::now();
+    Machine client(discovery, args);
+    bool inMatch = client.InMatch(90000);
+    int took = Since(start);
+    std::printf("%s: the client was %s its host's match after %d ms\n", what, inMatch ? "in" : "not in", took);
+    ASSERT_TRUE(inMatch) << what << "\n" << client.program->Out() << host.Out();
+    EXPECT_FALSE(client.program->Line("ALL ", 30000).empty()) << what << ": it plays the host's match";
+    if (clientHeld) {
+        EXPECT_FALSE(client.program->Line("HELD ", 0).empty()) << what;
+    }
+}
+
+TEST(LanHostileLaunch, AClientWhoseGameThreadIsHeldAfterItsPlayersCreationKeepsItsSeatAndJoins) {
+    JoinsDespiteASlowMachine("the client's game held 10.5 s", 10500, 0, 0);
+    JoinsDespiteASlowMachine("the client's game held 12 s", 12000, 0, 0);
+}
+
+TEST(LanHostileLaunch, AClientOfAHostWhoseMatchLoopIsHeldKeepsItsSeatAndJoins) {
+    JoinsDespiteASlowMachine("the host's match held 12 s", 0, 12000, 0);
+}
+
+TEST(LanHostileLaunch, AClientOfAHostAnswering40SecondsLateKeepsItsSeatAndJoins) {
+    JoinsDespiteASlowMachine("the host's match held 40 s", 0, 40000, 0);
+    JoinsDespiteASlowMachine("the host's level loading for 40 s", 0, 0, 40000);
+}
+
 TEST(LanHostileLaunch, AGameClientEndsAtOnceOnAQuitSignalWhileItsJoinOrItsPlayersCreationWaits) {
     // The only session found takes the connection and never welcomes, or welcomes and
     // never answers the player's creation: the client waits as long as a host may take.
@@ -273,16 +330,18 @@ TEST(LanHostileLaunch, AGameClientTryingMoreSessionsThanItRecordsEndsAtOnceOnAQu
     EXPECT_LT(took, 3000);
 }
 
-TEST(LanHostileLaunch, AGameClientThatCanJoinNoSessionPlaysNoMatchAtOnce) {
+TEST(LanHostileLaunch, AGameClientThatCanJoinNoSessionAsksAgainForItsWholeWaitAndPlaysNoMatch) {
+    // A host's machine may miss a connection as it misses an asking: a join that fails is
+    // tried again, and the machine asks again, until the wait for a host is over.
     uint16_t discovery = FreeDiscoveryPort();
-    Running answers = Hostile({"answer", std::to_string(discovery), "90000", "dead"});
+    Running answers = Hostile({"answer", std::to_string(discovery), "110000", "dead"});
     ASSERT_EQ(answers.Number("ANSWERING "), 1);
     auto start = Clock::now();
     Machine client(discovery, {"2", "0"});
-    EXPECT_EQ(client.program->Line("END ", 90000), "END nomatch");
+    EXPECT_EQ(client.program->Line("END ", 100000), "END nomatch");
     int ended = Since(start);
     std::printf("a machine whose only session could not be joined ended after %d ms\n", ended);
-    EXPECT_LT(ended, 30000) << "not after the whole wait for a reply";
+    EXPECT_GE(ended, 55000) << "not before the wait for a host is over";
 }
 
 uint32_t Word(const uint8_t* p) {
