@@ -159,6 +159,7 @@ TEST(LanHostileLaunch, AGameClientTriesTheRealHostSoonWhateverMachinesThatWelcom
         {"16 machines on 16 addresses", {"machines", "16", "90000"}, "", 16, false},
         {"64 machines on 16 addresses", {"machines", "64", "90000"}, "", 16, false},
         {"8 machines on 8 addresses that never welcome", {"machines", "8", "90000"}, "mute", 8, false},
+        {"16 machines on 16 addresses that never welcome", {"machines", "16", "90000"}, "mute", 16, false},
         {"a machine naming the real host's instance", {"machines", "1", "90000"}, "impostor", 1, false},
         {"no machine beside a query flood from 40 sockets", {"machines", "0", "90000"}, "", 1, false, 40},
     };
@@ -328,6 +329,26 @@ TEST(LanHostileLaunch, AGameClientTryingMoreSessionsThanItRecordsEndsAtOnceOnAQu
     std::printf("a client trying sessions it cannot join ended %d ms after a quit signal\n", took);
     EXPECT_EQ(end, "END nomatch");
     EXPECT_LT(took, 3000);
+}
+
+TEST(LanHostileLaunch, AGameClientReachesTheRealHostBeside64SessionsNamingPortsNobodyServes) {
+    // Sixty-four answers, each from an address of its own, each naming a session at a port
+    // nobody serves, heard of before the real host's in every answer.
+    uint16_t hostDiscovery = FreeDiscoveryPort();
+    Machine host(hostDiscovery, {"2", "0", "leave"});
+    ASSERT_TRUE(host.InMatch(60000));
+    Running answers = Hostile({"answer", "0", "90000", "machines:64", "relay:" + std::to_string(hostDiscovery)});
+    long discovery = answers.Number("DISCOVERY ");
+    ASSERT_GT(discovery, 0);
+    auto start = Clock::now();
+    Machine client(uint16_t(discovery), {"2", "0"});
+    bool inMatch = client.InMatch(70000);
+    int took = Since(start);
+    std::printf("beside 64 sessions nobody serves, a client was %s its real host's match after %d ms\n",
+                inMatch ? "in" : "not in", took);
+    ASSERT_TRUE(inMatch) << client.program->Out();
+    EXPECT_LT(took, 15000);
+    EXPECT_FALSE(client.program->Line("ALL ", 60000).empty()) << "the client plays the real host's match";
 }
 
 TEST(LanHostileLaunch, AGameClientThatCanJoinNoSessionAsksAgainForItsWholeWaitAndPlaysNoMatch) {
