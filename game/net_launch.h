@@ -63,8 +63,9 @@ constexpr uint32_t NET_ASKING_BEFORE_HOSTING_MS = 5000;
 // none, or joins the first one found that takes it (JoinNextSession).
 NetSetup SetUpNetwork(GameLocal* game, NetLaunch& launch);
 // Leaves the joined session, whose try ran out unanswered (it is tried again later, for
-// longer), and joins the next one found that takes this machine, with the local player
-// created there; one whose host refuses the join is struck off, and one not there within its
+// longer), and joins the next one found that takes this machine (the next ones, up to
+// platform::LAN_JOINS_AT_ONCE, asked side by side: the first to welcome is joined), with the
+// local player created there; one whose host refuses the join is struck off, and one not there within its
 // try is put off as a try that ran out. When the recorded ones are used up and
 // the enumeration heard of more, or a try ran out, it asks again, and goes on asking while
 // that hears of nothing new, until the whole wait for a host has passed. False when none is
