@@ -1,6 +1,7 @@
 #include "game/net_launch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -44,15 +45,17 @@ NetSetup SetUpNetwork(GameLocal* game, NetLaunch& launch) {
     }
     // Asked a few times over a few seconds before this machine hosts (a host's machine may
     // be stalled for a moment), and for as long as a join waits while it hears of sessions
-    // without a free seat: one may free a seat.
-    const uint32_t firstAsked = Now();
+    // without a free seat: one may free a seat. A real wait, as the askings are.
+    const auto firstAsked = std::chrono::steady_clock::now();
     for (int32_t asking = 1;; ++asking) {
         if (!session.EnumSessions(launch.table, NET_SESSION_TABLE_SIZE, DABBER_APPLICATION_GUID)) {
             network_failed = 1;
             return NET_SETUP_FAILED;
         }
         if (session.SessionCount() > 0 || platform::QuitSignalled()) break;
-        const uint32_t asked = Now() - firstAsked;
+        const auto asked = uint32_t(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - firstAsked)
+                .count());
         const bool seatAwaited = session.FullSessionsHeard() > 0 && asked < NET_JOIN_WAIT_MS;
         if (asking >= NET_ASKINGS_BEFORE_HOSTING && asked >= NET_ASKING_BEFORE_HOSTING_MS && !seatAwaited) break;
         if (seatAwaited) Pause(NET_ASK_AGAIN_PAUSE_MS);

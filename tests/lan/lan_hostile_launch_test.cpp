@@ -288,18 +288,17 @@ TEST(LanHostileLaunch, AGameClientEndsAtOnceOnAQuitSignalWhileItsJoinOrItsPlayer
 }
 
 TEST(LanHostileLaunch, AGameClientAskingAgainForAHostItNeverHearsEndsAtOnceOnAQuitSignal) {
-    // Eight machines that welcome a joiner and never answer it, heard of before a host that
-    // is gone once the client has first asked: after it has tried them all, the client asks
-    // again and again.
+    // Eight machines that welcome a joiner and never answer it, heard of beside a host whose
+    // match never answers either (a join asks several of them side by side, so the host may
+    // be joined early): after it has tried them all, the client asks again and again.
     uint16_t hostDiscovery = FreeDiscoveryPort();
-    Running host = Hostile({"host", std::to_string(hostDiscovery), "0"});
+    Running host = Hostile({"host", std::to_string(hostDiscovery), "silent"});
     ASSERT_GT(host.Number("HOSTING "), 0);
     Running fakes = Hostile({"machines", "8", "90000", std::to_string(hostDiscovery)});
     long discovery = fakes.Number("DISCOVERY ");
     ASSERT_GT(discovery, 0);
     Machine client(uint16_t(discovery), {"2", "0"});
     ASSERT_FALSE(fakes.Line("WELCOMED 0 ", 15000).empty()) << client.program->Out();
-    host.Kill();
     ASSERT_FALSE(fakes.Line("WELCOMED 7 ", 30000).empty()) << client.program->Out();
     // Past the last machine's second and a few askings more.
     std::this_thread::sleep_for(Ms(3000));
