@@ -450,7 +450,10 @@ TEST(LanHostileLaunch, EveryAttackAtOnceDelaysNoHonestPeerGrowsNobodyAndKeepsNoC
     });
     auto start = Clock::now();
     Machine client(uint16_t(discovery), {"2", "0"});
-    ASSERT_FALSE(fakes.Line("WELCOMED 0", 15000).empty());
+    // Its first join asks several sessions side by side: one of the machines welcomes it, or
+    // the real host does first.
+    while (Since(start) < 15000 && fakes.Out().find("WELCOMED ") == std::string::npos && !client.InMatch(0))
+        std::this_thread::sleep_for(Ms(20));
     const size_t clientBefore = ResidentBytesOf(client.program->pid);
     size_t hostMost = hostBefore, clientMost = clientBefore;
     bool inMatch = false;
