@@ -106,13 +106,12 @@ private:
 
 // A client's wait for the host's offer after joining: join requests go out at most every
 // NET_JOIN_REQUEST_INTERVAL_MS; the wait gives up after NET_JOIN_WAIT_MS. While another
-// session may be left to try, a try has NET_JOIN_STEPS_MS for the join and the player's
-// creation (which the host's session answers at once, however busy its game), and then for
-// the host's offer the longer of NET_JOIN_REPLY_MS and NET_JOIN_STEPS_TO_REPLY times what
-// the steps took, doubled for each time the session was put off before (at most 8 times, so
-// at most 256 times as long; game/net_launch.cpp): a host on a LAN answers in a frame or two,
-// so machines that never answer cost a joiner little, and a slower host (loading its level,
-// or at a frame or two a second) is heard at a later try.
+// session may be left to try, a try has NET_JOIN_STEPS_MS for the join (of the next sessions
+// found, asked side by side) and the player's creation (which the host's session answers at once, however busy its
+// game), and then for the host's offer the longer of NET_JOIN_REPLY_MS and NET_JOIN_STEPS_TO_REPLY times what the steps
+// took, doubled for each time the session was put off before (at most 8 times, so at most 256 times as long;
+// game/net_launch.cpp): a host on a LAN answers in a frame or two, so machines that never answer cost a joiner little,
+// and a slower host (loading its level, or at a frame or two a second) is heard at a later try.
 constexpr uint32_t NET_JOIN_WAIT_MS = 60000;
 constexpr uint32_t NET_JOIN_STEPS_MS = 1000;
 constexpr uint32_t NET_JOIN_REPLY_MS = 300;

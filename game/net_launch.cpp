@@ -1,6 +1,7 @@
 #include "game/net_launch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +18,17 @@ std::string NetworkPlayerName(const std::string& computerName) {
     return name.size() < 2 ? "Unknown" : name;
 }
 
+namespace {
+
+uint32_t Now() { return uint32_t(hires_timer.GetMilliseconds()); }
+
+// A real pause, cut short by a quit signal.
+void Pause(uint32_t ms) {
+    for (uint32_t paused = 0; paused < ms && !platform::QuitSignalled(); paused += 10) platform::Sleep(10);
+}
+
+}  // namespace
+
 NetSetup SetUpNetwork(GameLocal* game, NetLaunch& launch) {
     game->isNetworkGame = 1;
     for (int32_t i = 0; i < NET_SESSION_TABLE_SIZE; ++i) launch.table[i] = SessionRecord();
@@ -31,12 +43,22 @@ NetSetup SetUpNetwork(GameLocal* game, NetLaunch& launch) {
         network_failed = 1;
         return NET_SETUP_FAILED;
     }
-    for (int32_t asking = 0; asking < NET_ASKINGS_BEFORE_HOSTING; ++asking) {
+    // Asked a few times over a few seconds before this machine hosts (a host's machine may
+    // be stalled for a moment), and for as long as a join waits while it hears of sessions
+    // without a free seat: one may free a seat. A real wait, as the askings are.
+    const auto firstAsked = std::chrono::steady_clock::now();
+    for (int32_t asking = 1;; ++asking) {
         if (!session.EnumSessions(launch.table, NET_SESSION_TABLE_SIZE, DABBER_APPLICATION_GUID)) {
             network_failed = 1;
             return NET_SETUP_FAILED;
         }
         if (session.SessionCount() > 0 || platform::QuitSignalled()) break;
+        const auto asked = uint32_t(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - firstAsked)
+                .count());
+        const bool seatAwaited = session.FullSessionsHeard() > 0 && asked < NET_JOIN_WAIT_MS;
+        if (asking >= NET_ASKINGS_BEFORE_HOSTING && asked >= NET_ASKING_BEFORE_HOSTING_MS && !seatAwaited) break;
+        if (seatAwaited) Pause(NET_ASK_AGAIN_PAUSE_MS);
     }
     // Told to end meanwhile: no session is hosted nor joined (the way out writes the files).
     if (platform::QuitSignalled()) return NET_SETUP_NO_SESSION;
@@ -61,13 +83,6 @@ NetSetup SetUpNetwork(GameLocal* game, NetLaunch& launch) {
 }
 
 namespace {
-
-uint32_t Now() { return uint32_t(hires_timer.GetMilliseconds()); }
-
-// A real pause, cut short by a quit signal.
-void Pause(uint32_t ms) {
-    for (uint32_t paused = 0; paused < ms && !platform::QuitSignalled(); paused += 10) platform::Sleep(10);
-}
 
 // The joined session's try ran out unanswered: it is tried again after the others, for
 // twice as long.
@@ -104,20 +119,41 @@ bool JoinNextSession(GameLocal* game, NetLaunch& launch) {
     for (;;) {
         if (HostWaitOver(launch) || platform::QuitSignalled()) break;
         if (launch.nextSession < session.SessionCount()) {
-            const SessionRecord& record = launch.table[launch.nextSession++];
-            launch.sessionRecord = record;
-            std::memcpy(launch.sessionName, record.name, sizeof launch.sessionName);
-            launch.sessionRecord.name = launch.sessionName;
-            const bool more = MoreSessionsToTry(launch);
+            // The next sessions found, asked side by side: the first to welcome is joined
+            // and takes the first of their places; the others keep theirs for the next try.
+            const int32_t first = launch.nextSession;
+            const int32_t count =
+                std::min<int32_t>(session.SessionCount() - first, int32_t(platform::LAN_JOINS_AT_ONCE));
+            launch.nextSession = first + count;
+            const bool more = count > 1 || MoreSessionsToTry(launch);
             // The join and the player's creation (the host's session answers them at once,
             // however busy its game), then the wait for the host's offer.
             launch.tryStart = Now();
             launch.tryMs = NET_JOIN_STEPS_MS;
-            session.SetReplyWait(more ? std::max<uint32_t>(TryLeftMs(launch), 1) : 0);
-            if (!session.JoinSession(launch.sessionRecord)) {
-                session.Strike(launch.sessionRecord);
-                continue;
+            const uint32_t waited = Now() - launch.joinStart;
+            const uint32_t left = waited < NET_JOIN_WAIT_MS ? NET_JOIN_WAIT_MS - waited : 0;
+            session.SetReplyWait(more ? std::max<uint32_t>(std::min(left, launch.tryMs), 1) : 0);
+            int32_t joined = -1;
+            std::vector<int32_t> results;
+            const bool welcomed = session.JoinFirst(launch.table + first, count, joined, results);
+            // Refused by its host: struck off. Not there within the try (a host whose machine
+            // is stalled misses a connection as it misses an asking, and a session whose
+            // address never answered is asked last next time): as a try that ran out, tried
+            // again after the others while the wait has time.
+            for (int32_t i = 0; i < count; ++i) {
+                if (results[size_t(i)] == platform::DPERR_CANTCREATEPLAYER) session.Strike(launch.table[first + i]);
+                if (results[size_t(i)] == platform::DPERR_NOCONNECTION) {
+                    launch.session->PutOff(launch.table[first + i]);
+                    launch.putOffSinceAsking = true;
+                }
             }
+            if (!welcomed || joined < 0) continue;
+            std::swap(launch.table[first], launch.table[first + joined]);
+            launch.nextSession = first + 1;
+            const SessionRecord& record = launch.table[first];
+            launch.sessionRecord = record;
+            std::memcpy(launch.sessionName, record.name, sizeof launch.sessionName);
+            launch.sessionRecord.name = launch.sessionName;
             if (more) session.SetReplyWait(std::max<uint32_t>(TryLeftMs(launch), 1));
             launch.joined = true;
             const bool created = CreateLocalPlayer(game, launch);

@@ -51,16 +51,22 @@ enum NetSetup {
 // The computer's name as the player's: at most 15 characters, "Unknown" under 2.
 std::string NetworkPlayerName(const std::string& computerName);
 
-// How many times a machine asks for sessions before it hosts its own when it hears of none
-// (a host may miss a query on a loaded machine or under a flood of queries).
+// How many times, and for how long at least, a machine asks for sessions before it hosts its
+// own when it hears of none (a host may miss a query on a loaded machine or under a flood of
+// queries, or have its machine stalled for a few seconds). While it hears of sessions that
+// have no free seat it goes on asking, for as long as a join waits for its host
+// (NET_JOIN_WAIT_MS), and joins the first that frees one.
 constexpr int32_t NET_ASKINGS_BEFORE_HOSTING = 3;
+constexpr uint32_t NET_ASKING_BEFORE_HOSTING_MS = 5000;
 
 // A multiplayer launch's network: asks for sessions, hosts "Dabber Session" when it hears of
 // none, or joins the first one found that takes it (JoinNextSession).
 NetSetup SetUpNetwork(GameLocal* game, NetLaunch& launch);
 // Leaves the joined session, whose try ran out unanswered (it is tried again later, for
-// longer), and joins the next one found that takes this machine, with the local player
-// created there; one whose join fails is struck off. When the recorded ones are used up and
+// longer), and joins the next one found that takes this machine (the next ones, up to
+// platform::LAN_JOINS_AT_ONCE, asked side by side: the first to welcome is joined), with the
+// local player created there; one whose host refuses the join is struck off, and one not there within its
+// try is put off as a try that ran out. When the recorded ones are used up and
 // the enumeration heard of more, or a try ran out, it asks again, and goes on asking while
 // that hears of nothing new, until the whole wait for a host has passed. False when none is
 // left or on a quit signal.

@@ -143,6 +143,20 @@ bool NetSession::JoinSession(const SessionRecord& record) {
     return Store(play->Join(record.instance, record.address, record.port));
 }
 
+bool NetSession::JoinFirst(const SessionRecord* records, int32_t count, int32_t& joined,
+                           std::vector<int32_t>& results) {
+    joined = -1;
+    results.assign(size_t(std::max(count, 0)), platform::DPERR_GENERIC);
+    if (!play) return Store(platform::DPERR_NOCONNECTION);
+    std::vector<platform::LanPlace> places;
+    for (int32_t i = 0; i < count; ++i)
+        places.push_back(platform::LanPlace{records[i].instance, records[i].address, records[i].port});
+    if (!Store(play->JoinFirst(places, results))) return false;
+    for (size_t i = 0; i < results.size(); ++i)
+        if (results[i] == platform::DP_OK) joined = int32_t(i);
+    return true;
+}
+
 bool NetSession::Close() {
     if (!play) return Store(platform::DPERR_NOCONNECTION);
     return Store(play->Close());

@@ -75,6 +75,9 @@ public:
     bool EnumSessions(SessionRecord* table, int32_t capacity, const platform::Guid& application);
     // Whether the last enumeration heard of more sessions than it wrote.
     bool MoreFound() const { return more_found; }
+    // How many answers of the last enumeration named a session without a free seat (none of
+    // them is written).
+    size_t FullSessionsHeard() const { return play ? play->FullSessionsHeard() : 0; }
     // A session whose join failed, where it was heard: later enumerations leave it out, so
     // that one heard of after it takes its record (the last NET_REMEMBERED_SESSIONS struck
     // stay out). The same instance heard from elsewhere stays in.
@@ -91,6 +94,10 @@ public:
     }
     bool HostSession(const SessionRecord& record);
     bool JoinSession(const SessionRecord& record);
+    // Joins the first of `count` records (at most platform::LAN_JOINS_AT_ONCE) whose host
+    // welcomes this machine, asking each of them at once: `joined` is its index. `results`
+    // says what each came to (platform::LanSession::JoinFirst).
+    bool JoinFirst(const SessionRecord* records, int32_t count, int32_t& joined, std::vector<int32_t>& results);
     bool Close();
     // Fills at most `capacity` records with the session's players.
     bool EnumPlayers(SessionPlayer* table, int32_t capacity, uint32_t flags);

@@ -111,6 +111,7 @@ void LanSession::State::OnHostFrame(ENetPeer* peer, const uint8_t* data, size_t 
             SendFrame(peer, std::move(reply), true);
             made.hasPlayer = slot.created = true;
             made.created = slot.at = now;
+            made.answered = 0;
             made.joined = false;
             AddPlayer(player, true);
             SendToClients(PlayerFrame(FRAME_PLAYER_ADDED, player), true, peer);
@@ -162,6 +163,16 @@ void LanSession::State::Drop(ENetPeer* peer) {
 
 void LanSession::State::CheckConnections() {
     uint64_t now = Now();
+    // A session a join asks whose connection went without a word (refused or reset before
+    // it was made) is asked no more.
+    for (auto it = asking.begin(); it != asking.end();) {
+        if (it->first->state != ENET_PEER_STATE_DISCONNECTED) {
+            ++it;
+            continue;
+        }
+        it = asking.erase(it);
+        changed.notify_all();
+    }
     for (size_t i = 0; i < host->peerCount; ++i) {
         ENetPeer* peer = &host->peers[i];
         bool pending =
@@ -196,7 +207,8 @@ void LanSession::State::CheckConnections() {
         const Connection& held = connection->second;
         if (!held.hasPlayer && now - held.since >= settings.admitMs) {
             Drop(peer);
-        } else if (held.hasPlayer && !held.joined && now - held.created >= LAN_PLAYER_JOIN_MS) {
+        } else if (held.hasPlayer && !held.joined &&
+                   now - (held.answered ? held.answered : held.created) >= LAN_PLAYER_JOIN_MS) {
             // A player that never joined the match gives its seat back, and its machine does
             // not take it again at once.
             Refuse(peer->address.host, now);

@@ -6,6 +6,30 @@ namespace platform {
 
 using namespace lan;
 
+void LanSession::State::OnAskedFrame(ENetPeer* peer, const uint8_t* data, size_t size, bool reliable) {
+    auto it = asking.find(peer);
+    if (it == asking.end() || server || size == 0) return;
+    if (data[0] == FRAME_REFUSE) {
+        askedResults[it->second.place] = DPERR_CANTCREATEPLAYER;
+        Drop(peer);
+        return;
+    }
+    if (data[0] != FRAME_WELCOME) return;
+    server = peer;
+    connected = true;
+    session = it->second.info;
+    askedResults[it->second.place] = DP_OK;
+    asking.erase(it);
+    std::vector<ENetPeer*> others;
+    for (auto& [other, asked] : asking) {
+        askedResults[asked.place] = DPERR_GENERIC;
+        others.push_back(other);
+    }
+    for (ENetPeer* other : others) Drop(other);
+    asking.clear();
+    OnClientFrame(data, size, reliable);
+}
+
 void LanSession::State::OnClientFrame(const uint8_t* data, size_t size, bool reliable) {
     // Beyond the budget of everything a host relays, its frames are not heard.
     if (size == 0 || !fromHost.Take(Now(), size, reliable)) return;

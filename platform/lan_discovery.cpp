@@ -51,6 +51,7 @@ int32_t LanSession::EnumSessions(const Guid& application, std::vector<LanSession
     // For each answer, how many sessions its sender had named before it.
     std::vector<size_t> rank;
     std::map<uint32_t, size_t> named;  // by sending address
+    size_t full = 0;                   // answers naming a session without a free seat
     auto end = Clock::now() + std::chrono::milliseconds(state->settings.enumerateMs);
     auto nextQuery = Clock::now();
     bool sent = false;
@@ -92,7 +93,10 @@ int32_t LanSession::EnumSessions(const Guid& application, std::vector<LanSession
             std::memchr(answer + ANSWER_FIXED + 1, 0, answer[ANSWER_FIXED]) != nullptr ||
             !GetName(answer, size_t(got), at, known.info.name))
             continue;
-        if (known.info.currentPlayers >= known.info.maxPlayers) continue;
+        if (known.info.currentPlayers >= known.info.maxPlayers) {
+            ++full;
+            continue;
+        }
         known.address = from;
         known.address.sin_port = htons(port);
         known.info.address = ntohl(from.sin_addr.s_addr);
@@ -134,6 +138,7 @@ int32_t LanSession::EnumSessions(const Guid& application, std::vector<LanSession
     if (!sent) return DPERR_NOCONNECTION;
     std::lock_guard<std::mutex> guard(state->lock);
     state->known.clear();
+    state->fullHeard = full;
     for (size_t i : order) {
         const KnownSession& answer = answers[i];
         std::string key(reinterpret_cast<const char*>(answer.info.instance.bytes), 16);
@@ -143,6 +148,11 @@ int32_t LanSession::EnumSessions(const Guid& application, std::vector<LanSession
         found.push_back(answer.info);
     }
     return DP_OK;
+}
+
+size_t LanSession::FullSessionsHeard() const {
+    std::lock_guard<std::mutex> guard(state->lock);
+    return state->fullHeard;
 }
 
 void LanSession::State::BuildAnswer() {

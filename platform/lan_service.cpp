@@ -142,6 +142,7 @@ void LanSession::State::OnDisconnect(ENetPeer* peer) {
     outbox.erase(std::remove_if(outbox.begin(), outbox.end(), [&](const Sending& s) { return s.peer == peer; }),
                  outbox.end());
     if (!isHost) {
+        if (asking.erase(peer)) changed.notify_all();
         if (peer != server) return;
         // The host is gone: so is everybody else.
         server = nullptr;
@@ -171,6 +172,8 @@ void LanSession::State::OnEvent(const ENetEvent& event) {
             OnHostFrame(event.peer, event.packet->data, event.packet->dataLength, reliable);
         else if (event.peer == server)
             OnClientFrame(event.packet->data, event.packet->dataLength, reliable);
+        else
+            OnAskedFrame(event.peer, event.packet->data, event.packet->dataLength, reliable);
     } else if (event.type == ENET_EVENT_TYPE_CONNECT) {
         enet_peer_timeout(event.peer, 0, settings.peerTimeoutMs, settings.peerTimeoutMs);
         if (isHost) {
@@ -178,9 +181,11 @@ void LanSession::State::OnEvent(const ENetEvent& event) {
             connection.since = Now();
             connections[event.peer] = connection;
         }
-        if (!isHost && event.peer == server) {
-            connected = true;
-            changed.notify_all();
+        // A session a join asks hears this machine's hello at once.
+        if (auto asked = asking.find(event.peer); !isHost && asked != asking.end()) {
+            std::vector<uint8_t> hello{FRAME_HELLO};
+            hello.insert(hello.end(), asked->second.info.instance.bytes, asked->second.info.instance.bytes + 16);
+            SendFrame(event.peer, std::move(hello), true);
         }
     } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
         OnDisconnect(event.peer);
@@ -266,6 +271,7 @@ void LanSession::State::Shut() {
     if (discovery >= 0) close(discovery);
     discovery = -1;
     server = nullptr;
+    asking.clear();
     isHost = inSession = welcomed = refused = connected = false;
     sessionPort = 0;
     players.clear();

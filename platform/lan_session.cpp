@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 
 #include "platform/lan_session_state.h"
@@ -147,29 +148,45 @@ int32_t LanSession::Host(const std::string& name, const Guid& application, uint3
 }
 
 int32_t LanSession::Join(const Guid& instance, uint32_t address, uint16_t port) {
+    std::vector<int32_t> results;
+    return JoinFirst({LanPlace{instance, address, port}}, results);
+}
+
+int32_t LanSession::JoinFirst(const std::vector<LanPlace>& places, std::vector<int32_t>& results) {
+    results.assign(places.size(), DPERR_GENERIC);
     if (Opened()) return DPERR_GENERIC;
     if (!EnsureEnet()) return DPERR_NOCONNECTION;
     State& s = *state;
-    KnownSession target;
+    // Each place as the last enumeration heard it, the first LAN_JOINS_AT_ONCE of them.
+    std::vector<std::pair<size_t, KnownSession>> targets;
     {
         std::lock_guard<std::mutex> guard(s.lock);
-        auto it = std::find_if(s.known.begin(), s.known.end(), [&](const auto& entry) {
-            const LanSessionInfo& info = entry.second.info;
-            return info.instance == instance && (address == 0 || (info.address == address && info.port == port));
-        });
-        if (it == s.known.end()) return DPERR_NOSESSIONS;
-        target = it->second;
+        for (size_t i = 0; i < places.size() && targets.size() < LAN_JOINS_AT_ONCE; ++i) {
+            const LanPlace& place = places[i];
+            auto it = std::find_if(s.known.begin(), s.known.end(), [&](const auto& entry) {
+                const LanSessionInfo& info = entry.second.info;
+                return info.instance == place.instance &&
+                       (place.address == 0 || (info.address == place.address && info.port == place.port));
+            });
+            results[i] = DPERR_NOSESSIONS;
+            if (it != s.known.end()) targets.emplace_back(i, it->second);
+        }
     }
+    if (targets.empty()) return DPERR_NOSESSIONS;
     ENetAddress local{};
     if (!s.settings.localAddress.empty() && enet_address_set_host_ip(&local, s.settings.localAddress.c_str()) != 0)
         return DPERR_INVALIDPARAMS;
-    ENetHost* host = CreateHost(s.settings.localAddress.empty() ? nullptr : &local, 1);
+    ENetHost* host = CreateHost(s.settings.localAddress.empty() ? nullptr : &local, targets.size());
     if (!host) return DPERR_NOCONNECTION;
-    ENetAddress to{};
-    to.host = target.address.sin_addr.s_addr;
-    to.port = ntohs(target.address.sin_port);
-    ENetPeer* server = enet_host_connect(host, &to, 2, 0);
-    if (!server) {
+    std::map<ENetPeer*, State::Asked> asking;
+    for (const auto& [place, target] : targets) {
+        ENetAddress to{};
+        to.host = target.address.sin_addr.s_addr;
+        to.port = ntohs(target.address.sin_port);
+        results[place] = DPERR_NOCONNECTION;
+        if (ENetPeer* peer = enet_host_connect(host, &to, 2, 0)) asking[peer] = State::Asked{place, target.info};
+    }
+    if (asking.empty()) {
         enet_host_destroy(host);
         return DPERR_NOCONNECTION;
     }
@@ -177,8 +194,9 @@ int32_t LanSession::Join(const Guid& instance, uint32_t address, uint16_t port) 
     std::unique_lock<std::mutex> guard(s.lock);
     s.host = host;
     s.outgoing.assign(host->peerCount, Outgoing());
-    s.server = server;
-    s.session = target.info;
+    s.server = nullptr;
+    s.asking = std::move(asking);
+    s.askedResults = results;
     s.inSession = true;
     s.fromHost = Connection();
     s.fromHost.scale = LAN_MAX_PLAYERS_LIMIT;
@@ -189,23 +207,18 @@ int32_t LanSession::Join(const Guid& instance, uint32_t address, uint16_t port) 
     s.hostCreations.perSecond = LAN_HOST_CREATIONS_PER_SECOND;
     s.hostCreations.most = s.hostCreations.perSecond * (s.settings.peerTimeoutMs / 1000 + 1);
     s.StartService();
-    // Ends too when the connection is lost before it is made (OnDisconnect clears `server`).
-    bool connected = s.WaitFor(
-        guard, [&] { return !s.server || s.connected; }, asked);
-    if (connected && s.server) {
-        std::vector<uint8_t> hello(1 + sizeof instance.bytes);
-        hello[0] = FRAME_HELLO;
-        std::memcpy(hello.data() + 1, instance.bytes, sizeof instance.bytes);
-        s.SendFrame(s.server, std::move(hello), true);
-        s.Wake();
-        s.WaitFor(
-            guard, [&] { return s.welcomed || s.refused || !s.server; }, asked);
-    }
+    // Each session hears this machine's hello once its connection is made; the first to
+    // welcome it is its host. Ends too when every one asked refused or was lost.
+    s.WaitFor(
+        guard, [&] { return s.welcomed || s.asking.empty(); }, asked);
+    results = s.askedResults;
     if (!s.welcomed) {
-        int32_t result = s.refused ? DPERR_CANTCREATEPLAYER : DPERR_NOCONNECTION;
+        const bool allRefused = std::all_of(targets.begin(), targets.end(), [&](const auto& target) {
+            return results[target.first] == DPERR_CANTCREATEPLAYER;
+        });
         guard.unlock();
         s.Shut();
-        return result;
+        return allRefused ? DPERR_CANTCREATEPLAYER : DPERR_NOCONNECTION;
     }
     return DP_OK;
 }
@@ -341,7 +354,13 @@ int32_t LanSession::Send(uint32_t from, uint32_t to, uint32_t flags, const void*
     } else if (to == 0) {
         s.SendToClients(std::move(frame), reliable, nullptr);
     } else {
-        s.SendFrame(s.players[to].owner, std::move(frame), reliable);
+        ENetPeer* owner = s.players[to].owner;
+        // The host's first word to a joining player (the game's offer) starts its time to
+        // join the match again.
+        if (auto connection = s.connections.find(owner);
+            connection != s.connections.end() && connection->second.hasPlayer && !connection->second.answered)
+            connection->second.answered = std::max<uint64_t>(s.Now(), 1);
+        s.SendFrame(owner, std::move(frame), reliable);
     }
     s.Wake();
     return DP_OK;

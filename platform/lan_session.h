@@ -97,10 +97,13 @@ constexpr uint32_t LAN_REFUSED_ADDRESS_MS = 10000;
 // How often at most a host hands the memory of connections it dropped back to the system (a
 // walk of the whole heap, a fraction of a millisecond): drops that repeat faster wait for it.
 constexpr uint32_t LAN_TRIM_INTERVAL_MS = 5000;
-// How long a player may go after its creation without a guaranteed message (the game's
-// first is its info, once it has the host's offer and has loaded the level) before it gives
-// its seat back.
-constexpr uint32_t LAN_PLAYER_JOIN_MS = 10000;
+// How long a player may go without a guaranteed message (the game's first is its info, once
+// it has the host's offer and has loaded the level) before it gives its seat back: from its
+// creation, and again from the host's first message to it alone (the game's offer). As long
+// as a joining machine waits for the host's offer: a machine whose own thread is held, or
+// whose host's match is held or still loading, sends nothing the host can tell from an idle
+// player's, and keeps its seat for as long as it may be waiting.
+constexpr uint32_t LAN_PLAYER_JOIN_MS = 60000;
 // What a connection may make the transport keep for it, waiting for a reliable command
 // before it can be handed on: the commands, and how far past the last one handed on a
 // command may point (one of the transport's reliable windows: a machine has far fewer in
@@ -144,6 +147,10 @@ constexpr uint32_t LAN_ANSWERS_PER_ADDRESS_PER_SECOND = 10;
 constexpr size_t LAN_SESSIONS_HEARD_MAX = 256;
 // Names longer than this are cut.
 constexpr size_t LAN_NAME_MAX = 255;
+// Sessions one join asks side by side at most (LanSession::JoinFirst): a connection request
+// to an address where nobody answers costs nothing to send, and the first host to welcome
+// is joined.
+constexpr size_t LAN_JOINS_AT_ONCE = 8;
 
 struct Guid {
     uint8_t bytes[16] = {};
@@ -204,6 +211,13 @@ struct LanSessionInfo {
     uint16_t port = 0;
 };
 
+// A session to join where it was heard (address 0: wherever its instance was heard).
+struct LanPlace {
+    Guid instance;
+    uint32_t address = 0;
+    uint16_t port = 0;
+};
+
 struct LanPlayerInfo {
     uint32_t id = 0;
     std::string name;
@@ -225,12 +239,25 @@ public:
     // collects the answers for the settings' enumeration time. Joinable afterwards by their
     // instance GUIDs.
     int32_t EnumSessions(const Guid& application, std::vector<LanSessionInfo>& found);
+    // How many answers of the last enumeration named a session of the application without a
+    // free seat (none of them is among those found; each asking of an enumeration counts).
+    size_t FullSessionsHeard() const;
     // Opens a new session this machine hosts. maxPlayers 0 or over 8 means 8. Host and Join
     // refuse (DPERR_GENERIC) until Close while a session is open, also one whose host is gone.
     int32_t Host(const std::string& name, const Guid& application, uint32_t flags, uint32_t maxPlayers);
     // Joins a session seen by the last enumeration, where it was heard (address 0: wherever
     // the instance was heard): the connection and the host's welcome within one reply wait.
     int32_t Join(const Guid& instance, uint32_t address = 0, uint16_t port = 0);
+    // Joins the first of the sessions (at most LAN_JOINS_AT_ONCE, seen by the last
+    // enumeration) whose host welcomes this machine within one reply wait: it asks each of
+    // them at once. `results` says, for each place, DP_OK for the one joined,
+    // DPERR_CANTCREATEPLAYER when its host refused, DPERR_NOCONNECTION when no welcome came
+    // from it within the wait, DPERR_NOSESSIONS when the last enumeration did not see it and
+    // DPERR_GENERIC when it was not waited for (another welcomed first, or it was past the
+    // ones asked at once). The result is DP_OK when one was joined, DPERR_CANTCREATEPLAYER
+    // when every one asked refused, DPERR_NOSESSIONS when none was seen, else
+    // DPERR_NOCONNECTION.
+    int32_t JoinFirst(const std::vector<LanPlace>& places, std::vector<int32_t>& results);
     // How long the next joins and remote player creations wait for the host (0: the
     // settings' replyWaitMs).
     void SetReplyWait(uint32_t ms);

@@ -90,9 +90,11 @@ struct Connection {
     bool greeted = false;    // its hello was answered
     bool admitted = false;   // its hello named the session and was welcomed
     uint64_t refusedAt = 0;  // its last creation refused (0: none)
-    // When its player was created, and whether it has sent a guaranteed message since (what
-    // a machine that joins the match does).
+    // When its player was created, when the host first sent that player a message of its
+    // own (0: not yet), and whether the player has sent a guaranteed message since (what a
+    // machine that joins the match does).
     uint64_t created = 0;
+    uint64_t answered = 0;
     bool joined = false;
     // How many connections' budgets this one has (a client's host relays everybody's).
     uint32_t scale = 1;
@@ -203,7 +205,15 @@ struct LanSession::State {
     uint16_t sessionPort = 0;  // the host's
 
     ENetPeer* server = nullptr;  // a client's connection to the host (cleared when it is lost)
-    bool connected = false;      // a client's connection to the host is made
+    // A client's join under way: the connections to the sessions it asks, until one
+    // welcomes it (it is the `server` then), and what each place came to (LanSession::JoinFirst).
+    struct Asked {
+        size_t place = 0;
+        LanSessionInfo info;
+    };
+    std::map<ENetPeer*, Asked> asking;
+    std::vector<int32_t> askedResults;
+    bool connected = false;  // a client's connection to the host is made
     bool inSession = false;
     bool welcomed = false;
     bool refused = false;
@@ -219,6 +229,7 @@ struct LanSession::State {
     lan::Allowance hostCreations;                // a client's: players its host may announce
     lan::ReceiveQueue queue;
     std::map<std::string, lan::KnownSession> known;  // by instance, address and port
+    size_t fullHeard = 0;                            // sessions the last enumeration heard full
     // The host's, by connection (in ENet's peer order): the ones made, the session's view
     // of them.
     std::map<ENetPeer*, lan::Connection> connections;
@@ -292,7 +303,10 @@ struct LanSession::State {
     // --- what arrives (transport and lock held, service thread) ---
     void OnHostFrame(ENetPeer* peer, const uint8_t* data, size_t size, bool reliable);  // lan_admission.cpp
     void OnClientFrame(const uint8_t* data, size_t size, bool reliable);                // lan_client.cpp
-    void OnDisconnect(ENetPeer* peer);                                                  // lan_service.cpp
+    // A frame of a session a client's join asks, before one welcomed it (lan_client.cpp): the
+    // first welcome makes its sender the host, the others are let go.
+    void OnAskedFrame(ENetPeer* peer, const uint8_t* data, size_t size, bool reliable);
+    void OnDisconnect(ENetPeer* peer);  // lan_service.cpp
     // One event of `enet_host_service` (lan_service.cpp).
     void OnEvent(const ENetEvent& event);
 

@@ -42,7 +42,7 @@ TEST(LanHostile, PlayersThatNeverJoinTheMatchGiveTheirSeatsBack) {
     ASSERT_EQ(playing.Send(playingId, 0, DPSEND_GUARANTEED, info, sizeof info), DP_OK);
     // Six players, each from an address of its own, sending states and never a guaranteed
     // message, each asking again at once when dropped: every seat is taken.
-    Running squat = Hostile({"squat", std::to_string(host.SessionPort()), Hex(host.Instance()), "6", "20000"}, 6);
+    Running squat = Hostile({"squat", std::to_string(host.SessionPort()), Hex(host.Instance()), "6", "90000"}, 6);
     ASSERT_EQ(squat.Number("SEATED "), 6);
     std::this_thread::sleep_for(Ms(300));
     LanSettings lateSettings = Loopback(host.DiscoveryPort());

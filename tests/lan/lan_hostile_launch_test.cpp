@@ -91,14 +91,34 @@ TEST(LanHostileLaunch, AJoiningGameClientGivesUpSoonAfterItsHostIsKilled) {
     EXPECT_LT(left, 15000);
 }
 
-TEST(LanHostileLaunch, AGameMachineHostsWhenEverySessionItHearsOfIsFullOrImpossible) {
-    uint16_t discovery = FreeDiscoveryPort();
-    Running answers = Hostile({"answer", std::to_string(discovery), "60000", "impossible", "full"});
-    ASSERT_EQ(answers.Number("ANSWERING "), 7);
-    Machine machine(discovery, {"1", "0", "leave"});
-    std::string self = machine.program->Line("SELF ", 60000);
-    EXPECT_NE(self.find(" HOST 1 "), std::string::npos) << self;
-    EXPECT_EQ(machine.program->Line("END ", 60000), "END esc");
+TEST(LanHostileLaunch, AGameMachineHostsWhenEverySessionItHearsOfIsImpossibleAndAfterItsWaitWhenOneIsFull) {
+    // Sessions no host would name are nobody's: the machine hosts once it has asked for its
+    // few seconds. A full one may free a seat: it waits for one as long as a join waits for
+    // its host (60 s), then hosts.
+    struct Case {
+        const char* what;
+        std::vector<std::string> answers;
+        int atLeastMs, withinMs;
+    };
+    const Case cases[] = {
+        {"impossible sessions", {"impossible"}, 0, 30000},
+        {"impossible sessions and a full one", {"impossible", "full"}, 55000, 100000},
+    };
+    for (const Case& c : cases) {
+        uint16_t discovery = FreeDiscoveryPort();
+        std::vector<std::string> args = {"answer", std::to_string(discovery), "110000"};
+        args.insert(args.end(), c.answers.begin(), c.answers.end());
+        Running answers = Hostile(args);
+        ASSERT_GT(answers.Number("ANSWERING "), 0) << c.what;
+        auto start = Clock::now();
+        Machine machine(discovery, {"1", "0", "leave"});
+        std::string self = machine.program->Line("SELF ", c.withinMs);
+        int took = Since(start);
+        std::printf("hearing of %s, a machine hosted after %d ms\n", c.what, took);
+        EXPECT_NE(self.find(" HOST 1 "), std::string::npos) << c.what << ": " << self;
+        EXPECT_GE(took, c.atLeastMs) << c.what;
+        EXPECT_EQ(machine.program->Line("END ", 60000), "END esc") << c.what;
+    }
 }
 
 TEST(LanHostileLaunch, AGameClientWhoseJoinFailsTriesTheNextSession) {
@@ -139,6 +159,7 @@ TEST(LanHostileLaunch, AGameClientTriesTheRealHostSoonWhateverMachinesThatWelcom
         {"16 machines on 16 addresses", {"machines", "16", "90000"}, "", 16, false},
         {"64 machines on 16 addresses", {"machines", "64", "90000"}, "", 16, false},
         {"8 machines on 8 addresses that never welcome", {"machines", "8", "90000"}, "mute", 8, false},
+        {"16 machines on 16 addresses that never welcome", {"machines", "16", "90000"}, "mute", 16, false},
         {"a machine naming the real host's instance", {"machines", "1", "90000"}, "impostor", 1, false},
         {"no machine beside a query flood from 40 sockets", {"machines", "0", "90000"}, "", 1, false, 40},
     };
@@ -207,6 +228,43 @@ TEST(LanHostileLaunch, AGameClientJoinsAHostSlowerThanItsFirstTriesBesideMachine
     EXPECT_LT(took, 20000);
 }
 
+// An honest client of a slow machine, or of a slow host, made slow as a loaded machine is:
+// one thread held (the session's own goes on). `clientHeld`: the client's game thread from
+// just after its player's creation; `hostHeld`: the host's match loop from the client's
+// creation; `hostLoading`: the host's match answers joins only that long after it.
+void JoinsDespiteASlowMachine(const char* what, int clientHeld, int hostHeld, int hostLoading) {
+    uint16_t discovery = FreeDiscoveryPort();
+    Running host =
+        Hostile({"host", std::to_string(discovery), "2", std::to_string(hostLoading), std::to_string(hostHeld)});
+    ASSERT_GT(host.Number("HOSTING "), 0);
+    std::vector<std::string> args = {"2", "0"};
+    if (clientHeld) args.push_back("held:" + std::to_string(clientHeld));
+    auto start = Clock::now();
+    Machine client(discovery, args);
+    bool inMatch = client.InMatch(90000);
+    int took = Since(start);
+    std::printf("%s: the client was %s its host's match after %d ms\n", what, inMatch ? "in" : "not in", took);
+    ASSERT_TRUE(inMatch) << what << "\n" << client.program->Out() << host.Out();
+    EXPECT_FALSE(client.program->Line("ALL ", 30000).empty()) << what << ": it plays the host's match";
+    if (clientHeld) {
+        EXPECT_FALSE(client.program->Line("HELD ", 0).empty()) << what;
+    }
+}
+
+TEST(LanHostileLaunch, AClientWhoseGameThreadIsHeldAfterItsPlayersCreationKeepsItsSeatAndJoins) {
+    JoinsDespiteASlowMachine("the client's game held 10.5 s", 10500, 0, 0);
+    JoinsDespiteASlowMachine("the client's game held 12 s", 12000, 0, 0);
+}
+
+TEST(LanHostileLaunch, AClientOfAHostWhoseMatchLoopIsHeldKeepsItsSeatAndJoins) {
+    JoinsDespiteASlowMachine("the host's match held 12 s", 0, 12000, 0);
+}
+
+TEST(LanHostileLaunch, AClientOfAHostAnswering40SecondsLateKeepsItsSeatAndJoins) {
+    JoinsDespiteASlowMachine("the host's match held 40 s", 0, 40000, 0);
+    JoinsDespiteASlowMachine("the host's level loading for 40 s", 0, 0, 40000);
+}
+
 TEST(LanHostileLaunch, AGameClientEndsAtOnceOnAQuitSignalWhileItsJoinOrItsPlayersCreationWaits) {
     // The only session found takes the connection and never welcomes, or welcomes and
     // never answers the player's creation: the client waits as long as a host may take.
@@ -230,18 +288,17 @@ TEST(LanHostileLaunch, AGameClientEndsAtOnceOnAQuitSignalWhileItsJoinOrItsPlayer
 }
 
 TEST(LanHostileLaunch, AGameClientAskingAgainForAHostItNeverHearsEndsAtOnceOnAQuitSignal) {
-    // Eight machines that welcome a joiner and never answer it, heard of before a host that
-    // is gone once the client has first asked: after it has tried them all, the client asks
-    // again and again.
+    // Eight machines that welcome a joiner and never answer it, heard of beside a host whose
+    // match never answers either (a join asks several of them side by side, so the host may
+    // be joined early): after it has tried them all, the client asks again and again.
     uint16_t hostDiscovery = FreeDiscoveryPort();
-    Running host = Hostile({"host", std::to_string(hostDiscovery), "0"});
+    Running host = Hostile({"host", std::to_string(hostDiscovery), "silent"});
     ASSERT_GT(host.Number("HOSTING "), 0);
     Running fakes = Hostile({"machines", "8", "90000", std::to_string(hostDiscovery)});
     long discovery = fakes.Number("DISCOVERY ");
     ASSERT_GT(discovery, 0);
     Machine client(uint16_t(discovery), {"2", "0"});
     ASSERT_FALSE(fakes.Line("WELCOMED 0 ", 15000).empty()) << client.program->Out();
-    host.Kill();
     ASSERT_FALSE(fakes.Line("WELCOMED 7 ", 30000).empty()) << client.program->Out();
     // Past the last machine's second and a few askings more.
     std::this_thread::sleep_for(Ms(3000));
@@ -273,16 +330,38 @@ TEST(LanHostileLaunch, AGameClientTryingMoreSessionsThanItRecordsEndsAtOnceOnAQu
     EXPECT_LT(took, 3000);
 }
 
-TEST(LanHostileLaunch, AGameClientThatCanJoinNoSessionPlaysNoMatchAtOnce) {
+TEST(LanHostileLaunch, AGameClientReachesTheRealHostBeside64SessionsNamingPortsNobodyServes) {
+    // Sixty-four answers, each from an address of its own, each naming a session at a port
+    // nobody serves, heard of before the real host's in every answer.
+    uint16_t hostDiscovery = FreeDiscoveryPort();
+    Machine host(hostDiscovery, {"2", "0", "leave"});
+    ASSERT_TRUE(host.InMatch(60000));
+    Running answers = Hostile({"answer", "0", "90000", "machines:64", "relay:" + std::to_string(hostDiscovery)});
+    long discovery = answers.Number("DISCOVERY ");
+    ASSERT_GT(discovery, 0);
+    auto start = Clock::now();
+    Machine client(uint16_t(discovery), {"2", "0"});
+    bool inMatch = client.InMatch(70000);
+    int took = Since(start);
+    std::printf("beside 64 sessions nobody serves, a client was %s its real host's match after %d ms\n",
+                inMatch ? "in" : "not in", took);
+    ASSERT_TRUE(inMatch) << client.program->Out();
+    EXPECT_LT(took, 15000);
+    EXPECT_FALSE(client.program->Line("ALL ", 60000).empty()) << "the client plays the real host's match";
+}
+
+TEST(LanHostileLaunch, AGameClientThatCanJoinNoSessionAsksAgainForItsWholeWaitAndPlaysNoMatch) {
+    // A host's machine may miss a connection as it misses an asking: a join that fails is
+    // tried again, and the machine asks again, until the wait for a host is over.
     uint16_t discovery = FreeDiscoveryPort();
-    Running answers = Hostile({"answer", std::to_string(discovery), "90000", "dead"});
+    Running answers = Hostile({"answer", std::to_string(discovery), "110000", "dead"});
     ASSERT_EQ(answers.Number("ANSWERING "), 1);
     auto start = Clock::now();
     Machine client(discovery, {"2", "0"});
-    EXPECT_EQ(client.program->Line("END ", 90000), "END nomatch");
+    EXPECT_EQ(client.program->Line("END ", 100000), "END nomatch");
     int ended = Since(start);
     std::printf("a machine whose only session could not be joined ended after %d ms\n", ended);
-    EXPECT_LT(ended, 30000) << "not after the whole wait for a reply";
+    EXPECT_GE(ended, 55000) << "not before the wait for a host is over";
 }
 
 uint32_t Word(const uint8_t* p) {
@@ -371,7 +450,10 @@ TEST(LanHostileLaunch, EveryAttackAtOnceDelaysNoHonestPeerGrowsNobodyAndKeepsNoC
     });
     auto start = Clock::now();
     Machine client(uint16_t(discovery), {"2", "0"});
-    ASSERT_FALSE(fakes.Line("WELCOMED 0", 15000).empty());
+    // Its first join asks several sessions side by side: one of the machines welcomes it, or
+    // the real host does first.
+    while (Since(start) < 15000 && fakes.Out().find("WELCOMED ") == std::string::npos && !client.InMatch(0))
+        std::this_thread::sleep_for(Ms(20));
     const size_t clientBefore = ResidentBytesOf(client.program->pid);
     size_t hostMost = hostBefore, clientMost = clientBefore;
     bool inMatch = false;

@@ -67,10 +67,10 @@ struct RawHost {
     std::unique_ptr<LanSession> host;
     uint32_t hostId = 0;
 
-    explicit RawHost(uint32_t admitMs = 10000, uint32_t seats = 8) {
+    explicit RawHost(uint32_t admitMs = 10000, uint32_t seats = 8, uint32_t timeoutMs = 20000) {
         LanSettings settings = Loopback();
         settings.clock = clock.Source();
-        settings.peerTimeoutMs = 20000;
+        settings.peerTimeoutMs = timeoutMs;
         settings.admitMs = admitMs;
         host = std::make_unique<LanSession>(settings);
         EXPECT_EQ(host->Host("Dabber Session", MakeRandomGuid(), 0, seats), DP_OK);
@@ -402,4 +402,89 @@ TEST(LanAdmission, ACreationIsAnsweredOnceASecondAndNotAtAllOnceTheConnectionHas
     auto again = table.Create(raw, 5);
     ASSERT_TRUE(again);
     EXPECT_NE(*again, 0u);
+}
+
+namespace {
+
+// A host whose connections do not time out while the clock moves minutes.
+constexpr uint32_t LONG_TIMEOUT_MS = 600000;
+
+// Moves the host's clock by `ms` in steps: before each the raw peer sends one state
+// (unreliable, as an idle player's) and the host has had the time to hear it.
+void MoveHeard(RawHost& table, RawPeer& raw, uint32_t player, uint64_t ms) {
+    for (uint64_t moved = 0; moved < ms;) {
+        raw.Send(Frame(9, {player, 0}, 8), 0);
+        raw.Next(60);
+        const uint64_t step = std::min<uint64_t>(5000, ms - moved);
+        table.clock.Advance(step);
+        moved += step;
+    }
+    raw.Next(100);
+}
+
+// Whether the raw peer's player is still seated after the host has had the time to see its
+// clock.
+bool Seated(RawHost& table, RawPeer& raw) {
+    raw.Next(200);
+    return !raw.dropped && table.Players() == 2;
+}
+
+}  // namespace
+
+TEST(LanAdmission, APlayerThatNeverJoinsTheMatchKeepsItsSeatForAJoinsWholeWaitFromItsCreationOrTheHostsAnswer) {
+    // Rows: how the player's time goes before the host's first word to it alone, and after.
+    struct Case {
+        const char* what;
+        bool answered;    // the host answers it (as the game does its join request)
+        uint64_t before;  // from its creation to the host's answer (or to the end)
+        uint64_t after;   // from the host's answer
+        bool seated;      // it still holds its seat
+    };
+    const uint64_t join = LAN_PLAYER_JOIN_MS;
+    const Case cases[] = {
+        // Its own machine held, or its host's match held or still loading, for most of a wait.
+        {"silent for most of the wait", false, join - 2000, 0, true},
+        {"never answered, the wait over", false, join + 1000, 0, false},
+        // The host's answer came late: the player has the time again to load and join.
+        {"answered late, then loading", true, join - 2000, join - 2000, true},
+        {"answered late, never joining", true, join - 2000, join + 1000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawHost table(10000, 8, LONG_TIMEOUT_MS);
+        RawPeer raw(table.Port(), LoopbackAddress());
+        ASSERT_TRUE(table.Admit(raw));
+        auto id = table.Create(raw, 1);
+        ASSERT_TRUE(id && *id != 0);
+        MoveHeard(table, raw, *id, c.before);
+        if (c.answered) {
+            uint8_t offer[24] = {};
+            ASSERT_EQ(table.host->Send(table.hostId, *id, DPSEND_GUARANTEED, offer, sizeof offer), DP_OK);
+            raw.Next(100);
+            MoveHeard(table, raw, *id, c.after);
+        }
+        EXPECT_EQ(Seated(table, raw), c.seated);
+    }
+}
+
+TEST(LanAdmission, APlayersTimeToJoinTheMatchRunsFromItsOwnCreationNotFromItsConnection) {
+    // A connection whose creation was refused (its slot created a player within the second)
+    // and that asked again: its player has the whole time from its own creation.
+    RawHost table(10000, 8, LONG_TIMEOUT_MS);
+    RawPeer first(table.Port(), LoopbackAddress());
+    ASSERT_TRUE(table.Admit(first));
+    auto gone = table.Create(first, 1);
+    ASSERT_TRUE(gone && *gone != 0);
+    first.Send(Frame(7, {*gone}));
+    first.Next(100);
+    auto refused = table.Create(first, 2);
+    ASSERT_TRUE(refused);
+    ASSERT_EQ(*refused, 0u) << "too soon after the last creation";
+    // Asked again within the time a connection has to create its player.
+    first.Next(60);
+    table.clock.Advance(5000);
+    auto id = table.Create(first, 3);
+    ASSERT_TRUE(id && *id != 0);
+    MoveHeard(table, first, *id, LAN_PLAYER_JOIN_MS - 2000);
+    EXPECT_TRUE(Seated(table, first)) << "its creation was " << LAN_PLAYER_JOIN_MS - 2000 << " ms ago";
 }

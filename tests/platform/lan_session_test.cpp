@@ -11,8 +11,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
@@ -555,6 +557,64 @@ TEST(LanSession, AJoinWhoseConnectionIsLostBeforeItIsMadeEndsAtOnce) {
     EXPECT_TRUE(answered);
     EXPECT_LT(took, 30000) << "the join waited out its reply wait after its connection was dropped";
     EXPECT_FALSE(client->InSession());
+}
+
+}  // namespace
+
+namespace {
+
+// What a host's game sends a client in one burst goes on the wire before the host counts
+// what the client has not acknowledged: frames ENet has not sent yet are no client's doing.
+TEST(LanSession, ABurstOfFramesToAClientIsSentBeforeWhatItHasNotAcknowledgedIsCounted) {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool holding = false, held = false;
+    LanSettings settings = Loopback();
+    // The host's session thread can be held on the next datagram its connections send.
+    settings.reading = [&](uint32_t, uint16_t) {
+        std::unique_lock<std::mutex> guard(lock);
+        if (!holding) return;
+        held = true;
+        changed.notify_all();
+        changed.wait(guard, [&] { return !holding; });
+    };
+    Guid app = AppGuid(7);
+    LanSession host(settings);
+    ASSERT_EQ(host.Host("Dabber Session", app, 0, 8), DP_OK);
+    uint32_t hostId = 0, clientId = 0;
+    ASSERT_EQ(host.CreatePlayer("host", 0, hostId), DP_OK);
+    LanSettings clientSettings = Loopback(host.DiscoveryPort());
+    clientSettings.peerTimeoutMs = 10000;
+    LanSession client(clientSettings);
+    std::vector<LanSessionInfo> found;
+    ASSERT_EQ(client.EnumSessions(app, found), DP_OK);
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(client.Join(found[0].instance), DP_OK);
+    ASSERT_EQ(client.CreatePlayer("client", 0, clientId), DP_OK);
+    // Held on the client's keep-alive, which makes no event: the burst is handed to ENet in
+    // the turn's last step, just before the connections are checked.
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        holding = true;
+        ASSERT_TRUE(changed.wait_for(guard, Ms(5000), [&] { return held; })) << "the client's keep-alive";
+    }
+    // More than a connection may leave unacknowledged, all unreliable and each in one
+    // datagram (what ENet must split it sends as reliable fragments, kept until acknowledged).
+    std::vector<uint8_t> frame(1024, 0x42);
+    const size_t count = LAN_PEER_OUTGOING_LIMIT / frame.size() + 100;
+    for (size_t i = 0; i < count; ++i) ASSERT_EQ(host.Send(hostId, clientId, 0, frame.data(), frame.size()), DP_OK);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        holding = false;
+    }
+    changed.notify_all();
+    Received first = WaitMessage(client);
+    EXPECT_EQ(first.result, DP_OK) << "the burst arrives";
+    std::this_thread::sleep_for(Ms(500));
+    EXPECT_TRUE(client.InSession()) << "the client keeps its connection";
+    std::vector<LanPlayerInfo> players;
+    host.EnumPlayers(0, players);
+    EXPECT_EQ(players.size(), 2u);
 }
 
 }  // namespace

@@ -97,11 +97,12 @@
 //       that many connections each create a player and send two states a second, never a
 //       guaranteed message; each asks again at once when dropped; tells the most players it
 //       held at once
-//   lan_hostile host <discovery port> <game type|silent> [loading ms]
+//   lan_hostile host <discovery port> <game type|silent> [loading ms] [held ms]
 //       hosts through the session layer as the game's host and answers join, info and
 //       spawn requests (`silent`: none; join requests only from that long after the first
-//       machine joined, as a host loading its level); tells its session's port and
-//       instance; runs until killed
+//       machine joined, as a host loading its level; held: its match loop held that long
+//       after the first machine joined, as on a loaded machine); tells its session's port
+//       and instance; runs until killed
 //   lan_hostile queries <discovery port> <ms> [sockets] [per second]
 //       sends enumeration queries as fast as it can (or that many a second), from that many
 //       sockets in turn (each a port of its own; spread, each on an address of its own), and
@@ -158,7 +159,8 @@ int main(int argc, char** argv) {
         return Redrop(port(2), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (mode == "squat" && argc == 6 && ParseGuid(argv[3], instance))
         return Squat(port(2), instance, std::atoi(argv[4]), std::atoi(argv[5]));
-    if (mode == "host" && (argc == 4 || argc == 5)) return Host(port(2), argv[3], argc == 5 ? std::atoi(argv[4]) : 0);
+    if (mode == "host" && argc >= 4 && argc <= 6)
+        return Host(port(2), argv[3], argc >= 5 ? std::atoi(argv[4]) : 0, argc == 6 ? std::atoi(argv[5]) : 0);
     if (mode == "queries" && argc >= 4 && argc <= 6)
         return Queries(port(2), std::atoi(argv[3]), argc >= 5 ? std::atoi(argv[4]) : 1,
                        argc == 6 ? std::atol(argv[5]) : 0);

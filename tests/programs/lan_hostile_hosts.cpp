@@ -290,7 +290,7 @@ int Machines(int count, int ms, uint16_t realDiscovery, const std::string& kind)
 
 // The game's host as the session layer makes it, answering what a joining client asks; a
 // test kills it to see its clients notice.
-int Host(uint16_t discoveryPort, const std::string& gameType, int loadingMs) {
+int Host(uint16_t discoveryPort, const std::string& gameType, int loadingMs, int heldMs) {
     platform::LanSettings settings;
     settings.discoveryPort = discoveryPort;
     platform::LanSession session(settings);
@@ -322,6 +322,8 @@ int Host(uint16_t discoveryPort, const std::string& gameType, int loadingMs) {
         if (from == 0 && size >= 12 && Get32(buffer) == platform::DPSYS_CREATEPLAYERORGROUP) {
             Say("JOINED %u", Get32(buffer + 8));
             if (!joined) firstJoined = Clock::now();
+            // The match loop held (the session's own thread goes on).
+            if (!joined && heldMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(heldMs));
             joined = true;
         }
         if (from == 0 || silent || !IsWellFormedNetMessage(buffer, size)) continue;

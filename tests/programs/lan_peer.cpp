@@ -13,6 +13,8 @@
 //     suicides  how many F5 suicides the whole match will see (before the scores are told)
 //     suicide   this machine gives itself up once everybody is in
 //     leave     this machine leaves (Esc) a while after it told the scores
+//     held:<ms> a joining machine's game thread is held that long in the join wait, from just
+//               after its player's creation (as on a loaded machine)
 #include <SDL.h>
 
 #include <algorithm>
@@ -67,6 +69,8 @@ struct Script {
     int suicides = 0;
     bool suicide = false;
     bool leave = false;
+    int heldMs = 0;
+    bool launched = false, wasHeld = false;
     enum Phase { JOINING, GIVING_UP, SCORES, LINGER, DONE } phase = JOINING;
     bool inMatch = false;
     bool sawWaiting = false;
@@ -122,6 +126,15 @@ int TotalAgainst(GameLocal* game) {
 
 void Tick() {
     GameLocal* game = game_local;
+    // The first tick of the launch outside a match comes in a client's join wait (the first
+    // place after its player's creation that dispatches this window's timer): the game
+    // thread is held there.
+    if (script.launched && (!game || !game->running) && script.heldMs > 0 && !script.wasHeld) {
+        script.wasHeld = true;
+        std::printf("HELD %d\n", script.heldMs);
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::milliseconds(script.heldMs));
+    }
     if (!game || !game->running || !game->players || !game->players[0]) return;
     if (!script.inMatch) {
         script.inMatch = true;
@@ -189,6 +202,7 @@ public:
     int32_t Run(RenderDevice*, Font*, Font*, Keyboard*) override {
         if (runs++ == 0) {
             SetPlayMode(PLAYMODE_MULTIPLAYER);
+            script.launched = true;
             return GAMESTATE_GAME;
         }
         return GAMESTATE_QUIT;
@@ -205,6 +219,7 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
         script.suicide = script.suicide || std::strcmp(argv[i], "suicide") == 0;
         script.leave = script.leave || std::strcmp(argv[i], "leave") == 0;
+        if (std::strncmp(argv[i], "held:", 5) == 0) script.heldMs = std::atoi(argv[i] + 5);
     }
     platform::QuitOnSignals();
     std::thread([] {
