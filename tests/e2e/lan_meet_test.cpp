@@ -108,6 +108,12 @@ void KeepGrab(const Frame& frame, const std::string& name) {
         }
 }
 
+// The same, for a failure's message: the name it was kept under.
+std::string KeptGrab(const Frame& frame, const std::string& name) {
+    KeepGrab(frame, name);
+    return name + ".ppm";
+}
+
 // Where the aiming mark's dot is drawn: 40 pixels above the middle of the view.
 constexpr int AIM_X = DISPLAY_WIDTH / 2, AIM_Y = DISPLAY_HEIGHT / 2 - 40;
 
@@ -162,10 +168,15 @@ public:
 
     bool Grab(Frame* frame) { return session.Grab(display, frame); }
     // The pointer to the middle of the window, which takes the input focus: a match reads
-    // the mouse only while its window has it.
+    // the mouse only while its window has it. Through a point beside the middle on its row,
+    // so the window sees a motion, but none up or down: that would pitch the view by the
+    // length of the frame that reads it, which on a busy machine can be seconds.
     bool PointAtTheMiddle() {
-        return session.input.XDoTool({"windowfocus", std::to_string(display)}) &&
-               session.input.MoveTo(session.watch, display, DISPLAY_WIDTH / 2, DISPLAY_HEIGHT / 2);
+        int x, y;
+        return session.input.ToScreen(session.watch, display, DISPLAY_WIDTH / 2, DISPLAY_HEIGHT / 2, &x, &y) &&
+               session.input.XDoTool({"windowfocus", std::to_string(display), "mousemove", "--sync",
+                                      std::to_string(x + 3), std::to_string(y), "mousemove", "--sync",
+                                      std::to_string(x), std::to_string(y)});
     }
     // A relative motion of dx pixels, then grabs until the view has turned (the walls behind
     // the middle of the view move) or the time is up.
@@ -482,7 +493,8 @@ TEST_F(LanMeet, AHitAtTheChestAndAtTheHipsCountsFromEachSideOnBothScoreboards) {
                 },
                 120s))
                 << "no hit counted on the host's scoreboard after " << fired << " aimed shots (the last try ended in "
-                << stuck << ": " << hostView.Turned(hostFrame) << ")\n"
+                << stuck << ": " << hostView.Turned(hostFrame) << "; its last view kept as "
+                << KeptGrab(hostFrame, grab + "_failed") << ")\n"
                 << host->Err();
             const Board hostBoard = ReadBoard(hostFrame);
             EXPECT_TRUE(watch.WaitFor(
