@@ -206,8 +206,9 @@ public:
     // held look key does, so on a busy machine even a pixel of motion can move the view by
     // many rows: the rows a pixel moved the view by are measured on each motion, the next
     // motion is sized by them, and the dot counts as on the row within half of that step
-    // (never less than 4 rows), which a slow frame can widen but never make unreachable. The
-    // pointer is over the window already (a move onto it would pitch the view too).
+    // (never less than 4 rows) while it is on the jersey, which a slow frame can widen but
+    // never make unreachable. The pointer is over the window already (a move onto it would
+    // pitch the view too).
     bool PitchTo(const std::function<int(const Frame&)>& row, Frame* frame, std::chrono::milliseconds limit) {
         if (!Grab(frame)) return false;
         const auto end = std::chrono::steady_clock::now() + limit;
@@ -216,7 +217,11 @@ public:
             if (target < 0) return false;
             const int off = target - AIM_Y;
             const double tolerance = std::max(4.0, rowsPerPixel / 2);
-            if (std::abs(off) <= tolerance) return true;
+            // However wide the tolerance, the dot must be on the jersey, a little inside it.
+            int top, bottom;
+            JerseyRows(*frame, top, bottom);
+            const int inside = std::min(2, (bottom - top) / 4);
+            if (std::abs(off) <= tolerance && AIM_Y >= top + inside && AIM_Y <= bottom - inside) return true;
             // Motion up looks up, which moves the row down toward the dot. The step changes
             // from frame to frame, so a motion asks for a little more than half the way: the
             // row closes in from one side. The game reads at most 45 pixels of it a frame.
