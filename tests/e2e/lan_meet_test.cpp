@@ -11,6 +11,7 @@
 #include <thread>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "common/run_program.h"
 #include "e2e/lan_copies.h"
@@ -107,21 +108,42 @@ void KeepGrab(const Frame& frame, const std::string& name) {
         }
 }
 
+// The same, for a failure's message: the name it was kept under.
+std::string KeptGrab(const Frame& frame, const std::string& name) {
+    KeepGrab(frame, name);
+    return name + ".ppm";
+}
+
 // Where the aiming mark's dot is drawn: 40 pixels above the middle of the view.
 constexpr int AIM_X = DISPLAY_WIDTH / 2, AIM_Y = DISPLAY_HEIGHT / 2 - 40;
 
 // The paint count in the head-up box at the lower right.
 constexpr int AMMO_X0 = 545, AMMO_Y0 = 345, AMMO_X1 = 625, AMMO_Y1 = 372;
 
-// The rows of the other's red jersey in the columns about the aiming mark (-1 when none).
+// The rows of the other's red jersey in the columns about the aiming mark (-1 when none):
+// of the runs of rows with its red (gaps of a few rows bridged), the highest that holds at
+// least half as much of it as the fullest, so that the red paint missed pellets leave on the
+// stand below, or the little of it on the far wall above, is not taken for the jersey.
 void JerseyRows(const Frame& frame, int& top, int& bottom) {
+    struct Run {
+        int top, bottom, pixels;
+    };
+    std::vector<Run> runs;
+    for (int y = 70; y < 420; ++y) {
+        int pixels = 0;
+        for (int x = AIM_X - 12; x <= AIM_X + 12; ++x) pixels += JerseyRed(frame.At(x, y));
+        if (!pixels) continue;
+        if (runs.empty() || y - runs.back().bottom > 4) runs.push_back({y, y, 0});
+        runs.back().bottom = y;
+        runs.back().pixels += pixels;
+    }
     top = bottom = -1;
-    for (int y = 70; y < 420; ++y)
-        for (int x = AIM_X - 12; x <= AIM_X + 12; ++x) {
-            if (JerseyRed(frame.At(x, y))) {
-                if (top < 0) top = y;
-                bottom = y;
-            }
+    int most = 0;
+    for (const Run& run : runs) most = std::max(most, run.pixels);
+    for (const Run& run : runs)
+        if (2 * run.pixels >= most) {
+            top = run.top, bottom = run.bottom;
+            return;
         }
 }
 
@@ -145,6 +167,17 @@ public:
     View(GameSession& session, unsigned long display) : session(session), display(display) {}
 
     bool Grab(Frame* frame) { return session.Grab(display, frame); }
+    // The pointer to the middle of the window, which takes the input focus: a match reads
+    // the mouse only while its window has it. Through a point beside the middle on its row,
+    // so the window sees a motion, but none up or down: that would pitch the view by the
+    // length of the frame that reads it, which on a busy machine can be seconds.
+    bool PointAtTheMiddle() {
+        int x, y;
+        return session.input.ToScreen(session.watch, display, DISPLAY_WIDTH / 2, DISPLAY_HEIGHT / 2, &x, &y) &&
+               session.input.XDoTool({"windowfocus", std::to_string(display), "mousemove", "--sync",
+                                      std::to_string(x + 3), std::to_string(y), "mousemove", "--sync",
+                                      std::to_string(x), std::to_string(y)});
+    }
     // A relative motion of dx pixels, then grabs until the view has turned (the walls behind
     // the middle of the view move) or the time is up.
     bool Turn(int dx, Frame* frame) {
@@ -167,8 +200,15 @@ public:
         session.watch.WaitFor([&] { return Grab(frame) && MeanDifference(before, *frame, 0, 80, 360, 250) > 1.0; }, 5s);
         return Grab(frame);
     }
-    // Looks up or down with the look keys until the aiming mark's dot lies within 4 pixels of
-    // row `row(frame)` of the view (false once that row is not found, or the time is up).
+    // Looks up or down with the mouse until the aiming mark's dot lies on row `row(frame)` of
+    // the view (false once that row is not found, or the time is up). A motion up or down
+    // pitches the view by its distance times the length of the frame that reads it, as a
+    // held look key does, so on a busy machine even a pixel of motion can move the view by
+    // many rows: the rows a pixel moved the view by are measured on each motion, the next
+    // motion is sized by them, and the dot counts as on the row within half of that step
+    // (never less than 4 rows) while it is on the jersey, which a slow frame can widen but
+    // never make unreachable. The pointer is over the window already (a move onto it would
+    // pitch the view too).
     bool PitchTo(const std::function<int(const Frame&)>& row, Frame* frame, std::chrono::milliseconds limit) {
         if (!Grab(frame)) return false;
         const auto end = std::chrono::steady_clock::now() + limit;
@@ -176,17 +216,32 @@ public:
             const int target = row(*frame);
             if (target < 0) return false;
             const int off = target - AIM_Y;
-            if (std::abs(off) <= 4) return true;
-            // A look key held turns the view by roughly a pixel in its middle every 1.5 ms.
-            const double seconds = std::clamp(std::abs(off) * 0.0015, 0.01, 0.2);
-            const std::string key = off < 0 ? "o" : "l";
+            const double tolerance = std::max(4.0, rowsPerPixel / 2);
+            // However wide the tolerance, the dot must be on the jersey, a little inside it.
+            int top, bottom;
+            JerseyRows(*frame, top, bottom);
+            const int inside = std::min(2, (bottom - top) / 4);
+            if (std::abs(off) <= tolerance && AIM_Y >= top + inside && AIM_Y <= bottom - inside) return true;
+            // Motion up looks up, which moves the row down toward the dot. The step changes
+            // from frame to frame, so a motion asks for a little more than half the way: the
+            // row closes in from one side. The game reads at most 45 pixels of it a frame.
+            const int dy = std::clamp(int(std::lround(0.6 * off / rowsPerPixel)), -45, 45);
+            const int motion = dy != 0 ? dy : off < 0 ? -1 : 1;
             Frame before = *frame;
-            if (!session.input.XDoTool({"windowfocus", std::to_string(display), "keydown", key, "sleep",
-                                        std::to_string(seconds), "keyup", key}))
+            if (!session.input.XDoTool({"mousemove_relative", "--sync", "--", "0", std::to_string(motion)}))
                 return false;
-            session.watch.WaitFor([&] { return Grab(frame) && MeanDifference(before, *frame, 0, 80, 360, 250) > 1.0; },
-                                  5s);
+            session.watch.WaitFor(
+                [&] {
+                    return Grab(frame) &&
+                           (row(*frame) != target || MeanDifference(before, *frame, 0, 80, 360, 250) > 1.0);
+                },
+                5s);
             if (!Grab(frame)) return false;
+            const int moved = row(*frame) - target;
+            // A motion the game took moves the row its way; the view may not have moved yet
+            // on the grab, or other motion shows, which says nothing of the step.
+            if (moved != 0 && (moved > 0) == (motion < 0))
+                rowsPerPixel = std::clamp(double(std::abs(moved)) / std::abs(motion), 0.1, 200.0);
         }
         return false;
     }
@@ -215,8 +270,7 @@ public:
     // jersey is not found there, or the time is up). A mouse turn does not depend on how long
     // the game's frames are, as a tapped turn key does.
     bool CentreOnTheJersey(Frame* frame, int within, std::chrono::milliseconds limit) {
-        if (!session.input.MoveTo(session.watch, display, DISPLAY_WIDTH / 2, DISPLAY_HEIGHT / 2) || !Grab(frame))
-            return false;
+        if (!PointAtTheMiddle() || !Grab(frame)) return false;
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
             int left, right;
@@ -233,9 +287,7 @@ public:
     // or with the turn keys when `keys`.
     bool FaceTheOther(Frame* frame, std::chrono::milliseconds limit, bool keys = false) {
         turned = 0;
-        if ((!keys && !session.input.MoveTo(session.watch, display, DISPLAY_WIDTH / 2, DISPLAY_HEIGHT / 2)) ||
-            !Grab(frame))
-            return false;
+        if ((!keys && !PointAtTheMiddle()) || !Grab(frame)) return false;
         int centred = 0;
         const auto end = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < end) {
@@ -264,6 +316,8 @@ public:
     GameSession& session;
     unsigned long display;
     int turned = 0;
+    // The rows the view's middle moved by for a pixel of motion up or down, as last measured.
+    double rowsPerPixel = 2.0;
 };
 
 // The host goes into a match on the meeting ground alone, the other copy joins it; between
@@ -386,13 +440,13 @@ TEST_F(LanMeet, AHitAtTheChestAndAtTheHipsCountsFromEachSideOnBothScoreboards) {
         double seconds;
     };
     const Side sides[] = {{"back", 0}, {"left side", 1.0}, {"front", 1.0}, {"right side", 1.0}};
-    // The aiming mark's dot on the jersey: a third of the way down it (the chest) or at its
-    // lower edge (the hips).
+    // The aiming mark's dot on the jersey: a third of the way down it (the chest) or just above
+    // its lower edge (the hips; below it, in the middle, lies the gap between the legs).
     struct Height {
         const char* name;
         double down;
     };
-    const Height heights[] = {{"chest", 0.35}, {"hips", 1.0}};
+    const Height heights[] = {{"chest", 0.35}, {"hips", 0.85}};
     for (const Side& side : sides)
         for (const Height& height : heights) {
             SCOPED_TRACE(std::string(height.name) + " from the " + side.name);
@@ -413,17 +467,24 @@ TEST_F(LanMeet, AHitAtTheChestAndAtTheHipsCountsFromEachSideOnBothScoreboards) {
             ASSERT_TRUE(hostView.Grab(&hostFrame));
             const Board before = ReadBoard(hostFrame);
             int fired = 0;
+            const char* stuck = "";
             // Aimed afresh before each pellet (the other rises again after a hit, may still be
             // respawning, and a late frame may leave a turn short), one pellet at a time, until
             // the hit counts.
             ASSERT_TRUE(watch.WaitFor(
                 [&] {
-                    // Faced with the turn keys, then centred on the jersey's middle at the
-                    // aiming mark's row with the mouse (from the side the jersey is a few
-                    // pixels across).
-                    if (!hostView.FaceTheOther(&hostFrame, 60s, true) || !hostView.PitchTo(row, &hostFrame, 20s) ||
-                        !hostView.CentreOnTheJersey(&hostFrame, 2, 20s) || !hostView.PitchTo(row, &hostFrame, 20s))
-                        return false;
+                    // Faced, pitched and centred on the jersey's middle at the aiming mark's row
+                    // with the mouse, whose turn a slow frame does not change as it does a
+                    // held key's (from the side the jersey is a few pixels across).
+                    stuck = "facing";
+                    if (!hostView.FaceTheOther(&hostFrame, 60s)) return false;
+                    stuck = "pitching";
+                    if (!hostView.PitchTo(row, &hostFrame, 20s)) return false;
+                    stuck = "centring";
+                    if (!hostView.CentreOnTheJersey(&hostFrame, 2, 20s)) return false;
+                    stuck = "pitching after centring";
+                    if (!hostView.PitchTo(row, &hostFrame, 20s)) return false;
+                    stuck = "firing";
                     KeepGrab(hostFrame, grab);
                     ++fired;
                     if (!hostView.Fire()) return false;
@@ -436,7 +497,9 @@ TEST_F(LanMeet, AHitAtTheChestAndAtTheHipsCountsFromEachSideOnBothScoreboards) {
                         3s);
                 },
                 120s))
-                << "no hit counted on the host's scoreboard after " << fired << " aimed shots\n"
+                << "no hit counted on the host's scoreboard after " << fired << " aimed shots (the last try ended in "
+                << stuck << ": " << hostView.Turned(hostFrame) << "; its last view kept as "
+                << KeptGrab(hostFrame, grab + "_failed") << ")\n"
                 << host->Err();
             const Board hostBoard = ReadBoard(hostFrame);
             EXPECT_TRUE(watch.WaitFor(

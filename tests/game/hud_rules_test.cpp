@@ -22,6 +22,7 @@
 #include "game/splat_pool.h"
 #include "game/ticker.h"
 #include "match_fixture.h"
+#include "platform/sound.h"
 
 namespace {
 
@@ -210,6 +211,7 @@ TEST(Display, SuicidePromptHidesHitOutAndTheCountdown) {
 
 TEST(Display, CountdownThreeTwoOneOneSecondApartWithItsVoices) {
     MatchFixture m;
+    ASSERT_TRUE(platform::OpenSoundDevice()) << "no sound output (SDL_AUDIODRIVER=dummy is expected)";
     ASSERT_TRUE(m.Start(1, GAMETYPE_CTF));
     Player* local = m.LocalAlone();
     EffectsBank* bank = GetEffectSounds();

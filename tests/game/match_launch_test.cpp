@@ -25,6 +25,7 @@
 #include "game/state_loop.h"
 #include "platform/lan_session.h"
 #include "platform/messages.h"
+#include "platform/sound.h"
 #include "support/byte_order.h"
 #include "match_fixture.h"
 #include "menulib/menu_screen.h"
@@ -342,6 +343,9 @@ namespace {
 
 TEST(MatchLaunch, TheMatchMusicPlaysDuringTheMatchAndTheMenuMusicAfterIt) {
     MatchFixture m;
+    // Nothing plays without a sound output: outside ctest's environment the program needs
+    // SDL_AUDIODRIVER=dummy where the machine has no sound server.
+    ASSERT_TRUE(platform::OpenSoundDevice()) << "no sound output (SDL_AUDIODRIVER=dummy is expected)";
     SetSelectedArena(3);
     if (MenuSoundBank* menu = GetMenuSounds()) menu->Play(0, false, 1.0f);
     MusicWatchingDevice device;

@@ -398,6 +398,96 @@ TEST(NetMatch, NoHitCountsOnAPlayerWhileItsOwnMachineCountsDownItsHitOut) {
     EXPECT_EQ(onlooker.match.counted.size(), 2u) << "the onlooker counted one hit too";
 }
 
+// The victim's own machine as the game's match hooks make it: from the hit it hears of, its
+// states say it respawns for as long as its countdown runs (4 to -3, a step a second).
+struct CountingDownVictim : Recorder {
+    static constexpr uint32_t COUNTDOWN_MS = 7000;
+    uint32_t heardAt = 0;
+    void HitOut(int32_t entry, const Vector3& point) override {
+        Recorder::HitOut(entry, point);
+        if (entry == 0 && !heardAt) heardAt = PoolClock();
+    }
+    PlayerState LocalState() override {
+        PlayerState state = local;
+        state.respawning = heardAt && PoolClock() - heardAt < COUNTDOWN_MS ? 1 : 0;
+        return state;
+    }
+};
+
+// The victim's machine keeps up with the host's frames but stalls twice: as it is hit (for
+// a second and a half, so that its states from before the hit are the last the host hears
+// and the hit reaches it late), and just before the host's countdown of its hit-out ends
+// (for a second, so that no state of its own countdown comes in as the host's ends). The
+// host fires on and on into where it stands, and where the host's countdown places it.
+TEST(NetMatch, NoHitCountsOnAPlayerWhoseMachineStallsAsItIsHitAndAsTheHostsCountdownEnds) {
+    Lan lan(1);
+    MatchFixture m;
+    ASSERT_TRUE(m.Start(0, GAMETYPE_FFA));
+    JoinMatch(m, lan[0], true);
+    Player* local = m.LocalAlone();
+    Machine& victim = lan[1];
+    CountingDownVictim own;
+    victim.game = std::make_unique<NetGame>(&victim.session, &own, victim.player.id, false);
+    victim.game->StartRound(MakePlayerInfo(0, 1, "TARGET", false), PoolClock());
+    ASSERT_TRUE(PlayUntil(m, {&victim}, [&] { return m.game->numPlayers == 2; }));
+    Player* puppet = PlayerWithNetId(m.game.get(), lan.Id(1));
+    ASSERT_NE(puppet, nullptr);
+
+    // The victim stands 150 units in front of the host's player, and every free-for-all point
+    // is there, so that the host's own placing at the end of its countdown keeps it in the
+    // line of fire.
+    const Vector3 from = local->root->position;
+    Vector3 dir;
+    ASSERT_TRUE(OpenDirection(*m.game->map, from, dir));
+    const Vector3 to = from.Plus(dir.Scaled(150)), standing = {to.x, from.y, to.z};
+    for (Vector3& point : m.game->map->ffaSpawnPoints) point = {to.x, from.y - HalfHeight(local), to.z};
+    own.local = StateAt(standing);
+    ASSERT_TRUE(PlayUntil(m, {&victim}, [&] { return NearlyAt(puppet->root->position, standing); }));
+    Settle(m, {&victim});
+    own.counted.clear();
+    Player::FacePoint(local->root, puppet->root->position);
+    local->pitch = 8 + std::atan(14.0f / 150) * 180 / 3.14159265f;
+
+    uint32_t hitAt = 0;
+    int32_t countdownEndsAt = -1;
+    bool countingDown = false;
+    MatchFixture::Key(SDL_SCANCODE_SPACE, true);
+    const auto end = std::chrono::steady_clock::now() + Ms(60000);
+    while (std::chrono::steady_clock::now() < end) {
+        // The host stops firing before the victim's own countdown ends.
+        if (own.heardAt && PoolClock() - own.heardAt >= CountingDownVictim::COUNTDOWN_MS - 300) break;
+        m.Frame(16);
+        if (!hitAt && GetSlotScore(0) > 0) hitAt = PoolClock();
+        countingDown = countingDown || (hitAt && puppet->countdownStep > 0);
+        if (countdownEndsAt < 0 && countingDown && puppet->countdownStep <= 0)
+            countdownEndsAt = int32_t(PoolClock() - hitAt);
+        const uint32_t since = hitAt ? PoolClock() - hitAt : 0;
+        const bool stalled = hitAt && (since < 1500 || (since >= 3700 && since < 5000));
+        if (!stalled) victim.game->ProcessNetMessages(PoolClock());
+        // On a loaded machine the hit may take longer than the stall to travel: the host's
+        // time waits for it (its frames still run), so that the victim's machine counts down
+        // before the host's countdown ends, as it does whenever the hit comes within 4 s.
+        for (auto wait = std::chrono::steady_clock::now() + Ms(30000);
+             hitAt && !stalled && !own.heardAt && std::chrono::steady_clock::now() < wait;) {
+            m.Frame(0);
+            victim.game->ProcessNetMessages(PoolClock());
+            std::this_thread::sleep_for(Ms(1));
+        }
+        std::this_thread::sleep_for(Ms(1));
+    }
+    MatchFixture::Key(SDL_SCANCODE_SPACE, false);
+    ASSERT_NE(hitAt, 0u) << "the first shots hit the victim";
+    ASSERT_NE(own.heardAt, 0u) << "the victim's machine heard of the hit";
+    // The host's countdown ended within the second stall.
+    EXPECT_GT(countdownEndsAt, 3700);
+    EXPECT_LT(countdownEndsAt, 5000);
+    Settle(m, {&victim}, 300);
+
+    EXPECT_EQ(GetSlotScore(0), 1) << "one hit only, on the host's board";
+    EXPECT_EQ(own.hitOut.size(), 1u) << "the victim's machine was told of one hit";
+    EXPECT_EQ(std::count(own.counted.begin(), own.counted.end(), std::pair<int32_t, bool>{0, false}), 1);
+}
+
 TEST(NetMatch, AClientWaitsForItsSpawnPointIsHitOutBySuicidesAndEndsWhenTheHostLeaves) {
     Lan lan(1);
     MatchFixture m;
