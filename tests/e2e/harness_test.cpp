@@ -51,6 +51,29 @@ TEST(Harness, ClicksAndKeysInGameSpaceReachTheWindowWhereThePlayerWouldPress) {
     EXPECT_TRUE(pressed) << "the click reached the window";
 }
 
+// A key held while xdotool is kept from its release (as on a loaded machine) is one press:
+// the private server does not repeat it, so a typed name gets each letter once.
+TEST(Harness, AKeyHeldPastTheRepeatDelayIsPressedOnce) {
+    XServer server;
+    ASSERT_TRUE(server.Running());
+    XWatch watch(server);
+    unsigned long probe = watch.MakeProbeWindow(0, 0, 64, 48);
+    ASSERT_TRUE(watch.WaitFor([&] { return watch.MappedStack().size() == 1; }, 5s));
+    XDriver input(server);
+    ASSERT_TRUE(input.XDoTool({"windowfocus", std::to_string(probe), "keydown", "e", "sleep", "1.5", "keyup", "e"}));
+    const unsigned int e = watch.KeyCodeOf("e");
+    auto presses = [&] {
+        int n = 0;
+        for (const auto& event : watch.probeEvents)
+            if (event.type == 2 && event.detail == e) ++n;
+        return n;
+    };
+    // xdotool has let the key go when it returns; what the server sent by then is read.
+    ASSERT_TRUE(watch.WaitFor([&] { return presses() > 0; }, 5s));
+    watch.WaitFor([] { return false; }, 300ms);
+    EXPECT_EQ(presses(), 1) << "presses of a key held for 1.5 s";
+}
+
 TEST(Harness, AGrabGivesTheWindowsPixelsAsBlueGreenRed) {
     XServer server;
     ASSERT_TRUE(server.Running());

@@ -71,8 +71,11 @@ XServer::XServer(int width, int height) {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
+        // "-r": no auto-repeat. A key is pressed as often as xdotool presses it, however
+        // long a loaded machine keeps xdotool from letting it go (the server's repeat would
+        // type a name's letter twice after 660 ms).
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
-               static_cast<char*>(nullptr));
+               "-r", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
