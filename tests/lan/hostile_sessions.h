@@ -38,13 +38,13 @@ inline void PutWord(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-inline LanSettings Loopback(uint16_t discoveryPort = 0) {
+inline LanSettings Loopback(uint16_t discoveryPort = 0, const std::string& local = LoopbackAddress()) {
     LanSettings settings;
     settings.discoveryAddress = "127.255.255.255";
     settings.discoveryPort = discoveryPort;
     settings.enumerateMs = 300;
     settings.replyWaitMs = 3000;
-    settings.localAddress = LoopbackAddress();
+    settings.localAddress = local;
     return settings;
 }
 
@@ -140,6 +140,41 @@ inline std::vector<LanSessionInfo> HeardOf(Running& machine, long answering, con
 // The message ids the stand-in for the game's layouts accepts (8-byte messages only).
 constexpr uint32_t FIRE = 0x256, INFO_REQUEST = 0x32, PLAYER_INFO = 0x16;
 
+// An honest machine's round trips to its host over `ms`, an info request answered by the
+// host's info each: the longest, in ms (-1: one went unanswered for 20 s); `each` runs
+// after every trip.
+inline int HonestRoundTrips(
+    LanSession& honest, uint32_t honestId, uint32_t hostId, int ms, int& trips,
+    const std::function<void()>& each = [] {}) {
+    int longest = 0;
+    trips = 0;
+    auto start = Clock::now();
+    while (Since(start) < ms) {
+        uint8_t request[8];
+        PutWord(request, honestId);
+        PutWord(request + 4, INFO_REQUEST);
+        auto sent = Clock::now();
+        if (honest.Send(honestId, hostId, DPSEND_GUARANTEED, request, sizeof request) != DP_OK) return -1;
+        bool answered = false;
+        while (!answered && Since(sent) < 20000) {
+            uint8_t buffer[LAN_MESSAGE_MAX];
+            uint32_t from = 0, to = 0;
+            size_t size = sizeof buffer;
+            if (honest.Receive(from, to, DPRECEIVE_ALL, buffer, size) != DP_OK) {
+                std::this_thread::sleep_for(Ms(1));
+                continue;
+            }
+            answered = from == hostId && size == 8 && Word(buffer + 4) == PLAYER_INFO;
+        }
+        if (!answered) return -1;
+        longest = std::max(longest, Since(sent));
+        ++trips;
+        each();
+        std::this_thread::sleep_for(Ms(50));
+    }
+    return longest;
+}
+
 // A host that plays as the game does (ten messages a frame, an info request answered, only
 // the stand-in's layouts taken) and an honest machine joined to it, which asks the host for
 // its info again and again.
@@ -200,37 +235,10 @@ struct PlayedSession {
     std::string Port() const { return std::to_string(host.SessionPort()); }
     std::string Instance() const { return Hex(host.Instance()); }
 
-    // The honest machine's round trips over `ms`: the longest, in ms (-1: one went unanswered
-    // for 20 s); `each` runs after every trip.
+    // The honest machine's round trips over `ms` (HonestRoundTrips).
     int LongestRoundTrip(
         int ms, int& trips, const std::function<void()>& each = [] {}) {
-        int longest = 0;
-        trips = 0;
-        auto start = Clock::now();
-        while (Since(start) < ms) {
-            uint8_t request[8];
-            PutWord(request, honestId);
-            PutWord(request + 4, INFO_REQUEST);
-            auto sent = Clock::now();
-            if (honest->Send(honestId, hostId, DPSEND_GUARANTEED, request, sizeof request) != DP_OK) return -1;
-            bool answered = false;
-            while (!answered && Since(sent) < 20000) {
-                uint8_t buffer[LAN_MESSAGE_MAX];
-                uint32_t from = 0, to = 0;
-                size_t size = sizeof buffer;
-                if (honest->Receive(from, to, DPRECEIVE_ALL, buffer, size) != DP_OK) {
-                    std::this_thread::sleep_for(Ms(1));
-                    continue;
-                }
-                answered = from == hostId && size == 8 && Word(buffer + 4) == PLAYER_INFO;
-            }
-            if (!answered) return -1;
-            longest = std::max(longest, Since(sent));
-            ++trips;
-            each();
-            std::this_thread::sleep_for(Ms(50));
-        }
-        return longest;
+        return HonestRoundTrips(*honest, honestId, hostId, ms, trips, each);
     }
 };
 

@@ -23,6 +23,7 @@
 #include "common/loopback_port.h"
 #include "common/resident_memory.h"
 #include "hostile.h"
+#include "hostile_sessions.h"
 #include "platform/lan_session.h"
 
 namespace {
@@ -31,52 +32,11 @@ using namespace platform;
 using namespace hostile;
 using Ms = std::chrono::milliseconds;
 
-uint32_t Word(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void PutWord(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
-LanSettings Loopback(uint16_t discoveryPort = 0, const std::string& local = LoopbackAddress()) {
-    LanSettings settings;
-    settings.discoveryAddress = "127.255.255.255";
-    settings.discoveryPort = discoveryPort;
-    settings.enumerateMs = 300;
-    settings.replyWaitMs = 3000;
-    settings.localAddress = local;
-    return settings;
-}
-
-// What a join that the session's clock has already decided waits at most: only a machine
-// too busy to run its turns makes it count.
-constexpr uint32_t LONG_REPLY_WAIT_MS = 15000;
 // How long a real machine is given to join beside an attack.
 constexpr int JOIN_WITHIN_MS = 15000;
 // What a machine that joins at its first asking is given: a few askings on a busy machine,
 // less than what a refusal (LAN_REFUSED_ADDRESS_MS) or a forger's pace holds it out for.
 constexpr int JOIN_AT_ONCE_MS = 8000;
-
-uint32_t Hosting(LanSession& host) {
-    uint32_t id = 0;
-    if (host.Host("Dabber Session", MakeRandomGuid(), 0, 8) != DP_OK || host.CreatePlayer("host", 0, id) != DP_OK)
-        return 0;
-    return id;
-}
-
-std::string Hex(const Guid& guid) {
-    char text[33];
-    for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02x", guid.bytes[i]);
-    return text;
-}
-
-uint32_t JoinFirst(LanSession& client, const char* name = "honest") {
-    std::vector<LanSessionInfo> found;
-    if (client.EnumSessions(Guid(), found) != DP_OK || found.empty() || client.Join(found[0].instance) != DP_OK)
-        return 0;
-    uint32_t id = 0;
-    return client.CreatePlayer(name, 0, id) == DP_OK ? id : 0;
-}
 
 // Joins as a joining game asks: again and again, for as long as its join may take. The id
 // (0: never) and how long it took.
@@ -142,33 +102,6 @@ private:
     std::map<int, long> before;
 };
 
-// This process's resident memory, sampled from a thread of its own while it lives.
-class ResidentSampler {
-public:
-    ResidentSampler() : before(ResidentBytes()), most(before) {
-        sampling = std::thread([this] {
-            while (!stop) {
-                size_t now = ResidentBytes();
-                if (now > most) most = now;
-                std::this_thread::sleep_for(Ms(20));
-            }
-        });
-    }
-    ~ResidentSampler() {
-        stop = true;
-        sampling.join();
-    }
-    double GrownMiB() const { return double(most.load() - before) / (1 << 20); }
-
-private:
-    size_t before;
-    std::atomic<size_t> most;
-    std::atomic<bool> stop{false};
-    std::thread sampling;
-};
-
-constexpr uint32_t INFO_REQUEST = 0x32, PLAYER_INFO = 0x16;
-
 // A host that answers info requests as the game does (ten messages every 16 ms) and an
 // honest machine joined to it before the attack, which asks again and again.
 struct AnsweringHost {
@@ -212,29 +145,8 @@ struct AnsweringHost {
     // The honest machine's longest round trip over `ms`, in ms (-1: one went unanswered for
     // 20 s).
     int LongestRoundTrip(int ms) {
-        int longest = 0;
-        for (auto start = Clock::now(); Since(start) < ms;) {
-            uint8_t request[8];
-            PutWord(request, honestId);
-            PutWord(request + 4, INFO_REQUEST);
-            auto sent = Clock::now();
-            if (honest->Send(honestId, hostId, DPSEND_GUARANTEED, request, sizeof request) != DP_OK) return -1;
-            bool answered = false;
-            while (!answered && Since(sent) < 20000) {
-                uint8_t buffer[LAN_MESSAGE_MAX];
-                uint32_t from = 0, to = 0;
-                size_t size = sizeof buffer;
-                if (honest->Receive(from, to, DPRECEIVE_ALL, buffer, size) != DP_OK) {
-                    std::this_thread::sleep_for(Ms(1));
-                    continue;
-                }
-                answered = from == hostId && size == 8 && Word(buffer + 4) == PLAYER_INFO;
-            }
-            if (!answered) return -1;
-            longest = std::max(longest, Since(sent));
-            std::this_thread::sleep_for(Ms(50));
-        }
-        return longest;
+        int trips = 0;
+        return HonestRoundTrips(*honest, honestId, hostId, ms, trips);
     }
 };
 
